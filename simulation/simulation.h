@@ -1,0 +1,48 @@
+// Operations on the simulation record and the run of the integration thread.
+#pragma once
+
+#include <string>
+
+#include "simulation/state.h"
+
+// Sizes every per-body array for Sim.BodyCount bodies (all 0, texture slots
+// empty) and sets SecondsPerYear. Called once at start-up.
+void CreateStateArrays();
+
+// Copies the initial copy X0..RO0 into the current values of every body.
+// Nothing else changes (not Radius, dt, ElapsedTime). Safe during a run: the
+// thread continues from the copied values with the coefficients of its start.
+void ResetState();
+
+// Radius(body) = ((3 * M) / 4 / Pi / RO) ^ (1/3), evaluated in that order.
+void ComputeRadius(int body);
+
+// Starts a run from the record as it stands: replaces a dt of 0 by 1, computes
+// the force coefficients, clears StopFlag and creates the integration thread,
+// whose handle goes into hSimThread. Returns "" on success, or the reason the
+// run cannot start (a run already in progress; the two bodies at the same
+// position) with nothing changed.
+std::string StartSimulation();
+
+// Why the last run ended by itself ("" if it did not): the separation became
+// zero or not finite, and the record holds the last good step.
+std::string LastRunEndReason();
+
+// True while an integration thread exists (hSimThread != 0).
+bool SimulationRunning();
+
+// Scoped access to the record from the user-interface thread. During a run it
+// parks the integration thread between two steps and brings X..VZ and
+// ElapsedTime up to date; on leaving, the thread continues from whatever the
+// record then holds (an impulse, a clock reset, a reset of the bodies). Outside
+// a run it costs nothing. Keep the scope short: never open a dialog inside it.
+class SimulationAccess {
+public:
+    SimulationAccess();
+    ~SimulationAccess();
+    SimulationAccess(const SimulationAccess&) = delete;
+    SimulationAccess& operator=(const SimulationAccess&) = delete;
+
+private:
+    bool parked_ = false;
+};

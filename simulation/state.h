@@ -1,0 +1,71 @@
+// The process-wide simulation record: the two bodies, their initial copy, the
+// time step, the clock and the run hand-over between the user-interface thread
+// and the integration thread. Created once at start-up, never destroyed, so a
+// thread still running at exit stays safe.
+//
+// Threads: outside a run everything here belongs to the user-interface thread.
+// During a run the integration thread keeps the bodies and the clock in its own
+// locals; the record's X..VZ and ElapsedTime are brought up to date only inside
+// a SimulationAccess (simulation.h), and every user-interface read or write of
+// them during a run goes through one.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The run hand-over word. Bit 0 is the stop request (StopFlag); bit 1 asks the
+// running thread to park between two steps. The integration thread tests the
+// whole word with one relaxed load after each step.
+class RunControl {
+public:
+    static constexpr std::uint32_t kStop = 1u;
+    static constexpr std::uint32_t kPark = 2u;
+
+    // StopFlag reads as 1 (stop requested, or no run) or 0 (keep stepping).
+    RunControl& operator=(double stop) {
+        if (stop != 0) word.fetch_or(kStop, std::memory_order_release);
+        else word.fetch_and(~kStop, std::memory_order_release);
+        return *this;
+    }
+    operator double() const { return (word.load(std::memory_order_acquire) & kStop) ? 1.0 : 0.0; }
+
+    std::atomic<std::uint32_t> word{kStop};
+};
+
+// Opaque handle of the running integration thread; 0 when there is none.
+using SimThreadHandle = std::uintptr_t;
+
+struct SimulationState {
+    int BodyCount = 2;  // number of bodies; never changes
+
+    // Current bodies, indexed 1..BodyCount (element 0 unused). SI units.
+    std::vector<long double> X, Y, Z;     // position, m
+    std::vector<long double> VX, VY, VZ;  // velocity, m/s
+    std::vector<long double> M;           // mass, kg
+    std::vector<long double> RO;          // density, kg/m^3; only for Radius
+
+    // Initial copy: the project last loaded; read only by ResetState.
+    std::vector<long double> X0, Y0, Z0, VX0, VY0, VZ0, M0, RO0;
+
+    std::vector<double> Radius;  // drawn sphere radius, m (see ComputeRadius)
+
+    // Per-body texture slots, owned by the view: bitmap path and GL texture name.
+    std::vector<std::string> TexFile;
+    std::vector<unsigned> TexId;
+
+    long double dt = 0;           // integration step, s
+    long double ElapsedTime = 0;  // simulated time, s
+    std::uint8_t TimeUnit = 1;    // time display unit: 0 us, 1 s, 2 h, 3 d, 4 y
+    double TimeScale = 1.0;       // seconds -> display unit
+    double SecondsPerYear = 0;    // 24 * 3600 * 365, set by CreateStateArrays
+    double ShownTime = 0;         // value last written to the time display
+
+    RunControl StopFlag;                         // 1 no run / stop requested, 0 running
+    std::atomic<SimThreadHandle> hSimThread{0};  // running thread, 0 when none
+
+    double Pi = 3.141592653589793;
+};
+
+extern SimulationState Sim;

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds ZORVANT and runs every test: the normal build, then the same tests
+# under AddressSanitizer + UndefinedBehaviorSanitizer, then the simulation
+# tests under ThreadSanitizer. Installs the Debian packages it needs first.
+#   ./test.sh           everything
+#   ./test.sh --quick   the normal build and its tests only
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/install-deps.sh
+
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+jobs=$(nproc)
+
+build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+}
+run_tests() {
+  local dir=$1; shift
+  tools/with-display.sh ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"
+}
+
+echo "== build and tests"
+build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_tests build/test
+[ "$quick" = 1 ] && exit 0
+
+echo "== address + undefined sanitizers"
+build build/asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=address -DZV_BUILD_BENCH=OFF
+# Mesa and the X libraries keep caches for the process's life; leaks are
+# checked in the tests that do not touch the display.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_tests build/asan -LE 'nosan'
+
+echo "== thread sanitizer: simulation"
+build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=thread -DZV_BUILD_GUI=OFF -DZV_BUILD_BENCH=OFF
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j"$jobs" -L simulation
+echo "== all tests passed"
