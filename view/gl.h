@@ -1,0 +1,33 @@
+// The OpenGL side of the render window: the context, the fixed scene state
+// (clear colour, depth, lights, material, projection, viewport) and its
+// release. Everything here runs on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+extern HDC hDC;     // the render window's own context; 0 after release
+extern HGLRC hRC;   // the OpenGL rendering context; 0 after release
+
+extern double FieldOfView;  // vertical field of view, degrees; always 15
+extern double Aspect;       // width / height of the last InitGL
+extern double NearPlane;    // ViewerDistance / 1000 at the last InitGL, m
+extern double FarPlane;     // ViewerDistance * 1000 at the last InitGL, m
+extern std::int16_t Theme;  // 0 dark view; any other value (-1) light view
+
+// The render window's class, registered by the shell and unregistered here.
+inline constexpr const char* kRenderWindowClass = "OpenGL WinClass";
+
+// Gives the render window its context and makes it current. A failed step
+// shows its message ("Error", OK), posts the quit message (0) and returns.
+void CreateGLContext(HWND window);
+
+// Sets the whole fixed state and the projection for a viewport of
+// width x height pixels. Needs the context to be current. A height of 0 is
+// harmless (the aspect then falls back to 1).
+void InitGL(int width, int height);
+
+// Releases the context and the window's device context, destroys hGLWnd and
+// unregisters the render window's class. Safe to run again. Returns 1.
+int ShutdownGL(HINSTANCE instance);

@@ -1,0 +1,84 @@
+// The scene: the bodies' trails, display list 1 (axes, trails, origin lines,
+// textured spheres), the orbiting camera and the drawing of a frame.
+// Everything here runs on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+extern double ViewerDistance;  // eye to look-at point, m; also the axes' length
+extern std::int32_t LookTo;    // 0 origin, 1 body 1, 2 body 2
+extern double LookAtX, LookAtY, LookAtZ;  // the point looked at, m
+extern double EyeX, EyeY, EyeZ;           // the eye, from UpdateCamera, m
+extern double CamAzimuth;    // degrees around z from +x towards +y
+extern double CamElevation;  // degrees, -89..89; positive puts the eye below
+extern double DragLastX, DragLastY;  // last pointer position while orbiting
+extern std::int32_t DragRestart;     // 1: the next orbit move starts a drag
+
+// View flags: 0 shown, any other value hidden (toggled by bitwise NOT).
+extern std::int16_t HideAxes, HideLines, HideTrails, HideSpheres;
+extern std::int32_t TrailPoints;  // trail length in segments (100)
+extern double SphereScale;        // drawn radius = SphereScale * Radius (1.0)
+
+// Largest trail the buffers are made for; a larger TrailPoints draws at most
+// this many segments. Keeps the buffers affordable and a frame quick on a
+// software renderer.
+inline constexpr std::int32_t kMaxTrailPoints = 100000;
+
+// A typed number as a trail length: rounded to the nearest integer (halves
+// to the even one), clamped to the int range first so no value overflows,
+// and to kMaxTrailPoints. Not-a-number gives 0.
+std::int32_t TrailPointsFromNumber(long double value);
+
+// One coordinate's history: slot 0 the newest sample, slots 0..Capacity().
+// A ring with a moving head, so a new sample costs no shifting.
+class TrailBuffer {
+public:
+    // Slots 0..capacity, all 0.
+    void Reset(std::int32_t capacity);
+    // The sample at slot; 0 for a slot the buffer does not have.
+    double At(std::int64_t slot) const {
+        if (slot < 0 || slot >= size_) return 0.0;
+        std::int64_t i = head_ + slot;
+        if (i >= size_) i -= size_;
+        return data_[static_cast<std::size_t>(i)];
+    }
+    // Highest slot; -1 before the first Reset.
+    std::int64_t Capacity() const { return size_ - 1; }
+    // New sample into slot 0; the oldest drops out. No effect before Reset.
+    void Insert(double value);
+
+private:
+    std::vector<double> data_;
+    std::int64_t size_ = 0;
+    std::int64_t head_ = 0;  // index of slot 0
+};
+
+extern TrailBuffer TrailX1, TrailY1, TrailZ1;  // body 1
+extern TrailBuffer TrailX2, TrailY2, TrailZ2;  // body 2
+
+// Makes the six buffers afresh with TrailPoints + 1 slots (at least slot 0,
+// at most kMaxTrailPoints + 1) and puts each body's position into slot 0.
+void ResetTrails();
+// One sample per body into the trails, unless HideTrails is set.
+void RecordTrails();
+// The look-at point follows LookTo: the origin or a body's trail head.
+void UpdateLookAt();
+// Compiles display list 1 from the settings and the trails.
+void BuildScene();
+// The eye from the look-at point, the two angles and ViewerDistance.
+void UpdateCamera();
+// Clears, looks from the eye, runs display list 1 and swaps.
+void RenderFrame();
+
+// Middle button pressed: the next orbit move starts a new drag.
+void BeginOrbit();
+// A pointer move; turns the camera only when keys is exactly MK_MBUTTON.
+void OrbitCamera(std::int32_t keys, std::int32_t x, std::int32_t y);
+// One wheel step: nearer (delta > 0) or farther (delta < 0) by 1.2, then
+// AfterZoomHook, then the redraw.
+void ZoomCamera(std::int32_t delta);
+
+// Run by ZoomCamera before its redraw; the DATA panel sets it to refresh its
+// time-step and viewer-distance fields. May stay 0.
+extern void (*AfterZoomHook)();

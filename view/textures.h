@@ -1,0 +1,19 @@
+// The bodies' pictures: bitmap files turned into OpenGL textures, and the
+// dialog that picks a new file for a body. User-interface thread only.
+#pragma once
+
+#include <string>
+
+// Reads the bitmap at path and makes one new texture from it. Returns its
+// name, or 0: the file is missing (reported in a box), not a bitmap the
+// reader converts (silent), or no OpenGL context is current (the file is
+// still read and a missing one still reported).
+unsigned LoadTexture(const std::string& path);
+
+// Sim.TexId(body) = LoadTexture(Sim.TexFile(body)) for every body. The
+// texture a reload replaces is deleted.
+void LoadAllTextures();
+
+// Lets the user pick the bitmap for body (1 or 2) and stores its path in
+// Sim.TexFile(body); a cancel says "Nothing changed !". Always returns 1.
+int ChooseTextureImage(int body);
