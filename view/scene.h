@@ -47,6 +47,10 @@ public:
     std::int64_t Capacity() const { return size_ - 1; }
     // New sample into slot 0; the oldest drops out. No effect before Reset.
     void Insert(double value);
+    // Overwrites slot 0. No effect before Reset.
+    void SetNewest(double value) {
+        if (size_ > 0) data_[static_cast<std::size_t>(head_)] = value;
+    }
 
 private:
     std::vector<double> data_;

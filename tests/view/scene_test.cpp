@@ -1,0 +1,719 @@
+// Trails, the compiled scene and the camera, checked through the recorder of
+// the scene's GL calls: no display or context is needed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "shell/globals.h"
+#include "simulation/simulation.h"
+#include "tests/view/scene_recorder.h"
+#include "view/gl.h"
+#include "view/scene.h"
+
+using scenetest::Block;
+using scenetest::Blocks;
+using scenetest::Event;
+using scenetest::Events;
+
+namespace {
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateStateArrays();
+        ViewerDistance = 10;
+        LookTo = 0;
+        LookAtX = LookAtY = LookAtZ = 0;
+        EyeX = EyeY = EyeZ = 0;
+        CamAzimuth = CamElevation = 0;
+        DragLastX = DragLastY = 0;
+        DragRestart = 0;
+        HideAxes = HideLines = HideTrails = HideSpheres = 0;
+        TrailPoints = 100;
+        SphereScale = 1.0;
+        Theme = 0;
+        AfterZoomHook = nullptr;
+        SetSceneCalls(&scenetest::kRecorder);
+        Events().clear();
+    }
+    void TearDown() override { SetSceneCalls(nullptr); }
+
+    static void Place(int body, long double x, long double y, long double z) {
+        Sim.X[body] = x;
+        Sim.Y[body] = y;
+        Sim.Z[body] = z;
+    }
+    // n frame ticks with the bodies moving along x (never through x = 0).
+    static void Ticks(int n, int from = 1) {
+        for (int t = from; t < from + n; ++t) {
+            Place(1, t, 2.0L * t, 3);
+            Place(2, -t, 5, 0.5L * t);
+            RecordTrails();
+        }
+    }
+    static std::vector<Block> Build() {
+        Events().clear();
+        BuildScene();
+        return Blocks();
+    }
+    // The two trail blocks, when axes and lines are hidden.
+    static std::vector<Block> TrailBlocks() {
+        HideAxes = HideLines = -1;
+        HideSpheres = -1;
+        auto blocks = Build();
+        EXPECT_EQ(blocks.size(), 2u);
+        return blocks;
+    }
+};
+
+// ------------------------------------------------------------ trail length
+
+TEST(TrailPointsFromNumberTest, RoundsHalfToEvenAndClamps) {
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        long double typed;
+        std::int32_t expected;
+    } cases[] = {
+        {100, 100},        {250.5L, 250},   {251.5L, 252},      {250.6L, 251},
+        {250.4999L, 250},  {0.5L, 0},       {1.5L, 2},          {-0.5L, 0},
+        {-1.5L, -2},       {-2.6L, -3},     {0, 0},             {99999.5L, 100000},
+        {100000, kMaxTrailPoints},          {100000.4L, kMaxTrailPoints},
+        {1e30L, kMaxTrailPoints},           {inf, kMaxTrailPoints},
+        {-1e30L, lowest},  {-inf, lowest},  {std::numeric_limits<long double>::quiet_NaN(), 0},
+        {-2147483648.0L, lowest},           {-2147483647.4L, -2147483647},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TrailPointsFromNumber(c.typed), c.expected) << "typed " << double(c.typed);
+}
+
+// ------------------------------------------------------------ trail buffers
+
+TEST(TrailBufferTest, NewestFirstAndOldestDropsOut) {
+    TrailBuffer t;
+    EXPECT_EQ(t.Capacity(), -1);
+    t.Insert(5);  // no buffer yet: nothing to record into
+    EXPECT_EQ(t.At(0), 0.0);
+
+    t.Reset(3);
+    EXPECT_EQ(t.Capacity(), 3);
+    for (int s = 0; s <= 3; ++s) EXPECT_EQ(t.At(s), 0.0);
+    for (int v = 1; v <= 6; ++v) t.Insert(v);
+    const double expected[] = {6, 5, 4, 3};
+    for (int s = 0; s <= 3; ++s) EXPECT_EQ(t.At(s), expected[s]) << "slot " << s;
+    EXPECT_EQ(t.At(4), 0.0);
+    EXPECT_EQ(t.At(-1), 0.0);
+
+    t.SetNewest(9);
+    EXPECT_EQ(t.At(0), 9.0);
+    EXPECT_EQ(t.At(1), 5.0);
+
+    t.Reset(0);  // slot 0 only: each sample replaces the last
+    t.Insert(1);
+    t.Insert(2);
+    EXPECT_EQ(t.Capacity(), 0);
+    EXPECT_EQ(t.At(0), 2.0);
+}
+
+TEST_F(SceneTest, ResetTrailsSizesFromTrailPointsAndPutsBodiesInSlotZero) {
+    struct Case {
+        std::int32_t points;
+        std::int64_t capacity;
+    } cases[] = {{100, 100}, {1, 1}, {0, 0}, {-7, 0},
+                 {std::numeric_limits<std::int32_t>::min(), 0},
+                 {kMaxTrailPoints, kMaxTrailPoints},
+                 {std::numeric_limits<std::int32_t>::max(), kMaxTrailPoints}};
+    for (const Case& c : cases) {
+        TrailPoints = c.points;
+        Place(1, 1.25L, -2.5L, 3.75L);
+        Place(2, 1e11L, 0, -4);
+        ResetTrails();
+        for (const TrailBuffer* t : {&TrailX1, &TrailY1, &TrailZ1, &TrailX2, &TrailY2, &TrailZ2})
+            EXPECT_EQ(t->Capacity(), c.capacity) << "TrailPoints " << c.points;
+        EXPECT_EQ(TrailX1.At(0), 1.25);
+        EXPECT_EQ(TrailY1.At(0), -2.5);
+        EXPECT_EQ(TrailZ1.At(0), 3.75);
+        EXPECT_EQ(TrailX2.At(0), 1e11);
+        EXPECT_EQ(TrailY2.At(0), 0.0);
+        EXPECT_EQ(TrailZ2.At(0), -4.0);
+        if (c.capacity > 0) {
+            EXPECT_EQ(TrailX1.At(1), 0.0);
+        }
+    }
+}
+
+TEST_F(SceneTest, RecordTrailsRoundsToDoubleAndStopsWhileHidden) {
+    ResetTrails();
+    Place(1, 1.0L + 1e-18L, 2, 3);  // the extended digits drop off
+    Place(2, 4, 5, 6);
+    RecordTrails();
+    EXPECT_EQ(TrailX1.At(0), 1.0);
+    EXPECT_EQ(TrailZ2.At(0), 6.0);
+
+    HideTrails = -1;
+    Place(1, 7, 8, 9);
+    RecordTrails();
+    EXPECT_EQ(TrailX1.At(0), 1.0);
+    EXPECT_EQ(TrailX1.At(1), 0.0);
+
+    HideTrails = 0;  // sampling resumes where it stopped
+    RecordTrails();
+    EXPECT_EQ(TrailX1.At(0), 7.0);
+    EXPECT_EQ(TrailY1.At(0), 8.0);
+    EXPECT_EQ(TrailX1.At(1), 1.0);
+}
+
+TEST_F(SceneTest, UpdateLookAtFollowsTheChosenTrailHead) {
+    Place(1, 1, 2, 3);
+    Place(2, 4, 5, 6);
+    ResetTrails();
+    struct Case {
+        std::int32_t lookTo;
+        double x, y, z;
+    } cases[] = {{1, 1, 2, 3}, {2, 4, 5, 6}, {0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        LookAtX = LookAtY = LookAtZ = 99;
+        LookTo = c.lookTo;
+        UpdateLookAt();
+        EXPECT_EQ(LookAtX, c.x) << "LookTo " << c.lookTo;
+        EXPECT_EQ(LookAtY, c.y);
+        EXPECT_EQ(LookAtZ, c.z);
+    }
+}
+
+// ------------------------------------------------------------ the compiled scene
+
+TEST_F(SceneTest, SceneIsOneListInTheFixedOrder) {
+    Place(1, 1, 2, 3);
+    Place(2, 4, 5, 6);
+    ResetTrails();
+    Ticks(3);
+    ViewerDistance = 7.5;
+    const auto blocks = Build();
+    const auto& ev = Events();
+
+    // The matrix is pushed around the compilation, list 1 is replaced whole.
+    ASSERT_GE(ev.size(), 4u);
+    EXPECT_EQ(ev.front().op, Event::PushMatrix);
+    EXPECT_EQ(ev[1].op, Event::NewList);
+    EXPECT_EQ(ev[1].a, 1u);
+    EXPECT_EQ(ev[1].b, unsigned(GL_COMPILE));
+    EXPECT_EQ(ev[2].op, Event::PolygonMode);
+    EXPECT_EQ(ev[2].b, unsigned(GL_LINE));
+    EXPECT_EQ(ev.back().op, Event::PopMatrix);
+
+    // Axes, trail 1, trail 2, red line, blue line: all line blocks.
+    ASSERT_EQ(blocks.size(), 5u);
+    for (const Block& b : blocks) EXPECT_EQ(b.mode, unsigned(GL_LINES));
+
+    const double d = 7.5;
+    const std::array<double, 3> ends[] = {{d, 0, 0}, {0, d, 0}, {0, 0, d}};
+    ASSERT_EQ(blocks[0].segments.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const auto& s = blocks[0].segments[i];
+        EXPECT_EQ(s.from, (std::array<double, 3>{0, 0, 0}));
+        EXPECT_EQ(s.to, ends[i]);
+        EXPECT_EQ(s.colour, (std::array<double, 4>{0, 1, 0, 0})) << "axis " << i;
+    }
+    EXPECT_EQ(blocks[1].segments.size(), 3u);
+    EXPECT_EQ(blocks[2].segments.size(), 3u);
+    EXPECT_EQ(blocks[1].segments[0].from, (std::array<double, 3>{3, 6, 3}));
+    EXPECT_EQ(blocks[2].segments[0].from, (std::array<double, 3>{-3, 5, 1.5}));
+    EXPECT_TRUE(blocks[1].segments[0].single);  // trail points as floats
+
+    ASSERT_EQ(blocks[3].segments.size(), 1u);
+    EXPECT_EQ(blocks[3].segments[0].from, (std::array<double, 3>{0, 0, 0}));
+    EXPECT_EQ(blocks[3].segments[0].to, (std::array<double, 3>{3, 6, 3}));
+    EXPECT_EQ(blocks[3].segments[0].colour, (std::array<double, 4>{1, 0, 0, 1}));
+    ASSERT_EQ(blocks[4].segments.size(), 1u);
+    EXPECT_EQ(blocks[4].segments[0].to, (std::array<double, 3>{-3, 5, 1.5}));
+    EXPECT_EQ(blocks[4].segments[0].colour, (std::array<double, 4>{0, 0, 1, 1}));
+
+    // The spheres come after every line block and before the list ends.
+    const std::size_t lastEnd = [&] {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < ev.size(); ++i)
+            if (ev[i].op == Event::End) at = i;
+        return at;
+    }();
+    const std::size_t sphere = scenetest::IndexOf(Event::Sphere);
+    const std::size_t endList = scenetest::IndexOf(Event::EndList);
+    EXPECT_LT(lastEnd, sphere);
+    EXPECT_LT(sphere, endList);
+}
+
+TEST_F(SceneTest, HideFlagsLeaveOutTheirBlocks) {
+    ResetTrails();
+    Ticks(5);
+    struct Case {
+        std::int16_t axes, trails, lines, spheres;
+        std::size_t blocks;
+        std::size_t spheresDrawn;
+    } cases[] = {
+        {0, 0, 0, 0, 5, 2},   {-1, 0, 0, 0, 4, 2},  {0, -1, 0, 0, 3, 2},
+        {0, 0, -1, 0, 3, 2},  {0, 0, 0, -1, 5, 0},  {-1, -1, -1, -1, 0, 0},
+        {1, 0, 0, 0, 4, 2},  // any value other than 0 hides
+    };
+    for (const Case& c : cases) {
+        HideAxes = c.axes;
+        HideTrails = c.trails;
+        HideLines = c.lines;
+        HideSpheres = c.spheres;
+        const auto blocks = Build();
+        EXPECT_EQ(blocks.size(), c.blocks)
+            << c.axes << " " << c.trails << " " << c.lines << " " << c.spheres;
+        EXPECT_EQ(scenetest::Spheres().size(), c.spheresDrawn);
+        // The list is opened and closed whatever is hidden.
+        EXPECT_NE(scenetest::IndexOf(Event::NewList), std::size_t(-1));
+        EXPECT_NE(scenetest::IndexOf(Event::EndList), std::size_t(-1));
+    }
+}
+
+TEST_F(SceneTest, TrailSegmentCountsFollowLengthCapacityAndEmptySlots) {
+    // Right after a reset only slot 0 is filled: nothing to join.
+    Place(1, 1, 1, 1);
+    Place(2, 2, 2, 2);
+    ResetTrails();
+    auto blocks = TrailBlocks();
+    EXPECT_EQ(blocks[0].segments.size(), 0u);
+    EXPECT_EQ(blocks[1].segments.size(), 0u);
+
+    // 101 samples hold 100 segments; 150 ticks still show exactly 100.
+    Ticks(50);
+    blocks = TrailBlocks();
+    EXPECT_EQ(blocks[0].segments.size(), 50u);
+    Ticks(100, 51);
+    blocks = TrailBlocks();
+    EXPECT_EQ(blocks[0].segments.size(), 100u);
+    EXPECT_EQ(blocks[1].segments.size(), 100u);
+    // Newest first: segment 0 runs from the last tick to the one before.
+    EXPECT_EQ(blocks[0].segments[0].from, (std::array<double, 3>{150, 300, 3}));
+    EXPECT_EQ(blocks[0].segments[0].to, (std::array<double, 3>{149, 298, 3}));
+    EXPECT_EQ(blocks[0].segments[99].to, (std::array<double, 3>{50, 100, 3}));
+}
+
+TEST_F(SceneTest, SampleWithXExactlyZeroEndsTheTrail) {
+    ResetTrails();
+    Ticks(10);
+    Place(1, 0, 7, 7);  // body 1 crosses x = 0 exactly
+    Place(2, -0.0L, 7, 7);  // negative zero is zero too
+    RecordTrails();
+    Ticks(4, 20);
+    const auto blocks = TrailBlocks();
+    // Four newer samples, then the zero: three segments, the older ones unused.
+    EXPECT_EQ(blocks[0].segments.size(), 3u);
+    EXPECT_EQ(blocks[1].segments.size(), 3u);
+    // A zero in y or z does not end it.
+    ResetTrails();
+    for (int t = 1; t <= 5; ++t) {
+        Place(1, t, 0, 0);
+        Place(2, t, 0, 0);
+        RecordTrails();
+    }
+    EXPECT_EQ(TrailBlocks()[0].segments.size(), 5u);
+}
+
+TEST_F(SceneTest, ChangedTrailPointsDrawsWithinTheOldCapacityUntilReset) {
+    ResetTrails();
+    Ticks(150);
+    TrailPoints = 500;  // raised without a reset
+    auto blocks = TrailBlocks();
+    EXPECT_EQ(blocks[0].segments.size(), 100u);
+    // The fade already uses the new length.
+    EXPECT_FLOAT_EQ(float(blocks[0].segments[99].colour[0]), float(1 - 99.0 / 500));
+
+    ResetTrails();  // a project load or a data update
+    Ticks(600);
+    blocks = TrailBlocks();
+    EXPECT_EQ(blocks[0].segments.size(), 500u);
+    EXPECT_EQ(blocks[1].segments.size(), 500u);
+
+    // Lowered to 50 without a reset: i = 0..50, the last in the end colour.
+    struct Case {
+        std::int16_t theme;
+        std::array<double, 4> end;
+    } cases[] = {{0, {0, 0, 0, 1}}, {-1, {1, 1, 1, 1}}};
+    TrailPoints = 50;
+    for (const Case& c : cases) {
+        Theme = c.theme;
+        blocks = TrailBlocks();
+        ASSERT_EQ(blocks[0].segments.size(), 51u);
+        EXPECT_EQ(blocks[1].segments.size(), 51u);
+        EXPECT_EQ(blocks[0].segments[50].colour, c.end) << "theme " << c.theme;
+        EXPECT_EQ(blocks[1].segments[50].colour, c.end);
+    }
+}
+
+TEST_F(SceneTest, TrailFadesByTheme) {
+    ResetTrails();
+    Ticks(150);
+    const int n = 100;
+    Theme = 0;
+    auto dark = TrailBlocks();
+    Theme = -1;
+    auto light = TrailBlocks();
+    Theme = 5;  // any non-zero theme is the light one
+    auto other = TrailBlocks();
+    for (int body = 0; body < 2; ++body) {
+        ASSERT_EQ(dark[body].segments.size(), 100u);
+        ASSERT_EQ(light[body].segments.size(), 100u);
+        for (int i = 0; i < n; ++i) {
+            const float f = float(double(i) / n);
+            const float g = float(1 - double(i) / n);
+            const auto& cd = dark[body].segments[i].colour;
+            const auto& cl = light[body].segments[i].colour;
+            EXPECT_EQ(cd, (std::array<double, 4>{g, g, 0, 1})) << "dark segment " << i;
+            EXPECT_EQ(cl, (std::array<double, 4>{1, 1, f, 1})) << "light segment " << i;
+            EXPECT_EQ(other[body].segments[i].colour, cl);
+        }
+    }
+    // The newest segment is pure yellow in both themes.
+    EXPECT_EQ(dark[0].segments[0].colour, (std::array<double, 4>{1, 1, 0, 1}));
+    EXPECT_EQ(light[0].segments[0].colour, (std::array<double, 4>{1, 1, 0, 1}));
+}
+
+TEST_F(SceneTest, TrailLengthBelowOneDrawsNoTrailAndRecovers) {
+    ResetTrails();
+    Ticks(150);
+    for (std::int32_t points : {0, -1, -100000, std::numeric_limits<std::int32_t>::min()}) {
+        TrailPoints = points;
+        auto blocks = TrailBlocks();  // over a buffer that still holds 100
+        EXPECT_EQ(blocks[0].segments.size(), 0u) << points;
+        EXPECT_EQ(blocks[1].segments.size(), 0u) << points;
+        for (const auto& b : blocks)
+            for (const auto& s : b.segments)
+                for (double c : s.colour) EXPECT_FALSE(std::isnan(c));
+
+        // A reset keeps slot 0, so the bodies and their lines still have a place.
+        Place(1, 3, 4, 5);
+        Place(2, 6, 7, 8);
+        ResetTrails();
+        Ticks(3, 40);
+        EXPECT_EQ(TrailX1.Capacity(), 0);
+        EXPECT_EQ(TrailX1.At(0), 42.0);
+        HideAxes = HideTrails = 0;
+        HideLines = HideSpheres = 0;
+        Events().clear();
+        BuildScene();
+        blocks = Blocks();
+        ASSERT_EQ(blocks.size(), 5u);
+        EXPECT_EQ(blocks[3].segments[0].to, (std::array<double, 3>{42, 84, 3}));
+        ASSERT_EQ(scenetest::Spheres().size(), 2u);
+        EXPECT_EQ(scenetest::Spheres()[0].at, (std::array<double, 3>{42, 84, 3}));
+
+        // A later valid value works again.
+        TrailPoints = 20;
+        ResetTrails();
+        Ticks(30);
+        EXPECT_EQ(TrailBlocks()[0].segments.size(), 20u);
+    }
+}
+
+TEST_F(SceneTest, CapLimitsTheDrawnTrailOfAHugeLength) {
+    TrailPoints = std::numeric_limits<std::int32_t>::max();
+    ResetTrails();
+    EXPECT_EQ(TrailX1.Capacity(), kMaxTrailPoints);
+    Ticks(kMaxTrailPoints + 5);
+    const auto blocks = TrailBlocks();
+    EXPECT_EQ(blocks[0].segments.size(), std::size_t(kMaxTrailPoints));
+}
+
+TEST_F(SceneTest, SpheresSitAtTheTrailHeadsWithTheirTexturesAndScaledRadii) {
+    Sim.Radius[1] = 2.0;
+    Sim.Radius[2] = 0.5;
+    Sim.TexId[1] = 11;
+    Sim.TexId[2] = 22;
+    SphereScale = 1000;
+    Place(1, 10, 20, 30);
+    Place(2, -1, -2, -3);
+    ResetTrails();
+    Build();
+    const auto spheres = scenetest::Spheres();
+    ASSERT_EQ(spheres.size(), 2u);
+    EXPECT_EQ(spheres[0].texture, 11u);
+    EXPECT_EQ(spheres[0].at, (std::array<double, 3>{10, 20, 30}));
+    EXPECT_EQ(spheres[0].radius, 2000.0);
+    EXPECT_EQ(spheres[1].texture, 22u);
+    // The second translation is relative to the first.
+    EXPECT_EQ(spheres[1].at, (std::array<double, 3>{-1, -2, -3}));
+    EXPECT_EQ(spheres[1].radius, 500.0);
+    for (const auto& s : spheres) {
+        EXPECT_EQ(s.slices, 32);
+        EXPECT_EQ(s.stacks, 32);
+    }
+
+    // State around the spheres: white, diffuse tracking, filled, textured,
+    // and everything put back for the next compile.
+    const auto& ev = Events();
+    const std::size_t first = scenetest::IndexOf(Event::Sphere);
+    std::size_t color = 0, fill = 0, tex = 0, diffuse = 0;
+    for (std::size_t i = 0; i < first; ++i) {
+        const Event& e = ev[i];
+        if (e.op == Event::Color) color = i;
+        if (e.op == Event::PolygonMode && e.b == unsigned(GL_FILL)) fill = i;
+        if (e.op == Event::Enable && e.a == unsigned(GL_TEXTURE_2D)) tex = i;
+        if (e.op == Event::ColorMaterial && e.b == unsigned(GL_DIFFUSE)) diffuse = i;
+    }
+    EXPECT_EQ(ev[color].v, (std::array<double, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(ev[color].a, 3u);
+    EXPECT_GT(fill, 0u);
+    EXPECT_GT(tex, 0u);
+    EXPECT_GT(diffuse, 0u);
+    EXPECT_EQ(ev[diffuse].a, unsigned(GL_FRONT_AND_BACK));
+
+    const std::size_t endList = scenetest::IndexOf(Event::EndList);
+    bool texOff = false, lineMode = false, bothTracked = false;
+    for (std::size_t i = first; i < endList; ++i) {
+        const Event& e = ev[i];
+        if (e.op == Event::Disable && e.a == unsigned(GL_TEXTURE_2D)) texOff = true;
+        if (e.op == Event::PolygonMode && e.b == unsigned(GL_LINE)) lineMode = true;
+        if (e.op == Event::ColorMaterial && e.b == unsigned(GL_AMBIENT_AND_DIFFUSE))
+            bothTracked = true;
+    }
+    EXPECT_TRUE(texOff);
+    EXPECT_TRUE(lineMode);
+    EXPECT_TRUE(bothTracked);
+
+    // Two quadrics, each filled, textured and smooth, deleted after the list.
+    std::vector<const void*> made;
+    for (const Event& e : ev)
+        if (e.op == Event::NewQuadric) made.push_back(e.quadric);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_NE(made[0], made[1]);
+    for (const void* q : made) {
+        int style = 0, texture = 0, normals = 0, deleted = 0;
+        for (std::size_t i = 0; i < ev.size(); ++i) {
+            const Event& e = ev[i];
+            if (e.quadric != q) continue;
+            if (e.op == Event::DrawStyle && e.a == unsigned(GLU_FILL)) ++style;
+            if (e.op == Event::QuadricTexture && e.a == unsigned(GL_TRUE)) ++texture;
+            if (e.op == Event::Normals && e.a == unsigned(GLU_SMOOTH)) ++normals;
+            if (e.op == Event::DeleteQuadric) {
+                ++deleted;
+                EXPECT_GT(i, endList);
+            }
+        }
+        EXPECT_EQ(style, 1);
+        EXPECT_EQ(texture, 1);
+        EXPECT_EQ(normals, 1);
+        EXPECT_EQ(deleted, 1);
+    }
+    EXPECT_EQ(ev[first].quadric, made[0]);
+}
+
+// ------------------------------------------------------------ camera
+
+TEST_F(SceneTest, UpdateCameraPutsTheEyeOnASphereAroundTheLookAtPoint) {
+    const double r45 = std::sqrt(0.5);
+    const double s60 = std::sqrt(3.0) / 2;
+    const double c89 = std::cos(89 * std::numbers::pi / 180), s89 = std::sin(89 * std::numbers::pi / 180);
+    struct Case {
+        double azimuth, elevation, distance;
+        double lookX, lookY, lookZ;
+        double x, y, z;
+    } cases[] = {
+        {0, 0, 10, 0, 0, 0, 10, 0, 0},  // on the +x side, at the look-at height
+        {90, 0, 10, 0, 0, 0, 0, 10, 0},
+        {180, 0, 2, 1, 1, 1, -1, 1, 1},
+        {0, 89, 1, 0, 0, 0, c89, 0, -s89},  // positive elevation: below
+        {0, -30, 4, 0, 0, 0, 4 * std::cos(std::numbers::pi / 6), 0, 2},
+        {45, 60, 8, 5, -5, 2, 5 + 8 * 0.5 * r45, -5 + 8 * 0.5 * r45, 2 - 8 * s60},
+        {720 + 90, 0, 3, 0, 0, 0, 0, 3, 0},
+        {-90, -89, 2, 0, 0, 0, 0, -2 * c89, 2 * s89},
+        {30, 20, 0, 7, 8, 9, 7, 8, 9},  // distance 0: the eye is the look-at point
+    };
+    for (const Case& c : cases) {
+        CamAzimuth = c.azimuth;
+        CamElevation = c.elevation;
+        ViewerDistance = c.distance;
+        LookAtX = c.lookX;
+        LookAtY = c.lookY;
+        LookAtZ = c.lookZ;
+        UpdateCamera();
+        const double tol = 1e-12 * (1 + c.distance);
+        EXPECT_NEAR(EyeX, c.x, tol) << c.azimuth << "/" << c.elevation;
+        EXPECT_NEAR(EyeY, c.y, tol) << c.azimuth << "/" << c.elevation;
+        EXPECT_NEAR(EyeZ, c.z, tol) << c.azimuth << "/" << c.elevation;
+    }
+}
+
+TEST_F(SceneTest, OrbitTurnsOnlyWithTheMiddleButtonAlone) {
+    struct Case {
+        std::int32_t keys;
+        bool turns;
+    } cases[] = {
+        {0x10, true},          {0x10 | 0x01, false}, {0x10 | 0x02, false}, {0x10 | 0x04, false},
+        {0x10 | 0x08, false},  {0x00, false},        {0x01, false},        {0x20 | 0x10, false},
+    };
+    for (const Case& c : cases) {
+        CamAzimuth = CamElevation = 0;
+        DragRestart = 0;
+        DragLastX = 100;
+        DragLastY = 100;
+        OrbitCamera(c.keys, 50, 80);
+        if (c.turns) {
+            EXPECT_DOUBLE_EQ(CamAzimuth, 5.0) << c.keys;  // 50 pixels left: +5 degrees
+            EXPECT_DOUBLE_EQ(CamElevation, 2.0) << c.keys;  // 20 pixels up: +2 degrees
+        } else {
+            EXPECT_EQ(CamAzimuth, 0.0) << c.keys;
+            EXPECT_EQ(CamElevation, 0.0) << c.keys;
+        }
+        // The last position is kept in every case.
+        EXPECT_EQ(DragLastX, 50.0);
+        EXPECT_EQ(DragLastY, 80.0);
+    }
+}
+
+TEST_F(SceneTest, FirstMoveOfANewDragNeverTurns) {
+    OrbitCamera(0x10, 0, 0);
+    OrbitCamera(0x10, 30, 0);  // an ordinary move turns
+    EXPECT_DOUBLE_EQ(CamAzimuth, -3.0);
+    BeginOrbit();
+    EXPECT_EQ(DragRestart, 1);
+    OrbitCamera(0x10, 65000, 60000);  // far from the last drag
+    EXPECT_DOUBLE_EQ(CamAzimuth, -3.0);
+    EXPECT_EQ(CamElevation, 0.0);
+    EXPECT_EQ(DragRestart, 0);
+    OrbitCamera(0x10, 64990, 60000);
+    EXPECT_DOUBLE_EQ(CamAzimuth, -2.0);
+
+    // A move with other keys between press and drag keeps the restart pending.
+    BeginOrbit();
+    OrbitCamera(0x10 | 0x04, 0, 0);
+    EXPECT_EQ(DragRestart, 1);
+    OrbitCamera(0x10, 1000, 1000);
+    EXPECT_DOUBLE_EQ(CamAzimuth, -2.0);
+}
+
+TEST_F(SceneTest, ElevationStaysWithinLimitsAzimuthDoesNot) {
+    // One move of dy pixels from a given elevation (pointer up: dy < 0).
+    struct Case {
+        double from;
+        int dy;
+        double to;
+    } cases[] = {
+        {0, -2000, 89},   {0, 2000, -89},  {88, -5, 88.5}, {88.5, -20, 89},
+        {-88, 30, -89},   {89, -1, 89},    {-89, 1, -89},  {89, 10, 88},
+        {0, -60000, 89},  {0, 60000, -89},
+    };
+    for (const Case& c : cases) {
+        CamElevation = c.from;
+        DragRestart = 0;
+        DragLastX = 0;
+        DragLastY = 30000;
+        OrbitCamera(0x10, 0, 30000 + c.dy);
+        EXPECT_DOUBLE_EQ(CamElevation, c.to) << c.from << " by " << c.dy;
+    }
+
+    // A long wild drag never leaves the range.
+    CamElevation = 0;
+    for (int i = 0; i < 200; ++i) {
+        OrbitCamera(0x10, 0, (i * 7919) % 65536);
+        ASSERT_GE(CamElevation, -89.0);
+        ASSERT_LE(CamElevation, 89.0);
+    }
+
+    CamAzimuth = 0;
+    DragLastX = 0;
+    for (int i = 0; i < 10; ++i) OrbitCamera(0x10, -(i + 1) * 6000, 0);
+    EXPECT_DOUBLE_EQ(CamAzimuth, 6000.0);  // 60000 pixels: no wrap, no limit
+}
+
+class ZoomTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        RenderWidth = 1024;
+        RenderHeight = 500;
+    }
+};
+
+TEST_F(ZoomTest, StepsBySinglePrecisionOnePointTwo) {
+    struct Case {
+        double from;
+        std::int32_t delta;
+        double to;
+    } cases[] = {
+        {1, -120, 1.2000000476837158},
+        {1.2000000476837158, 120, 1},
+        {1, 120, 1 / 1.2000000476837158},
+        {1, -1, 1.2000000476837158},   // one message is one step
+        {1, -32768, 1.2000000476837158},
+        {1, 32767, 1 / 1.2000000476837158},
+        {3.5, 0, 3.5},
+        {0, -120, 0},
+        {0, 120, 0},
+    };
+    for (const Case& c : cases) {
+        ViewerDistance = c.from;
+        InitGL(RenderWidth, RenderHeight);
+        ZoomCamera(c.delta);
+        EXPECT_EQ(ViewerDistance, c.to) << c.from << " delta " << c.delta;
+    }
+}
+
+TEST_F(ZoomTest, PlanesFollowOnlyOnceTheDistanceLeavesTheirRange) {
+    for (std::int32_t delta : {-120, 120}) {
+        ViewerDistance = 1;
+        InitGL(RenderWidth, RenderHeight);
+        EXPECT_EQ(NearPlane, 0.001);
+        EXPECT_EQ(FarPlane, 1000.0);
+        int firstChange = 0;
+        for (int step = 1; step <= 40 && firstChange == 0; ++step) {
+            const double near = NearPlane, far = FarPlane;
+            ZoomCamera(delta);
+            if (NearPlane != near || FarPlane != far) firstChange = step;
+        }
+        EXPECT_EQ(firstChange, 38) << "delta " << delta;
+        EXPECT_EQ(NearPlane, ViewerDistance / 1000);
+        EXPECT_EQ(FarPlane, ViewerDistance * 1000);
+    }
+}
+
+TEST_F(ZoomTest, HookRunsBeforeTheRedraw) {
+    static std::size_t eventsAtHook;
+    static int calls;
+    calls = 0;
+    eventsAtHook = 99;
+    AfterZoomHook = [] {
+        ++calls;
+        eventsAtHook = Events().size();
+    };
+    ViewerDistance = 5;
+    InitGL(RenderWidth, RenderHeight);
+    Events().clear();
+    ZoomCamera(-120);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(eventsAtHook, 0u);  // nothing compiled yet when the panel refreshes
+    EXPECT_NE(scenetest::IndexOf(Event::NewList), std::size_t(-1));  // then the scene
+    // The redraw aimed the camera at the new distance.
+    EXPECT_NEAR(std::hypot(EyeX, EyeY, EyeZ), ViewerDistance, 1e-12);
+}
+
+TEST(InitGLValuesTest, PlanesAndAspectFromDistanceAndSize) {
+    struct Case {
+        double distance;
+        int width, height;
+        double near, far, aspect;
+    } cases[] = {
+        {1, 1024, 500, 0.001, 1000, 1024.0 / 500},
+        {1.2, 800, 600, 0.0012, 1200, 800.0 / 600},
+        {0, 640, 480, 0, 0, 640.0 / 480},
+        {2e11, 300, 300, 2e8, 2e14, 1},
+        {5, 1024, 0, 0.005, 5000, 1},  // a minimised host: no fault, a finite aspect
+        {5, 0, 0, 0.005, 5000, 1},
+    };
+    for (const Case& c : cases) {
+        ViewerDistance = c.distance;
+        InitGL(c.width, c.height);
+        EXPECT_EQ(FieldOfView, 15.0);
+        EXPECT_DOUBLE_EQ(NearPlane, c.near) << c.distance;
+        EXPECT_DOUBLE_EQ(FarPlane, c.far) << c.distance;
+        EXPECT_DOUBLE_EQ(Aspect, c.aspect) << c.width << "x" << c.height;
+        EXPECT_TRUE(std::isfinite(Aspect));
+    }
+}
+
+}  // namespace

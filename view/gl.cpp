@@ -1,0 +1,125 @@
+#include "view/gl.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "shell/globals.h"
+#include "view/scene.h"
+
+HDC hDC = nullptr;
+HGLRC hRC = nullptr;
+
+double FieldOfView = 15;
+double Aspect = 0;
+double NearPlane = 0;
+double FarPlane = 0;
+std::int16_t Theme = 0;
+
+namespace {
+
+// OpenGL, drawing to a window, double buffered.
+constexpr std::uint32_t kPixelFormatFlags = 0x25;
+
+void FailGLSetUp(const char* text) {
+    MessageBox(nullptr, text, "Error", MB_OK);
+    PostQuitMessage(0);
+}
+
+}  // namespace
+
+void CreateGLContext(HWND window) {
+    hDC = GetDC(window);
+
+    PixelFormatRequest request;
+    request.flags = kPixelFormatFlags;
+    request.colorBits = 24;
+    request.depthBits = 24;
+
+    const int format = ChoosePixelFormat(hDC, request);
+    if (format == 0) {
+        FailGLSetUp("Can't Find A Suitable PixelFormat.");
+        return;
+    }
+    if (!SetPixelFormat(hDC, format, request)) {
+        FailGLSetUp("Can't Set The PixelFormat.");
+        return;
+    }
+    hRC = CreateGLContext(hDC);
+    if (hRC == nullptr) {
+        FailGLSetUp("Can't Create A GL Rendering Context.");
+        return;
+    }
+    if (!MakeCurrent(hDC, hRC)) {
+        FailGLSetUp("Can't activate GLRC.");
+        return;
+    }
+}
+
+void InitGL(int width, int height) {
+    FieldOfView = 15;
+    // A minimised host reports a height of 0; any finite aspect will do until
+    // the next resize.
+    Aspect = height != 0 ? static_cast<double>(width) / static_cast<double>(height) : 1.0;
+    NearPlane = ViewerDistance / 1000;
+    FarPlane = ViewerDistance * 1000;
+
+    if (Theme == 0)
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    else
+        glClearColor(0.9f, 0.95f, 0.95f, 0.0f);
+
+    glClearDepth(1.0);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_DEPTH_TEST);
+    glShadeModel(GL_SMOOTH);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(FieldOfView, Aspect, NearPlane, FarPlane);
+
+    // The viewport is in the window's pixels, which are the layer's logical
+    // pixels: the platform gives no device-pixel ratio, so on a scaled
+    // (high-DPI) screen the GL surface must be made at the logical size.
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_MODELVIEW);
+
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glBlendFunc(GL_SRC_COLOR, GL_ONE);
+    glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
+
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+
+    glEnable(GL_COLOR_MATERIAL);
+    const GLfloat material[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, material);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+
+    // Given while the model-view matrix is the identity: a light at the eye.
+    const GLfloat position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const GLfloat ambient[4] = {0.4f, 0.4f, 0.4f, 1.0f};
+    const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+}
+
+int ShutdownGL(HINSTANCE instance) {
+    MakeCurrent(nullptr, nullptr);
+    if (hRC != nullptr) {
+        DeleteGLContext(hRC);
+        hRC = nullptr;
+    }
+    if (hDC != nullptr) {
+        ReleaseDC(hGLWnd, hDC);
+        hDC = nullptr;
+    }
+    if (hGLWnd != nullptr) {
+        DestroyWindow(hGLWnd);
+        hGLWnd = nullptr;
+    }
+    UnregisterWindowClass(kRenderWindowClass, instance);
+    return 1;
+}

@@ -1,0 +1,327 @@
+#include "view/scene.h"
+
+#include <cmath>
+#include <limits>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "platform/platform.h"
+#include "shell/globals.h"
+#include "simulation/simulation.h"
+#include "view/gl.h"
+#include "view/scene_calls.h"
+
+double ViewerDistance = 0;
+std::int32_t LookTo = 0;
+double LookAtX = 0, LookAtY = 0, LookAtZ = 0;
+double EyeX = 0, EyeY = 0, EyeZ = 0;
+double CamAzimuth = 0;
+double CamElevation = 0;
+double DragLastX = 0, DragLastY = 0;
+std::int32_t DragRestart = 0;
+
+std::int16_t HideAxes = 0, HideLines = 0, HideTrails = 0, HideSpheres = 0;
+std::int32_t TrailPoints = 100;
+double SphereScale = 1.0;
+
+TrailBuffer TrailX1, TrailY1, TrailZ1;
+TrailBuffer TrailX2, TrailY2, TrailZ2;
+
+void (*AfterZoomHook)() = nullptr;
+
+const SceneCalls kGLSceneCalls = {
+    glPushMatrix,  glPopMatrix,    glNewList,       glEndList,          glPolygonMode,
+    glBegin,       glEnd,          glColor3f,       glColor4f,          glVertex3f,
+    glVertex3d,    glColorMaterial, glEnable,       glDisable,          glBindTexture,
+    glTranslated,  gluNewQuadric,  gluQuadricDrawStyle, gluQuadricTexture, gluQuadricNormals,
+    gluSphere,     gluDeleteQuadric,
+};
+
+namespace {
+
+const SceneCalls* gCalls = &kGLSceneCalls;
+
+// The display list that holds the whole scene.
+constexpr GLuint kSceneList = 1;
+
+// The wheel's step: a single-precision 1.2, widened.
+constexpr double kZoomStep = static_cast<double>(1.2f);
+
+long double BodyValue(const std::vector<long double>& values, int body) {
+    return body >= 0 && static_cast<std::size_t>(body) < values.size() ? values[body] : 0.0L;
+}
+
+template <typename T>
+T BodySlot(const std::vector<T>& values, int body) {
+    return body >= 0 && static_cast<std::size_t>(body) < values.size() ? values[body] : T{};
+}
+
+// Capacity the buffers get for a trail length: at least slot 0, which the
+// spheres, the lines and the camera need even when no trail is drawn.
+std::int32_t TrailCapacity(std::int32_t points) {
+    if (points < 0) return 0;
+    if (points > kMaxTrailPoints) return kMaxTrailPoints;
+    return points;
+}
+
+void EmitTrail(const SceneCalls& gl, const TrailBuffer& x, const TrailBuffer& y,
+               const TrailBuffer& z) {
+    gl.Begin(GL_LINES);
+    const std::int64_t n = TrailPoints;
+    if (n >= 1) {  // a length below 1 draws nothing (and would fade by 0/0)
+        const std::int64_t capacity = x.Capacity();
+        const bool dark = Theme == 0;
+        for (std::int64_t i = 0; i <= n; ++i) {
+            if (i + 1 > capacity || x.At(i + 1) == 0.0) break;
+            const double f = static_cast<double>(i) / static_cast<double>(n);
+            if (dark)
+                gl.Color4f(static_cast<GLfloat>(1 - f), static_cast<GLfloat>(1 - f), 0.0f, 1.0f);
+            else
+                gl.Color4f(1.0f, 1.0f, static_cast<GLfloat>(f), 1.0f);
+            gl.Vertex3f(static_cast<GLfloat>(x.At(i)), static_cast<GLfloat>(y.At(i)),
+                        static_cast<GLfloat>(z.At(i)));
+            gl.Vertex3f(static_cast<GLfloat>(x.At(i + 1)), static_cast<GLfloat>(y.At(i + 1)),
+                        static_cast<GLfloat>(z.At(i + 1)));
+        }
+    }
+    gl.End();
+}
+
+void SetUpQuadric(const SceneCalls& gl, GLUquadric* q) {
+    gl.QuadricDrawStyle(q, GLU_FILL);
+    gl.QuadricTexture(q, GL_TRUE);
+    gl.QuadricNormals(q, GLU_SMOOTH);
+}
+
+}  // namespace
+
+void SetSceneCalls(const SceneCalls* calls) { gCalls = calls ? calls : &kGLSceneCalls; }
+
+// ---------------------------------------------------------------- trail length
+
+std::int32_t TrailPointsFromNumber(long double value) {
+    if (std::isnan(value)) return 0;
+    constexpr long double kLow = std::numeric_limits<std::int32_t>::min();
+    if (value >= static_cast<long double>(kMaxTrailPoints)) return kMaxTrailPoints;
+    if (value <= kLow) return std::numeric_limits<std::int32_t>::min();
+    // Nearest integer, a half to the even neighbour, whatever the rounding mode.
+    long double r = std::floor(value);
+    const long double rest = value - r;
+    if (rest > 0.5L || (rest == 0.5L && std::fmod(r, 2.0L) != 0.0L)) r += 1.0L;
+    return static_cast<std::int32_t>(r);
+}
+
+// ---------------------------------------------------------------- trails
+
+void TrailBuffer::Reset(std::int32_t capacity) {
+    if (capacity < 0) capacity = 0;
+    data_.assign(static_cast<std::size_t>(capacity) + 1, 0.0);
+    size_ = static_cast<std::int64_t>(data_.size());
+    head_ = 0;
+}
+
+void TrailBuffer::Insert(double value) {
+    if (size_ == 0) return;
+    // Moving the head down one place moves every sample one slot up; the
+    // slot it lands on held the oldest sample.
+    head_ = head_ == 0 ? size_ - 1 : head_ - 1;
+    data_[static_cast<std::size_t>(head_)] = value;
+}
+
+void ResetTrails() {
+    const std::int32_t capacity = TrailCapacity(TrailPoints);
+    for (TrailBuffer* t : {&TrailX1, &TrailY1, &TrailZ1, &TrailX2, &TrailY2, &TrailZ2})
+        t->Reset(capacity);
+    double p[6];
+    {
+        SimulationAccess access;
+        p[0] = static_cast<double>(BodyValue(Sim.X, 1));
+        p[1] = static_cast<double>(BodyValue(Sim.Y, 1));
+        p[2] = static_cast<double>(BodyValue(Sim.Z, 1));
+        p[3] = static_cast<double>(BodyValue(Sim.X, 2));
+        p[4] = static_cast<double>(BodyValue(Sim.Y, 2));
+        p[5] = static_cast<double>(BodyValue(Sim.Z, 2));
+    }
+    TrailX1.SetNewest(p[0]);
+    TrailY1.SetNewest(p[1]);
+    TrailZ1.SetNewest(p[2]);
+    TrailX2.SetNewest(p[3]);
+    TrailY2.SetNewest(p[4]);
+    TrailZ2.SetNewest(p[5]);
+}
+
+void RecordTrails() {
+    if (HideTrails != 0) return;
+    double p[6];
+    {
+        // One short access for the six values: a whole step, never a torn one.
+        SimulationAccess access;
+        p[0] = static_cast<double>(BodyValue(Sim.X, 1));
+        p[1] = static_cast<double>(BodyValue(Sim.Y, 1));
+        p[2] = static_cast<double>(BodyValue(Sim.Z, 1));
+        p[3] = static_cast<double>(BodyValue(Sim.X, 2));
+        p[4] = static_cast<double>(BodyValue(Sim.Y, 2));
+        p[5] = static_cast<double>(BodyValue(Sim.Z, 2));
+    }
+    TrailX1.Insert(p[0]);
+    TrailY1.Insert(p[1]);
+    TrailZ1.Insert(p[2]);
+    TrailX2.Insert(p[3]);
+    TrailY2.Insert(p[4]);
+    TrailZ2.Insert(p[5]);
+}
+
+void UpdateLookAt() {
+    switch (LookTo) {
+        case 0:
+            LookAtX = LookAtY = LookAtZ = 0;
+            break;
+        case 1:
+            LookAtX = TrailX1.At(0);
+            LookAtY = TrailY1.At(0);
+            LookAtZ = TrailZ1.At(0);
+            break;
+        case 2:
+            LookAtX = TrailX2.At(0);
+            LookAtY = TrailY2.At(0);
+            LookAtZ = TrailZ2.At(0);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- the scene
+
+void BuildScene() {
+    const SceneCalls& gl = *gCalls;
+    gl.PushMatrix();
+    gl.NewList(kSceneList, GL_COMPILE);
+    gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+
+    if (HideAxes == 0) {
+        const double d = ViewerDistance;
+        gl.Begin(GL_LINES);
+        gl.Color4f(0.0f, 1.0f, 0.0f, 0.0f);
+        gl.Vertex3d(0, 0, 0);
+        gl.Vertex3d(d, 0, 0);
+        gl.Color4f(0.0f, 1.0f, 0.0f, 0.0f);
+        gl.Vertex3d(0, 0, 0);
+        gl.Vertex3d(0, d, 0);
+        gl.Color4f(0.0f, 1.0f, 0.0f, 0.0f);
+        gl.Vertex3d(0, 0, 0);
+        gl.Vertex3d(0, 0, d);
+        gl.End();
+    }
+
+    if (HideTrails == 0) {
+        EmitTrail(gl, TrailX1, TrailY1, TrailZ1);
+        EmitTrail(gl, TrailX2, TrailY2, TrailZ2);
+    }
+
+    const double x1 = TrailX1.At(0), y1 = TrailY1.At(0), z1 = TrailZ1.At(0);
+    const double x2 = TrailX2.At(0), y2 = TrailY2.At(0), z2 = TrailZ2.At(0);
+
+    if (HideLines == 0) {
+        gl.Begin(GL_LINES);
+        gl.Color4f(1.0f, 0.0f, 0.0f, 1.0f);
+        gl.Vertex3d(0, 0, 0);
+        gl.Vertex3d(x1, y1, z1);
+        gl.End();
+        gl.Begin(GL_LINES);
+        gl.Color4f(0.0f, 0.0f, 1.0f, 1.0f);
+        gl.Vertex3d(0, 0, 0);
+        gl.Vertex3d(x2, y2, z2);
+        gl.End();
+    }
+
+    GLUquadric* q1 = nullptr;
+    GLUquadric* q2 = nullptr;
+    if (HideSpheres == 0) {
+        gl.Color3f(1.0f, 1.0f, 1.0f);
+        gl.ColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+        gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        gl.Enable(GL_TEXTURE_2D);
+        q1 = gl.NewQuadric();
+        q2 = gl.NewQuadric();
+        if (q1) SetUpQuadric(gl, q1);
+        if (q2) SetUpQuadric(gl, q2);
+
+        gl.BindTexture(GL_TEXTURE_2D, BodySlot(Sim.TexId, 1));
+        gl.Translated(x1, y1, z1);
+        if (q1) gl.Sphere(q1, SphereScale * BodySlot(Sim.Radius, 1), 32, 32);
+
+        // Relative to the first sphere: the matrix is not reset in between.
+        gl.BindTexture(GL_TEXTURE_2D, BodySlot(Sim.TexId, 2));
+        gl.Translated(x2 - x1, y2 - y1, z2 - z1);
+        if (q2) gl.Sphere(q2, SphereScale * BodySlot(Sim.Radius, 2), 32, 32);
+
+        gl.Disable(GL_TEXTURE_2D);
+        gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        gl.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    }
+
+    gl.EndList();
+    // The quadrics only serve the compilation.
+    if (q1) gl.DeleteQuadric(q1);
+    if (q2) gl.DeleteQuadric(q2);
+    gl.PopMatrix();
+}
+
+// ---------------------------------------------------------------- camera
+
+void UpdateCamera() {
+    const long double a = static_cast<long double>(CamAzimuth) * Sim.Pi / 180;
+    const long double e = static_cast<long double>(CamElevation) * Sim.Pi / 180;
+    const long double d = ViewerDistance;
+    EyeX = static_cast<double>(std::cos(a) * d);
+    EyeY = static_cast<double>(std::sin(a) * d);
+    EyeZ = static_cast<double>(std::sin(-e) * d);
+    EyeX = static_cast<double>(std::cos(e) * EyeX);
+    EyeY = static_cast<double>(std::cos(e) * EyeY);
+    EyeX += LookAtX;
+    EyeY += LookAtY;
+    EyeZ += LookAtZ;
+}
+
+void RenderFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushMatrix();
+    gluLookAt(EyeX, EyeY, EyeZ, LookAtX, LookAtY, LookAtZ, 0.0, 0.0, 1.0);
+    glCallList(kSceneList);
+    glPopMatrix();
+    glFinish();
+    if (hDC) SwapBuffers(hDC);
+}
+
+void BeginOrbit() { DragRestart = 1; }
+
+void OrbitCamera(std::int32_t keys, std::int32_t x, std::int32_t y) {
+    if (keys == static_cast<std::int32_t>(MK_MBUTTON)) {
+        double dx = DragLastX - x;
+        double dy = DragLastY - y;
+        if (DragRestart == 1) {
+            dx = dy = 0;
+            DragRestart = 0;
+        }
+        CamAzimuth += dx / 10;
+        CamElevation += dy / 10;
+        if (CamElevation > 89) CamElevation = 89;
+        if (CamElevation < -89) CamElevation = -89;
+    }
+    DragLastX = x;
+    DragLastY = y;
+}
+
+void ZoomCamera(std::int32_t delta) {
+    if (delta < 0)
+        ViewerDistance = ViewerDistance * kZoomStep;
+    else if (delta > 0)
+        ViewerDistance = ViewerDistance / kZoomStep;
+    if (NearPlane > ViewerDistance || FarPlane < ViewerDistance) InitGL(RenderWidth, RenderHeight);
+    if (AfterZoomHook) AfterZoomHook();
+    BuildScene();
+    UpdateCamera();
+    RenderFrame();
+}

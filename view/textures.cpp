@@ -1,0 +1,85 @@
+#include "view/textures.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include <GL/gl.h>
+
+#include "platform/platform.h"
+#include "shell/globals.h"
+#include "simulation/state.h"
+#include "view/bitmap.h"
+
+namespace {
+
+// With no context current the GL library answers every query with nothing.
+bool GLContextCurrent() { return glGetString(GL_VERSION) != nullptr; }
+
+bool FileExists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+unsigned LoadTexture(const std::string& path) {
+    if (!FileExists(path)) {
+        MessageBox(nullptr, "File not found - Unable to find texture " + path, "", MB_OK);
+        return 0;
+    }
+    const BitmapImage image = ReadBitmapFile(path);
+    if (image.Status != BitmapStatus::Ok) return 0;
+    if (!GLContextCurrent()) return 0;
+
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (name == 0) return 0;
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.Width, image.Height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image.Pixels.data());
+    glDisable(GL_TEXTURE_2D);
+    return name;
+}
+
+void LoadAllTextures() {
+    const int count = Sim.BodyCount;
+    if (count < 1 || Sim.TexFile.size() <= static_cast<std::size_t>(count) ||
+        Sim.TexId.size() <= static_cast<std::size_t>(count))
+        return;
+    // The new textures are made while the old ones still exist, so every body
+    // gets a name it never had; the old ones are deleted afterwards.
+    std::vector<GLuint> old;
+    for (int body = 1; body <= count; ++body) {
+        const GLuint previous = Sim.TexId[body];
+        Sim.TexId[body] = LoadTexture(Sim.TexFile[body]);
+        if (previous != 0) old.push_back(previous);
+    }
+    if (!old.empty() && GLContextCurrent())
+        glDeleteTextures(static_cast<GLsizei>(old.size()), old.data());
+}
+
+int ChooseTextureImage(int body) {
+    FileDialogRequest request;
+    request.owner = hViewDlg;
+    request.title = "Open texture image";
+    request.fileName = "";
+    request.initialFolder = AppPath + "texture/";
+    request.filterText = "BITMAP(*.bmp)";
+    request.filterPattern = "*.bmp";
+    request.defaultExtension = "BITMAP";
+    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_LONGNAMES;
+
+    if (GetOpenFileName(request) != 0 && !request.fileName.empty()) {
+        if (body >= 1 && body <= Sim.BodyCount &&
+            static_cast<std::size_t>(body) < Sim.TexFile.size())
+            Sim.TexFile[body] = request.fileName;
+    } else {
+        MessageBox(nullptr, "Nothing changed !", "ZORVANT", MB_OK);
+    }
+    return 1;
+}
