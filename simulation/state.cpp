@@ -1,0 +1,55 @@
+// The process-wide record and the operations on it as a whole.
+#include <cmath>
+
+#include "simulation/simulation.h"
+
+SimulationState Sim;
+
+namespace {
+
+bool BodyArraysReady() {
+    const std::size_t n = static_cast<std::size_t>(Sim.BodyCount) + 1;
+    for (const auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO,
+                          &Sim.X0, &Sim.Y0, &Sim.Z0, &Sim.VX0, &Sim.VY0, &Sim.VZ0, &Sim.M0, &Sim.RO0})
+        if (v->size() < n) return false;
+    return Sim.Radius.size() >= n;
+}
+
+}  // namespace
+
+void CreateStateArrays() {
+    // A parked run (if any) must not see the arrays while they are rebuilt.
+    SimulationAccess access;
+    const std::size_t n = Sim.BodyCount > 0 ? static_cast<std::size_t>(Sim.BodyCount) + 1 : 1;
+    for (auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO,
+                    &Sim.X0, &Sim.Y0, &Sim.Z0, &Sim.VX0, &Sim.VY0, &Sim.VZ0, &Sim.M0, &Sim.RO0})
+        v->assign(n, 0.0L);
+    Sim.Radius.assign(n, 0.0);
+    Sim.TexFile.assign(n, std::string());
+    Sim.TexId.assign(n, 0u);
+    Sim.SecondsPerYear = 24.0 * 3600.0 * 365.0;
+}
+
+void ResetState() {
+    // During a run the thread is parked and continues from the copied values.
+    SimulationAccess access;
+    if (!BodyArraysReady()) return;
+    for (int b = 1; b <= Sim.BodyCount; ++b) {
+        Sim.X[b] = Sim.X0[b];
+        Sim.Y[b] = Sim.Y0[b];
+        Sim.Z[b] = Sim.Z0[b];
+        Sim.VX[b] = Sim.VX0[b];
+        Sim.VY[b] = Sim.VY0[b];
+        Sim.VZ[b] = Sim.VZ0[b];
+        Sim.M[b] = Sim.M0[b];
+        Sim.RO[b] = Sim.RO0[b];
+    }
+}
+
+void ComputeRadius(int body) {
+    if (body < 1 || body > Sim.BodyCount || !BodyArraysReady()) return;
+    // Left to right as the rule is written. A negative mass or density gives
+    // a negative base and so NaN; a density of 0 gives infinity. Neither traps.
+    const long double base = (((3 * Sim.M[body]) / 4) / Sim.Pi) / Sim.RO[body];
+    Sim.Radius[body] = static_cast<double>(powl(base, 1.0L / 3));
+}

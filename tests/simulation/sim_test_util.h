@@ -1,0 +1,113 @@
+// Small helpers shared by the simulation tests.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "simulation/simulation.h"
+#include "simulation/step.h"
+
+struct BodyValues {
+    long double x = 0, y = 0, z = 0, vx = 0, vy = 0, vz = 0, m = 0, ro = 0;
+};
+
+// Waits (bounded) until no integration thread exists. False on time-out.
+inline bool WaitForRunEnd(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (SimulationRunning()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+inline void StopRunAndWait() {
+    Sim.StopFlag = 1;
+    ASSERT_TRUE(WaitForRunEnd()) << "the integration thread did not end";
+}
+
+// Start-up state: fresh arrays, dt 0, clock 0, no run.
+inline void FreshRecord() {
+    if (SimulationRunning()) StopRunAndWait();
+    CreateStateArrays();
+    Sim.dt = 0;
+    Sim.ElapsedTime = 0;
+    Sim.StopFlag = 1;
+}
+
+inline void SetBody(int b, const BodyValues& v) {
+    Sim.X[b] = v.x; Sim.Y[b] = v.y; Sim.Z[b] = v.z;
+    Sim.VX[b] = v.vx; Sim.VY[b] = v.vy; Sim.VZ[b] = v.vz;
+    Sim.M[b] = v.m; Sim.RO[b] = v.ro;
+}
+
+inline void SetInitialCopy(int b, const BodyValues& v) {
+    Sim.X0[b] = v.x; Sim.Y0[b] = v.y; Sim.Z0[b] = v.z;
+    Sim.VX0[b] = v.vx; Sim.VY0[b] = v.vy; Sim.VZ0[b] = v.vz;
+    Sim.M0[b] = v.m; Sim.RO0[b] = v.ro;
+}
+
+// Locals as a run would start from the record (coefficients from the masses).
+inline SimLocals LocalsFromRecord() {
+    SimLocals s;
+    s.X1 = Sim.X[1]; s.Y1 = Sim.Y[1]; s.Z1 = Sim.Z[1];
+    s.VX1 = Sim.VX[1]; s.VY1 = Sim.VY[1]; s.VZ1 = Sim.VZ[1];
+    s.X2 = Sim.X[2]; s.Y2 = Sim.Y[2]; s.Z2 = Sim.Z[2];
+    s.VX2 = Sim.VX[2]; s.VY2 = Sim.VY[2]; s.VZ2 = Sim.VZ[2];
+    const ForceCoefficients k = ComputeForceCoefficients(Sim.M[1], Sim.M[2]);
+    s.K1 = k.K1;
+    s.K2 = k.K2;
+    s.dt = Sim.dt;
+    s.ElapsedTime = Sim.ElapsedTime;
+    return s;
+}
+
+// The 80 value bits of a long double (the rest of its storage is padding).
+inline bool SameBits(long double a, long double b) {
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
+inline std::string Hex(long double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%La (%.20Lg)", v, v);
+    return buf;
+}
+
+// Compares the twelve body values and the clock of the record with locals, bit for bit.
+inline void ExpectRecordEquals(const SimLocals& s) {
+    const long double want[13] = {s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1,
+                                  s.X2, s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2, s.ElapsedTime};
+    const long double got[13] = {Sim.X[1], Sim.Y[1], Sim.Z[1], Sim.VX[1], Sim.VY[1], Sim.VZ[1],
+                                 Sim.X[2], Sim.Y[2], Sim.Z[2], Sim.VX[2], Sim.VY[2], Sim.VZ[2],
+                                 Sim.ElapsedTime};
+    const char* names[13] = {"X1", "Y1", "Z1", "VX1", "VY1", "VZ1",
+                             "X2", "Y2", "Z2", "VX2", "VY2", "VZ2", "ElapsedTime"};
+    for (int i = 0; i < 13; ++i)
+        EXPECT_TRUE(SameBits(got[i], want[i])) << names[i] << ": record " << Hex(got[i]) << ", expected "
+                                               << Hex(want[i]);
+}
+
+inline std::array<long double, 16> Fields(const SimLocals& s) {
+    return {s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1, s.X2, s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2,
+            s.K1, s.K2, s.dt, s.ElapsedTime};
+}
+
+// Runs n steps of the shared step function.
+inline void StepN(SimLocals& s, long long n) {
+    for (long long i = 0; i < n; ++i)
+        if (!SimulationStep(s)) break;
+}
+
+// Keeps a test's run from outliving it.
+class RunFixture : public ::testing::Test {
+protected:
+    void SetUp() override { FreshRecord(); }
+    void TearDown() override {
+        if (SimulationRunning()) StopRunAndWait();
+    }
+};
