@@ -1,0 +1,590 @@
+// The GL view on a real context (the window layer on the virtual display):
+// the fixed state, the picture of the scene, textures and the context's
+// set-up and release.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "simulation/simulation.h"
+#include "tests/view/bmp_builder.h"
+#include "tests/view/gl_window.h"
+#include "view/scene.h"
+#include "view/textures.h"
+
+using gltest::BackPixel;
+using gltest::kHeight;
+using gltest::kWidth;
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+::testing::AssertionResult Near(const Rgb& got, const Rgb& want, int tolerance) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(got[i] - want[i]) > tolerance)
+            return ::testing::AssertionFailure()
+                   << "got (" << got[0] << ", " << got[1] << ", " << got[2] << "), want ("
+                   << want[0] << ", " << want[1] << ", " << want[2] << ") +-" << tolerance;
+    return ::testing::AssertionSuccess();
+}
+
+std::string TempDir() {
+    static std::string dir = [] {
+        char name[] = "/tmp/zv_view_test_XXXXXX";
+        const char* made = mkdtemp(name);
+        return std::string(made ? made : "/tmp") + "/";
+    }();
+    return dir;
+}
+
+std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = TempDir() + name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+// A 4 x 4 24-bit bitmap of one colour.
+std::string OneColourBitmap(const std::string& name, int r, int g, int b) {
+    bmptest::Fixture f;
+    auto bytes = bmptest::Build(f);
+    for (std::size_t i = bmptest::PixelOffset(f); i + 2 < bytes.size(); i += 3) {
+        bytes[i] = std::uint8_t(b);
+        bytes[i + 1] = std::uint8_t(g);
+        bytes[i + 2] = std::uint8_t(r);
+    }
+    return WriteFile(name, bytes);
+}
+
+class GLViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (Sim.X.size() < 3) CreateStateArrays();
+        gltest::OpenRenderWindow();
+        ASSERT_NE(hGLWnd, nullptr);
+        ASSERT_NE(hRC, nullptr);
+        MakeCurrent(hDC, hRC);
+        ASSERT_TRUE(gltest::ContextCurrent());
+        SetModalResponder(&responder_);
+
+        Theme = 0;
+        ViewerDistance = 10;
+        LookTo = 0;
+        LookAtX = LookAtY = LookAtZ = 0;
+        CamAzimuth = 0;
+        CamElevation = -89;  // looking down on the xy plane
+        HideAxes = HideLines = HideTrails = HideSpheres = -1;
+        TrailPoints = 100;
+        SphereScale = 1;
+        for (int b = 1; b <= 2; ++b) {
+            Sim.X[b] = Sim.Y[b] = Sim.Z[b] = 0;
+            Sim.Radius[b] = 0;
+            Sim.TexId[b] = 0;
+        }
+        ResetTrails();
+        InitGL(RenderWidth, RenderHeight);
+    }
+    void TearDown() override { SetModalResponder(nullptr); }
+
+    // The full redraw without the swap, so the back buffer can be read.
+    static void Draw() {
+        BuildScene();
+        UpdateCamera();
+        glNormal3f(0, 0, 1);  // lines are lit with the current normal: make it face the eye
+        HDC keep = hDC;
+        hDC = nullptr;  // RenderFrame swaps only with a device context
+        RenderFrame();
+        hDC = keep;
+    }
+    static std::array<double, 2> At(double x, double y, double z) {
+        double eye[3] = {EyeX, EyeY, EyeZ};
+        double look[3] = {LookAtX, LookAtY, LookAtZ};
+        return gltest::Project(x, y, z, eye, look);
+    }
+    // The pixel nearest a world point; a one-pixel line may sit half a pixel
+    // off, so the brightest of the 3 x 3 around it is taken.
+    static Rgb PixelAt(double x, double y, double z) {
+        const auto p = At(x, y, z);
+        Rgb best{0, 0, 0};
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const Rgb c = BackPixel(int(std::lround(p[0])) + dx, int(std::lround(p[1])) + dy);
+                if (c[0] + c[1] + c[2] > best[0] + best[1] + best[2]) best = c;
+            }
+        return best;
+    }
+
+    gltest::Responder responder_;
+};
+
+// ------------------------------------------------------------ fixed state
+
+TEST_F(GLViewTest, ClearColourFollowsTheTheme) {
+    struct Case {
+        std::int16_t theme;
+        Rgb colour;
+    } cases[] = {{0, {0, 0, 0}}, {std::int16_t(~0), {230, 242, 242}}, {std::int16_t(~~0), {0, 0, 0}},
+                 {3, {230, 242, 242}}};
+    for (const Case& c : cases) {
+        Theme = c.theme;
+        InitGL(RenderWidth, RenderHeight);
+        Draw();
+        for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, kHeight - 1}, {kWidth / 2, kHeight / 2}})
+            EXPECT_TRUE(Near(BackPixel(x, y), c.colour, 1)) << "theme " << c.theme;
+    }
+}
+
+TEST_F(GLViewTest, ProjectionAndViewportComeFromTheLastInitGL) {
+    struct Case {
+        double distance;
+        int width, height;
+        double near, far;
+    } cases[] = {{1, kWidth, kHeight, 0.001, 1000}, {1.2, kWidth, kHeight, 0.0012, 1200},
+                 {250, 200, 100, 0.25, 250000}};
+    const double cot = 1 / std::tan(7.5 * std::acos(-1.0) / 180);
+    for (const Case& c : cases) {
+        ViewerDistance = c.distance;
+        InitGL(c.width, c.height);
+        GLdouble m[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, m);
+        // Perspective: m10 = (f + n) / (n - f), m14 = 2 f n / (n - f).
+        const double near = m[14] / (m[10] - 1);
+        const double far = m[14] / (m[10] + 1);
+        EXPECT_NEAR(near, c.near, c.near * 1e-5) << c.distance;
+        EXPECT_NEAR(far, c.far, c.far * 0.1) << c.distance;  // the matrix is single precision
+        EXPECT_NEAR(m[5], cot, 1e-5);                         // 15 degrees vertically
+        EXPECT_NEAR(m[0], cot * c.height / c.width, 1e-5);
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], 0);
+        EXPECT_EQ(viewport[1], 0);
+        EXPECT_EQ(viewport[2], c.width);
+        EXPECT_EQ(viewport[3], c.height);
+        GLint mode = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        EXPECT_EQ(mode, GL_MODELVIEW);
+    }
+}
+
+TEST_F(GLViewTest, HeightZeroDoesNotFaultAndTheNextSizeRestoresTheView) {
+    InitGL(kWidth, 0);
+    Draw();
+    EXPECT_TRUE(std::isfinite(Aspect));
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    Theme = -1;
+    InitGL(kWidth, kHeight);
+    Draw();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[3], kHeight);
+    EXPECT_TRUE(Near(BackPixel(kWidth / 2, kHeight / 2), {230, 242, 242}, 1));
+}
+
+TEST_F(GLViewTest, InitGLSetsDepthLightsAndMaterial) {
+    // Spoil the state first, as other drawing might.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    InitGL(kWidth, kHeight);
+
+    struct Cap {
+        GLenum cap;
+        bool on;
+    } caps[] = {{GL_DEPTH_TEST, true},     {GL_LIGHTING, true}, {GL_LIGHT0, true},
+                {GL_COLOR_MATERIAL, true}, {GL_BLEND, false},   {GL_TEXTURE_2D, false}};
+    for (const Cap& c : caps) EXPECT_EQ(glIsEnabled(c.cap) == GL_TRUE, c.on) << "cap " << c.cap;
+
+    struct Int {
+        GLenum name;
+        GLint value;
+    } ints[] = {{GL_DEPTH_FUNC, GL_LESS},           {GL_SHADE_MODEL, GL_SMOOTH},
+                {GL_BLEND_SRC, GL_SRC_COLOR},       {GL_BLEND_DST, GL_ONE},
+                {GL_LINE_SMOOTH_HINT, GL_DONT_CARE}, {GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE},
+                {GL_COLOR_MATERIAL_FACE, GL_FRONT_AND_BACK},
+                {GL_COLOR_MATERIAL_PARAMETER, GL_AMBIENT_AND_DIFFUSE}};
+    for (const Int& i : ints) {
+        GLint v = -1;
+        glGetIntegerv(i.name, &v);
+        EXPECT_EQ(v, i.value) << "state " << i.name;
+    }
+    GLdouble depth = 0;
+    glGetDoublev(GL_DEPTH_CLEAR_VALUE, &depth);
+    EXPECT_EQ(depth, 1.0);
+
+    struct Vec {
+        GLenum name;
+        std::array<float, 4> value;
+    } light[] = {{GL_POSITION, {0, 0, 0, 1}},
+                 {GL_AMBIENT, {0.4f, 0.4f, 0.4f, 1}},
+                 {GL_DIFFUSE, {0.8f, 0.8f, 0.8f, 1}},
+                 {GL_SPECULAR, {1, 1, 1, 1}}};  // light 0's own default, untouched
+    for (const Vec& v : light) {
+        std::array<float, 4> got{};
+        glGetLightfv(GL_LIGHT0, v.name, got.data());
+        EXPECT_EQ(got, v.value) << "light " << v.name;
+    }
+}
+
+// ------------------------------------------------------------ the picture
+
+TEST_F(GLViewTest, NewestTrailSegmentIsYellowAndTheTrailFadesByTheme) {
+    TrailPoints = 10;
+    HideTrails = 0;
+    ResetTrails();
+    // Eleven samples along y, x never 0: segment i runs from y = -i to -(i + 1).
+    const double step = 0.1;
+    for (int i = 10; i >= 0; --i) {
+        Sim.X[1] = 1e-3;
+        Sim.Y[1] = -i * step;
+        Sim.X[2] = 1e-3;
+        Sim.Y[2] = -i * step;
+        RecordTrails();
+    }
+    struct Case {
+        std::int16_t theme;
+        Rgb newest, middle;
+        int tolerance;
+    } cases[] = {
+        // Lit by the light at the eye: the colour times about 1.4, clamped.
+        {0, {255, 255, 0}, {178, 178, 0}, 6},
+        {-1, {255, 255, 0}, {255, 255, 178}, 6},
+    };
+    for (const Case& c : cases) {
+        Theme = c.theme;
+        InitGL(RenderWidth, RenderHeight);
+        Draw();
+        EXPECT_TRUE(Near(PixelAt(1e-3, -0.5 * step, 0), c.newest, 1)) << "theme " << c.theme;
+        EXPECT_TRUE(Near(PixelAt(1e-3, -5.5 * step, 0), c.middle, c.tolerance))
+            << "theme " << c.theme;
+        // Beyond the last sample nothing is drawn.
+        const Rgb background = c.theme == 0 ? Rgb{0, 0, 0} : Rgb{230, 242, 242};
+        EXPECT_TRUE(Near(BackPixel(int(At(1e-3, -12 * step, 0)[0]), int(At(1e-3, -12 * step, 0)[1])),
+                         background, 1));
+    }
+}
+
+TEST_F(GLViewTest, AxesAreGreenAndOriginLinesRedAndBlue) {
+    HideAxes = 0;
+    Draw();
+    EXPECT_TRUE(Near(PixelAt(0, 0.1 * ViewerDistance / 10, 0), {0, 255, 0}, 1));
+    EXPECT_TRUE(Near(PixelAt(0.1 * ViewerDistance / 10, 0, 0), {0, 255, 0}, 1));
+    // Only the positive half-axes.
+    EXPECT_TRUE(Near(PixelAt(0, -0.1, 0), {0, 0, 0}, 0));
+
+    HideAxes = -1;
+    HideLines = 0;
+    Sim.X[1] = 0.5;
+    Sim.Y[1] = 0.5;
+    Sim.X[2] = -0.5;
+    Sim.Y[2] = 0.5;
+    ResetTrails();
+    Draw();
+    EXPECT_TRUE(Near(PixelAt(0.25, 0.25, 0), {255, 0, 0}, 1));
+    EXPECT_TRUE(Near(PixelAt(-0.25, 0.25, 0), {0, 0, 255}, 1));
+    EXPECT_TRUE(Near(PixelAt(0, 0.25, 0), {0, 0, 0}, 0));  // between them: nothing
+}
+
+TEST_F(GLViewTest, SphereWithoutTextureIsWhiteAndLitAndATextureShowsItsColour) {
+    HideSpheres = 0;
+    Sim.Radius[1] = 0.3;
+    Sim.X[2] = 50;  // body 2 far out of the picture
+    Sim.Radius[2] = 0.01;
+    ResetTrails();
+    Draw();
+    const Rgb centre = PixelAt(0, 0, 0.3);
+    EXPECT_TRUE(Near(centre, {255, 255, 255}, 2));
+    // Towards the rim the surface turns from the light: grey, still lit.
+    const auto mid = At(0, 0, 0), rim = At(0, 0.29, 0.07);
+    const Rgb edge = BackPixel(int(std::lround(rim[0])), int(std::lround(mid[1])));
+    EXPECT_LT(edge[0], 235);
+    EXPECT_GT(edge[0], 120);
+    EXPECT_NEAR(edge[0], edge[1], 2);
+    EXPECT_NEAR(edge[1], edge[2], 2);
+    // The sphere hides what is behind it from the depth test's view.
+    EXPECT_TRUE(Near(BackPixel(0, 0), {0, 0, 0}, 0));
+
+    // A one-colour picture is modulated by the (clamped) white light.
+    Sim.TexFile[1] = OneColourBitmap("one.bmp", 200, 100, 50);
+    Sim.TexFile[2] = OneColourBitmap("two.bmp", 10, 20, 30);
+    LoadAllTextures();
+    ASSERT_NE(Sim.TexId[1], 0u);
+    Draw();
+    EXPECT_TRUE(Near(PixelAt(0, 0, 0.3), {200, 100, 50}, 2));
+
+    // SphereScale scales the drawn radius: a thousandth leaves a dot.
+    SphereScale = 0.001;
+    Draw();
+    const auto off = At(0.1, 0, 0);
+    EXPECT_TRUE(Near(BackPixel(int(off[0]), int(off[1])), {0, 0, 0}, 0));
+}
+
+TEST_F(GLViewTest, FrameLeavesTheModelViewIdentityAndPresents) {
+    HideAxes = HideSpheres = HideLines = 0;
+    Sim.Radius[1] = 0.2;
+    Sim.X[1] = 1;
+    ResetTrails();
+    BuildScene();
+    UpdateCamera();
+    RenderFrame();
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], (i % 5 == 0) ? 1.0 : 0.0) << "element " << i;
+    GLint depth = -1;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// ------------------------------------------------------------ textures
+
+TEST_F(GLViewTest, TextureHoldsTheBitmapRowsAsStored) {
+    struct Case {
+        const char* name;
+        bmptest::Fixture fixture;
+    } cases[] = {{"rgb24.bmp", {}}, {"indexed8.bmp", [] {
+                                        bmptest::Fixture f;
+                                        f.bits = 8;
+                                        return f;
+                                    }()}};
+    for (const Case& c : cases) {
+        const std::string path = WriteFile(c.name, bmptest::Build(c.fixture));
+        const unsigned name = LoadTexture(path);
+        ASSERT_NE(name, 0u) << c.name;
+        EXPECT_TRUE(glIsTexture(name));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));  // enabled only while it is made
+        glBindTexture(GL_TEXTURE_2D, name);
+        GLint w = 0, h = 0, mag = 0, min = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        EXPECT_EQ(w, 4);
+        EXPECT_EQ(h, 4);
+        EXPECT_EQ(mag, GL_LINEAR);
+        EXPECT_EQ(min, GL_LINEAR);
+        GLfloat env = 0;
+        glGetTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+        EXPECT_EQ(GLint(env), GL_MODULATE);
+        std::vector<std::uint8_t> pixels(4 * 4 * 4, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        EXPECT_EQ(pixels, bmptest::Expected(c.fixture)) << c.name;
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &name);
+    }
+    EXPECT_TRUE(responder_.records.empty());
+}
+
+TEST_F(GLViewTest, UnreadableFilesGiveNoTexture) {
+    struct Case {
+        std::string path;
+        bool reported;
+    } cases[] = {
+        {TempDir() + "missing.bmp", true},
+        {WriteFile("text.bmp", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!',
+                                '!', '!'}),
+         false},
+        {WriteFile("four.bmp", [&] {
+             auto b = bmptest::Build(bmptest::Fixture{});
+             b[28] = 4;  // claims 4 bits a pixel
+             return b;
+         }()),
+         false},
+        {WriteFile("empty.bmp", {}), false},
+        {TempDir(), false},  // a folder exists but is no bitmap
+    };
+    for (const Case& c : cases) {
+        responder_.records.clear();
+        EXPECT_EQ(LoadTexture(c.path), 0u) << c.path;
+        if (c.reported) {
+            ASSERT_EQ(responder_.records.size(), 1u);
+            const ModalRecord& r = responder_.records[0];
+            EXPECT_EQ(r.kind, ModalRecord::Box);
+            EXPECT_EQ(r.text, "File not found - Unable to find texture " + c.path);
+            EXPECT_EQ(r.caption, "");
+            EXPECT_EQ(r.flags, MB_OK);
+        } else {
+            EXPECT_TRUE(responder_.records.empty()) << c.path;
+        }
+    }
+}
+
+TEST_F(GLViewTest, WithoutACurrentContextTheFileIsReadButNoTextureMade) {
+    const std::string good = WriteFile("good.bmp", bmptest::Build(bmptest::Fixture{}));
+    MakeCurrent(nullptr, nullptr);
+    ASSERT_FALSE(gltest::ContextCurrent());
+    EXPECT_EQ(LoadTexture(good), 0u);
+    EXPECT_TRUE(responder_.records.empty());
+    EXPECT_EQ(LoadTexture(TempDir() + "absent.bmp"), 0u);  // still reported
+    EXPECT_EQ(responder_.records.size(), 1u);
+
+    Sim.TexFile[1] = good;
+    Sim.TexFile[2] = good;
+    LoadAllTextures();
+    EXPECT_EQ(Sim.TexId[1], 0u);
+    EXPECT_EQ(Sim.TexId[2], 0u);
+
+    MakeCurrent(hDC, hRC);
+    LoadAllTextures();
+    EXPECT_NE(Sim.TexId[1], 0u);
+    EXPECT_NE(Sim.TexId[2], 0u);
+}
+
+TEST_F(GLViewTest, LoadAllTexturesMakesNewNamesForBothBodiesAndDropsTheOld) {
+    Sim.TexFile[1] = OneColourBitmap("a.bmp", 1, 2, 3);
+    Sim.TexFile[2] = TempDir() + "nowhere.bmp";
+    LoadAllTextures();
+    EXPECT_NE(Sim.TexId[1], 0u);
+    EXPECT_EQ(Sim.TexId[2], 0u);  // missing: drawn white
+    ASSERT_EQ(responder_.records.size(), 1u);
+
+    Sim.TexFile[2] = OneColourBitmap("b.bmp", 4, 5, 6);
+    const unsigned old1 = Sim.TexId[1];
+    LoadAllTextures();
+    const unsigned new1 = Sim.TexId[1], new2 = Sim.TexId[2];
+    EXPECT_NE(new1, 0u);
+    EXPECT_NE(new2, 0u);
+    EXPECT_NE(new1, old1);  // a new texture even though body 1's file did not change
+    EXPECT_NE(new1, new2);
+    EXPECT_FALSE(glIsTexture(old1));
+    EXPECT_TRUE(glIsTexture(new1));
+
+    LoadAllTextures();
+    EXPECT_NE(Sim.TexId[1], new1);
+    EXPECT_NE(Sim.TexId[2], new2);
+    EXPECT_NE(Sim.TexId[1], new2);
+    EXPECT_NE(Sim.TexId[2], new1);
+    EXPECT_FALSE(glIsTexture(new1));
+    EXPECT_FALSE(glIsTexture(new2));
+}
+
+TEST_F(GLViewTest, ChooseTextureImageAsksAndKeepsThePathOrSaysNothingChanged) {
+    AppPath = "/opt/zorvant/";
+    hViewDlg = hRenderHost;  // stands in for the view panel
+    Sim.TexFile[1] = "old1.bmp";
+    Sim.TexFile[2] = "old2.bmp";
+    responder_.answers = {"/pics/moon.bmp", "", "/pics/sun.bmp"};
+
+    EXPECT_EQ(ChooseTextureImage(2), 1);
+    EXPECT_EQ(Sim.TexFile[2], "/pics/moon.bmp");
+    EXPECT_EQ(Sim.TexFile[1], "old1.bmp");
+    ASSERT_EQ(responder_.records.size(), 1u);
+    const ModalRecord& d = responder_.records[0];
+    EXPECT_EQ(d.kind, ModalRecord::OpenDialog);
+    EXPECT_EQ(d.request.owner, hViewDlg);
+    EXPECT_EQ(d.request.title, "Open texture image");
+    EXPECT_EQ(d.request.initialFolder, "/opt/zorvant/texture/");
+    EXPECT_EQ(d.request.filterText, "BITMAP(*.bmp)");
+    EXPECT_EQ(d.request.filterPattern, "*.bmp");
+    EXPECT_EQ(d.request.defaultExtension, "BITMAP");
+    EXPECT_EQ(d.request.fileName, "");
+    EXPECT_EQ(d.request.flags, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_LONGNAMES);
+
+    EXPECT_EQ(ChooseTextureImage(1), 1);  // cancelled
+    EXPECT_EQ(Sim.TexFile[1], "old1.bmp");
+    ASSERT_EQ(responder_.records.size(), 3u);
+    EXPECT_EQ(responder_.records[2].kind, ModalRecord::Box);
+    EXPECT_EQ(responder_.records[2].text, "Nothing changed !");
+    EXPECT_EQ(responder_.records[2].caption, "ZORVANT");
+    EXPECT_EQ(responder_.records[2].flags, MB_OK);
+
+    EXPECT_EQ(ChooseTextureImage(1), 1);
+    EXPECT_EQ(Sim.TexFile[1], "/pics/sun.bmp");
+    EXPECT_EQ(responder_.records.size(), 4u);
+    hViewDlg = nullptr;
+    AppPath.clear();
+}
+
+// ------------------------------------------------------------ context life
+
+// Takes every waiting message; true when the quit message was among them.
+bool QuitWasPosted() {
+    bool quit = false;
+    MSG msg;
+    for (int i = 0; i < 100 && PeekMessage(&msg, PM_REMOVE); ++i) {
+        if (msg.message == WM_QUIT) quit = true;
+        else DispatchMessage(&msg);
+    }
+    return quit;
+}
+
+TEST(GLContextTest, EachFailedStepShowsItsTextAndPostsQuit) {
+    gltest::Responder responder;
+    SetModalResponder(&responder);
+    struct Case {
+        int step;
+        const char* text;
+    } cases[] = {{1, "Can't Find A Suitable PixelFormat."},
+                 {2, "Can't Set The PixelFormat."},
+                 {3, "Can't Create A GL Rendering Context."},
+                 {4, "Can't activate GLRC."},
+                 {0, nullptr}};
+    for (const Case& c : cases) {
+        responder.records.clear();
+        ForceGLFailureForTest(c.step);
+        gltest::OpenRenderWindow();
+        ForceGLFailureForTest(0);
+        EXPECT_NE(hGLWnd, nullptr) << "the window is created all the same";
+        if (c.text) {
+            ASSERT_EQ(responder.records.size(), 1u) << "step " << c.step;
+            EXPECT_EQ(responder.records[0].text, c.text);
+            EXPECT_EQ(responder.records[0].caption, "Error");
+            EXPECT_EQ(responder.records[0].flags, MB_OK);
+            EXPECT_TRUE(QuitWasPosted()) << "step " << c.step;
+            EXPECT_EQ(QuitExitCode(), 0);
+        } else {
+            EXPECT_TRUE(responder.records.empty());
+            EXPECT_FALSE(QuitWasPosted());
+            EXPECT_NE(hRC, nullptr);
+            EXPECT_TRUE(gltest::ContextCurrent());
+        }
+        EXPECT_EQ(ShutdownGL(hInstance), 1);
+    }
+    SetModalResponder(nullptr);
+}
+
+TEST(GLContextTest, ShutdownReleasesEverythingOnceAndMayRunAgain) {
+    gltest::OpenRenderWindow();
+    ASSERT_NE(hRC, nullptr);
+    ASSERT_NE(hDC, nullptr);
+    const HWND window = hGLWnd;
+    ASSERT_TRUE(IsWindow(window));
+
+    EXPECT_EQ(ShutdownGL(hInstance), 1);
+    EXPECT_EQ(hRC, nullptr);
+    EXPECT_EQ(hDC, nullptr);
+    EXPECT_EQ(hGLWnd, nullptr);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(IsWindowClassRegistered(kRenderWindowClass));
+    EXPECT_FALSE(gltest::ContextCurrent());
+
+    EXPECT_EQ(ShutdownGL(hInstance), 1);  // the second end of the program
+    EXPECT_EQ(hRC, nullptr);
+    EXPECT_FALSE(IsWindowClassRegistered(kRenderWindowClass));
+
+    // Drawing and loading after the release do nothing and do not fault.
+    BuildScene();
+    UpdateCamera();
+    RenderFrame();
+    gltest::Responder responder;
+    SetModalResponder(&responder);
+    const std::string good = WriteFile("late.bmp", bmptest::Build(bmptest::Fixture{}));
+    EXPECT_EQ(LoadTexture(good), 0u);
+    EXPECT_TRUE(responder.records.empty());
+    SetModalResponder(nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (at build time) needs no display.
+    if (!GTEST_FLAG_GET(list_tests)) hInstance = InitPlatform(argc, argv);
+    return RUN_ALL_TESTS();
+}
