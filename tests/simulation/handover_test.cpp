@@ -185,10 +185,10 @@ TEST_F(Handover, StopWhileParkedEndsTheRunAndKeepsTheChanges) {
     long double clock;
     {
         SimulationAccess access;
-        Sim.StopFlag = 1;
-        ASSERT_TRUE(WaitForRunEnd(10s)) << "a parked thread must still see the stop";
         Sim.VX[1] = 42;
         clock = Sim.ElapsedTime;
+        Sim.StopFlag = 1;
+        ASSERT_TRUE(WaitForRunEnd(10s)) << "a parked thread must still see the stop";
     }
     EXPECT_FALSE(SimulationRunning());
     EXPECT_EQ(Sim.VX[1], 42);
