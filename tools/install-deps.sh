@@ -10,6 +10,7 @@ PACKAGES=(
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   xvfb xauth xdotool x11-utils imagemagick openbox
   fonts-dejavu-core
+  locales-all
   clang libclang-rt-dev
 )
 

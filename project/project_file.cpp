@@ -1,0 +1,333 @@
+#include "project/project_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "project/numbers.h"
+
+namespace {
+
+constexpr int kRecordCount = 3 + 9 * ProjectValues::kBodies;
+
+constexpr std::string_view kPositionMask = "0.000000e-##";  // 7 significant digits
+constexpr std::string_view kFourDigitMask = "0.000e-##";    // 4
+constexpr std::string_view kTwoDigitMask = "0.0E-##";       // 2
+
+constexpr std::array<ProjectRecord, kRecordCount> MakeRecords() {
+    std::array<ProjectRecord, kRecordCount> r{};
+    int k = 0;
+    r[k++] = {"PROJECT NAME", ProjectField::ProjectName, 0, ""};
+    r[k++] = {"dt", ProjectField::Dt, 0, kFourDigitMask};
+    r[k++] = {"VIEWER POS", ProjectField::ViewerDistance, 0, kTwoDigitMask};
+    for (int b = 1; b <= ProjectValues::kBodies; ++b) {
+        r[k++] = {"OBJECT ", ProjectField::BodyNumber, b, ""};
+        r[k++] = {"X POS", ProjectField::X, b, kPositionMask};
+        r[k++] = {"Y POS", ProjectField::Y, b, kPositionMask};
+        r[k++] = {"Z POS", ProjectField::Z, b, kPositionMask};
+        r[k++] = {"X VELOCITY", ProjectField::VX, b, kPositionMask};
+        r[k++] = {"Y VELOCITY", ProjectField::VY, b, kPositionMask};
+        r[k++] = {"Z VELOCITY", ProjectField::VZ, b, kPositionMask};
+        r[k++] = {"MASS", ProjectField::M, b, kFourDigitMask};
+        r[k++] = {"DENSITY", ProjectField::RO, b, kFourDigitMask};
+    }
+    return r;
+}
+
+constexpr std::array<ProjectRecord, kRecordCount> kRecords = MakeRecords();
+
+bool IsNumber(const ProjectRecord& r) {
+    return r.Field != ProjectField::ProjectName && r.Field != ProjectField::BodyNumber;
+}
+
+// The number slot of a record, or null for the two text records and for
+// ViewerDistance, which is a double.
+template <class Values>
+auto* LongDoubleSlot(Values& v, const ProjectRecord& r) {
+    auto& b = v.Body[std::size_t(r.BodyIndex)];
+    using Ptr = decltype(&v.dt);
+    switch (r.Field) {
+    case ProjectField::Dt: return &v.dt;
+    case ProjectField::X: return &b.X;
+    case ProjectField::Y: return &b.Y;
+    case ProjectField::Z: return &b.Z;
+    case ProjectField::VX: return &b.VX;
+    case ProjectField::VY: return &b.VY;
+    case ProjectField::VZ: return &b.VZ;
+    case ProjectField::M: return &b.M;
+    case ProjectField::RO: return &b.RO;
+    default: return Ptr(nullptr);
+    }
+}
+
+long double GetValue(const ProjectValues& v, const ProjectRecord& r) {
+    if (r.Field == ProjectField::ViewerDistance) return v.ViewerDistance;
+    const long double* p = LongDoubleSlot(v, r);
+    return p ? *p : 0;
+}
+
+void SetValue(ProjectValues& v, const ProjectRecord& r, long double x) {
+    if (r.Field == ProjectField::ViewerDistance) v.ViewerDistance = double(x);
+    else if (long double* p = LongDoubleSlot(v, r)) *p = x;
+}
+
+// Bytes of a file or of memory, read one at a time. Ctrl-Z, the end, a read
+// error and the size limit all end the data; after that every peek says so.
+class ByteSource {
+public:
+    static constexpr int kEnd = -1;
+
+    explicit ByteSource(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    explicit ByteSource(int fd) : fd_(fd), buf_(std::size_t(64) << 10) {}
+
+    int Peek() {
+        if (p_ == end_ && !Fill()) return kEnd;
+        unsigned char c = static_cast<unsigned char>(*p_);
+        if (c == 26) {
+            ended_ = true;
+            p_ = end_;
+            return kEnd;
+        }
+        return c;
+    }
+    void Next() { ++p_; }  // only after a Peek that was not kEnd
+    int Error() const { return error_; }
+
+private:
+    bool Fill() {
+        if (ended_ || fd_ < 0 || total_ >= kMaxProjectFileBytes) return false;
+        std::size_t want = buf_.size();
+        if (want > kMaxProjectFileBytes - total_) want = kMaxProjectFileBytes - total_;
+        ssize_t n;
+        do n = ::read(fd_, buf_.data(), want);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            if (n < 0) error_ = errno;
+            ended_ = true;
+            return false;
+        }
+        total_ += std::size_t(n);
+        p_ = buf_.data();
+        end_ = p_ + n;
+        return true;
+    }
+
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    int fd_ = -1;
+    std::vector<char> buf_;
+    std::size_t total_ = 0;
+    bool ended_ = false;
+    int error_ = 0;
+};
+
+void SkipBlanks(ByteSource& s) {
+    while (s.Peek() == ' ') s.Next();
+}
+
+// A CR and the one LF that may follow it.
+void ConsumeLineEnd(ByteSource& s) {
+    s.Next();
+    if (s.Peek() == '\n') s.Next();
+}
+
+// After a quoted text or a number: blanks, tabs and LFs, then one comma or
+// one line end. Anything else starts the next field.
+void EndField(ByteSource& s) {
+    for (int c = s.Peek(); c == ' ' || c == '\t' || c == '\n'; c = s.Peek()) s.Next();
+    int c = s.Peek();
+    if (c == ',') s.Next();
+    else if (c == '\r') ConsumeLineEnd(s);
+}
+
+// A text field; its text is never used, so it is not kept.
+void SkipTextField(ByteSource& s) {
+    SkipBlanks(s);
+    int c = s.Peek();
+    if (c == '"') {
+        s.Next();
+        while ((c = s.Peek()) != ByteSource::kEnd && c != '"') s.Next();
+        if (c == '"') s.Next();
+        EndField(s);
+        return;
+    }
+    while ((c = s.Peek()) != ByteSource::kEnd && c != ',' && c != '\r') s.Next();
+    if (c == ',') s.Next();
+    else if (c == '\r') ConsumeLineEnd(s);
+}
+
+long double ReadNumberField(ByteSource& s) {
+    SkipBlanks(s);
+    char text[256];
+    std::size_t n = 0;
+    for (int c = s.Peek(); c != ByteSource::kEnd && c != ',' && c != ' ' && c != '\r'; c = s.Peek()) {
+        if (c != '\t' && c != '\n' && n < 255) text[n++] = char(c);
+        s.Next();
+    }
+    EndField(s);
+    return ReadNumber(std::string_view(text, n));
+}
+
+ProjectValues ReadRecords(ByteSource& s) {
+    ProjectValues v;
+    for (const ProjectRecord& r : kRecords) {
+        SkipTextField(s);  // the key: a field's meaning is its position
+        if (IsNumber(r)) SetValue(v, r, ReadNumberField(s));
+        else SkipTextField(s);
+    }
+    return v;
+}
+
+locale_t CLocale() {
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return loc;
+}
+
+// The system's reason for an error number, in English whatever the locale.
+std::string Reason(int err) {
+    if (locale_t c = CLocale()) return strerror_l(err, c);
+    return "error " + std::to_string(err);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+    return true;
+}
+
+std::atomic<unsigned> tempCounter{0};
+
+}  // namespace
+
+std::span<const ProjectRecord> ProjectRecords() { return kRecords; }
+
+std::string WriteProjectBytes(const ProjectValues& values) {
+    std::string out;
+    out.reserve(512);
+    for (const ProjectRecord& r : kRecords) {
+        out += '"';
+        out += r.Key;
+        out += "\",";
+        if (r.Field == ProjectField::ProjectName) {
+            out += "\"\"";
+        } else if (r.Field == ProjectField::BodyNumber) {
+            char buf[12];
+            out.append(buf, std::to_chars(buf, buf + sizeof buf, r.BodyIndex).ptr);
+        } else {
+            // Keep the mask's digits: render, read back, write that value.
+            out += FormatNumber(ReadNumber(RenderMasked(GetValue(values, r), r.Mask)));
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+ProjectValues ReadProjectBytes(std::string_view bytes) {
+    ByteSource s(bytes);
+    return ReadRecords(s);
+}
+
+std::string SaveProjectFile(const std::string& path, const ProjectValues& values) {
+    if (path.empty()) return Reason(ENOENT);
+
+    // Replace what a symbolic link points at, not the link.
+    std::string target = path;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    bool exists = false;
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return Reason(EISDIR);
+        // A file we may not write stays as it is, as it would with a plain
+        // overwrite, even though the folder would let us replace it.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Reason(errno);
+        exists = true;
+        mode = st.st_mode & 07777;
+    }
+
+    std::size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    if (slash != std::string::npos && slash + 1 == target.size()) return Reason(EISDIR);
+
+    const std::string bytes = WriteProjectBytes(values);
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "/.zorvant-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return Reason(errno);
+    }
+    if (fd < 0) return Reason(EEXIST);
+    if (exists) (void)::fchmod(fd, mode);
+
+    auto fail = [&](int err) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        return Reason(err);
+    };
+    if (!WriteAll(fd, bytes)) return fail(errno);
+    if (::fsync(fd) != 0) return fail(errno);
+    int closeResult = ::close(fd);
+    fd = -1;
+    if (closeResult != 0) return fail(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
+
+    // Make the new name itself durable; the data already is.
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return "";
+}
+
+std::string LoadProjectFile(const std::string& path, ProjectValues& values) {
+    // Non-blocking so that a FIFO without a writer cannot hang the program.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Reason(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return Reason(err);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return Reason(EISDIR);
+    }
+    ByteSource s(fd);
+    ProjectValues read = ReadRecords(s);
+    ::close(fd);
+    if (s.Error() != 0) return Reason(s.Error());
+    values = read;
+    return "";
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}

@@ -1,0 +1,515 @@
+// The project file: the writer's bytes, the lenient reader, and the two file
+// operations with their failures.
+#include "project/project_file.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "project/numbers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Lines joined with CR LF after each, the last included.
+std::string Crlf(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+ProjectValues StartupValues() {
+    ProjectValues v;
+    v.dt = 1;
+    v.ViewerDistance = 1;
+    v.Body[1].RO = 1;
+    v.Body[2].RO = 1;
+    return v;
+}
+
+ProjectValues SunAndEarth() {
+    ProjectValues v;
+    v.dt = 3600;
+    v.ViewerDistance = 4.5e11;
+    v.Body[1].M = 1.989e30L;
+    v.Body[1].RO = 1408;
+    v.Body[2].X = 1.496e11L;
+    v.Body[2].VY = 29780;
+    v.Body[2].VZ = -0.00000035L;
+    v.Body[2].M = 5.972e24L;
+    v.Body[2].RO = 5510;
+    return v;
+}
+
+// Every value of a project as text, for comparisons whose failure shows what
+// differs.
+std::string Describe(const ProjectValues& v) {
+    std::string s = "dt=" + FormatNumber(v.dt) + " VD=" + FormatNumber(v.ViewerDistance);
+    for (int b = 1; b <= ProjectValues::kBodies; ++b) {
+        const ProjectBody& p = v.Body[std::size_t(b)];
+        s += " | " + std::to_string(b) + ":";
+        for (long double x : {p.X, p.Y, p.Z, p.VX, p.VY, p.VZ, p.M, p.RO}) s += " " + FormatNumber(x);
+    }
+    return s;
+}
+
+bool Equal(const ProjectValues& a, const ProjectValues& b) {
+    if (a.dt != b.dt || a.ViewerDistance != b.ViewerDistance) return false;
+    for (int i = 1; i <= ProjectValues::kBodies; ++i) {
+        const ProjectBody &p = a.Body[std::size_t(i)], &q = b.Body[std::size_t(i)];
+        if (p.X != q.X || p.Y != q.Y || p.Z != q.Z || p.VX != q.VX || p.VY != q.VY || p.VZ != q.VZ ||
+            p.M != q.M || p.RO != q.RO)
+            return false;
+    }
+    return true;
+}
+
+#define EXPECT_VALUES(got, want) EXPECT_TRUE(Equal(got, want)) << "got  " << Describe(got) << "\nwant " << Describe(want)
+
+TEST(ProjectWriter, StartupProjectByteForByte) {
+    EXPECT_EQ(WriteProjectBytes(StartupValues()),
+              Crlf({"\"PROJECT NAME\",\"\"", "\"dt\",1", "\"VIEWER POS\",1", "\"OBJECT \",1", "\"X POS\",0",
+                    "\"Y POS\",0", "\"Z POS\",0", "\"X VELOCITY\",0", "\"Y VELOCITY\",0", "\"Z VELOCITY\",0",
+                    "\"MASS\",0", "\"DENSITY\",1", "\"OBJECT \",2", "\"X POS\",0", "\"Y POS\",0", "\"Z POS\",0",
+                    "\"X VELOCITY\",0", "\"Y VELOCITY\",0", "\"Z VELOCITY\",0", "\"MASS\",0", "\"DENSITY\",1"}));
+}
+
+const std::vector<std::string> kSunAndEarthLines = {
+    "\"PROJECT NAME\",\"\"", "\"dt\",3600",         "\"VIEWER POS\",450000000000", "\"OBJECT \",1",
+    "\"X POS\",0",           "\"Y POS\",0",         "\"Z POS\",0",                 "\"X VELOCITY\",0",
+    "\"Y VELOCITY\",0",      "\"Z VELOCITY\",0",    "\"MASS\",1.989E+30",          "\"DENSITY\",1408",
+    "\"OBJECT \",2",         "\"X POS\",149600000000", "\"Y POS\",0",              "\"Z POS\",0",
+    "\"X VELOCITY\",0",      "\"Y VELOCITY\",29780", "\"Z VELOCITY\",-.00000035",  "\"MASS\",5.972E+24",
+    "\"DENSITY\",5510"};
+
+TEST(ProjectWriter, TwoBodyProjectByteForByte) { EXPECT_EQ(WriteProjectBytes(SunAndEarth()), Crlf(kSunAndEarthLines)); }
+
+TEST(ProjectWriter, KeepsTheRecordsSignificantDigits) {
+    ProjectValues v;
+    v.dt = 0.0123456L;             // 4 digits
+    v.ViewerDistance = 4.56e11;    // 2 digits
+    v.Body[1].X = 123456789000.0L; // 7 digits
+    v.Body[1].VX = -0.25L;
+    v.Body[1].M = 9.9996L;         // carries to 10
+    v.Body[2].RO = 1.2345L;        // tie, to even
+    std::string text = WriteProjectBytes(v);
+    for (const char* line : {"\"dt\",.01235\r\n", "\"VIEWER POS\",460000000000\r\n", "\"X POS\",123456800000\r\n",
+                             "\"X VELOCITY\",-.25\r\n", "\"MASS\",10\r\n", "\"DENSITY\",1.234\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << "missing " << line << " in\n" << text;
+}
+
+// What a value becomes after saving and loading: rounded through its mask.
+ProjectValues Rounded(const ProjectValues& v) {
+    ProjectValues r;
+    for (const ProjectRecord& rec : ProjectRecords()) {
+        auto round = [&](long double x) { return ReadNumber(RenderMasked(x, rec.Mask)); };
+        auto& b = r.Body[std::size_t(rec.BodyIndex)];
+        const auto& s = v.Body[std::size_t(rec.BodyIndex)];
+        switch (rec.Field) {
+        case ProjectField::Dt: r.dt = round(v.dt); break;
+        case ProjectField::ViewerDistance: r.ViewerDistance = double(round(v.ViewerDistance)); break;
+        case ProjectField::X: b.X = round(s.X); break;
+        case ProjectField::Y: b.Y = round(s.Y); break;
+        case ProjectField::Z: b.Z = round(s.Z); break;
+        case ProjectField::VX: b.VX = round(s.VX); break;
+        case ProjectField::VY: b.VY = round(s.VY); break;
+        case ProjectField::VZ: b.VZ = round(s.VZ); break;
+        case ProjectField::M: b.M = round(s.M); break;
+        case ProjectField::RO: b.RO = round(s.RO); break;
+        default: break;
+        }
+    }
+    return r;
+}
+
+TEST(ProjectFile, SaveThenLoadRestoresEveryValueToItsPrecision) {
+    std::vector<ProjectValues> projects = {StartupValues(), SunAndEarth()};
+    ProjectValues odd;
+    odd.dt = 1.0L / 3;
+    odd.ViewerDistance = 123456.789;
+    long double x = 1.1L;
+    for (int b = 1; b <= 2; ++b) {
+        for (long double* p : {&odd.Body[b].X, &odd.Body[b].Y, &odd.Body[b].Z, &odd.Body[b].VX, &odd.Body[b].VY,
+                               &odd.Body[b].VZ, &odd.Body[b].M, &odd.Body[b].RO}) {
+            x = -x * 1234.5678987654321L;
+            *p = x;
+        }
+    }
+    odd.Body[1].Z = 1e-300L;
+    odd.Body[2].M = 1e-20L;
+    projects.push_back(odd);
+    for (const ProjectValues& v : projects) {
+        std::string bytes = WriteProjectBytes(v);
+        ProjectValues back = ReadProjectBytes(bytes);
+        EXPECT_VALUES(back, Rounded(v));
+        // Saving what was loaded writes the same file.
+        EXPECT_EQ(WriteProjectBytes(back), bytes);
+    }
+}
+
+// A project whose every number is distinct, so that a shifted field shows.
+std::vector<std::string> NumberedLines() {
+    std::vector<std::string> l = {"\"PROJECT NAME\",\"\"", "\"dt\",1", "\"VIEWER POS\",2"};
+    const char* keys[] = {"X POS", "Y POS", "Z POS", "X VELOCITY", "Y VELOCITY", "Z VELOCITY", "MASS", "DENSITY"};
+    int n = 3;
+    for (int b = 1; b <= 2; ++b) {
+        l.push_back("\"OBJECT \"," + std::to_string(b));
+        for (const char* k : keys) l.push_back("\"" + std::string(k) + "\"," + std::to_string(n++));
+    }
+    return l;
+}
+
+ProjectValues Numbered() {
+    ProjectValues v;
+    v.dt = 1;
+    v.ViewerDistance = 2;
+    long double n = 3;
+    for (int b = 1; b <= 2; ++b)
+        for (long double* p : {&v.Body[b].X, &v.Body[b].Y, &v.Body[b].Z, &v.Body[b].VX, &v.Body[b].VY,
+                               &v.Body[b].VZ, &v.Body[b].M, &v.Body[b].RO})
+            *p = n++;
+    return v;
+}
+
+// The field stream shifted by one after body 1's "X POS" record: the extra
+// field takes X's place, "X POS" itself reads as 0 (it stops at its blank),
+// and each later number lands one slot further on.
+ProjectValues ShiftedAfterBody1Key() {
+    ProjectValues v = Numbered();
+    ProjectBody& a = v.Body[1];
+    ProjectBody& b = v.Body[2];
+    a = {0, 3, 4, 5, 6, 7, 8, 9};
+    b = {2, 11, 12, 13, 14, 15, 16, 17};
+    return v;
+}
+
+std::string Join(const std::vector<std::string>& lines, const std::string& end) {
+    std::string s;
+    for (const auto& l : lines) s += l + end;
+    return s;
+}
+
+TEST(ProjectReader, LenientAboutSpacingAndLineBreaks) {
+    const std::vector<std::string> base = NumberedLines();
+    auto edit = [&](auto change) {
+        std::vector<std::string> l = base;
+        change(l);
+        return l;
+    };
+    auto replace = [&](std::size_t line, std::string text) {
+        return Crlf(edit([&](std::vector<std::string>& l) { l[line] = std::move(text); }));
+    };
+    // Record numbers (0-based lines): 1 dt, 2 viewer, 3 OBJECT 1, 4 X POS of body 1, ...
+    std::string split;
+    for (const auto& l : base) {
+        std::size_t c = l.rfind(',');
+        split += l.substr(0, c) + "\r\n" + l.substr(c + 1) + "\r\n";
+    }
+    std::string spaced;
+    for (const auto& l : base) {
+        std::size_t c = l.rfind(',');
+        spaced += "   " + l.substr(0, c) + " \t\n \t" + ",  " + l.substr(c + 1) + "\r\n";
+    }
+    ProjectValues bothBodies = Numbered();
+    ProjectValues oneBody = Numbered();
+    oneBody.Body[2] = {};
+    ProjectValues exp = Numbered();
+    exp.Body[1].X = 1.5e11L;
+    exp.Body[1].Y = 1.5e11L;
+    exp.Body[1].Z = 2.5e-3L;
+    exp.Body[1].VX = 1.5e11L;
+    ProjectValues quarter = Numbered();
+    quarter.Body[1].X = -0.25L;
+    ProjectValues quoted = Numbered();
+    quoted.Body[1].X = 0;
+    ProjectValues tillMass = Numbered();
+    tillMass.Body[1].RO = 0;
+    tillMass.Body[2] = {};
+    ProjectValues longNumber = Numbered();
+    longNumber.dt = 1e254L;
+    ProjectValues tabbed = Numbered();
+    tabbed.dt = 3600;
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ProjectValues want;
+    } cases[] = {
+        {"as written", Crlf(base), bothBodies},
+        {"records split at the comma", split, bothBodies},
+        {"blanks before fields, blanks tabs LFs after keys", spaced, bothBodies},
+        {"CR alone ends lines", Join(base, "\r"), bothBodies},
+        {"project name with commas and line ends",
+         replace(0, "\"PROJECT NAME\",\"My, project\r\nover lines\""), bothBodies},
+        {"an empty line shifts later fields",
+         Crlf(edit([](auto& l) { l.insert(l.begin() + 4, ""); })), ShiftedAfterBody1Key()},
+        {"a thousands separator shifts later fields", replace(4, "\"X POS\",1,5"),
+         [] {
+             ProjectValues v = ShiftedAfterBody1Key();
+             v.Body[1].X = 1;  // the "1" before the comma
+             v.Body[1].Y = 0;  // the "5" took a key's place; "Y POS" stops at its blank
+             return v;
+         }()},
+        {"three body blocks", Crlf(edit([](auto& l) {
+             l.push_back("\"OBJECT \",3");
+             for (int i = 0; i < 8; ++i) l.push_back("\"MASS\",99");
+         })),
+         bothBodies},
+        {"one body block", Crlf(edit([](auto& l) { l.resize(12); })), oneBody},
+        {"lower-case and D exponents",
+         Crlf(edit([](auto& l) {
+             l[4] = "\"X POS\",1.5e11";
+             l[5] = "\"Y POS\",1.5D11";
+             l[6] = "\"Z POS\",2.5d-3";
+             l[7] = "\"X VELOCITY\",15E10";
+         })),
+         exp},
+        {"minus point without zero", replace(4, "\"X POS\",-.25"), quarter},
+        {"a quoted number is 0", replace(4, "\"X POS\",\"3\""), quoted},
+        {"Ctrl-Z ends the data", Crlf(edit([](auto& l) { l.resize(11); })) + "\x1a" + Crlf(base).substr(Crlf(edit([](auto& l) { l.resize(11); })).size()),
+         tillMass},
+        {"Ctrl-Z inside a number", replace(1, std::string("\"dt\",1\x1a") + "99"), [] {
+             ProjectValues v;
+             v.dt = 1;
+             return v;
+         }()},
+        {"NUL bytes in keys and after numbers",
+         Crlf(edit([](auto& l) {
+             l[4] = std::string("\"X\0POS\",3", 9);
+             l[5] = std::string("\"Y POS\",4\0\0", 11);
+         })),
+         bothBodies},
+        {"reading past the end", Crlf(edit([](auto& l) { l.resize(6); })), [] {
+             ProjectValues v;
+             v.dt = 1;
+             v.ViewerDistance = 2;
+             v.Body[1].X = 3;
+             v.Body[1].Y = 4;
+             return v;
+         }()},
+        {"nothing at all", "", ProjectValues{}},
+        {"only the first 255 characters of a number count",
+         replace(1, "\"dt\",1" + std::string(300, '0')), longNumber},
+        {"tabs and LFs inside a number are dropped", replace(1, "\"dt\",3\t6\n00"), tabbed},
+    };
+    for (const Case& c : cases) EXPECT_VALUES(ReadProjectBytes(c.bytes), c.want) << "case: " << c.name;
+}
+
+TEST(ProjectReader, AnLFAloneRunsANumberIntoTheNextKey) {
+    // With LF line ends no number field ends before the next blank, so each
+    // number swallows the start of the next key ("1\"VIEWER") and reads as
+    // its leading number; the keys' second halves become keys of their own.
+    // Traced by hand: body 1's key swallows "OBJECT 1", so X takes 4, the
+    // tail ",2 of body 2's key is a quoted key and MASS reads the bare "X".
+    ProjectValues want;
+    want.dt = 1;
+    want.ViewerDistance = 2;
+    want.Body[1] = {4, 5, 6, 7, 8, 10, 0, 11};
+    want.Body[2] = {14, 15, 16, 18, 0, 0, 0, 0};
+    EXPECT_VALUES(ReadProjectBytes(Join(NumberedLines(), "\n")), want);
+    // A file of unbroken keys keeps its alignment even so.
+    std::string compact = "\"N\",\"\"\n\"dt\",5\n\"V\",6\n";
+    ProjectValues c = ReadProjectBytes(compact);
+    EXPECT_EQ(c.dt, 5);
+    EXPECT_EQ(c.ViewerDistance, 0) << "the LF did not end dt's field, so the next key is its tail";
+}
+
+// A private folder for one test, removed afterwards.
+class ProjectFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "zv-project-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    static std::string Slurp(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void Put(const std::string& p, const std::string& bytes) {
+        std::ofstream out(p, std::ios::binary);
+        out << bytes;
+    }
+    std::set<std::string> Names(const fs::path& d) const {
+        std::set<std::string> s;
+        for (const auto& e : fs::directory_iterator(d)) s.insert(e.path().filename().string());
+        return s;
+    }
+    std::set<std::string> Names() const { return Names(dir_); }
+
+    fs::path dir_;
+};
+
+TEST_F(ProjectFiles, SaveAndLoadWithSpacesAndNonAsciiInTheName) {
+    const std::string path = Path("Sonne und Erde – Übung ☉.TXT");
+    ASSERT_EQ(SaveProjectFile(path, SunAndEarth()), "");
+    EXPECT_EQ(Slurp(path), Crlf(kSunAndEarthLines));
+    EXPECT_EQ(Names(), std::set<std::string>{"Sonne und Erde – Übung ☉.TXT"});
+    ProjectValues back;
+    ASSERT_EQ(LoadProjectFile(path, back), "");
+    EXPECT_VALUES(back, Rounded(SunAndEarth()));
+    EXPECT_TRUE(PathExists(path));
+}
+
+TEST_F(ProjectFiles, SaveReplacesAnExistingFileAndKeepsItsMode) {
+    const std::string path = Path("objects.TXT");
+    Put(path, std::string(5000, 'x'));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(SaveProjectFile(path, StartupValues()), "");
+    EXPECT_EQ(Slurp(path), WriteProjectBytes(StartupValues()));
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(), std::set<std::string>{"objects.TXT"});
+}
+
+TEST_F(ProjectFiles, SaveThroughASymbolicLinkWritesTheFileItPointsAt) {
+    fs::create_directory(dir_ / "real");
+    Put(Path("real/p.TXT"), "old");
+    fs::create_symlink(dir_ / "real/p.TXT", dir_ / "link.TXT");
+    ASSERT_EQ(SaveProjectFile(Path("link.TXT"), SunAndEarth()), "");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.TXT"));
+    EXPECT_EQ(Slurp(Path("real/p.TXT")), Crlf(kSunAndEarthLines));
+    EXPECT_EQ(Names(dir_ / "real"), std::set<std::string>{"p.TXT"});
+}
+
+TEST_F(ProjectFiles, FailedSavesReportTheReasonAndLeaveNoTrace) {
+    Put(Path("plain"), "not a folder");
+    fs::create_directory(dir_ / "folder");
+    const std::set<std::string> before = Names();
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {Path("missing/objects.TXT"), "No such file or directory"},
+        {Path("plain/objects.TXT"), "Not a directory"},
+        {Path("folder"), "Is a directory"},
+        {Path("folder") + "/", "Is a directory"},
+        {"", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SaveProjectFile(c.path, StartupValues()), c.reason) << "path " << c.path;
+        EXPECT_EQ(Names(), before) << "path " << c.path;
+        EXPECT_TRUE(fs::is_empty(dir_ / "folder")) << "path " << c.path;
+    }
+    EXPECT_EQ(Slurp(Path("plain")), "not a folder");
+}
+
+TEST_F(ProjectFiles, AWriteThatFailsHalfWayKeepsTheOldFile) {
+    // A file-size limit fails the write part-way, for root as well.
+    const std::string path = Path("objects.TXT");
+    const std::string old = Crlf(kSunAndEarthLines);
+    Put(path, old);
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string reason = SaveProjectFile(path, StartupValues());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(reason, "File too large");
+    EXPECT_EQ(Slurp(path), old);
+    EXPECT_EQ(Names(), std::set<std::string>{"objects.TXT"});
+}
+
+TEST_F(ProjectFiles, NoPermissionKeepsTheOldFile) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write anywhere; the file-size test covers a failing write for root";
+    const std::string path = Path("objects.TXT");
+    Put(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(SaveProjectFile(path, StartupValues()), "Permission denied");
+    EXPECT_EQ(Slurp(path), "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    EXPECT_EQ(SaveProjectFile(path, StartupValues()), "Permission denied");
+    EXPECT_EQ(Slurp(path), "old");
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    EXPECT_EQ(Names(), std::set<std::string>{"objects.TXT"});
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    ProjectValues v = SunAndEarth();
+    EXPECT_EQ(LoadProjectFile(path, v), "Permission denied");
+    EXPECT_VALUES(v, SunAndEarth());
+}
+
+TEST_F(ProjectFiles, AFileThatCannotBeReadChangesNothing) {
+    fs::create_directory(dir_ / "folder");
+    Put(Path("plain"), "x");
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {Path("missing.TXT"), "No such file or directory"},
+        {Path("folder"), "Is a directory"},
+        {Path("plain/objects.TXT"), "Not a directory"},
+        {"", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        ProjectValues v = SunAndEarth();
+        EXPECT_EQ(LoadProjectFile(c.path, v), c.reason) << "path " << c.path;
+        EXPECT_VALUES(v, SunAndEarth()) << "path " << c.path;
+    }
+    // An empty file is readable: it is a project of zeros.
+    Put(Path("empty.TXT"), "");
+    ProjectValues v = SunAndEarth();
+    EXPECT_EQ(LoadProjectFile(Path("empty.TXT"), v), "");
+    EXPECT_VALUES(v, ProjectValues{});
+}
+
+TEST_F(ProjectFiles, LargeJunkFilesAreReadOnlyUpToTheLimit) {
+    // 10 MB without a comma or line end: one long first field, then zeros.
+    const std::string junk = Path("junk.TXT");
+    Put(junk, std::string(10u << 20, 'x'));
+    ProjectValues v = SunAndEarth();
+    EXPECT_EQ(LoadProjectFile(junk, v), "");
+    EXPECT_VALUES(v, ProjectValues{});
+    // Past the limit nothing is read, even a good project.
+    const std::string big = Path("big.TXT");
+    Put(big, std::string(kMaxProjectFileBytes, 'x') + "," + Crlf(NumberedLines()));
+    EXPECT_EQ(LoadProjectFile(big, v), "");
+    EXPECT_VALUES(v, ProjectValues{});
+    // Just inside the limit it is read (the first field is the long one).
+    const std::string good = Crlf(NumberedLines());
+    Put(big, std::string(kMaxProjectFileBytes - 1000, 'x') + good.substr(good.find(',')));
+    EXPECT_EQ(LoadProjectFile(big, v), "");
+    EXPECT_VALUES(v, Numbered());
+}
+
+TEST_F(ProjectFiles, PathExistsForFilesFoldersAndLinks) {
+    Put(Path("file"), "");
+    fs::create_directory(dir_ / "folder");
+    fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
+    struct Case {
+        std::string path;
+        bool exists;
+    } cases[] = {
+        {Path("file"), true},    {Path("folder"), true},   {Path("folder") + "/", true},
+        {Path("dangling"), true}, {Path("missing"), false}, {Path("file/x"), false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PathExists(c.path), c.exists) << "path " << c.path;
+}
+
+}  // namespace
