@@ -1,0 +1,239 @@
+// The built-in images as a program linking zv_resources sees them: every
+// name the windows load resolves to an image of the right size and kind, the
+// hover and disabled looks are really derived, and the background suits the
+// labels drawn on it.
+#include "resources/resources.h"
+#include "tools/rasterise/image_bake.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kButtonIcons[] = {
+    "ICON_START", "ICON_STOP",        "ICON_PROJECT", "ICON_IMPULSE", "ICON_TIME", "ICON_VIEW",
+    "ICON_THEME", "ICON_FULL_SCREEN", "ICON_EXIT",    "ICON_OPEN",    "ICON_SAVE", "ICON_RESET",
+};
+
+QImage Resource(const std::string& file) { return QImage(QString::fromStdString(":/zorvant/" + file)); }
+
+// Top row of the drawing: the first row with a clearly opaque pixel.
+int TopRow(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) >= 128) return y;
+    return -1;
+}
+
+double OpaqueShare(const QImage& image) {
+    return double(bake::MeasureOpaque(image, 250).pixels) / (image.width() * image.height());
+}
+
+void ExpectIconShape(const QImage& image, int size) {
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(size, size));
+    EXPECT_TRUE(image.hasAlphaChannel());
+    const int last = size - 1;
+    for (const QPoint& corner : {QPoint(0, 0), QPoint(last, 0), QPoint(0, last), QPoint(last, last)})
+        EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << "corner " << corner.x() << "," << corner.y();
+    EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255) << "the middle is drawn";
+    // Something of substance, not a speck and not a full square.
+    const double share = OpaqueShare(image);
+    EXPECT_GT(share, 0.4);
+    EXPECT_LT(share, 0.95);
+}
+
+TEST(ButtonIcons, EveryNameAndVariantIsA32PixelIconWithClearCorners) {
+    for (const char* name : kButtonIcons) {
+        for (const char* variant : {"", "_H", "_D"}) {
+            const std::string file = std::string(name) + variant + ".png";
+            SCOPED_TRACE(file);
+            ExpectIconShape(Resource(file), 32);
+        }
+    }
+}
+
+TEST(ButtonIcons, HoverIsLighterAndLiftedDisabledIsGreyAndDarker) {
+    for (const char* name : kButtonIcons) {
+        SCOPED_TRACE(name);
+        const QImage base = Resource(std::string(name) + ".png");
+        const QImage hot = Resource(std::string(name) + "_H.png");
+        const QImage off = Resource(std::string(name) + "_D.png");
+        ASSERT_FALSE(base.isNull() || hot.isNull() || off.isNull());
+        const bake::ImageStats b = bake::MeasureOpaque(base, 128);
+        const bake::ImageStats h = bake::MeasureOpaque(hot, 128);
+        const bake::ImageStats d = bake::MeasureOpaque(off, 128);
+        EXPECT_GT(h.luminance, b.luminance + 5);
+        EXPECT_EQ(TopRow(hot), TopRow(base) - 1);
+        EXPECT_LT(d.luminance, b.luminance);
+        EXPECT_LT(d.saturation, 0.02);
+        EXPECT_GT(b.saturation, d.saturation + 0.1);
+        // The disabled look keeps the drawing's outline.
+        EXPECT_EQ(TopRow(off), TopRow(base));
+        EXPECT_NEAR(OpaqueShare(off), OpaqueShare(base), 0.01);
+    }
+}
+
+TEST(ButtonIcons, EachNameHasADrawingOfItsOwn) {
+    // Two names showing the same picture would be a mix-up in the sources or
+    // the build; the drawings differ in a good part of their pixels.
+    std::vector<QImage> icons;
+    for (const char* name : kButtonIcons) icons.push_back(Resource(std::string(name) + ".png"));
+    for (size_t i = 0; i < icons.size(); ++i) {
+        for (size_t j = i + 1; j < icons.size(); ++j) {
+            int differing = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const QRgb a = icons[i].pixel(x, y), b = icons[j].pixel(x, y);
+                    if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                            std::abs(qBlue(a) - qBlue(b)) > 60)
+                        ++differing;
+                }
+            EXPECT_GT(differing, 30) << kButtonIcons[i] << " and " << kButtonIcons[j];
+        }
+    }
+}
+
+TEST(AppIcon, ComesAtItsThreeSizes) {
+    struct Case {
+        const char* file;
+        int size;
+    };
+    const Case cases[] = {{"ICON_app.png", 128}, {"ICON_app@32.png", 32}, {"ICON_app@16.png", 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ExpectIconShape(Resource(c.file), c.size);
+    }
+}
+
+TEST(AppIcon, SmallSizesShowTheSameEmblem) {
+    // Each small size is the emblem drawn for it: shrunk to 16 x 16 next to
+    // it, the big emblem is nearer to it than any button icon is.
+    auto shrink = [](const QImage& image) {
+        return image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    auto distance = [](const QImage& a, const QImage& b) {
+        double sum = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                       std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
+            }
+        return sum / 256;
+    };
+    const QImage emblem = shrink(Resource("ICON_app.png"));
+    for (const char* file : {"ICON_app@32.png", "ICON_app@16.png"}) {
+        SCOPED_TRACE(file);
+        const QImage small = shrink(Resource(file));
+        const double own = distance(small, emblem);
+        for (const char* name : kButtonIcons)
+            EXPECT_LT(own, distance(small, shrink(Resource(std::string(name) + ".png")))) << name;
+    }
+}
+
+TEST(Background, IsAPlain24BitBitmapOf1024By100) {
+    QFile file(":/zorvant/IMG_BACK.bmp");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    auto le32 = [&](int at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    auto le16 = [&](int at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) |
+                                     (static_cast<unsigned char>(bytes[at + 1]) << 8));
+    };
+    ASSERT_EQ(bytes.size(), 54 + 1024 * 100 * 3);
+    EXPECT_EQ(bytes.left(2), QByteArray("BM"));
+    EXPECT_EQ(le32(2), static_cast<std::uint32_t>(bytes.size()));
+    EXPECT_EQ(le32(10), 54u);
+    EXPECT_EQ(le32(14), 40u);
+    EXPECT_EQ(le32(18), 1024u);
+    EXPECT_EQ(le32(22), 100u);  // positive: bottom-up
+    EXPECT_EQ(le16(26), 1u);
+    EXPECT_EQ(le16(28), 24u);
+    EXPECT_EQ(le32(30), 0u);
+    EXPECT_EQ(le32(46), 0u);
+
+    const QImage image = Resource("IMG_BACK.bmp");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(1024, 100));
+    EXPECT_FALSE(image.hasAlphaChannel());
+}
+
+// Contrast ratio of two colours as the accessibility guidelines define it.
+double Contrast(QRgb a, QRgb b) {
+    auto lin = [](int c) {
+        const double s = c / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    auto lum = [&](QRgb c) { return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c)); };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(Background, CaptionsAndLabelsReadWellOnItAtEveryPanelSize) {
+    // Cyan captions, yellow labels and white frame lines on the scaled
+    // picture: judged against the average of each 8 x 8 patch, the area a
+    // letter covers, so a lone star does not count but a bright region does.
+    const QImage back = Resource("IMG_BACK.bmp");
+    ASSERT_FALSE(back.isNull());
+    for (const QSize size : {QSize(640, 65), QSize(480, 65), QSize(320, 65), QSize(1024, 100)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        const QImage scaled = back.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        double worst = 1e9;
+        for (int y0 = 0; y0 + 8 <= size.height(); y0 += 8)
+            for (int x0 = 0; x0 + 8 <= size.width(); x0 += 8) {
+                int r = 0, g = 0, b = 0;
+                for (int y = y0; y < y0 + 8; ++y)
+                    for (int x = x0; x < x0 + 8; ++x) {
+                        const QRgb p = scaled.pixel(x, y);
+                        r += qRed(p);
+                        g += qGreen(p);
+                        b += qBlue(p);
+                    }
+                const QRgb patch = qRgb(r / 64, g / 64, b / 64);
+                for (QRgb text : {qRgb(0, 255, 255), qRgb(255, 255, 0), qRgb(255, 255, 255)})
+                    worst = std::min(worst, Contrast(text, patch));
+            }
+        EXPECT_GT(worst, 12.0);
+    }
+}
+
+TEST(BuiltInImages, AvoidTheGreysTheLoaderMayRemap) {
+    std::vector<std::string> files = {"IMG_BACK.bmp", "ICON_app.png", "ICON_app@32.png", "ICON_app@16.png"};
+    for (const char* name : kButtonIcons)
+        for (const char* variant : {"", "_H", "_D"}) files.push_back(std::string(name) + variant + ".png");
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        QImage image = Resource(file);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(bake::AvoidMappedGreys(image), 0);
+    }
+}
+
+TEST(BuiltInImages, RegisteringAgainIsHarmless) {
+    EXPECT_TRUE(RegisterBuiltInImages());
+    EXPECT_TRUE(RegisterBuiltInImages());
+    EXPECT_EQ(Resource("ICON_EXIT.png").size(), QSize(32, 32));
+    EXPECT_TRUE(Resource("NO_SUCH_IMAGE.png").isNull());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
