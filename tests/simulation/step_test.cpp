@@ -38,6 +38,37 @@ TEST(Step, FirstStepOfTwoUnitMassesOneMetreApart) {
     for (long double v : {s.Y1, s.Z1, s.VY1, s.VZ1, s.Y2, s.Z2, s.VY2, s.VZ2}) EXPECT_EQ(v, 0);
 }
 
+// One step from rest against Newton's law, in every direction and at other
+// distances than 1: a = G * (other mass) * d / R^3 towards the other body.
+TEST(Step, FirstStepFollowsTheInverseSquareLaw) {
+    struct Row {
+        long double x2, y2, z2, m1, m2, dt;
+    } rows[] = {
+        {2, 0, 0, 1, 1, 1},      {0, 0.5L, 0, 1, 4, 1},   {0, 0, -3, 5, 2, 0.5L},
+        {3, 4, 0, 1e3L, 2e3L, 2}, {-1, 2, -2, 7, 0.25L, 10}, {1e7L, -2e7L, 5e6L, 5.972e24L, 7.342e22L, 60},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE("body 2 at (" + Hex(r.x2) + ", " + Hex(r.y2) + ", " + Hex(r.z2) + ")");
+        SimLocals s = TwoBodies({.m = r.m1}, {.x = r.x2, .y = r.y2, .z = r.z2, .m = r.m2}, r.dt);
+        ASSERT_TRUE(SimulationStep(s));
+        const long double R = sqrtl(r.x2 * r.x2 + r.y2 * r.y2 + r.z2 * r.z2);
+        const long double d[3] = {r.x2, r.y2, r.z2};
+        const long double v1[3] = {s.VX1, s.VY1, s.VZ1}, p1[3] = {s.X1, s.Y1, s.Z1};
+        const long double v2[3] = {s.VX2, s.VY2, s.VZ2}, p2[3] = {s.X2, s.Y2, s.Z2};
+        for (int axis = 0; axis < 3; ++axis) {
+            const long double want1 = r.dt * kGravity * r.m2 * d[axis] / (R * R * R);
+            const long double want2 = -r.dt * kGravity * r.m1 * d[axis] / (R * R * R);
+            const long double tol1 = 1e-17L * std::fabs(want1), tol2 = 1e-17L * std::fabs(want2);
+            EXPECT_NEAR(v1[axis], want1, tol1) << "axis " << axis;
+            EXPECT_NEAR(v2[axis], want2, tol2) << "axis " << axis;
+            EXPECT_NEAR(p1[axis], r.dt * want1, 1e-17L * std::fabs(r.dt * want1)) << "axis " << axis;
+            EXPECT_NEAR(p2[axis] - d[axis], r.dt * want2, 1e-15L * std::fabs(d[axis]) + 1e-17L * std::fabs(r.dt * want2))
+                << "axis " << axis;
+        }
+        EXPECT_EQ(s.ElapsedTime, r.dt);
+    }
+}
+
 struct MomentumCase {
     const char* name;
     BodyValues b1, b2;
