@@ -181,7 +181,7 @@ void DataPanel(QPainter& p, const QPoint& at) {
     p.drawImage(0, 0, Load("IMG_BACK.bmp"));
     Button(p, QRect(10, 10, 32, 32), kFaces[4], "Load", Load("ICON_OPEN.png"), Look::Normal);
     Button(p, QRect(50, 10, 32, 32), kFaces[0], "Save", Load("ICON_SAVE.png"), Look::Hover);
-    Button(p, QRect(29, 50, 32, 32), kFaces[0], "Reset", Load("ICON_RESET.png"), Look::Disabled);
+    Button(p, QRect(29, 50, 32, 32), kFaces[0], "Reset", Load("ICON_RESET_D.png"), Look::Disabled);
     Frame(p, QRect(100, 4, 420, 90), "OBJECT 1");
     const char* heads[] = {"X (m)", "Y (m)", "Z (m)", "VX (m/s)"};
     for (int i = 0; i < 4; ++i) {
