@@ -66,6 +66,7 @@ protected:
     void SetUp() override {
         if (Sim.X.size() < 3) CreateStateArrays();
         gltest::OpenRenderWindow();
+        gltest::Pump();
         ASSERT_NE(hGLWnd, nullptr);
         ASSERT_NE(hRC, nullptr);
         MakeCurrent(hDC, hRC);
@@ -106,17 +107,36 @@ protected:
         double look[3] = {LookAtX, LookAtY, LookAtZ};
         return gltest::Project(x, y, z, eye, look);
     }
-    // The pixel nearest a world point; a one-pixel line may sit half a pixel
-    // off, so the brightest of the 3 x 3 around it is taken.
-    static Rgb PixelAt(double x, double y, double z) {
+    // Whether a world point shows a colour. A one-pixel line may sit half a
+    // pixel off its projection, so the 3 x 3 pixels around it are tried and
+    // the nearest to the colour wanted is reported.
+    static ::testing::AssertionResult Shows(double x, double y, double z, const Rgb& want,
+                                            int tolerance) {
         const auto p = At(x, y, z);
-        Rgb best{0, 0, 0};
+        Rgb best{-999, -999, -999};
+        auto distance = [&](const Rgb& c) {
+            int d = 0;
+            for (int i = 0; i < 3; ++i) d = std::max(d, std::abs(c[i] - want[i]));
+            return d;
+        };
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
                 const Rgb c = BackPixel(int(std::lround(p[0])) + dx, int(std::lround(p[1])) + dy);
-                if (c[0] + c[1] + c[2] > best[0] + best[1] + best[2]) best = c;
+                if (distance(c) < distance(best)) best = c;
             }
-        return best;
+        return Near(best, want, tolerance) << " at (" << x << ", " << y << ", " << z << ")";
+    }
+    // Whether all of the 3 x 3 pixels around a world point show a colour.
+    static ::testing::AssertionResult ShowsOnly(double x, double y, double z, const Rgb& want,
+                                                int tolerance) {
+        const auto p = At(x, y, z);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                auto r = Near(BackPixel(int(std::lround(p[0])) + dx, int(std::lround(p[1])) + dy),
+                              want, tolerance);
+                if (!r) return r << " at (" << x << ", " << y << ", " << z << ")";
+            }
+        return ::testing::AssertionSuccess();
     }
 
     gltest::Responder responder_;
@@ -259,8 +279,8 @@ TEST_F(GLViewTest, NewestTrailSegmentIsYellowAndTheTrailFadesByTheme) {
         Theme = c.theme;
         InitGL(RenderWidth, RenderHeight);
         Draw();
-        EXPECT_TRUE(Near(PixelAt(1e-3, -0.5 * step, 0), c.newest, 1)) << "theme " << c.theme;
-        EXPECT_TRUE(Near(PixelAt(1e-3, -5.5 * step, 0), c.middle, c.tolerance))
+        EXPECT_TRUE(Shows(1e-3, -0.5 * step, 0, c.newest, 1)) << "theme " << c.theme;
+        EXPECT_TRUE(Shows(1e-3, -5.5 * step, 0, c.middle, c.tolerance))
             << "theme " << c.theme;
         // Beyond the last sample nothing is drawn.
         const Rgb background = c.theme == 0 ? Rgb{0, 0, 0} : Rgb{230, 242, 242};
@@ -272,10 +292,10 @@ TEST_F(GLViewTest, NewestTrailSegmentIsYellowAndTheTrailFadesByTheme) {
 TEST_F(GLViewTest, AxesAreGreenAndOriginLinesRedAndBlue) {
     HideAxes = 0;
     Draw();
-    EXPECT_TRUE(Near(PixelAt(0, 0.1 * ViewerDistance / 10, 0), {0, 255, 0}, 1));
-    EXPECT_TRUE(Near(PixelAt(0.1 * ViewerDistance / 10, 0, 0), {0, 255, 0}, 1));
+    EXPECT_TRUE(Shows(0, 0.1, 0, {0, 255, 0}, 1));
+    EXPECT_TRUE(Shows(0.1, 0, 0, {0, 255, 0}, 1));
     // Only the positive half-axes.
-    EXPECT_TRUE(Near(PixelAt(0, -0.1, 0), {0, 0, 0}, 0));
+    EXPECT_TRUE(ShowsOnly(0, -0.1, 0, {0, 0, 0}, 0));
 
     HideAxes = -1;
     HideLines = 0;
@@ -285,9 +305,9 @@ TEST_F(GLViewTest, AxesAreGreenAndOriginLinesRedAndBlue) {
     Sim.Y[2] = 0.5;
     ResetTrails();
     Draw();
-    EXPECT_TRUE(Near(PixelAt(0.25, 0.25, 0), {255, 0, 0}, 1));
-    EXPECT_TRUE(Near(PixelAt(-0.25, 0.25, 0), {0, 0, 255}, 1));
-    EXPECT_TRUE(Near(PixelAt(0, 0.25, 0), {0, 0, 0}, 0));  // between them: nothing
+    EXPECT_TRUE(Shows(0.25, 0.25, 0, {255, 0, 0}, 1));
+    EXPECT_TRUE(Shows(-0.25, 0.25, 0, {0, 0, 255}, 1));
+    EXPECT_TRUE(ShowsOnly(0, 0.25, 0, {0, 0, 0}, 0));  // between them: nothing
 }
 
 TEST_F(GLViewTest, SphereWithoutTextureIsWhiteAndLitAndATextureShowsItsColour) {
@@ -297,16 +317,16 @@ TEST_F(GLViewTest, SphereWithoutTextureIsWhiteAndLitAndATextureShowsItsColour) {
     Sim.Radius[2] = 0.01;
     ResetTrails();
     Draw();
-    const Rgb centre = PixelAt(0, 0, 0.3);
-    EXPECT_TRUE(Near(centre, {255, 255, 255}, 2));
-    // Towards the rim the surface turns from the light: grey, still lit.
-    const auto mid = At(0, 0, 0), rim = At(0, 0.29, 0.07);
-    const Rgb edge = BackPixel(int(std::lround(rim[0])), int(std::lround(mid[1])));
+    EXPECT_TRUE(ShowsOnly(0, 0, 0.3, {255, 255, 255}, 2));
+    // Towards the rim the surface turns from the light: grey, still lit
+    // (unlit it would be white to the edge).
+    const auto rim = At(0, 0.28, 0);
+    const Rgb edge = BackPixel(int(std::lround(rim[0])), int(std::lround(rim[1])));
     EXPECT_LT(edge[0], 235);
-    EXPECT_GT(edge[0], 120);
+    EXPECT_GT(edge[0], 140);
     EXPECT_NEAR(edge[0], edge[1], 2);
     EXPECT_NEAR(edge[1], edge[2], 2);
-    // The sphere hides what is behind it from the depth test's view.
+    // Outside the sphere: the background.
     EXPECT_TRUE(Near(BackPixel(0, 0), {0, 0, 0}, 0));
 
     // A one-colour picture is modulated by the (clamped) white light.
@@ -315,7 +335,7 @@ TEST_F(GLViewTest, SphereWithoutTextureIsWhiteAndLitAndATextureShowsItsColour) {
     LoadAllTextures();
     ASSERT_NE(Sim.TexId[1], 0u);
     Draw();
-    EXPECT_TRUE(Near(PixelAt(0, 0, 0.3), {200, 100, 50}, 2));
+    EXPECT_TRUE(ShowsOnly(0, 0, 0.3, {200, 100, 50}, 2));
 
     // SphereScale scales the drawn radius: a thousandth leaves a dot.
     SphereScale = 0.001;
@@ -515,6 +535,7 @@ bool QuitWasPosted() {
 }
 
 TEST(GLContextTest, EachFailedStepShowsItsTextAndPostsQuit) {
+    ShutdownGL(hInstance);  // a window of an earlier test in this process
     gltest::Responder responder;
     SetModalResponder(&responder);
     struct Case {
@@ -550,6 +571,7 @@ TEST(GLContextTest, EachFailedStepShowsItsTextAndPostsQuit) {
 }
 
 TEST(GLContextTest, ShutdownReleasesEverythingOnceAndMayRunAgain) {
+    ShutdownGL(hInstance);
     gltest::OpenRenderWindow();
     ASSERT_NE(hRC, nullptr);
     ASSERT_NE(hDC, nullptr);

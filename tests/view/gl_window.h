@@ -47,8 +47,15 @@ inline void OpenRenderWindow(int width = kWidth, int height = kHeight) {
                                 width, height, hRenderHost, 0, hInstance);
     RenderWidth = width;
     RenderHeight = height;
+}
+
+// Delivers what is waiting (showing, exposure); a quit message is kept out.
+inline void Pump() {
     MSG msg;
-    for (int i = 0; i < 50 && PeekMessage(&msg, PM_REMOVE); ++i) DispatchMessage(&msg);
+    for (int i = 0; i < 50 && PeekMessage(&msg, PM_NOREMOVE) && msg.message != WM_QUIT; ++i) {
+        PeekMessage(&msg, PM_REMOVE);
+        DispatchMessage(&msg);
+    }
 }
 
 inline bool ContextCurrent() { return glGetString(GL_VERSION) != nullptr; }
