@@ -316,7 +316,7 @@ DecimalExpansion ExpandDecimal(long double value) {
     std::uint64_t m = std::uint64_t(std::ldexp(f, 64));
     int e = ex - 64;
 
-    // A decimal exponent one or two below floor(log10 |value|), so that
+    // A decimal exponent two or three below floor(log10 |value|), so that
     // T = floor(|value| * 10^s) has 20 or 21 digits: at least two to round with.
     long long lg = ((long long)(ex - 1) * 1292913986LL) >> 32;  // floor((ex-1) log10 2)
     int estimate = int(lg) - 2;
