@@ -21,9 +21,9 @@ extern std::int32_t TrailPoints;  // trail length in segments (100)
 extern double SphereScale;        // drawn radius = SphereScale * Radius (1.0)
 
 // Largest trail the buffers are made for; a larger TrailPoints draws at most
-// this many segments. Keeps the buffers affordable and a frame quick on a
-// software renderer.
-inline constexpr std::int32_t kMaxTrailPoints = 100000;
+// this many segments. Two full trails cost a frame tick about 30 ms on Mesa's
+// software renderer, which still fits 20 ticks a second.
+inline constexpr std::int32_t kMaxTrailPoints = 10000;
 
 // A typed number as a trail length: rounded to the nearest integer (halves
 // to the even one), clamped to the int range first so no value overflows,

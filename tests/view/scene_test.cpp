@@ -79,8 +79,9 @@ TEST(TrailPointsFromNumberTest, RoundsHalfToEvenAndClamps) {
     } cases[] = {
         {100, 100},        {250.5L, 250},   {251.5L, 252},      {250.6L, 251},
         {250.4999L, 250},  {0.5L, 0},       {1.5L, 2},          {-0.5L, 0},
-        {-1.5L, -2},       {-2.6L, -3},     {0, 0},             {99999.5L, 100000},
-        {100000, kMaxTrailPoints},          {100000.4L, kMaxTrailPoints},
+        {-1.5L, -2},       {-2.6L, -3},     {0, 0},             {9998.5L, 9998},
+        {9999.5L, 10000},  {10000, kMaxTrailPoints},           {10000.4L, kMaxTrailPoints},
+        {12345, kMaxTrailPoints},           {2147483648.0L, kMaxTrailPoints},
         {1e30L, kMaxTrailPoints},           {inf, kMaxTrailPoints},
         {-1e30L, lowest},  {-inf, lowest},  {std::numeric_limits<long double>::quiet_NaN(), 0},
         {-2147483648.0L, lowest},           {-2147483647.4L, -2147483647},
