@@ -97,7 +97,8 @@ constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
-constexpr UINT WM_MOUSEWHEEL = 0x020A;       // wParam: MK_* | signed delta << 16 (+ away from user)
+constexpr UINT WM_MOUSEWHEEL = 0x020A;       // wParam: MK_* | signed delta << 16 (+ away from user);
+                                             // lParam: pointer x | y << 16 in SCREEN coordinates
 constexpr UINT WM_USER = 0x0400;             // private messages reach the procedure untouched
 
 constexpr WPARAM SIZE_RESTORED = 0;
@@ -242,13 +243,17 @@ HINSTANCE GetWindowInstance(HWND hwnd);
 bool SetWindowText(HWND hwnd, const std::string& text);  // also panel captions
 std::string GetWindowText(HWND hwnd);
 
-bool EnableWindow(HWND hwnd, bool enable);  // sends WM_ENABLE when it changes
+// Sends WM_ENABLE when the state changes. Returns true when the window was
+// disabled before the call (as the desktop's EnableWindow does).
+bool EnableWindow(HWND hwnd, bool enable);
 bool IsWindowEnabled(HWND hwnd);
 bool ShowWindow(HWND hwnd, int showCommand);  // SW_*; for a panel also its recorded state
 bool IsWindowVisible(HWND hwnd);
 bool IsIconic(HWND hwnd);
-// Moves and resizes: outer size for top-level windows (x, y screen), client
-// size and parent-relative position for children. Sends WM_SIZE on change.
+// Moves and resizes: outer size for top-level windows (x, y screen); for
+// children the window's own size (its client plus its border, if WS_BORDER)
+// and a position relative to the parent's client area. Sends WM_SIZE when the
+// client size changes.
 bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool repaint);
 bool GetWindowRect(HWND hwnd, RECT* rect);  // outer frame, screen coordinates
 bool GetClientRect(HWND hwnd, RECT* rect);
@@ -275,6 +280,10 @@ void* GetWindowData(HWND hwnd);
 enum class Cursor { Arrow, Cross };
 void SetClassCursor(const char* className, Cursor cursor);
 void SetWindowCursor(HWND hwnd, Cursor cursor);  // the shape shown over this window
+
+// Device pixels per layout pixel of the screen the window is on (1 on an
+// ordinary screen); a GL viewport covering the whole view needs it.
+double GetDevicePixelRatio(HWND hwnd);
 
 // Timers per window and id: setting the same id again replaces the interval.
 // WM_TIMER is produced only when nothing else is waiting, never as a backlog.

@@ -1,0 +1,337 @@
+// Standard controls on panels, and fonts.
+//
+// Implements: CreateImageControl, CreateLabel, CreateGroupBox, CreateEditBox,
+// SetLabelColors, CreateFontByFace, GetFontPixelHeight; internally the
+// controls' handling of WM_SETTEXT and WM_SETFONT and the panel font.
+//
+// Every control takes the font of the panel it is made on. Face names that
+// no installed font carries ("MS Sans Serif", "FONT_MAIN") map to Liberation
+// Sans, whose letters have the widths the program's captions were laid out
+// for, or to the system's sans-serif face when it is missing.
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QValidator>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/qt/internal.h"
+
+namespace {
+
+std::unordered_set<HFONT> g_fonts;
+
+QString SansFamily() {
+    static const QString family = [] {
+        const QStringList families = QFontDatabase::families();
+        for (const char* f : {"Liberation Sans", "Arimo", "DejaVu Sans"})
+            if (families.contains(QString::fromLatin1(f), Qt::CaseInsensitive)) return QString::fromLatin1(f);
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    return family;
+}
+
+QString FamilyFor(const std::string& face) {
+    const QString f = QString::fromUtf8(face.c_str());
+    if (!f.isEmpty() && QFontDatabase::families().contains(f, Qt::CaseInsensitive)) return f;
+    return SansFamily();
+}
+
+HWND NewControl(HWND panel, zv::Kind kind, int id, QWidget* w, std::uint32_t style,
+                std::uint32_t exStyle) {
+    HWND h = zv::NewRecord(kind);
+    h->id = id;
+    h->style = style;
+    h->exStyle = exStyle;
+    h->parent = panel;
+    h->widget = w;
+    h->client = w;
+    h->font = panel->font ? panel->font : zv::PanelFont();
+    zv::Attach(h, w);
+    panel->children.push_back(h);
+    if (style & WS_DISABLED) {
+        h->enabled = false;
+        w->setEnabled(false);
+    }
+    w->setFont(zv::FontFor(h->font));
+    w->show();
+    h->lastReportedSize = w->size();
+    return h;
+}
+
+// ---- the image control
+
+class ImageWidget : public QWidget {
+public:
+    explicit ImageWidget(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QImage image;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (image.isNull()) return;
+        QPainter p(this);
+        p.drawImage(QPoint(0, 0), image);
+    }
+};
+
+// ---- the group box: an etched frame with its caption on the face colour
+
+class GroupWidget : public QWidget {
+public:
+    GroupWidget(QWidget* parent, bool centred) : QWidget(parent), centred_(centred) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QString caption;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QFontMetrics fm(font());
+        const int top = fm.height() / 2;
+        const QPalette& pal = palette();
+        const QRect frame(0, top, width() - 2, height() - top - 2);
+        p.setPen(pal.color(QPalette::Dark));
+        p.drawRect(frame);
+        p.setPen(pal.color(QPalette::Light));
+        p.drawRect(frame.translated(1, 1));
+        if (caption.isEmpty()) return;
+        const int tw = fm.horizontalAdvance(caption);
+        const int x = centred_ ? (width() - tw) / 2 : 8;
+        const QRect textRect(x, 0, tw, fm.height());
+        p.fillRect(textRect.adjusted(-2, 0, 2, 0), pal.color(QPalette::Window));
+        p.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+    }
+
+private:
+    bool centred_;
+};
+
+// ---- the text box: typing stops when the text no longer fits
+
+class FitValidator : public QValidator {
+public:
+    explicit FitValidator(QLineEdit* edit) : QValidator(edit), edit_(edit) {}
+
+    State validate(QString& input, int&) const override {
+        const int room = Room();
+        const QFontMetrics fm(edit_->font());
+        const int width = fm.horizontalAdvance(input);
+        // A text that is already too long (set by the program) may still be
+        // shortened; it only may not grow.
+        if (width > room && width > fm.horizontalAdvance(edit_->text())) return Invalid;
+        return Acceptable;
+    }
+
+    int Room() const {
+        QStyleOptionFrame opt;
+        opt.initFrom(edit_);
+        opt.rect = edit_->rect();
+        opt.lineWidth = edit_->hasFrame() ? edit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit_) : 0;
+        opt.midLineWidth = 0;
+        opt.state |= QStyle::State_Sunken;
+        QRect r = edit_->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit_);
+        const QMargins tm = edit_->textMargins();
+        r = r.marginsRemoved(tm);
+        // The line edit keeps two pixels each side and a caret.
+        return r.width() - 2 * 2 - 1;
+    }
+
+private:
+    QLineEdit* edit_;
+};
+
+}  // namespace
+
+namespace zv {
+
+QFont FontFor(HFONT font) {
+    if (IsFont(font)) return font->font;
+    return PanelFont()->font;
+}
+
+bool IsFont(HFONT font) { return font && g_fonts.count(font) != 0; }
+
+HFONT PanelFont() {
+    // "MS Sans Serif" at 8 points: the dialog unit rounding of the desktop.
+    static HFONT font = CreateFontByFace("MS Sans Serif", -((8 * GetScreenDpiY() + 36) / 72), 400);
+    return font;
+}
+
+void ApplyLabelColors(HWND label) {
+    auto* w = label->widget.data();
+    if (!w) return;
+    QPalette pal = w->palette();
+    if (label->ownColors) {
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            pal.setColor(group, QPalette::WindowText, ToQColor(label->textColor));
+            pal.setColor(group, QPalette::Window, ToQColor(label->backColor));
+        }
+        pal.setColor(QPalette::Disabled, QPalette::Window, ToQColor(label->backColor));
+    }
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+    w->update();
+}
+
+LRESULT ControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SETTEXT: {
+        const std::string text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        h->text = text;
+        const QString q = QString::fromUtf8(text.c_str());
+        QWidget* w = h->widget;
+        switch (h->kind) {
+        case Kind::Panel:
+            if (w) w->setWindowTitle(q);
+            break;
+        case Kind::Label:
+            if (w) static_cast<QLabel*>(w)->setText(q);
+            break;
+        case Kind::Edit:
+            if (w) static_cast<QLineEdit*>(w)->setText(q);  // the whole text, fitting or not
+            break;
+        case Kind::Group:
+            if (w) {
+                static_cast<GroupWidget*>(w)->caption = q;
+                w->update();
+            }
+            break;
+        default:
+            break;
+        }
+        return 1;
+    }
+    case WM_SETFONT:
+        if (!IsFont(HFONT(wParam))) return 0;
+        h->font = HFONT(wParam);
+        if (h->widget) {
+            h->widget->setFont(h->font->font);
+            if (lParam) h->widget->update();
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace zv
+
+// ------------------------------------------------------------------- fonts
+
+HFONT CreateFontByFace(const std::string& face, int height, int weight) {
+    auto* f = new PlatformFont;
+    QFont font(FamilyFor(face));
+    font.setStyleStrategy(QFont::PreferAntialias);
+    const int w = weight <= 0 ? 400 : std::clamp(weight, 100, 900);
+    font.setWeight(QFont::Weight(w));
+    if (height < 0) {
+        f->height = -height;  // a character height
+        font.setPixelSize(std::max(1, -height));
+    } else if (height > 0) {
+        // A cell height: the largest character height whose cell fits.
+        int px = height;
+        for (; px > 1; --px) {
+            font.setPixelSize(px);
+            if (QFontMetrics(font).height() <= height) break;
+        }
+        font.setPixelSize(std::max(1, px));
+        f->height = px;
+    } else {
+        font.setPixelSize(13);
+        f->height = 13;
+    }
+    f->font = font;
+    g_fonts.insert(f);
+    return f;
+}
+
+int GetFontPixelHeight(HFONT font) { return zv::IsFont(font) ? font->height : 0; }
+
+// ----------------------------------------------------------------- controls
+
+HWND CreateImageControl(HWND panel, int id, const char* resourceName, int x, int y, int width,
+                        int height, bool scaled) {
+    QWidget* parent = zv::ClientWidget(panel);
+    if (!zv::IsLive(panel) || !parent) return nullptr;
+    auto* w = new ImageWidget(parent);
+    w->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    HWND h = NewControl(panel, zv::Kind::Image, id, w, WS_CHILD | WS_VISIBLE, 0);
+    h->text = resourceName ? resourceName : "";
+    // The standard greys become the current 3-D colours (bitmaps with a
+    // colour table only, as on the desktop).
+    void* img = LoadImage(zv::Instance(), h->text, IMAGE_BITMAP, scaled ? width : 0, scaled ? height : 0,
+                          LR_LOADMAP3DCOLORS);
+    if (img) {
+        w->image = zv::BitmapImage(img);
+        DeleteImage(img, IMAGE_BITMAP);
+        // At its own size the control takes the bitmap's size.
+        if (!scaled) w->resize(w->image.size() / w->image.devicePixelRatio());
+    }
+    return h;
+}
+
+HWND CreateLabel(HWND panel, int id, const char* text, int x, int y, int width, int height,
+                 std::uint32_t style) {
+    QWidget* parent = zv::ClientWidget(panel);
+    if (!zv::IsLive(panel) || !parent) return nullptr;
+    auto* w = new QLabel(parent);
+    w->setTextFormat(Qt::PlainText);
+    w->setWordWrap(true);
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const std::uint32_t align = style & 0x3;
+    w->setAlignment((align == SS_CENTER ? Qt::AlignHCenter : align == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+                    Qt::AlignTop);
+    w->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    HWND h = NewControl(panel, zv::Kind::Label, id, w, style, 0);
+    h->text = text ? text : "";
+    w->setText(QString::fromUtf8(h->text.c_str()));
+    zv::ApplyLabelColors(h);  // the system's colours, painted opaque
+    return h;
+}
+
+HWND CreateGroupBox(HWND panel, int id, const char* caption, int x, int y, int width, int height,
+                    std::uint32_t style) {
+    QWidget* parent = zv::ClientWidget(panel);
+    if (!zv::IsLive(panel) || !parent) return nullptr;
+    auto* w = new GroupWidget(parent, (style & BS_CENTER) == BS_CENTER);
+    w->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    HWND h = NewControl(panel, zv::Kind::Group, id, w, style, 0);
+    h->text = caption ? caption : "";
+    w->caption = QString::fromUtf8(h->text.c_str());
+    return h;
+}
+
+HWND CreateEditBox(HWND panel, int id, const char* text, int x, int y, int width, int height,
+                   std::uint32_t style, std::uint32_t exStyle) {
+    QWidget* parent = zv::ClientWidget(panel);
+    if (!zv::IsLive(panel) || !parent) return nullptr;
+    auto* w = new QLineEdit(parent);
+    w->setFrame((exStyle & WS_EX_CLIENTEDGE) != 0);
+    w->setAlignment(((style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    w->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+    w->setContextMenuPolicy(Qt::DefaultContextMenu);
+    w->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    HWND h = NewControl(panel, zv::Kind::Edit, id, w, style, exStyle);
+    w->setValidator(new FitValidator(w));
+    h->text = text ? text : "";
+    w->setText(QString::fromUtf8(h->text.c_str()));
+    w->setCursorPosition(0);
+    return h;
+}
+
+void SetLabelColors(HWND label, COLORREF text, COLORREF background) {
+    if (!zv::IsLive(label) || label->kind != zv::Kind::Label) return;
+    label->ownColors = true;
+    label->textColor = text;
+    label->backColor = background;
+    zv::ApplyLabelColors(label);
+}

@@ -1,0 +1,117 @@
+// Message boxes, file dialogs and the scripted responder of the tests.
+//
+// Implements: MessageBox, GetOpenFileName, GetSaveFileName,
+// SetModalResponder.
+//
+// The file dialogs are Qt's own (not the desktop's), so that tests and
+// scripted input can drive them. Their one filter matches case-insensitively,
+// so "*.txt" also lists "a.TXT". While a box or dialog is open, timers and
+// posted messages keep being delivered (see loop.cpp).
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/qt/internal.h"
+
+namespace {
+
+ModalResponder* g_responder = nullptr;
+
+QString FilterString(const std::string& text, const std::string& pattern) {
+    const QString t = QString::fromUtf8(text.c_str());
+    const QString p = QString::fromUtf8(pattern.c_str());
+    if (p.isEmpty()) return t;
+    if (t.contains(QLatin1Char('(') + p + QLatin1Char(')'))) return t;
+    return (t.isEmpty() ? p : t) + QStringLiteral(" (") + p + QLatin1Char(')');
+}
+
+QString StartFolder(const std::string& wanted) {
+    const QString w = QString::fromUtf8(wanted.c_str());
+    if (!w.isEmpty() && QFileInfo(w).isDir()) return w;
+    const QString program = QString::fromUtf8(GetModuleFolder().c_str());
+    if (!program.isEmpty() && QFileInfo(program).isDir()) return program;
+    return QDir::homePath();
+}
+
+int RunFileDialog(FileDialogRequest& request, bool open) {
+    if (g_responder) {
+        ModalRecord record;
+        record.kind = open ? ModalRecord::OpenDialog : ModalRecord::SaveDialog;
+        record.caption = request.title;
+        record.flags = request.flags;
+        record.request = request;
+        std::string path;
+        if (!g_responder->AnswerDialog(record, path)) return 0;
+        request.fileName = path;
+        return 1;
+    }
+    QWidget* parent = zv::IsLive(request.owner) && request.owner->widget ? request.owner->widget->window()
+                                                                          : nullptr;
+    QFileDialog dialog(parent, QString::fromUtf8(request.title.c_str()), StartFolder(request.initialFolder));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                                   : QFileDialog::AnyFile);
+    // The program asks about overwriting itself.
+    if (!open) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    const QString filter = FilterString(request.filterText, request.filterPattern);
+    if (!filter.isEmpty()) dialog.setNameFilter(filter);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    QString ext = QString::fromUtf8(request.defaultExtension.c_str());
+    while (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+    if (!ext.isEmpty()) dialog.setDefaultSuffix(ext);
+    if (!request.fileName.empty()) dialog.selectFile(QString::fromUtf8(request.fileName.c_str()));
+    dialog.setWindowModality(Qt::ApplicationModal);
+
+    int result;
+    {
+        zv::ModalScope modal;
+        result = dialog.exec();
+    }
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return 0;
+    request.fileName = dialog.selectedFiles().first().toUtf8().toStdString();
+    return 1;
+}
+
+}  // namespace
+
+void SetModalResponder(ModalResponder* responder) { g_responder = responder; }
+
+int MessageBox(HWND, const std::string& text, const std::string& caption, UINT flags) {
+    const bool okCancel = (flags & 0xF) == MB_OKCANCEL;
+    if (g_responder) {
+        ModalRecord record;
+        record.kind = ModalRecord::Box;
+        record.text = text;
+        record.caption = caption;
+        record.flags = flags;
+        return g_responder->AnswerBox(record);
+    }
+    // Boxes have no owner window, as the program asks.
+    QMessageBox box;
+    box.setWindowTitle(QString::fromUtf8(caption.c_str()));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromUtf8(text.c_str()));
+    switch (flags & 0xF0) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case 0x20: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    QPushButton* cancel = okCancel ? box.addButton(QMessageBox::Cancel) : nullptr;
+    box.setDefaultButton(cancel && (flags & 0xF00) == MB_DEFBUTTON2 ? cancel : ok);
+    box.setEscapeButton(cancel ? cancel : ok);  // Escape or the close button
+    box.setWindowModality(Qt::ApplicationModal);
+    {
+        zv::ModalScope modal;
+        box.exec();
+    }
+    return cancel && box.clickedButton() != ok ? IDCANCEL : IDOK;
+}
+
+int GetOpenFileName(FileDialogRequest& request) { return RunFileDialog(request, true); }
+int GetSaveFileName(FileDialogRequest& request) { return RunFileDialog(request, false); }

@@ -1,0 +1,203 @@
+// The OpenGL surface of windows whose class has its own device context.
+//
+// Implements: GetDC, ReleaseDC, ChoosePixelFormat, SetPixelFormat,
+// CreateGLContext, MakeCurrent, DeleteGLContext, SwapBuffers,
+// ForceGLFailureForTest; internally the GL child window, its layout, its
+// paint requests and reading back what it shows.
+//
+// The surface is a native QWindow inside a window container that fills the
+// window's client area. It takes no input of its own (pointer events fall
+// through to the window's widget, keys go to the focused widget), so input
+// reaches the window procedure on the same path as for any custom window;
+// its exposures and paint requests become WM_PAINT. Qt's widgets paint with
+// the raster engine, so nothing but the program makes a GL context current:
+// the context stays current between messages.
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QPixmap>
+#include <QScreen>
+#include <QSurfaceFormat>
+#include <QWidget>
+#include <QWindow>
+
+#include <unordered_set>
+
+#include "platform/qt/internal.h"
+
+namespace zv {
+
+class GLWindow : public QWindow {
+public:
+    explicit GLWindow(HWND h) : h_(h) {
+        setSurfaceType(QSurface::OpenGLSurface);
+        setFlags(Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+    }
+
+protected:
+    void exposeEvent(QExposeEvent*) override {
+        if (isExposed() && IsLive(h_)) {
+            h_->invalid = QRect(QPoint(), ClientSize(h_));
+            DeliverPaint(h_);
+        }
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::UpdateRequest && IsLive(h_) && !h_->invalid.isEmpty()) {
+            DeliverPaint(h_);
+            return true;
+        }
+        return QWindow::event(e);
+    }
+
+private:
+    HWND h_;
+};
+
+}  // namespace zv
+
+namespace {
+
+int g_forcedFailure = 0;
+std::unordered_set<HGLRC> g_contexts;
+
+bool ValidGLDC(HDC dc) {
+    return dc && zv::IsLive(dc->hwnd) && dc->hwnd->glDC.get() == dc && dc->hwnd->glWindow;
+}
+
+}  // namespace
+
+namespace zv {
+
+void MakeGLSurface(HWND h) {
+    auto* window = new GLWindow(h);
+    QWidget* container = QWidget::createWindowContainer(window, h->widget);
+    container->setAttribute(Qt::WA_TransparentForMouseEvents);
+    container->setFocusPolicy(Qt::NoFocus);
+    h->glWindow = window;
+    h->glContainer = container;
+    h->glDC = std::make_unique<PlatformDC>();
+    h->glDC->kind = PlatformDC::GL;
+    h->glDC->hwnd = h;
+    LayoutGLSurface(h);
+    container->show();
+}
+
+void LayoutGLSurface(HWND h) {
+    if (!h->glContainer) return;
+    const QSize s = ClientSize(h);
+    h->glContainer->setGeometry(h->border, h->border, s.width(), s.height());
+}
+
+void DestroyGLSurface(HWND h) {
+    if (QOpenGLContext* c = QOpenGLContext::currentContext(); c && c->surface() == h->glWindow)
+        c->doneCurrent();
+    for (HGLRC ctx : g_contexts)
+        if (ctx->hwnd == h) ctx->hwnd = nullptr;
+    h->glWindow = nullptr;
+}
+
+void RequestGLPaint(HWND h) {
+    if (!h->glWindow) return;
+    h->invalid = QRect(QPoint(), ClientSize(h));
+    h->glWindow->requestUpdate();
+}
+
+COLORREF ReadGLPixel(HWND h, int x, int y) {
+    GLWindow* w = h->glWindow;
+    if (!w || !w->handle() || !w->isExposed()) return 0xFFFFFFFFu;
+    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    const QImage img = screen->grabWindow(w->winId(), x, y, 1, 1).toImage();
+    if (img.isNull()) return 0xFFFFFFFFu;
+    return ToColorRef(img.pixelColor(0, 0));
+}
+
+}  // namespace zv
+
+HDC GetDC(HWND hwnd) {
+    if (!zv::IsLive(hwnd) || !hwnd->glWindow) return nullptr;
+    return hwnd->glDC.get();
+}
+
+int ReleaseDC(HWND hwnd, HDC dc) {
+    // The window keeps its own context for its whole life.
+    return zv::IsLive(hwnd) && dc && hwnd->glDC.get() == dc ? 1 : 0;
+}
+
+int ChoosePixelFormat(HDC dc, const PixelFormatRequest& request) {
+    if (g_forcedFailure == 1 || !ValidGLDC(dc)) return 0;
+    constexpr std::uint32_t kSupportOpenGL = 0x20;
+    if (!(request.flags & kSupportOpenGL) || request.colorBits <= 0) return 0;
+    return 1;  // the one format the layer offers: the request as given
+}
+
+bool SetPixelFormat(HDC dc, int format, const PixelFormatRequest& request) {
+    if (g_forcedFailure == 2 || !ValidGLDC(dc) || format != 1) return false;
+    HWND h = dc->hwnd;
+    if (h->pixelFormatSet) return true;
+    QSurfaceFormat f;
+    f.setRenderableType(QSurfaceFormat::OpenGL);
+    f.setProfile(QSurfaceFormat::CompatibilityProfile);
+    f.setVersion(2, 1);  // Mesa then gives its newest compatibility context
+    const int channel = request.colorBits >= 24 ? 8 : 5;
+    f.setRedBufferSize(channel);
+    f.setGreenBufferSize(channel == 5 ? 6 : channel);
+    f.setBlueBufferSize(channel);
+    f.setAlphaBufferSize(0);
+    f.setDepthBufferSize(request.depthBits);
+    f.setStencilBufferSize(0);
+    constexpr std::uint32_t kDoubleBuffer = 0x1;
+    f.setSwapBehavior((request.flags & kDoubleBuffer) ? QSurfaceFormat::DoubleBuffer
+                                                      : QSurfaceFormat::SingleBuffer);
+    h->glWindow->setFormat(f);
+    h->glWindow->create();
+    h->pixelFormatSet = h->glWindow->handle() != nullptr;
+    return h->pixelFormatSet;
+}
+
+HGLRC CreateGLContext(HDC dc) {
+    if (g_forcedFailure == 3 || !ValidGLDC(dc) || !dc->hwnd->pixelFormatSet) return nullptr;
+    auto* ctx = new PlatformGLContext;
+    ctx->context = std::make_unique<QOpenGLContext>();
+    ctx->context->setFormat(dc->hwnd->glWindow->format());
+    if (!ctx->context->create()) {
+        delete ctx;
+        return nullptr;
+    }
+    ctx->hwnd = dc->hwnd;
+    g_contexts.insert(ctx);
+    return ctx;
+}
+
+bool MakeCurrent(HDC dc, HGLRC context) {
+    if (!context) {
+        if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();
+        if (ValidGLDC(dc)) dc->current = nullptr;
+        return true;
+    }
+    if (g_forcedFailure == 4 || !ValidGLDC(dc) || !g_contexts.count(context)) return false;
+    if (!context->context->makeCurrent(dc->hwnd->glWindow)) return false;
+    dc->current = context;
+    return true;
+}
+
+bool DeleteGLContext(HGLRC context) {
+    if (!context || !g_contexts.count(context)) return false;
+    if (QOpenGLContext::currentContext() == context->context.get()) context->context->doneCurrent();
+    if (zv::IsLive(context->hwnd) && context->hwnd->glDC && context->hwnd->glDC->current == context)
+        context->hwnd->glDC->current = nullptr;
+    g_contexts.erase(context);
+    delete context;
+    return true;
+}
+
+bool SwapBuffers(HDC dc) {
+    if (!ValidGLDC(dc)) return false;
+    zv::GLWindow* w = dc->hwnd->glWindow;
+    QOpenGLContext* c = QOpenGLContext::currentContext();
+    if (!c || c->surface() != w) return false;
+    if (!w->isExposed()) return true;  // nothing on screen to show it on
+    c->swapBuffers(w);
+    return true;
+}
+
+void ForceGLFailureForTest(int step) { g_forcedFailure = step; }

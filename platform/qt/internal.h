@@ -1,0 +1,204 @@
+// Inside the Qt adapter: the window records behind the opaque handles, the
+// widget classes that turn Qt events into messages, and the few functions
+// the adapter's files share. Only platform/qt/*.cpp and the platform tests
+// include this header.
+//
+// Checklist (what lives where):
+//   app.cpp        InitPlatform, program folder, work area, screen DPI, Sleep
+//   windows.cpp    handle registry, classes, creation and destruction, panels,
+//                  geometry, show/enable/text, focus, capture, cursors, moving
+//   widgets.cpp    the QWidget subclasses: event -> message translation
+//   loop.cpp       SendMessage/PostMessage, the queue, timers, Peek/Get/Wait,
+//                  DefWindowProc, modal-time delivery
+//   controls.cpp   image control, label, group box, edit box, fonts
+//   tooltips.cpp   the tooltip window and its tools
+//   painting.cpp   device contexts, drawing, regions, system colours, pixels
+//   resources.cpp  bitmaps and icons from the resources or files
+//   dialogs.cpp    message boxes, file dialogs, the scripted responder
+//   gl.cpp         the OpenGL surface of CS_OWNDC windows
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QRegion>
+#include <QSize>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+class QOpenGLContext;
+class QWindow;
+
+namespace zv {
+
+enum class Kind { Custom, Panel, Image, Label, Group, Edit, Tooltip };
+
+struct WindowClass {
+    std::string name;
+    WNDPROC proc = nullptr;
+    UINT style = 0;
+    Cursor cursor = Cursor::Arrow;
+};
+
+class GLWindow;  // gl.cpp
+
+}  // namespace zv
+
+struct PlatformFont {
+    QFont font;
+    int height = 0;  // character height in pixels
+};
+
+struct PlatformDC {
+    enum Kind { Window, Memory, GL } kind = Window;
+    HWND hwnd = nullptr;
+    QImage own;              // memory contexts: their bitmap
+    QImage* target = nullptr;  // what the painter draws on (own or a window surface)
+    std::unique_ptr<QPainter> painter;
+    QRegion systemClip;      // the update region inside BeginPaint
+    bool hasSystemClip = false;
+    QRegion userClip;        // SelectClipRgn
+    bool hasUserClip = false;
+    bool fromBeginPaint = false;
+    PlatformGLContext* current = nullptr;  // GL contexts: the context made current on it
+};
+
+struct PlatformGLContext {
+    std::unique_ptr<QOpenGLContext> context;
+    HWND hwnd = nullptr;
+};
+
+struct PlatformWindow {
+    zv::Kind kind = zv::Kind::Custom;
+    std::shared_ptr<zv::WindowClass> cls;  // custom windows
+    DLGPROC dlgProc = nullptr;             // panels, once shown
+    QPointer<QWidget> widget;              // the whole window (top-level for panels)
+    QPointer<QWidget> client;              // where children go; client coordinates
+    int border = 0;                        // own border drawn around the client (px)
+    int id = -1;
+    HWND parent = nullptr;                 // parent of a child window
+    HWND owner = nullptr;                  // owner of a top-level window
+    std::vector<HWND> children;            // creation order
+    std::vector<HWND> owned;               // creation order
+    std::string text;
+    std::uint32_t style = 0, exStyle = 0;
+    void* userData = nullptr;
+    HFONT font = nullptr;
+    bool enabled = true;
+    bool destroying = false;
+    // Panels: the show command that the next showing applies.
+    int recordedShow = SW_SHOW;
+    bool hiddenWithOwner = false;
+    // Painting of custom windows: the retained client pixels.
+    QImage surface;
+    QRegion invalid;
+    bool eraseNeeded = false;
+    int activeDCs = 0;
+    QSize lastReportedSize{-1, -1};
+    QPoint framePos;  // top-level: the outer top-left last asked for
+    int wheelRemainder = 0;
+    // Labels with their own colours.
+    bool ownColors = false;
+    COLORREF textColor = 0, backColor = 0;
+    // Tooltip windows.
+    std::vector<std::pair<HWND, std::string>> tools;
+    int tipMaxWidth = 0;
+    int tipAutoPop = -1;
+    // CS_OWNDC windows.
+    zv::GLWindow* glWindow = nullptr;
+    QPointer<QWidget> glContainer;
+    std::unique_ptr<PlatformDC> glDC;
+    bool pixelFormatSet = false;
+};
+
+namespace zv {
+
+// ---- instance (app.cpp)
+HINSTANCE Instance();
+
+// ---- registry (windows.cpp)
+HWND NewRecord(Kind kind);
+bool IsLive(HWND hwnd);
+HWND RecordOf(const QObject* object);  // the record whose widget this is, or 0
+HWND RecordAt(const QWidget* widget);  // the nearest record up the widget tree
+void Attach(HWND hwnd, QObject* object);
+void Detach(QObject* object);
+HWND TopLevelOf(HWND hwnd);
+bool IsTopLevel(HWND hwnd);
+QWidget* ClientWidget(HWND hwnd);  // where children of hwnd are placed
+QSize ClientSize(HWND hwnd);
+// The layer's default font for controls on panels ("MS Sans Serif" 8 pt).
+HFONT PanelFont();
+// Sends WM_SIZE when the client size differs from the last one reported.
+void ReportSize(HWND hwnd, bool force = false);
+WPARAM SizeType(HWND hwnd);
+// Deletes the widgets of destroyed windows once no message is being handled.
+void FlushGraveyard();
+// Owned windows follow their owner's minimise and restore.
+void OwnerStateChanged(HWND owner, bool minimized);
+// State changes the layer makes itself are not reported as system commands.
+extern HWND g_selfStateChange;
+extern HWND g_silentStateChange;
+
+// ---- messages (loop.cpp)
+// Depth of window-procedure calls on the stack (widgets are never deleted
+// while it is above 0).
+extern int g_dispatchDepth;
+extern int g_modalDepth;
+void InitLoop();
+void RemoveWindowMessages(HWND hwnd);  // timers and posted messages of a dead window
+// Called when a modal box or dialog runs its own loop.
+struct ModalScope {
+    ModalScope();
+    ~ModalScope();
+};
+LRESULT DefaultPanelMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- resources (resources.cpp)
+QImage BitmapImage(void* bitmap);  // the pixels of a LoadImage bitmap
+QImage IconImage(HICON icon);
+
+// ---- widgets (widgets.cpp)
+bool InPaintEvent(HWND hwnd);
+QWidget* MakeCustomWidget(HWND hwnd, QWidget* parent);
+QWidget* MakePanelWidget(HWND hwnd, int border);
+QWidget* MakeClientArea(HWND hwnd, QWidget* parent);
+WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+LPARAM PointParam(int x, int y);
+// Mouse event of a custom window in client coordinates.
+void DeliverMouse(HWND hwnd, class QMouseEvent* event, QPoint clientPos);
+void DeliverWheel(HWND hwnd, class QWheelEvent* event);
+void DeliverPaint(HWND hwnd);
+WPARAM VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
+
+// ---- painting (painting.cpp)
+QColor ToQColor(COLORREF color);
+COLORREF ToColorRef(QColor color);
+void EnsureSurface(HWND hwnd);
+void PaintSurface(HWND hwnd, class QPainter& painter, const QRegion& region);
+
+// ---- controls (controls.cpp)
+QFont FontFor(HFONT font);
+bool IsFont(HFONT font);
+void ApplyLabelColors(HWND label);
+
+// ---- tooltips (tooltips.cpp)
+void ForgetTool(HWND tool);  // a tool window was destroyed
+
+// ---- GL (gl.cpp)
+void MakeGLSurface(HWND hwnd);
+void LayoutGLSurface(HWND hwnd);
+void DestroyGLSurface(HWND hwnd);
+void RequestGLPaint(HWND hwnd);
+COLORREF ReadGLPixel(HWND hwnd, int x, int y);
+
+}  // namespace zv

@@ -1,0 +1,365 @@
+// Drawing for custom window classes.
+//
+// Implements: GetSysColor, BeginPaint, EndPaint, GetWindowDC,
+// ReleaseWindowDC, CreateMemoryDC, DeleteMemoryDC, BitBlt, FillRect,
+// RoundRect, CreateRoundRectRgn, DeleteRegion, PtInRegion, SelectClipRgn,
+// DrawText, DrawIconEx, DrawBitmap, ReadWindowPixel, GetPixel; internally
+// the retained pixels of custom windows.
+//
+// A custom window keeps its client pixels in an image of its own (its
+// surface), as a desktop window keeps what was drawn on it: drawing goes into
+// the surface (inside WM_PAINT or at once through GetWindowDC) and the
+// widget shows the surface. Drawing is aliased like the desktop's; only text
+// is smoothed.
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "platform/qt/internal.h"
+
+struct PlatformRegion {
+    QRegion region;
+};
+
+namespace {
+
+std::unordered_set<HDC> g_dcs;
+std::unordered_set<HRGN> g_regions;
+
+bool Valid(HDC dc) { return dc && g_dcs.count(dc) != 0; }
+
+void ApplyClip(HDC dc) {
+    if (!dc->painter) return;
+    if (dc->hasSystemClip && dc->hasUserClip)
+        dc->painter->setClipRegion(dc->systemClip & dc->userClip);
+    else if (dc->hasSystemClip)
+        dc->painter->setClipRegion(dc->systemClip);
+    else if (dc->hasUserClip)
+        dc->painter->setClipRegion(dc->userClip);
+    else
+        dc->painter->setClipping(false);
+}
+
+void Begin(HDC dc) {
+    dc->painter = std::make_unique<QPainter>(dc->target);
+    dc->painter->setRenderHint(QPainter::Antialiasing, false);
+    dc->painter->setRenderHint(QPainter::TextAntialiasing, true);
+    ApplyClip(dc);
+}
+
+HDC WindowDC(HWND h, bool forPaint) {
+    auto* dc = new PlatformDC;
+    dc->hwnd = h;
+    dc->fromBeginPaint = forPaint;
+    g_dcs.insert(dc);
+    if (h->glWindow) {
+        dc->kind = PlatformDC::GL;  // GL windows are drawn with GL, not here
+        return dc;
+    }
+    dc->kind = PlatformDC::Window;
+    zv::EnsureSurface(h);
+    dc->target = &h->surface;
+    ++h->activeDCs;
+    if (forPaint && !h->invalid.isEmpty()) {
+        dc->systemClip = h->invalid;
+        dc->hasSystemClip = true;
+    }
+    Begin(dc);
+    return dc;
+}
+
+void FinishWindowDC(HWND h, HDC dc) {
+    if (!Valid(dc)) return;
+    dc->painter.reset();
+    g_dcs.erase(dc);
+    if (dc->kind == PlatformDC::Window && zv::IsLive(h)) {
+        --h->activeDCs;
+        if (h->widget && !zv::InPaintEvent(h)) h->widget->update();
+    }
+    delete dc;
+}
+
+}  // namespace
+
+namespace zv {
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+COLORREF ToColorRef(QColor c) { return RGB(c.red(), c.green(), c.blue()); }
+
+void EnsureSurface(HWND h) {
+    if (h->activeDCs > 0 || !h->widget) return;
+    const qreal dpr = h->widget->devicePixelRatioF();
+    const QSize logical = ClientSize(h).expandedTo(QSize(1, 1));
+    const QSize px(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr)));
+    if (!h->surface.isNull() && h->surface.size() == px) return;
+    QImage n(px, QImage::Format_ARGB32_Premultiplied);
+    n.setDevicePixelRatio(dpr);
+    n.fill(QApplication::palette().color(QPalette::Button));
+    if (!h->surface.isNull()) {
+        QPainter p(&n);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPoint(0, 0), h->surface);
+    }
+    h->surface = n;
+}
+
+void PaintSurface(HWND h, QPainter& p, const QRegion& region) {
+    EnsureSurface(h);
+    p.save();
+    p.setClipRegion(region);
+    p.drawImage(QPoint(h->border, h->border), h->surface);
+    p.restore();
+}
+
+}  // namespace zv
+
+// ------------------------------------------------------------ system colours
+
+COLORREF GetSysColor(int index) {
+    const QPalette pal = QApplication::palette();
+    switch (index) {
+    case COLOR_SCROLLBAR: return zv::ToColorRef(pal.color(QPalette::Midlight));
+    case COLOR_BTNFACE: return zv::ToColorRef(pal.color(QPalette::Button));
+    case COLOR_BTNSHADOW: return zv::ToColorRef(pal.color(QPalette::Dark));
+    case COLOR_BTNTEXT: return zv::ToColorRef(pal.color(QPalette::ButtonText));
+    case COLOR_BTNHIGHLIGHT: return zv::ToColorRef(pal.color(QPalette::Light));
+    case COLOR_INFOBK: return zv::ToColorRef(pal.color(QPalette::ToolTipBase));
+    default: return 0;
+    }
+}
+
+// ------------------------------------------------------------ invalidation
+
+bool InvalidateRect(HWND hwnd, const RECT* rect, bool erase) {
+    if (!zv::IsLive(hwnd)) return false;
+    if (hwnd->kind != zv::Kind::Custom) {
+        if (hwnd->widget) hwnd->widget->update();
+        return true;
+    }
+    const QRect all(QPoint(), zv::ClientSize(hwnd));
+    const QRect r = rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) & all
+                         : all;
+    if (r.isEmpty()) return true;
+    hwnd->invalid += r;
+    if (erase) hwnd->eraseNeeded = true;
+    if (hwnd->glWindow)
+        zv::RequestGLPaint(hwnd);
+    else if (hwnd->widget)
+        hwnd->widget->update(r.translated(hwnd->border, hwnd->border));
+    return true;
+}
+
+bool UpdateWindow(HWND hwnd) {
+    if (!zv::IsLive(hwnd)) return false;
+    if (hwnd->kind == zv::Kind::Custom && !hwnd->invalid.isEmpty() && hwnd->widget &&
+        hwnd->widget->isVisible())
+        zv::DeliverPaint(hwnd);
+    return true;
+}
+
+// ------------------------------------------------------------ device contexts
+
+HDC BeginPaint(HWND hwnd) {
+    if (!zv::IsLive(hwnd) || hwnd->kind != zv::Kind::Custom) return nullptr;
+    HDC dc = WindowDC(hwnd, true);
+    const bool erase = hwnd->eraseNeeded;
+    hwnd->invalid = QRegion();  // painting validates the window
+    hwnd->eraseNeeded = false;
+    if (erase) SendMessage(hwnd, WM_ERASEBKGND, WPARAM(dc), 0);
+    return dc;
+}
+
+void EndPaint(HWND hwnd, HDC dc) { FinishWindowDC(hwnd, dc); }
+
+HDC GetWindowDC(HWND hwnd) {
+    if (!zv::IsLive(hwnd) || hwnd->kind != zv::Kind::Custom) return nullptr;
+    return WindowDC(hwnd, false);
+}
+
+void ReleaseWindowDC(HWND hwnd, HDC dc) { FinishWindowDC(hwnd, dc); }
+
+HDC CreateMemoryDC(int width, int height) {
+    auto* dc = new PlatformDC;
+    dc->kind = PlatformDC::Memory;
+    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    dc->own = QImage(int(std::ceil(std::max(1, width) * dpr)), int(std::ceil(std::max(1, height) * dpr)),
+                     QImage::Format_ARGB32_Premultiplied);
+    dc->own.setDevicePixelRatio(dpr);
+    dc->own.fill(Qt::black);
+    dc->target = &dc->own;
+    g_dcs.insert(dc);
+    Begin(dc);
+    return dc;
+}
+
+void DeleteMemoryDC(HDC dc) {
+    if (!Valid(dc) || dc->kind != PlatformDC::Memory) return;
+    dc->painter.reset();
+    g_dcs.erase(dc);
+    delete dc;
+}
+
+void BitBlt(HDC dst, int x, int y, HDC src) {
+    if (!Valid(dst) || !Valid(src) || !dst->painter || !src->target) return;
+    QPainter& p = *dst->painter;
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(x, y), *src->target);
+    p.restore();
+}
+
+// ------------------------------------------------------------------ shapes
+
+void FillRect(HDC dc, const RECT& r, COLORREF color) {
+    if (!Valid(dc) || !dc->painter || r.right <= r.left || r.bottom <= r.top) return;
+    dc->painter->fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), zv::ToQColor(color));
+}
+
+void RoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COLORREF pen,
+               COLORREF brush) {
+    if (!Valid(dc) || !dc->painter || right - left < 1 || bottom - top < 1) return;
+    QPainter& p = *dc->painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen q(zv::ToQColor(pen));
+    q.setWidth(1);
+    p.setPen(q);
+    p.setBrush(zv::ToQColor(brush));
+    // The outline runs on the last pixel inside right and bottom.
+    const QRect r(left, top, right - left - 1, bottom - top - 1);
+    if (corner <= 1)
+        p.drawRect(r);
+    else
+        p.drawRoundedRect(r, corner / 2.0, corner / 2.0, Qt::AbsoluteSize);
+    p.restore();
+}
+
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int corner) {
+    auto* rgn = new PlatformRegion;
+    const int w = right - left, h = bottom - top;
+    if (w > 0 && h > 0) {
+        // Scan line by scan line: a pixel belongs when its centre lies inside
+        // the rounded rectangle whose corners are quarter ellipses of the
+        // given diameter (limited to the rectangle's size).
+        const double rx = std::min(corner, w) / 2.0, ry = std::min(corner, h) / 2.0;
+        std::vector<QRect> rects;
+        for (int y = top; y < bottom; ++y) {
+            const double cy = y + 0.5;
+            double dy = 0;
+            if (cy < top + ry) dy = top + ry - cy;
+            else if (cy > bottom - ry) dy = cy - (bottom - ry);
+            double dx = 0;
+            if (dy > 0 && ry > 0) {
+                const double t = dy / ry;
+                dx = rx * (1.0 - std::sqrt(std::max(0.0, 1.0 - t * t)));
+            }
+            const int x0 = int(std::ceil(left + dx - 0.5));
+            const int x1 = int(std::floor(right - dx - 0.5));
+            if (x1 < x0) continue;
+            if (!rects.empty() && rects.back().left() == x0 && rects.back().right() == x1 &&
+                rects.back().bottom() == y - 1)
+                rects.back().setBottom(y);
+            else
+                rects.emplace_back(QPoint(x0, y), QPoint(x1, y));
+        }
+        rgn->region.setRects(rects.data(), int(rects.size()));
+    }
+    g_regions.insert(rgn);
+    return rgn;
+}
+
+void DeleteRegion(HRGN region) {
+    if (!region || !g_regions.count(region)) return;
+    g_regions.erase(region);
+    delete region;
+}
+
+bool PtInRegion(HRGN region, int x, int y) {
+    return region && g_regions.count(region) && region->region.contains(QPoint(x, y));
+}
+
+void SelectClipRgn(HDC dc, HRGN region) {
+    if (!Valid(dc)) return;
+    if (region && g_regions.count(region)) {
+        dc->userClip = region->region;  // the context keeps its own copy
+        dc->hasUserClip = true;
+    } else {
+        dc->hasUserClip = false;
+    }
+    ApplyClip(dc);
+}
+
+void DrawText(HDC dc, const std::string& text, const RECT& rect, UINT format, COLORREF color,
+              int backgroundMode, COLORREF backgroundColor, HFONT font) {
+    if (!Valid(dc) || !dc->painter || text.empty()) return;
+    QPainter& p = *dc->painter;
+    p.save();
+    p.setFont(zv::FontFor(font));
+    const QRect r(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    int flags = Qt::TextShowMnemonic;  // "&x" underlines x, "&&" is "&"
+    flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & 0x2) ? Qt::AlignRight : Qt::AlignLeft;
+    if (format & DT_SINGLELINE) {
+        flags |= Qt::TextSingleLine;
+        flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & 0x8) ? Qt::AlignBottom : Qt::AlignTop;
+    } else {
+        flags |= Qt::AlignTop;
+        if (format & 0x10) flags |= Qt::TextWordWrap;
+    }
+    const QString q = QString::fromUtf8(text.c_str());
+    p.setClipRect(r, Qt::IntersectClip);
+    if (backgroundMode == OPAQUE) p.fillRect(p.boundingRect(r, flags, q) & r, zv::ToQColor(backgroundColor));
+    p.setPen(zv::ToQColor(color));
+    p.drawText(r, flags, q);
+    p.restore();
+}
+
+void DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height) {
+    if (!Valid(dc) || !dc->painter) return;
+    const QImage img = zv::IconImage(icon);
+    if (img.isNull()) return;
+    const qreal dpr = img.devicePixelRatio();
+    if (width <= 0) width = int(img.width() / dpr);
+    if (height <= 0) height = int(img.height() / dpr);
+    QPainter& p = *dc->painter;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(QRect(x, y, width, height), img);
+    p.restore();
+}
+
+void DrawBitmap(HDC dc, int x, int y, HBITMAP bitmap) {
+    if (!Valid(dc) || !dc->painter) return;
+    const QImage img = zv::BitmapImage(bitmap);
+    if (img.isNull()) return;
+    dc->painter->drawImage(QPoint(x, y), img);
+}
+
+// ------------------------------------------------------------------ pixels
+
+COLORREF ReadWindowPixel(HWND hwnd, int x, int y) {
+    if (!zv::IsLive(hwnd) || !hwnd->widget) return 0xFFFFFFFFu;
+    if (hwnd->glWindow) return zv::ReadGLPixel(hwnd, x, y);
+    QWidget* w = hwnd->kind == zv::Kind::Custom ? hwnd->widget.data() : hwnd->client.data();
+    const int off = hwnd->kind == zv::Kind::Custom ? hwnd->border : 0;
+    const QSize s = zv::ClientSize(hwnd);
+    if (!w || x < 0 || y < 0 || x >= s.width() || y >= s.height()) return 0xFFFFFFFFu;
+    const QImage img = w->grab(QRect(x + off, y + off, 1, 1)).toImage();
+    if (img.isNull()) return 0xFFFFFFFFu;
+    return zv::ToColorRef(img.pixelColor(0, 0));
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+    if (!Valid(dc) || !dc->target) return 0xFFFFFFFFu;
+    const QImage& img = *dc->target;
+    const qreal dpr = img.devicePixelRatio();
+    const int px = int(x * dpr), py = int(y * dpr);
+    if (px < 0 || py < 0 || px >= img.width() || py >= img.height()) return 0xFFFFFFFFu;
+    return zv::ToColorRef(img.pixelColor(px, py));
+}

@@ -1,0 +1,110 @@
+#include "tests/platform/support.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <map>
+#include <thread>
+
+#include "platform/qt/internal.h"
+
+namespace pt {
+
+std::vector<Logged> g_log;
+std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> g_proc;
+std::function<std::int32_t(HWND, UINT, WPARAM, LPARAM)> g_dlg;
+
+LRESULT TestProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    g_log.push_back({h, m, w, l});
+    if (g_proc) return g_proc(h, m, w, l);
+    return DefWindowProc(h, m, w, l);
+}
+
+std::int32_t TestDlg(HWND h, UINT m, WPARAM w, LPARAM l) {
+    g_log.push_back({h, m, w, l});
+    if (g_dlg) return g_dlg(h, m, w, l);
+    return 0;
+}
+
+const char* TestClass(UINT classStyle) {
+    static std::map<UINT, std::string> names;
+    auto it = names.find(classStyle);
+    if (it != names.end()) return it->second.c_str();
+    std::string name = "TestClass" + std::to_string(classStyle);
+    RegisterWindowClass(name.c_str(), TestProc, classStyle, nullptr);
+    return names.emplace(classStyle, name).first->second.c_str();
+}
+
+std::vector<Logged> Messages(HWND hwnd, UINT message) {
+    std::vector<Logged> out;
+    for (const Logged& l : g_log)
+        if ((!hwnd || l.hwnd == hwnd) && (!message || l.message == message)) out.push_back(l);
+    return out;
+}
+
+std::vector<UINT> Kinds(HWND hwnd, bool skipNoise) {
+    std::vector<UINT> out;
+    for (const Logged& l : g_log) {
+        if (hwnd && l.hwnd != hwnd) continue;
+        if (skipNoise && (l.message == WM_PAINT || l.message == WM_ERASEBKGND || l.message == WM_SETFOCUS ||
+                          l.message == WM_KILLFOCUS || l.message == WM_MOUSEMOVE ||
+                          l.message == WM_SYSCOLORCHANGE))
+            continue;
+        out.push_back(l.message);
+    }
+    return out;
+}
+
+void ClearLog() { g_log.clear(); }
+
+void Pump(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    MSG m;
+    while (std::chrono::steady_clock::now() < end) {
+        while (PeekMessage(&m, PM_REMOVE)) DispatchMessage(&m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& condition, int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    MSG m;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        while (PeekMessage(&m, PM_REMOVE)) DispatchMessage(&m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool WaitShown(HWND top) {
+    return PumpUntil([&] {
+        if (!IsWindow(top) || !top->widget) return false;
+        QWindow* w = top->widget->windowHandle();
+        if (!w || !w->isExposed()) return false;
+        const bool decorated = (top->style & WS_CAPTION) == WS_CAPTION;
+        return !decorated || !w->frameMargins().isNull();
+    });
+}
+
+void PlatformTest::SetUp() {
+    g_proc = nullptr;
+    g_dlg = nullptr;
+    ClearLog();
+    SetModalResponder(nullptr);
+    ForceGLFailureForTest(0);
+}
+
+void PlatformTest::TearDown() {
+    g_proc = nullptr;
+    g_dlg = nullptr;
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+        if (IsWindow(*it)) DestroyWindow(*it);
+    Pump(10);
+    ClearLog();
+    SetModalResponder(nullptr);
+    ForceGLFailureForTest(0);
+}
+
+}  // namespace pt
