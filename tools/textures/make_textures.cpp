@@ -166,13 +166,13 @@ Colour WarmStar(const Sample& s) {
 Colour BlueStar(const Sample& s) {
     const V3 p = s.p;
     const V3 w = Warp(p * 16, 110, 2) * 0.35;
-    const Cells g1 = Cellular(p * 52 + w, 111);
+    const Cells g1 = Cellular(p * 40 + w, 111);
     const double granule = Smoothstep(0.0, 0.32, g1.f2 - g1.f1) * (0.75 + 0.5 * Unit(g1.id1, 4));
     const Cells g2 = Cellular(p * 120 + w * 2, 112);
     const double fine = Smoothstep(0.0, 0.3, g2.f2 - g2.f1);
     const double streaks = Ridged(p * 2.5 + w * 0.5, 113, 4);
     const double large = Fbm(p * 2.5, 114, 5);
-    const double light = 0.76 + 0.12 * granule + 0.04 * fine + 0.07 * large + 0.06 * Smoothstep(0.55, 0.9, streaks);
+    const double light = 0.80 + 0.09 * granule + 0.02 * fine + 0.07 * large + 0.07 * Smoothstep(0.55, 0.9, streaks);
     static const Stop ramp[] = {{0.0, {0.05, 0.10, 0.45}},  {0.55, {0.22, 0.40, 0.92}},
                                 {0.72, {0.45, 0.64, 1.0}},  {0.86, {0.74, 0.85, 1.0}},
                                 {1.0, {0.97, 0.98, 1.0}}};
