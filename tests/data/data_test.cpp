@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -227,6 +228,19 @@ TEST(ShippedTextures, EachLooksLikeWhatItIsCalled) {
         const Stats s = Means(img, 0, img.Height);
         EXPECT_TRUE(ok) << "expected " << why << "; mean red " << s.r << " green " << s.g << " blue " << s.b;
     }
+}
+
+// The build knows every file it ships (it makes them its outputs): the
+// generator must write exactly those, no more and no fewer.
+TEST(ShippedTextures, TheBuildListsExactlyWhatIsShipped) {
+    std::set<std::string> listed;
+    const std::string all = ZV_TEXTURE_FILES;
+    for (std::size_t from = 0; from <= all.size();) {
+        const std::size_t comma = std::min(all.find(',', from), all.size());
+        if (comma > from) listed.insert(all.substr(from, comma - from));
+        from = comma + 1;
+    }
+    EXPECT_EQ(listed, ShippedBitmaps(kRuntime));
 }
 
 // The generator run again paints exactly the files that are shipped, byte
