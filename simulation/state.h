@@ -27,6 +27,7 @@ public:
     RunControl& operator=(double stop) {
         if (stop != 0) word.fetch_or(kStop, std::memory_order_release);
         else word.fetch_and(~kStop, std::memory_order_release);
+        word.notify_all();  // a parked thread sleeps on the word
         return *this;
     }
     operator double() const { return (word.load(std::memory_order_acquire) & kStop) ? 1.0 : 0.0; }

@@ -4,15 +4,18 @@
 // During a run the thread keeps the bodies and the clock in a SimLocals and
 // after each step tests the control word with one relaxed load. The rare
 // requests take the slow path:
-//  - park: the thread writes its locals into the record, raises gParked
-//    (release) and waits; the user-interface thread reads and writes the
-//    record, clears the park bit (release); the thread reloads its locals from
-//    the record and lowers gParked. The user-interface side waits for each of
-//    these acknowledgements, so the two never touch the record at once.
+//  - park: the thread writes its locals into the record, sets gParked to
+//    kParked (release) and sleeps on the control word; the user-interface
+//    thread reads and writes the record and clears the park bit (release); the
+//    thread reloads its locals from the record and sets gParked back to
+//    kStepping. The user-interface side waits for each of these
+//    acknowledgements, so the two never touch the record at once.
 //  - stop: the thread writes its locals back (unless it is parked, in which
-//    case the record already holds them) and clears hSimThread as its last act.
+//    case the record already holds them), sets gParked to kEnded and clears
+//    hSimThread as its last act.
+// Waits spin briefly and then sleep on the atomic (futex), so a hand-over
+// stays quick even when the two threads share one processor.
 #include <pthread.h>
-#include <sched.h>
 
 #include <atomic>
 #include <mutex>
@@ -34,8 +37,11 @@ constexpr const char* kEndNotFinite =
     "The distance between the two bodies became infinite or not a number; the run ended after the last "
     "step that could be computed.";
 
-// 1 while the thread is parked with its state in the record.
-std::atomic<std::uint32_t> gParked{0};
+// Where the thread is, as the user-interface side waits on it.
+constexpr std::uint32_t kStepping = 0;
+constexpr std::uint32_t kParked = 1;  // its state is in the record; it waits
+constexpr std::uint32_t kEnded = 2;   // its last state is in the record; it is leaving
+std::atomic<std::uint32_t> gParked{kStepping};
 // Why the last run ended by itself; nullptr when it did not.
 std::atomic<const char*> gEndReason{nullptr};
 // Written by StartSimulation before the thread exists, read by it once.
@@ -47,16 +53,6 @@ bool gFailNextStart = false;
 // program, but a second thread must not release a park it does not own.
 std::mutex gAccessMutex;
 thread_local bool tParked = false;
-
-void Backoff(unsigned& spins) {
-    if (++spins < 128) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    } else {
-        sched_yield();
-    }
-}
 
 void LoadBodies(SimLocals& s) {
     s.X1 = Sim.X[1]; s.Y1 = Sim.Y[1]; s.Z1 = Sim.Z[1];
@@ -85,22 +81,23 @@ enum class After { Continue, Stop, StopWhileParked };
 
 // The uncommon path after a step: the control word was not 0.
 [[gnu::noinline, gnu::cold]] After HandleControl(SimLocals& s) {
-    unsigned spins = 0;
     for (;;) {
         std::uint32_t w = Sim.StopFlag.word.load(std::memory_order_acquire);
         if (w & RunControl::kStop) return After::Stop;
         if (!(w & RunControl::kPark)) return After::Continue;
 
         StoreBodies(s);
-        gParked.store(1, std::memory_order_release);
+        gParked.store(kParked, std::memory_order_release);
+        gParked.notify_all();
         for (;;) {
             w = Sim.StopFlag.word.load(std::memory_order_acquire);
             if (w & RunControl::kStop) return After::StopWhileParked;
             if (!(w & RunControl::kPark)) break;
-            Backoff(spins);
+            Sim.StopFlag.word.wait(w, std::memory_order_acquire);
         }
         LoadBodies(s);  // impulses, a clock reset, a reset of the bodies
-        gParked.store(0, std::memory_order_release);
+        gParked.store(kStepping, std::memory_order_release);
+        gParked.notify_all();
         // Look at the word again: a stop may have come with the release.
     }
 }
@@ -133,7 +130,8 @@ void* SimulationThread(void*) {
         gEndReason.store(reason, std::memory_order_relaxed);
         Sim.StopFlag = 1;  // no run any more; only START clears it
     }
-    gParked.store(0, std::memory_order_relaxed);
+    gParked.store(kEnded, std::memory_order_release);
+    gParked.notify_all();
     Sim.hSimThread.store(0, std::memory_order_release);  // last act
     return nullptr;
 }
@@ -172,7 +170,7 @@ std::string StartSimulation() {
     if (Sim.dt == 0) Sim.dt = 1;
     gRunCoefficients = ComputeForceCoefficients(Sim.M[1], Sim.M[2]);
     gEndReason.store(nullptr, std::memory_order_relaxed);
-    gParked.store(0, std::memory_order_relaxed);
+    gParked.store(kStepping, std::memory_order_relaxed);
     Sim.StopFlag.word.store(0, std::memory_order_release);
 
     // The handle goes in before the thread exists: a run that ends at once
@@ -195,9 +193,9 @@ SimulationAccess::SimulationAccess() {
     if (tParked || Sim.hSimThread.load(std::memory_order_acquire) == 0) return;
     gAccessMutex.lock();
     Sim.StopFlag.word.fetch_or(RunControl::kPark, std::memory_order_acq_rel);
-    unsigned spins = 0;
-    while (gParked.load(std::memory_order_acquire) == 0 && Sim.hSimThread.load(std::memory_order_acquire) != 0)
-        Backoff(spins);
+    // The thread parks after its current step, or ends (by a stop or by
+    // itself); either way it says so through gParked.
+    gParked.wait(kStepping, std::memory_order_acquire);
     tParked = true;
     parked_ = true;
 }
@@ -205,9 +203,9 @@ SimulationAccess::SimulationAccess() {
 SimulationAccess::~SimulationAccess() {
     if (!parked_) return;
     Sim.StopFlag.word.fetch_and(~RunControl::kPark, std::memory_order_release);
-    unsigned spins = 0;
-    while (gParked.load(std::memory_order_acquire) != 0 && Sim.hSimThread.load(std::memory_order_acquire) != 0)
-        Backoff(spins);
+    Sim.StopFlag.word.notify_all();
+    // Until the thread has taken the record back (or has ended).
+    gParked.wait(kParked, std::memory_order_acquire);
     tParked = false;
     gAccessMutex.unlock();
 }

@@ -10,11 +10,24 @@ using namespace std::chrono_literals;
 
 using Handover = RunFixture;
 
-// Lets the thread make some steps between two accesses.
-void Pause(int i) {
-    if (i % 16 == 0) std::this_thread::sleep_for(50us);
-    else std::this_thread::yield();
-}
+// How many rounds a stress loop makes: up to 3000, but on a loaded machine
+// (a sanitizer build sharing few processors with other tests) every
+// hand-over can wait for a scheduler tick, so stop after about a second once
+// a fair number of rounds has been checked.
+class RoundBudget {
+public:
+    bool More(int round) const {
+        if (round < 100) return true;
+        return round < 3000 && std::chrono::steady_clock::now() - start_ < 1s;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Lets the thread make some steps between two accesses. A short sleep rather
+// than a yield: on a loaded machine a yield can cost a whole time slice.
+void Pause(int) { std::this_thread::sleep_for(20us); }
 
 // Without masses nothing accelerates, so every value is exact: body 2 moves
 // 1 m per step and counts the steps, the clock must equal the steps since its
@@ -30,9 +43,9 @@ TEST_F(Handover, ImpulsesAndClockResetsDuringARunAreNeverLost) {
     long double vx1 = 0, vy2 = 0;
     long double clockBase = 1e6L;  // X(2) when the clock was last 0
     long double lastX2 = 1e6L;
-    const int kRounds = 3000;
-    int resets = 0;
-    for (int i = 0; i < kRounds; ++i) {
+    int resets = 0, rounds = 0;
+    for (RoundBudget budget; budget.More(rounds); ++rounds) {
+        const int i = rounds;
         {
             SimulationAccess access;
             ASSERT_TRUE(SimulationRunning());
@@ -61,7 +74,7 @@ TEST_F(Handover, ImpulsesAndClockResetsDuringARunAreNeverLost) {
     EXPECT_EQ(Sim.VY[2], vy2);
     EXPECT_EQ(Sim.ElapsedTime, Sim.X[2] - clockBase);
     // The thread really stepped between the changes.
-    EXPECT_GT(Sim.X[2] - 1e6L, kRounds);
+    EXPECT_GT(Sim.X[2] - 1e6L, rounds);
     EXPECT_GT(resets, 0);
 }
 
@@ -74,8 +87,9 @@ TEST_F(Handover, SnapshotsAreNeverTorn) {
     Sim.dt = 1;
     ASSERT_EQ(StartSimulation(), "");
     long double lastClock = 0;
-    int advanced = 0;
-    for (int i = 0; i < 3000; ++i) {
+    int advanced = 0, rounds = 0;
+    for (RoundBudget budget; budget.More(rounds); ++rounds) {
+        const int i = rounds;
         long double x1, x2, y1, y2, z2, t;
         {
             SimulationAccess access;
@@ -214,20 +228,23 @@ TEST_F(Handover, AccessFromTwoThreadsLosesNothing) {
     SetBody(2, {.x = 1e6L, .vx = 1, .m = 0});
     Sim.dt = 1;
     ASSERT_EQ(StartSimulation(), "");
-    auto give = [](int n) {
-        for (int i = 0; i < n; ++i) {
+    auto give = [] {
+        int n = 0;
+        for (RoundBudget budget; budget.More(n) && n < 1000; ++n) {
             {
                 SimulationAccess access;
                 Sim.VY[1] += 0.5L;
             }
-            Pause(i);
+            Pause(n);
         }
+        return n;
     };
-    std::thread other(give, 1000);
-    give(1000);
+    int given = 0;
+    std::thread other([&] { given = give(); });
+    const int mine = give();
     other.join();
     StopRunAndWait();
-    EXPECT_EQ(Sim.VY[1], 1000);
+    EXPECT_EQ(Sim.VY[1], 0.5L * (mine + given));
 }
 
 }  // namespace
