@@ -66,10 +66,10 @@ protected:
     void SetUp() override {
         if (Sim.X.size() < 3) CreateStateArrays();
         gltest::OpenRenderWindow();
-        gltest::Pump();
         ASSERT_NE(hGLWnd, nullptr);
         ASSERT_NE(hRC, nullptr);
         MakeCurrent(hDC, hRC);
+        gltest::Settle();
         ASSERT_TRUE(gltest::ContextCurrent());
         SetModalResponder(&responder_);
 
@@ -344,7 +344,30 @@ TEST_F(GLViewTest, SphereWithoutTextureIsWhiteAndLitAndATextureShowsItsColour) {
     EXPECT_TRUE(Near(BackPixel(int(off[0]), int(off[1])), {0, 0, 0}, 0));
 }
 
-TEST_F(GLViewTest, FrameLeavesTheModelViewIdentityAndPresents) {
+TEST_F(GLViewTest, FrameIsPresentedBySwapping) {
+    // Through the real swap, read back from what the window shows.
+    struct Case {
+        std::int16_t theme;
+        COLORREF shown;
+    } cases[] = {{-1, RGB(230, 242, 242)}, {0, RGB(0, 0, 0)}};
+    for (const Case& c : cases) {
+        Theme = c.theme;
+        InitGL(RenderWidth, RenderHeight);
+        BuildScene();
+        UpdateCamera();
+        RenderFrame();
+        COLORREF got = 0xFFFFFFFFu;
+        for (int i = 0; i < 100; ++i) {  // the screen catches up with the swap
+            got = ReadWindowPixel(hGLWnd, kWidth / 2, kHeight / 2);
+            if (got == c.shown) break;
+            gltest::Pump();
+            usleep(5000);
+        }
+        EXPECT_EQ(got, c.shown) << "theme " << c.theme;
+    }
+}
+
+TEST_F(GLViewTest, FrameLeavesTheModelViewIdentity) {
     HideAxes = HideSpheres = HideLines = 0;
     Sim.Radius[1] = 0.2;
     Sim.X[1] = 1;

@@ -8,5 +8,13 @@ if(ZV_BUILD_GUI AND TARGET zv_platform AND TARGET zv_simulation)
 
   add_executable(zv_gl_test gl_test.cpp)
   target_link_libraries(zv_gl_test PRIVATE zv_view GTest::gtest)
-  gtest_discover_tests(zv_gl_test PROPERTIES LABELS "view;gui")
+  gtest_discover_tests(zv_gl_test)
+  # gtest_discover_tests flattens a list given as a property value, so the
+  # two labels are set after the discovered tests are read in.
+  set(zv_gl_labels ${CMAKE_CURRENT_BINARY_DIR}/zv_gl_test_labels.cmake)
+  file(WRITE ${zv_gl_labels}
+       "if(zv_gl_test_TESTS)\n"
+       "  set_tests_properties(\${zv_gl_test_TESTS} PROPERTIES LABELS \"view;gui\" TIMEOUT 60)\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${zv_gl_labels})
 endif()

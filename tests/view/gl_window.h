@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <unistd.h>
 
 #include <array>
 #include <string>
@@ -56,6 +57,20 @@ inline void Pump() {
         PeekMessage(&msg, PM_REMOVE);
         DispatchMessage(&msg);
     }
+}
+
+// Waits until the window is on the screen, then presents one frame: Mesa's
+// software path sizes the window's buffers anew only at a swap, so the
+// buffers follow the window's final size from the next frame on.
+inline void Settle() {
+    static HWND settled = nullptr;
+    if (settled == hGLWnd) return;
+    for (int i = 0; i < 400 && ReadWindowPixel(hGLWnd, 0, 0) == 0xFFFFFFFFu; ++i) {
+        Pump();
+        usleep(5000);
+    }
+    SwapBuffers(hDC);
+    settled = hGLWnd;
 }
 
 inline bool ContextCurrent() { return glGetString(GL_VERSION) != nullptr; }
