@@ -5,9 +5,12 @@
 // the south pole, as a GLU quadric sphere maps it. The files are the plainest
 // kind of Windows bitmap (24 bits, 40-byte header, bottom-up, rows of a
 // multiple of four bytes), so every reader of them takes them as they are.
-// The output depends on nothing but this source: two runs give equal bytes.
+// Nothing but this source and the maths library decides the output (no
+// clock, no library random numbers, threads only split the rows), so two
+// runs give equal bytes.
 //
-//   make_textures <output-folder>
+//   make_textures <output-folder> [part-of-a-name]
+// With a name part, only the pictures whose files contain it are painted.
 #include <atomic>
 #include <cmath>
 #include <cstdint>
