@@ -120,7 +120,11 @@ void* SimulationThread(void*) {
             break;
         }
         if (Sim.StopFlag.word.load(std::memory_order_relaxed) != 0) [[unlikely]] {
-            end = HandleControl(s);
+            // Through a copy: s itself never has its address taken, so the
+            // compiler keeps one copy of each value in the hot loop.
+            SimLocals held = s;
+            end = HandleControl(held);
+            s = held;
             if (end != After::Continue) break;
         }
     }

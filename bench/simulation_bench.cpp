@@ -1,0 +1,249 @@
+// The cost of a step: the bare loop (bodies in locals, nothing shared) and the
+// real integration thread with its control word while a reader takes a
+// snapshot 20 times a second, measured in the same process. Both run the same
+// step function on the same orbit for a fixed wall time; they alternate a few
+// times and the best of each counts, which keeps the ratio steady on a small
+// machine with other work on it. The process is held on one processor (the
+// integration thread inherits that), so both loops run on the same core;
+// the reader sleeps between its snapshots and costs that core almost nothing.
+//
+//   bench_simulation [--window=SECONDS] [--rounds=N] [--no-pin] [benchmark flags]
+#include <sched.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "bench/figures.h"
+#include "simulation/simulation.h"
+#include "simulation/step.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double gWindow = 2.0;  // seconds per measurement
+int gRounds = 4;       // alternations of bare and thread
+bool gPin = true;      // hold the process on the processor it starts on
+
+// Pins the calling thread (and so every thread it creates later) to the
+// processor it runs on now. Returns that processor, or -1.
+int PinToCurrentProcessor() {
+    const int cpu = sched_getcpu();
+    if (cpu < 0) return -1;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
+
+// The earth and the moon, one-second steps: a stable orbit for a long run.
+void PutOrbitInRecord() {
+    CreateStateArrays();
+    Sim.X[1] = 0; Sim.Y[1] = 0; Sim.Z[1] = 0;
+    Sim.VX[1] = 0; Sim.VY[1] = -12.6L; Sim.VZ[1] = 0;
+    Sim.M[1] = 5.972e24L;
+    Sim.X[2] = 3.844e8L; Sim.Y[2] = 0; Sim.Z[2] = 1e6L;
+    Sim.VX[2] = 0; Sim.VY[2] = 1022; Sim.VZ[2] = 10;
+    Sim.M[2] = 7.342e22L;
+    Sim.dt = 1;
+    Sim.ElapsedTime = 0;
+}
+
+SimLocals OrbitLocals() {
+    PutOrbitInRecord();
+    SimLocals s;
+    s.X1 = Sim.X[1]; s.Y1 = Sim.Y[1]; s.Z1 = Sim.Z[1];
+    s.VX1 = Sim.VX[1]; s.VY1 = Sim.VY[1]; s.VZ1 = Sim.VZ[1];
+    s.X2 = Sim.X[2]; s.Y2 = Sim.Y[2]; s.Z2 = Sim.Z[2];
+    s.VX2 = Sim.VX[2]; s.VY2 = Sim.VY[2]; s.VZ2 = Sim.VZ[2];
+    const ForceCoefficients k = ComputeForceCoefficients(Sim.M[1], Sim.M[2]);
+    s.K1 = k.K1;
+    s.K2 = k.K2;
+    s.dt = Sim.dt;
+    s.ElapsedTime = 0;
+    return s;
+}
+
+struct Measured {
+    double steps = 0;
+    double seconds = 0;
+    double NsPerStep() const { return steps > 0 ? seconds * 1e9 / steps : 0; }
+};
+
+// Steps in locals for the window; the clock is read once per 65536 steps.
+[[gnu::noinline]] Measured RunBare(double window) {
+    SimLocals s = OrbitLocals();
+    PrepareFloatingPoint();
+    const auto t0 = Clock::now();
+    const auto until = t0 + std::chrono::duration<double>(window);
+    double steps = 0;
+    bool ok = true;
+    do {
+        for (int i = 0; i < 65536; ++i)
+            if (!SimulationStep(s)) [[unlikely]] {
+                ok = false;
+                break;
+            }
+        steps += 65536;
+    } while (ok && Clock::now() < until);
+    Measured m{steps, std::chrono::duration<double>(Clock::now() - t0).count()};
+    // Keep the result through a copy, so s itself stays out of memory as in
+    // the integration thread.
+    SimLocals kept = s;
+    benchmark::DoNotOptimize(kept);
+    if (!ok) m.steps = 0;  // the orbit must not end; a broken step reports nothing
+    return m;
+}
+
+struct Snapshot {
+    long double x[2], y[2], z[2], vx[2], vy[2], vz[2], t;
+};
+
+// The real thread for the window, with a snapshot every 50 ms.
+Measured RunThread(double window, int* snapshots) {
+    PutOrbitInRecord();
+    const auto t0 = Clock::now();
+    if (!StartSimulation().empty() || !SimulationRunning()) return {};
+    const auto until = t0 + std::chrono::duration<double>(window);
+    auto next = t0;
+    Snapshot snap{};
+    int taken = 0;
+    for (;;) {
+        next += std::chrono::milliseconds(50);
+        if (next > until) break;
+        std::this_thread::sleep_until(next);
+        SimulationAccess access;
+        for (int b = 0; b < 2; ++b) {
+            snap.x[b] = Sim.X[b + 1]; snap.y[b] = Sim.Y[b + 1]; snap.z[b] = Sim.Z[b + 1];
+            snap.vx[b] = Sim.VX[b + 1]; snap.vy[b] = Sim.VY[b + 1]; snap.vz[b] = Sim.VZ[b + 1];
+        }
+        snap.t = Sim.ElapsedTime;
+        ++taken;
+    }
+    std::this_thread::sleep_until(until);
+    Sim.StopFlag = 1;
+    while (SimulationRunning()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    benchmark::DoNotOptimize(snap);
+    if (snapshots) *snapshots = taken;
+    if (!LastRunEndReason().empty()) return {};
+    return {static_cast<double>(Sim.ElapsedTime / Sim.dt), seconds};
+}
+
+void BM_StepBare(benchmark::State& state) {
+    Measured m;
+    for (auto _ : state) {
+        m = RunBare(gWindow);
+        state.SetIterationTime(m.seconds);
+    }
+    if (m.steps == 0) state.SkipWithError("the orbit ended");
+    state.counters["ns_per_step"] = m.NsPerStep();
+    state.counters["steps_per_s"] = m.steps / m.seconds;
+}
+
+void BM_StepThread(benchmark::State& state) {
+    Measured m;
+    int snapshots = 0;
+    for (auto _ : state) {
+        m = RunThread(gWindow, &snapshots);
+        state.SetIterationTime(m.seconds);
+    }
+    if (m.steps == 0) state.SkipWithError("the run did not start or ended by itself");
+    state.counters["ns_per_step"] = m.NsPerStep();
+    state.counters["steps_per_s"] = m.steps / m.seconds;
+    state.counters["snapshots"] = snapshots;
+}
+
+// One step through the framework's own loop, for comparison.
+void BM_StepSingle(benchmark::State& state) {
+    SimLocals s = OrbitLocals();
+    for (auto _ : state) {
+        SimulationStep(s);
+        benchmark::DoNotOptimize(s.X1);
+    }
+}
+
+// How long one snapshot keeps the user-interface thread during a run (park,
+// copy, release); the thread runs flat out in between.
+void BM_SnapshotDuringRun(benchmark::State& state) {
+    PutOrbitInRecord();
+    if (!StartSimulation().empty() || !SimulationRunning()) {
+        state.SkipWithError("the run did not start");
+        return;
+    }
+    long double sum = 0;
+    for (auto _ : state) {
+        SimulationAccess access;
+        sum += Sim.X[1] + Sim.X[2] + Sim.ElapsedTime;
+    }
+    benchmark::DoNotOptimize(sum);
+    Sim.StopFlag = 1;
+    while (SimulationRunning()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+BENCHMARK(BM_StepBare)->Name("step/bare")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepThread)->Name("step/thread")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepSingle)->Name("step/single");
+BENCHMARK(BM_SnapshotDuringRun)->Name("snapshot/during_run")->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+// Smallest ns_per_step among the runs of one benchmark.
+double BestNsPerStep(const zvbench::FigureReporter& rep, const std::string& name) {
+    double best = 0;
+    for (const auto& r : rep.results) {
+        if (r.name.compare(0, name.size(), name) != 0) continue;
+        const auto it = r.counters.find("ns_per_step");
+        if (it == r.counters.end() || it->second.value <= 0) continue;
+        if (best == 0 || it->second.value < best) best = it->second.value;
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Our own flags first; the rest belongs to the framework.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--window=", 9) == 0) gWindow = std::atof(argv[i] + 9);
+        else if (std::strncmp(argv[i], "--rounds=", 9) == 0) gRounds = std::atoi(argv[i] + 9);
+        else if (std::strcmp(argv[i], "--no-pin") == 0) gPin = false;
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
+    if (gWindow <= 0) gWindow = 2.0;
+    if (gRounds < 1) gRounds = 1;
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CreateStateArrays();
+    PrepareFloatingPoint();
+    if (gPin) {
+        const int cpu = PinToCurrentProcessor();
+        if (cpu >= 0) std::printf("held on processor %d\n", cpu);
+        else std::printf("could not hold the process on one processor; the ratio may be noisier\n");
+    }
+
+    zvbench::FigureReporter rep;
+    for (int round = 0; round < gRounds; ++round) {
+        benchmark::RunSpecifiedBenchmarks(&rep, "^step/bare/");
+        benchmark::RunSpecifiedBenchmarks(&rep, "^step/thread/");
+    }
+    benchmark::RunSpecifiedBenchmarks(&rep, "^(step/single|snapshot/during_run)");
+
+    const double bare = BestNsPerStep(rep, "step/bare/");
+    const double thread = BestNsPerStep(rep, "step/thread/");
+    zvbench::PrintFigure("step_bare", bare, "ns/step");
+    zvbench::PrintFigure("step_thread", thread, "ns/step");
+    for (const auto& r : rep.results)
+        if (r.name.rfind("step/single", 0) == 0) zvbench::PrintFigure("step_single", r.realTime, r.unit + "/step");
+    for (const auto& r : rep.results)
+        if (r.name.rfind("snapshot/during_run", 0) == 0) zvbench::PrintFigure("snapshot_during_run", r.realTime, r.unit);
+    // Synchronised steps per second over bare steps per second.
+    if (bare > 0 && thread > 0) zvbench::PrintFigure("step_ratio", bare / thread, "ratio", ">=0.95");
+    benchmark::Shutdown();
+    return bare > 0 && thread > 0 ? 0 : 1;
+}
