@@ -18,14 +18,17 @@ void ResetState();
 void ComputeRadius(int body);
 
 // Starts a run from the record as it stands: replaces a dt of 0 by 1, computes
-// the force coefficients, clears StopFlag and creates the integration thread,
-// whose handle goes into hSimThread. Returns "" on success, or the reason the
-// run cannot start (a run already in progress; the two bodies at the same
-// position) with nothing changed.
+// the force coefficients (simulation/step.h), clears StopFlag and creates the
+// integration thread, whose handle goes into hSimThread. Returns "" on
+// success, or the reason the run cannot start (a run already in progress; the
+// two bodies at the same position; a distance that is not finite) with
+// nothing changed. If the system cannot create the thread, hSimThread stays 0
+// and the result is "" all the same (StopFlag is 0, as after any START).
 std::string StartSimulation();
 
-// Why the last run ended by itself ("" if it did not): the separation became
-// zero or not finite, and the record holds the last good step.
+// Why the last run ended by itself ("" if it did not, or while a run is in
+// progress): the separation became zero or not finite, and the record holds
+// the last step that could be computed. Such a run also sets StopFlag to 1.
 std::string LastRunEndReason();
 
 // True while an integration thread exists (hSimThread != 0).
@@ -35,7 +38,10 @@ bool SimulationRunning();
 // parks the integration thread between two steps and brings X..VZ and
 // ElapsedTime up to date; on leaving, the thread continues from whatever the
 // record then holds (an impulse, a clock reset, a reset of the bodies). Outside
-// a run it costs nothing. Keep the scope short: never open a dialog inside it.
+// a run it costs nothing. Keep the scope short: never open a dialog inside it,
+// and never start a run inside it. Nested scopes on one thread park once;
+// scopes on different threads wait for each other. Inside a scope the run may
+// still end (STOP, or by itself); the record then holds its last step.
 class SimulationAccess {
 public:
     SimulationAccess();
