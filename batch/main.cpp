@@ -1,0 +1,40 @@
+// zorvant-batch: runs a project without windows (see --help).
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include "batch/batch_run.h"
+
+namespace {
+
+// The signal that asked the run to stop; 0 while none did. Lock-free, so the
+// handler may store into it.
+std::atomic<int> gStop{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void OnStopSignal(int sig) { gStop.store(sig, std::memory_order_relaxed); }
+
+void CatchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    // A second Ctrl-C ends the process at once, as it would without us.
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CatchStopSignals();
+    std::vector<std::string_view> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    const int status = RunBatchCommand(args, stdout, stderr, ::isatty(2) == 1, &gStop);
+    if (std::fflush(stdout) != 0 && status == 0) return 1;
+    return status;
+}

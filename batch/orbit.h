@@ -1,0 +1,91 @@
+// Figures of a two-body run that the integrator itself never looks at: energy,
+// momentum, angular momentum, the Kepler orbit of the start state and the
+// measured orbital period.
+#pragma once
+
+#include <string>
+
+#include "simulation/step.h"
+
+// What the energy figure means for these masses.
+enum class EnergyKind {
+    Total,         // E = m1 v1^2/2 + m2 v2^2/2 - G m1 m2 / r, J
+    TestParticle,  // one mass is 0: |v2 - v1|^2/2 - G (m1 + m2) / r, J/kg
+    None,          // both masses are 0: no energy is meaningful (NaN)
+};
+EnergyKind EnergyKindFor(long double m1, long double m2);
+
+struct Invariants {
+    long double Energy = 0;              // by EnergyKind
+    long double Px = 0, Py = 0, Pz = 0;  // total momentum, kg m/s
+    long double Lz = 0;                  // z of the total angular momentum about the origin, kg m^2/s
+};
+Invariants MeasureInvariants(const SimLocals& s, long double m1, long double m2, EnergyKind kind);
+
+// (E - E0) / |E0|; NaN when E0 is 0 or either is not finite.
+long double RelativeEnergyError(long double e, long double e0);
+
+// The osculating Kepler orbit of the relative motion (body 2 about body 1)
+// with mu = G (m1 + m2).
+struct KeplerOrbit {
+    bool Bound = false;           // mu > 0 and specific energy < 0
+    long double Mu = 0;           // m^3/s^2
+    long double Energy = 0;       // specific orbital energy, J/kg
+    long double SemiMajorAxis = 0;
+    long double Eccentricity = 0;
+    long double AngularMomentum = 0;  // |r x v|, m^2/s
+    long double Period = 0;           // 2 pi sqrt(a^3 / mu) when bound, s
+};
+KeplerOrbit KeplerFromState(const SimLocals& s, long double m1, long double m2);
+
+// Measures the period from the times at which the direction from body 1 to
+// body 2 passes its starting direction, in the orbit plane of the start.
+//
+// The run calls Observe at increasing step numbers, never more than
+// CheckStride() steps apart; that stride keeps the angle turned between two
+// calls near pi/32 even at periapsis, so the angle unwraps safely and the
+// crossing is found by cubic Hermite interpolation of the angle between two
+// calls (the angular rate from the velocity brought to the step's time).
+// Checking only every so many steps keeps the cost off the step loop.
+class PeriodMeter {
+public:
+    PeriodMeter(const SimLocals& start, long double m1, long double m2);
+
+    // False when no period is measured; Why() says why.
+    bool Active() const { return active_; }
+    const std::string& Why() const { return why_; }
+    long long CheckStride() const { return stride_; }
+
+    void Observe(const SimLocals& s, long long step);
+
+    // Full turns seen, and the mean period over them (time of the last
+    // crossing / turns), s. 0 turns: MeanPeriod is 0.
+    long long Turns() const { return turns_; }
+    long double MeanPeriod() const { return turns_ > 0 ? lastCrossing_ / turns_ : 0; }
+    // Shortest and longest time between two successive crossings, s.
+    long double ShortestPeriod() const { return shortest_; }
+    long double LongestPeriod() const { return longest_; }
+    // Set when the angle moved more than a quarter turn between two calls:
+    // the time step is too coarse for this orbit and the figure is not given.
+    bool Unreliable() const { return unreliable_; }
+
+private:
+    bool active_ = false;
+    std::string why_;
+    long long stride_ = 1;
+    long double stepLength_ = 0;  // |dt|
+    long double sign_ = 1;        // dt < 0 runs the motion backwards
+    long double mu_ = 0;
+    long double e1_[3]{}, e2_[3]{}, n_[3]{};
+
+    bool havePrev_ = false;
+    long double prevTime_ = 0, prevAngle_ = 0, prevRate_ = 0;  // unwrapped angle
+    long double prevWrapped_ = 0;
+    long long wraps_ = 0;
+    long double firstTime_ = 0;  // time of the first call: the starting direction
+
+    long long turns_ = 0;
+    long double lastCrossing_ = 0;
+    long double shortest_ = 0, longest_ = 0;
+    bool unreliable_ = false;
+};

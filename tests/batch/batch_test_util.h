@@ -1,0 +1,241 @@
+// Shared pieces of the batch tests: orbit fixtures as project values, a
+// scratch folder, the real binary as a subprocess, and a CSV reader.
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "project/project_file.h"
+#include "simulation/step.h"
+
+namespace batchtest {
+
+namespace fs = std::filesystem;
+
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+constexpr long double kSunMass = 1.989e30L;
+constexpr long double kEarthMass = 5.972e24L;
+constexpr long double kAU = 1.496e11L;
+
+// Two bodies on an orbit of eccentricity e and semi-major axis a about their
+// barycentre (at rest at the origin), started at apoapsis on the x axis,
+// moving in +y for body 2. Inclined by `tilt` radians about the x axis.
+inline ProjectValues Orbit(long double m1, long double m2, long double a, long double e, long double dt,
+                           long double tilt = 0) {
+    const long double mu = kGravity * (m1 + m2);
+    const long double r = a * (1 + e);
+    const long double v = sqrtl(mu * (2 / r - 1 / a));  // vis-viva at apoapsis
+    const long double f1 = m2 / (m1 + m2), f2 = m1 / (m1 + m2);
+    ProjectValues p;
+    p.dt = dt;
+    p.ViewerDistance = 3 * r;
+    p.Body[1].X = -f1 * r;
+    p.Body[2].X = f2 * r;
+    p.Body[1].VY = -f1 * v * cosl(tilt);
+    p.Body[1].VZ = -f1 * v * sinl(tilt);
+    p.Body[2].VY = f2 * v * cosl(tilt);
+    p.Body[2].VZ = f2 * v * sinl(tilt);
+    p.Body[1].M = m1;
+    p.Body[2].M = m2;
+    p.Body[1].RO = 1408;
+    p.Body[2].RO = 5510;
+    return p;
+}
+
+inline ProjectValues CircularSunEarth(long double dt) { return Orbit(kSunMass, kEarthMass, kAU, 0, dt); }
+
+inline long double KeplerPeriod(long double m1, long double m2, long double a) {
+    return 2 * kPi * sqrtl(a * a * a / (kGravity * (m1 + m2)));
+}
+
+// The 80 value bits of a long double (the rest of its storage is padding).
+inline bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+inline std::string Hex(long double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%La", v);
+    return buf;
+}
+
+// A fresh folder under the test temp folder, removed with the object.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = (fs::path(::testing::TempDir()) / "zv-batch-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (::mkdtemp(name.data())) path_ = name.data();
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // Every entry's name, sorted.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+inline std::string WriteProject(const ScratchDir& dir, const std::string& name, const ProjectValues& v) {
+    const std::string path = dir / name;
+    const std::string e = SaveProjectFile(path, v);
+    EXPECT_EQ(e, "") << path;
+    return path;
+}
+
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+inline void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+// The real zorvant-batch, run with its standard output and error in files.
+struct Outcome {
+    int status = -1;  // exit status, or 128 + signal when killed
+    std::string out, err;
+};
+
+struct Limits {
+    long long fileSize = -1;  // RLIMIT_FSIZE in bytes, -1 for none
+};
+
+inline pid_t Spawn(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath,
+                   Limits limits = {}) {
+    std::vector<char*> argv;
+    std::string binary = ZV_BATCH_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0) ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (limits.fileSize >= 0) {
+            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+            struct rlimit rl;
+            rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limits.fileSize);
+            ::setrlimit(RLIMIT_FSIZE, &rl);
+        }
+        ::signal(SIGINT, SIG_DFL);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+inline int Wait(pid_t pid) {
+    int st = 0;
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(st)) return WEXITSTATUS(st);
+    if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+    return -1;
+}
+
+inline Outcome RunTool(const std::vector<std::string>& args, Limits limits = {}) {
+    ScratchDir io;
+    const std::string outPath = io / "stdout", errPath = io / "stderr";
+    Outcome o;
+    o.status = Wait(Spawn(args, outPath, errPath, limits));
+    o.out = ReadAll(outPath);
+    o.err = ReadAll(errPath);
+    return o;
+}
+
+// A CSV file: the header's names and the rows as numbers.
+struct Csv {
+    std::vector<std::string> header;
+    std::vector<std::vector<double>> rows;
+    std::vector<std::string> problems;  // lines that did not parse
+};
+
+inline std::vector<std::string> Split(const std::string& line, char sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = line.find(sep, start);
+        parts.push_back(line.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    return parts;
+}
+
+inline Csv ParseCsv(const std::string& text) {
+    Csv csv;
+    std::size_t start = 0;
+    bool first = true;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            csv.problems.push_back("no line end after: " + text.substr(start));
+            break;
+        }
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (first) {
+            csv.header = Split(line, ',');
+            first = false;
+            continue;
+        }
+        std::vector<double> row;
+        for (const std::string& field : Split(line, ',')) {
+            double v = 0;
+            auto r = std::from_chars(field.data(), field.data() + field.size(), v);
+            if (r.ec != std::errc() || r.ptr != field.data() + field.size()) {
+                csv.problems.push_back("bad number '" + field + "' in: " + line);
+                break;
+            }
+            row.push_back(v);
+        }
+        csv.rows.push_back(row);
+    }
+    return csv;
+}
+
+inline int CountLines(const std::string& s) {
+    int n = 0;
+    for (char c : s) n += c == '\n';
+    return n;
+}
+
+}  // namespace batchtest
