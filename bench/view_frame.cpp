@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/figures.h"
 #include "platform/platform.h"
 #include "shell/globals.h"
 #include "simulation/simulation.h"
@@ -138,7 +139,7 @@ void BM_ViewFrameTick(benchmark::State& state) {
     const double median = ms.empty() ? 0 : ms[ms.size() / 2];
     state.counters["median_ms"] = median;
     state.counters["budget_fraction"] = median / kBudgetMs;
-    gFigures["view_frame_tick_trail" + std::to_string(state.range(0))] = median / kBudgetMs;
+    gFigures["view_tick_budget_trail" + std::to_string(state.range(0))] = median / kBudgetMs;
 }
 BENCHMARK(BM_ViewFrameTick)->Arg(100)->Arg(kMaxTrailPoints)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
@@ -153,9 +154,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // Median tick time as a fraction of the 50 ms budget (goal below 0.10
-    // at the default trail length).
-    for (const auto& [name, value] : gFigures) std::printf("FIGURE %s %.4f\n", name.c_str(), value);
+    // Median tick time as a fraction of the 50 ms budget: the default trail
+    // must stay under a tenth; the longest one must still fit the budget.
+    for (const auto& [name, value] : gFigures)
+        zvbench::PrintFigure(name, value, "budget",
+                             name == "view_tick_budget_trail100" ? "<0.10" : "<1");
     ShutdownGL(hInstance);
     return 0;
 }

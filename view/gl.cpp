@@ -1,5 +1,7 @@
 #include "view/gl.h"
 
+#include <cmath>
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -19,6 +21,11 @@ namespace {
 
 // OpenGL, drawing to a window, double buffered.
 constexpr std::uint32_t kPixelFormatFlags = 0x25;
+
+double DevicePixelRatio() {
+    const double ratio = hGLWnd != nullptr ? GetDevicePixelRatio(hGLWnd) : 1.0;
+    return ratio > 0 && ratio < 16 ? ratio : 1.0;
+}
 
 void FailGLSetUp(const char* text) {
     MessageBox(nullptr, text, "Error", MB_OK);
@@ -77,10 +84,11 @@ void InitGL(int width, int height) {
     glLoadIdentity();
     gluPerspective(FieldOfView, Aspect, NearPlane, FarPlane);
 
-    // The viewport is in the window's pixels, which are the layer's logical
-    // pixels: the platform gives no device-pixel ratio, so on a scaled
-    // (high-DPI) screen the GL surface must be made at the logical size.
-    glViewport(0, 0, width, height);
+    // The sizes are layout pixels; on a scaled (high-DPI) screen the surface
+    // has more device pixels, and the viewport must cover all of them.
+    const double ratio = DevicePixelRatio();
+    glViewport(0, 0, static_cast<GLsizei>(std::lround(width * ratio)),
+               static_cast<GLsizei>(std::lround(height * ratio)));
     glMatrixMode(GL_MODELVIEW);
 
     glDisable(GL_BLEND);

@@ -206,6 +206,40 @@ TEST_F(GLViewTest, HeightZeroDoesNotFaultAndTheNextSizeRestoresTheView) {
     EXPECT_TRUE(Near(BackPixel(kWidth / 2, kHeight / 2), {230, 242, 242}, 1));
 }
 
+// Also run on a screen scaled by two (see gl_tests.cmake).
+TEST_F(GLViewTest, ViewportCoversTheWholeScaledSurface) {
+    const double ratio = GetDevicePixelRatio(hGLWnd);
+    const int w = int(std::lround(kWidth * ratio)), h = int(std::lround(kHeight * ratio));
+    Theme = -1;
+    InitGL(RenderWidth, RenderHeight);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], w) << "ratio " << ratio;
+    EXPECT_EQ(viewport[3], h) << "ratio " << ratio;
+
+    // A sphere at the centre must sit at the centre of the whole surface.
+    HideSpheres = 0;
+    Sim.Radius[1] = 0.2;
+    Sim.X[2] = 50;
+    ResetTrails();
+    Draw();
+    auto pixel = [](int x, int y) {  // device pixels, (0, 0) the bottom-left
+        unsigned char p[4] = {0, 0, 0, 0};
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return Rgb{p[0], p[1], p[2]};
+    };
+    EXPECT_TRUE(Near(pixel(w / 2, h / 2), {255, 255, 255}, 2));
+    for (auto [x, y] : {std::pair{0, 0}, {w - 1, h - 1}, {w - 1, 0}, {0, h - 1}})
+        EXPECT_TRUE(Near(pixel(x, y), {230, 242, 242}, 1)) << x << ", " << y;
+    // The sphere's radius in device pixels grows with the ratio: 0.2 m at
+    // 10 m with 15 degrees is about 18 layout pixels.
+    const int inside = int(16 * ratio);
+    EXPECT_TRUE(Near(pixel(w / 2 + inside, h / 2), {255, 255, 255}, 110));
+    EXPECT_TRUE(Near(pixel(w / 2 + int(22 * ratio), h / 2), {230, 242, 242}, 1));
+}
+
 TEST_F(GLViewTest, InitGLSetsDepthLightsAndMaterial) {
     // Spoil the state first, as other drawing might.
     glDisable(GL_DEPTH_TEST);

@@ -15,6 +15,14 @@ if(ZV_BUILD_GUI AND TARGET zv_platform AND TARGET zv_simulation)
   file(WRITE ${zv_gl_labels}
        "if(zv_gl_test_TESTS)\n"
        "  set_tests_properties(\${zv_gl_test_TESTS} PROPERTIES LABELS \"view;gui\" TIMEOUT 60)\n"
-       "endif()\n")
+       "endif()\n"
+       # It reads the screen, where other tests' windows may lie on top.
+       "set_tests_properties(GLViewTest.FrameIsPresentedBySwapping PROPERTIES RUN_SERIAL TRUE)\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${zv_gl_labels})
+
+  # The viewport on a screen scaled by two (a high-DPI screen).
+  add_test(NAME GLViewTest.ViewportCoversTheWholeScaledSurface.Scale2
+           COMMAND zv_gl_test --gtest_filter=GLViewTest.ViewportCoversTheWholeScaledSurface)
+  set_tests_properties(GLViewTest.ViewportCoversTheWholeScaledSurface.Scale2 PROPERTIES
+                       LABELS "view;gui" TIMEOUT 60 ENVIRONMENT "QT_SCALE_FACTOR=2")
 endif()

@@ -40,7 +40,11 @@ inline void OpenRenderWindow(int width = kWidth, int height = kHeight) {
     if (hGLWnd != nullptr) return;
     RegisterRenderClass();
     if (hRenderHost == nullptr) {
-        hRenderHost = CreatePanel(nullptr, "view test", 40, 40, width, height, WS_POPUP, 0, false);
+        // Down in a corner of the virtual screen, out of the way of the
+        // windows other tests read back from the screen.
+        const RECT area = GetWorkArea();
+        hRenderHost = CreatePanel(nullptr, "view test", area.right - width - 20,
+                                  area.bottom - height - 20, width, height, WS_POPUP, 0, false);
         ShowPanel(hRenderHost, HostProc);
         ShowWindow(hRenderHost, SW_SHOW);
     }
