@@ -29,15 +29,23 @@ double gWindow = 2.0;  // seconds per measurement
 int gRounds = 4;       // alternations of bare and thread
 bool gPin = true;      // hold the process on the processor it starts on
 
+cpu_set_t gFreeSet;     // the affinity the process started with
+bool gHaveFreeSet = false;
+
 // Pins the calling thread (and so every thread it creates later) to the
 // processor it runs on now. Returns that processor, or -1.
 int PinToCurrentProcessor() {
+    gHaveFreeSet = sched_getaffinity(0, sizeof gFreeSet, &gFreeSet) == 0;
     const int cpu = sched_getcpu();
-    if (cpu < 0) return -1;
+    if (cpu < 0 || !gHaveFreeSet) return -1;
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(cpu, &set);
     return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
+
+void Unpin() {
+    if (gHaveFreeSet) sched_setaffinity(0, sizeof gFreeSet, &gFreeSet);
 }
 
 // The earth and the moon, one-second steps: a stable orbit for a long run.
@@ -168,7 +176,9 @@ void BM_StepSingle(benchmark::State& state) {
 }
 
 // How long one snapshot keeps the user-interface thread during a run (park,
-// copy, release); the thread runs flat out in between.
+// copy, release); the thread runs flat out in between. Measured with the
+// process free to use every processor, as the program runs. (With both
+// threads on one processor a snapshot waits for the scheduler instead.)
 void BM_SnapshotDuringRun(benchmark::State& state) {
     PutOrbitInRecord();
     if (!StartSimulation().empty() || !SimulationRunning()) {
@@ -232,6 +242,7 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks(&rep, "^step/bare/");
         benchmark::RunSpecifiedBenchmarks(&rep, "^step/thread/");
     }
+    Unpin();
     benchmark::RunSpecifiedBenchmarks(&rep, "^(step/single|snapshot/during_run)");
 
     const double bare = BestNsPerStep(rep, "step/bare/");
