@@ -1,7 +1,7 @@
 # Tests of the GL view: the scene, trails and camera through a recorder of
 # the compiled calls (no display), and the real context on the virtual
 # display (label "gui").
-if(ZV_BUILD_GUI AND TARGET zv_platform AND TARGET zv_simulation)
+if(ZV_BUILD_GUI)
   add_executable(zv_scene_test scene_test.cpp)
   target_link_libraries(zv_scene_test PRIVATE zv_view GTest::gtest_main)
   gtest_discover_tests(zv_scene_test PROPERTIES LABELS "view")
