@@ -119,7 +119,9 @@ private:
 
 class FitValidator : public QValidator {
 public:
-    explicit FitValidator(QLineEdit* edit) : QValidator(edit), edit_(edit) {}
+    explicit FitValidator(QLineEdit* edit) : QValidator(edit), edit_(edit), previous_(edit->text()) {
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { previous_ = t; });
+    }
 
     State validate(QString& input, int&) const override {
         const int room = Room();
@@ -127,7 +129,7 @@ public:
         const int width = fm.horizontalAdvance(input);
         // A text that is already too long (set by the program) may still be
         // shortened; it only may not grow.
-        if (width > room && width > fm.horizontalAdvance(edit_->text())) return Invalid;
+        if (width > room && width > fm.horizontalAdvance(previous_)) return Invalid;
         return Acceptable;
     }
 
@@ -147,6 +149,7 @@ public:
 
 private:
     QLineEdit* edit_;
+    QString previous_;  // the text before the change being checked
 };
 
 }  // namespace

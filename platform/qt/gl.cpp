@@ -102,6 +102,8 @@ void RequestGLPaint(HWND h) {
     h->glWindow->requestUpdate();
 }
 
+bool GLSurfaceExposed(HWND h) { return IsLive(h) && h->glWindow && h->glWindow->isExposed(); }
+
 COLORREF ReadGLPixel(HWND h, int x, int y) {
     GLWindow* w = h->glWindow;
     if (!w || !w->handle() || !w->isExposed()) return 0xFFFFFFFFu;

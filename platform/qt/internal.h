@@ -200,5 +200,6 @@ void LayoutGLSurface(HWND hwnd);
 void DestroyGLSurface(HWND hwnd);
 void RequestGLPaint(HWND hwnd);
 COLORREF ReadGLPixel(HWND hwnd, int x, int y);
+bool GLSurfaceExposed(HWND hwnd);
 
 }  // namespace zv

@@ -1,0 +1,51 @@
+// The instance: program folder, screen, number locale, X11 on Wayland.
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "tests/platform/support.h"
+
+using namespace pt;
+
+using AppTest = PlatformTest;
+
+TEST_F(AppTest, TheProgramFolderEndsInASlashAndHoldsTheProgram) {
+    const std::string folder = GetModuleFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.front(), '/');
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(std::ifstream(folder + "platform_tests").good()) << folder;
+}
+
+TEST_F(AppTest, WorkAreaAndResolutionComeFromThePrimaryScreen) {
+    const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+    const RECT r = GetWorkArea();
+    EXPECT_EQ(r.left, a.left());
+    EXPECT_EQ(r.top, a.top());
+    EXPECT_EQ(r.right - r.left, a.width());
+    EXPECT_EQ(r.bottom - r.top, a.height());
+    EXPECT_GT(r.right - r.left, 0);
+    // The test display runs at 96 dots per inch.
+    EXPECT_EQ(GetScreenDpiY(), 96);
+}
+
+TEST_F(AppTest, NumbersKeepTheirDecimalPointWhateverTheEnvironment) {
+    // The test runs once more under a German locale (see CMakeLists.txt).
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", 1.25);
+    EXPECT_STREQ(buf, "1.25");
+    EXPECT_EQ(std::strtod("2.5", nullptr), 2.5);
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+TEST(EnvWaylandTest, AWaylandSessionStillGetsTheX11Backend) {
+    // Run by its own test with WAYLAND_DISPLAY set and no backend chosen.
+    ASSERT_NE(std::getenv("WAYLAND_DISPLAY"), nullptr) << "run through its ctest entry";
+    EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb");
+    EXPECT_EQ(QGuiApplication::platformName(), "xcb");
+}

@@ -1,0 +1,167 @@
+// Real X input (xdotool) and keyboard focus. These move the one pointer and
+// the focus of the display, so they run alone (the Serial suites).
+#include <QApplication>
+#include <QCursor>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/qt/internal.h"
+#include "tests/platform/support.h"
+
+using namespace pt;
+
+namespace {
+
+void Xdo(const std::string& args) {
+    const std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+class SerialInputTest : public PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        panel = Keep(CreatePanel(nullptr, "real input", 300, 250, 400, 200, WS_CAPTION, 0, false));
+        view = CreateCustomWindow(TestClass(), "view", WS_CHILD | WS_VISIBLE, 0, 20, 30, 300, 150, panel, 1,
+                                  nullptr);
+        other = CreateCustomWindow(TestClass(), "other", WS_CHILD | WS_VISIBLE, 0, 330, 30, 50, 50, panel, 2,
+                                   nullptr);
+        g_proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            return m == WM_GETDLGCODE ? DLGC_WANTALLKEYS : DefWindowProc(h, m, w, l);
+        };
+        ShowPanel(panel, TestDlg);
+        ASSERT_TRUE(WaitShown(panel));
+        // The window manager may still be busy with the windows of earlier
+        // tests: let it settle, then make this window the active one.
+        Pump(300);
+        Xdo("windowactivate --sync " + std::to_string(panel->widget->winId()));
+        ASSERT_TRUE(PumpUntil([&] { return panel->widget->isActiveWindow(); }));
+        Pump(100);
+        ASSERT_TRUE(panel->widget->isActiveWindow());
+        ClearLog();
+    }
+    // Moves the pointer to a client point of a window.
+    void PointAt(HWND h, int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(h, &p);
+        Xdo("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y));
+    }
+    HWND panel = nullptr, view = nullptr, other = nullptr;
+};
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* f = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, f)) out += buf;
+        pclose(f);
+    }
+    return out;
+}
+
+short X(LPARAM l) { return short(LOWORD(WPARAM(l))); }
+short Y(LPARAM l) { return short(HIWORD(WPARAM(l))); }
+
+}  // namespace
+
+TEST_F(SerialInputTest, ThePointerOfTheXServerGivesClientCoordinatesFlagsAndWheelSteps) {
+    PointAt(view, 10, 20);
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto m = Messages(view, WM_MOUSEMOVE);
+        return !m.empty() && X(m.back().lParam) == 10 && Y(m.back().lParam) == 20;
+    })) << "moves seen: " << Messages(view, WM_MOUSEMOVE).size() << ", all messages: " << g_log.size()
+        << ", active: " << panel->widget->isActiveWindow() << ", pointer over: "
+        << (QApplication::widgetAt(QCursor::pos()) ? "a widget of ours" : "nothing of ours") << "\n"
+        << Shell("xdotool getactivewindow getwindowname getwindowpid; xdotool getmouselocation; "
+                 "xwininfo -root -children | grep -v '(has no name)' | head -20");
+    ClearLog();
+    Xdo("click 1");
+    ASSERT_TRUE(PumpUntil([&] { return !Messages(view, WM_LBUTTONUP).empty(); }));
+    const auto down = Messages(view, WM_LBUTTONDOWN);
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(down[0].wParam, MK_LBUTTON);
+    EXPECT_EQ(X(down[0].lParam), 10);
+    EXPECT_EQ(Y(down[0].lParam), 20);
+
+    ClearLog();
+    Xdo("keydown shift click 2 keyup shift");
+    ASSERT_TRUE(PumpUntil([&] { return !Messages(view, WM_MBUTTONUP).empty(); }));
+    ASSERT_EQ(Messages(view, WM_MBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(Messages(view, WM_MBUTTONDOWN)[0].wParam, MK_MBUTTON | MK_SHIFT);
+
+    struct Wheel {
+        int button;
+        int delta;
+    };
+    for (const Wheel w : {Wheel{4, 120}, Wheel{5, -120}}) {
+        ClearLog();
+        Xdo("click " + std::to_string(w.button));
+        ASSERT_TRUE(PumpUntil([&] { return !Messages(view, WM_MOUSEWHEEL).empty(); })) << w.button;
+        const auto wheel = Messages(view, WM_MOUSEWHEEL);
+        ASSERT_EQ(wheel.size(), 1u) << w.button;
+        EXPECT_EQ(short(HIWORD(wheel[0].wParam)), w.delta) << w.button;
+    }
+}
+
+TEST_F(SerialInputTest, TypedKeysReachTheFocusedWindow) {
+    SetFocus(view);
+    ASSERT_EQ(GetFocus(), view);
+    ClearLog();
+    Xdo("type --delay 20 a7");
+    Xdo("key Return");
+    ASSERT_TRUE(PumpUntil([&] { return Messages(view, WM_KEYUP).size() >= 3; }));
+    std::vector<WPARAM> downs, chars;
+    for (const Logged& l : Messages(view, WM_KEYDOWN)) downs.push_back(l.wParam);
+    for (const Logged& l : Messages(view, WM_CHAR)) chars.push_back(l.wParam);
+    EXPECT_EQ(downs, (std::vector<WPARAM>{'A', '7', VK_RETURN}));
+    EXPECT_EQ(chars, (std::vector<WPARAM>{'a', '7', 13}));
+    EXPECT_TRUE(Messages(other, WM_KEYDOWN).empty());
+}
+
+TEST_F(SerialInputTest, MovingTheFocusTellsBothWindows) {
+    SetFocus(view);
+    ASSERT_TRUE(PumpUntil([&] { return !Messages(view, WM_SETFOCUS).empty(); }));
+    ClearLog();
+    EXPECT_EQ(SetFocus(other), view);
+    const auto kill = Messages(view, WM_KILLFOCUS);
+    const auto set = Messages(other, WM_SETFOCUS);
+    ASSERT_EQ(kill.size(), 1u);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(HWND(kill[0].wParam), other);
+    EXPECT_EQ(HWND(set[0].wParam), view);
+    EXPECT_EQ(GetFocus(), other);
+    // Lost before gained, as on the desktop.
+    std::vector<UINT> order;
+    for (const Logged& l : g_log)
+        if (l.message == WM_KILLFOCUS || l.message == WM_SETFOCUS) order.push_back(l.message);
+    EXPECT_EQ(order, (std::vector<UINT>{WM_KILLFOCUS, WM_SETFOCUS}));
+}
+
+TEST_F(SerialInputTest, DraggingWithTheCaptionMessageMovesTheWindow) {
+    // The render window's left button: the host moves as if its caption
+    // had been grabbed.
+    g_proc = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (h == view && m == WM_LBUTTONDOWN) PostMessage(panel, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+        return DefWindowProc(h, m, w, l);
+    };
+    RECT before;
+    GetWindowRect(panel, &before);
+    PointAt(view, 50, 50);
+    Pump(50);
+    Xdo("mousedown 1");
+    ASSERT_TRUE(PumpUntil([&] { return !Messages(panel, WM_NCLBUTTONDOWN).empty(); }));
+    Pump(100);
+    for (int step = 1; step <= 6; ++step) {
+        Xdo("mousemove_relative --sync 10 7");
+        Pump(30);
+    }
+    Xdo("mouseup 1");
+    RECT after{};
+    EXPECT_TRUE(PumpUntil([&] {
+        GetWindowRect(panel, &after);
+        return after.left == before.left + 60 && after.top == before.top + 42;
+    })) << "moved to " << after.left << "," << after.top << " from " << before.left << "," << before.top;
+}
