@@ -1,5 +1,6 @@
 #include "tools/examples/example_projects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -265,14 +266,16 @@ std::string Duration(long double seconds) {
     return Figure("%.4g s", seconds);
 }
 
-// Reflows text to lines of at most `width` characters after `indent`.
+// Reflows text to lines of at most `width` characters after `indent`. A "~"
+// is a blank that never breaks the line ("30~km/s").
 std::string Wrap(const std::string& text, const std::string& indent, std::size_t width) {
     std::string out, line;
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t j = text.find(' ', i);
         if (j == std::string::npos) j = text.size();
-        const std::string word = text.substr(i, j - i);
+        std::string word = text.substr(i, j - i);
+        std::replace(word.begin(), word.end(), '~', ' ');
         if (!line.empty() && line.size() + 1 + word.size() > width) {
             out += indent + line + "\n";
             line.clear();
@@ -297,35 +300,35 @@ std::vector<ExampleProject> MakeExampleProjects() {
         "Sun-Earth.txt",
         "The Earth on a circular orbit around the Sun, one astronomical unit apart. The Sun takes the "
         "opposite of the Earth's momentum, so the barycentre stays at the origin: the Sun circles it too, "
-        "450 km out, well inside its own sphere.",
+        "450~km out, well inside its own sphere.",
         kSun, kSunDensity, kEarth, kEarthDensity, kAU, 3600));
     all.push_back(Elliptic(
         "Earth-Moon.txt",
-        "The Moon around the Earth on its real ellipse (semi-major axis 384 400 km, eccentricity 0.0549), "
-        "starting at perigee. The barycentre stays at rest at the origin, about 4 700 km from the "
+        "The Moon around the Earth on its real ellipse (semi-major axis 384~400~km, eccentricity 0.0549), "
+        "starting at perigee. The barycentre stays at rest at the origin, about 4~700~km from the "
         "Earth's centre, so the Earth wobbles around it once a month.",
         kEarth, kEarthDensity, kMoon, kMoonDensity, 3.844e8L, 0.0549L, true, false, 60));
     all.push_back(Circular(
         "Binary-Star.txt",
-        "Two stars of one solar mass each on a circular orbit 10 million km apart, each circling the "
+        "Two stars of one solar mass each on a circular orbit 10~million~km apart, each circling the "
         "barycentre at the origin at half that distance.",
         kSun, kSunDensity, kSun, kSunDensity, 1e10L, 60));
     all.push_back(Elliptic(
         "Comet.txt",
-        "A comet of 2.2e14 kg around the Sun on an ellipse of eccentricity 0.9 (perihelion 0.6 au, "
-        "aphelion 11.4 au), starting at aphelion: it falls slowly, whips round the Sun and climbs back. "
-        "The ellipse is centred on the origin, so the Sun, at rest, sits 5.4 au to the right of it.",
+        "A comet of 2.2e14~kg around the Sun on an ellipse of eccentricity 0.9 (perihelion 0.6~au, "
+        "aphelion 11.4~au), starting at aphelion: it falls slowly, whips round the Sun and climbs back. "
+        "The ellipse is centred on the origin, so the Sun, at rest, sits 5.4~au to the right of it as the starting camera sees it.",
         kSun, kSunDensity, 2.2e14L, 600, 0.6L * kAU / (1 - 0.9L), 0.9L, false, true, 3600));
     all.push_back(Flyby(
         "Flyby.txt",
-        "An interstellar visitor of 4e10 kg on a hyperbolic path past the Sun: 30 km/s when far away, "
-        "closest approach 0.25 au. It starts 2 au out on its way in and leaves for good. The short "
+        "An interstellar visitor of 4e10~kg on a hyperbolic path past the Sun: 30~km/s when far away, "
+        "closest approach 0.25~au. It starts 2~au out on its way in and leaves for good. The short "
         "time step spreads the passage over many steps, so that on screen it lasts a moment instead of "
         "being over before the first frame.",
         kSun, kSunDensity, 4e10L, 2000, 3e4L, 0.25L * kAU, 2 * kAU, 1));
     all.push_back(Circular(
         "Satellite.txt",
-        "A satellite of mass 0 on a circular orbit 26 560 km from the Earth's centre (a navigation "
+        "A satellite of mass 0 on a circular orbit 26~560~km from the Earth's centre (a navigation "
         "satellite's 12-hour orbit). A body of mass 0 is a test particle: the Earth pulls it and it "
         "does not pull back, so the Earth stays at rest at the origin.",
         kEarth, kEarthDensity, 0, 2700, 2.656e7L, 2));
@@ -344,7 +347,12 @@ std::string MakeExampleReadme(const std::vector<ExampleProject>& examples) {
         "barycentre of each pair is at rest, at the origin unless told otherwise.\n"
         "The start velocities follow from the stated orbit with the masses and\n"
         "positions as the file keeps them, and the time step keeps the program's\n"
-        "fixed-step integrator on the orbit for at least 100 orbits.\n";
+        "fixed-step integrator on the orbit for at least 100 orbits.\n"
+        "\n"
+        "The program steps as fast as the processor allows, so a run covers many\n"
+        "orbits each second and the trail, sampled at the frame rate, joins points\n"
+        "far apart on the orbit. To follow one orbit, lower the time step in the\n"
+        "DATA panel (it also makes the run more accurate).\n";
     for (const ExampleProject& ex : examples) {
         const Elements el = ElementsOf(ex.Values);
         out += "\n" + ex.FileName + "\n";
