@@ -1,0 +1,34 @@
+// The four tool panels (DATA, IMPULSE, TIME, VIEW): the builders that put
+// their controls on the panel windows made at start-up, their callbacks, and
+// the operations the control bar and the frame tick call on them.
+// User-interface thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// Builders: the panel's controls on hDataDlg, hImpulseDlg, hTimeDlg and
+// hViewDlg, background picture first. Called once, before the first showing.
+void BuildDataPanel();
+void BuildImpulsePanel();
+void BuildTimePanel();
+void BuildViewPanel();
+
+// Callbacks (non-zero: handled).
+std::int32_t DataPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+std::int32_t ImpulsePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+std::int32_t TimePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+std::int32_t ViewPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// DATA panel: the bodies' current values into its sixteen fields.
+void ShowDataBodies();
+// DATA panel: the time step and the viewer distance into their fields.
+void ShowDataSettings();
+// DATA panel: its time-step and viewer-distance fields into the state.
+void ApplyDataSettings();
+// DATA panel: its sixteen body fields into the bodies' current values.
+void ApplyDataPanel();
+
+// TIME panel: the elapsed time in the chosen unit into its display.
+void UpdateTimeDisplay();

@@ -1,0 +1,182 @@
+#include "shell/control_bar.h"
+
+#include <iterator>
+#include <string>
+
+#include "controls/skinned_button.h"
+#include "shell/globals.h"
+#include "shell/skin.h"
+#include "simulation/state.h"
+#include "view/gl.h"
+#include "view/textures.h"
+
+const BarControl kBarControls[] = {
+    {kBackgroundId, "", 0, 0, kBarBackgroundWidth, kBarBackgroundHeight, BarSetUp::Background, nullptr, 0},
+    {kBarStart, "PROCESS", 6, 10, 32, 32, BarSetUp::Icon, "ICON_START", RGB(200, 220, 200)},
+    {kBarStop, "STOP", 40, 10, 32, 32, BarSetUp::Icon, "ICON_STOP", RGB(220, 200, 200)},
+    {kBarData, "Load", 90, 10, 32, 32, BarSetUp::Icon, "ICON_PROJECT", RGB(220, 220, 200)},
+    {kBarImpulse, "IMPULSE", 124, 10, 32, 32, BarSetUp::Icon, "ICON_IMPULSE", RGB(220, 220, 200)},
+    {kBarTime, "0", 158, 10, 32, 32, BarSetUp::IconBlack, "ICON_TIME", 0},
+    {kBarView, "0", 192, 10, 32, 32, BarSetUp::IconBlack, "ICON_VIEW", 0},
+    {kBarTheme, "THEME", 506, 10, 31, 31, BarSetUp::IconGrey, "ICON_THEME", 0},
+    {kBarFullScreen, "EXIT", 540, 10, 31, 31, BarSetUp::IconGrey, "ICON_FULL_SCREEN", 0},
+    {kBarEnd, "EXIT", 600, 10, 31, 31, BarSetUp::IconGrey, "ICON_EXIT", 0},
+    // The look-to group from a base x of 245.
+    {kBarLookLabel, "LOOK TO (0,0,0)", 245 + 5, 8, 118, 15, BarSetUp::Label, nullptr, 0},
+    {kBarLookOrigin, "(0,0,0)", 245 + 5, 30, 38, 20, BarSetUp::Text, nullptr, 0},
+    {kBarLookBody1, "OBJ 1", 245 + 45, 30, 38, 20, BarSetUp::Text, nullptr, 0},
+    {kBarLookBody2, "OBJ 2", 245 + 85, 30, 38, 20, BarSetUp::Text, nullptr, 0},
+    {kBarFpsLabel, "1 FPS", 400, 8, 80, 15, BarSetUp::Label, nullptr, 0},
+    {kBarFps, "CHANGE FPS", 400, 30, 80, 20, BarSetUp::Text, nullptr, 0},
+};
+const int kBarControlCount = static_cast<int>(std::size(kBarControls));
+
+const BarTip kBarTips[] = {
+    {kBarStart, "START"},
+    {kBarStop, "STOP/PAUSE"},
+    {kBarData, "Show DATA dialog"},
+    {kBarImpulse, "Show IMPULSE dialog"},
+    {kBarTime, "Show TIME dialog"},
+    {kBarView, "Show VIEW dialog"},
+    {kBarFps, "Change FPS (frames per second)"},
+    {kBarTheme, "THEME CHANGE"},
+    {kBarFullScreen, "FULL SCREEN"},
+    {kBarEnd, "END PROGRAM"},
+    {kBarLookOrigin, "Look to (0,0,0)"},
+    {kBarLookBody2, "Look to OBJECT 2"},
+    {kBarLookBody1, "Look to OBJECT 1"},
+};
+const int kBarTipCount = static_cast<int>(std::size(kBarTips));
+
+namespace {
+
+constexpr WPARAM kIconImage = 1;
+constexpr LPARAM kRedraw = 0x80;
+constexpr WPARAM kIconCentred = static_cast<WPARAM>(-5);
+
+LPARAM Name(const std::string& name) { return reinterpret_cast<LPARAM>(name.c_str()); }
+
+void SetIconImages(HWND button, const std::string& icon) {
+    const std::string hot = icon + "_H", disabled = icon + "_D";
+    SendMessage(button, RRB_SETIMAGE, kIconImage, Name(icon));
+    SendMessage(button, RRB_SETIMAGEHOT, kIconImage, Name(hot));
+    SendMessage(button, RRB_SETIMAGEDISABLED, kIconImage, Name(disabled));
+    // The image messages reset the icon size: it comes after them.
+    SendMessage(button, RRB_SETICONSIZE, 32, 32);
+}
+
+void SetUpButton(HWND button, const BarControl& c) {
+    switch (c.setUp) {
+    case BarSetUp::Icon:
+        SetIconImages(button, c.icon);
+        SendMessage(button, RRB_SETFACECOLOR, c.face, 0);
+        SendMessage(button, RRB_SETICONPOS, kIconCentred, 5);
+        SendMessage(button, RRB_SETCORNER, 10, 0);
+        break;
+    case BarSetUp::IconBlack:
+        SetIconImages(button, c.icon);
+        SendMessage(button, RRB_SETICONPOS, kIconCentred, static_cast<LPARAM>(-5));
+        SendMessage(button, RRB_SETFACECOLOR, RGB(0, 0, 0), 0);
+        SendMessage(button, RRB_SETCORNER, 10, 0);
+        break;
+    case BarSetUp::IconGrey:
+        SetIconImages(button, c.icon);
+        SendMessage(button, RRB_SETFACECOLOR, RGB(200, 200, 200), 0);
+        SendMessage(button, RRB_SETICONPOS, kIconCentred, 0);
+        SendMessage(button, RRB_SETCORNER, 10, 0);
+        break;
+    case BarSetUp::Text:
+        SendMessage(button, RRB_SETFACECOLOR, RGB(0, 0, 0), kRedraw);
+        SendMessage(button, RRB_SETTEXTCOLOR, RGB(0, 255, 255), kRedraw);
+        SendMessage(button, RRB_SETTEXTCOLORHOT, RGB(255, 255, 0), kRedraw);
+        SendMessage(button, RRB_SETTEXTCOLORDOWN, RGB(255, 255, 255), kRedraw);
+        SendMessage(button, RRB_SETCORNER, 2, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+// Commands by control id; an id missing here has no command.
+struct BarCommand {
+    int id;
+    void (*run)();
+};
+const BarCommand kBarCommands[] = {
+    {kBarEnd, EndProgram},
+};
+
+}  // namespace
+
+void BuildControlBar() {
+    for (const BarControl& c : kBarControls) {
+        switch (c.setUp) {
+        case BarSetUp::Background:
+            CreateBackground(hMainBar, c.width, c.height, true);
+            break;
+        case BarSetUp::Label:
+            SetLiveLabelColours(CreateLabel(hMainBar, c.id, c.text, c.x, c.y, c.width, c.height, SS_CENTER));
+            break;
+        default:
+            SetUpButton(CreateSkinnedButton(hMainBar, c.id, c.text, c.x, c.y, c.width, c.height,
+                                            WS_CHILD | WS_VISIBLE, 0, 1),
+                        c);
+            break;
+        }
+    }
+}
+
+void InitialiseControlBar() {
+    for (const BarTip& t : kBarTips) AttachTooltip(hMainBar, t.id, t.text);
+    AppPath = GetAppPath();
+    Sim.TexFile[1] = AppPath + "def_1.bmp";
+    Sim.TexFile[2] = AppPath + "def_2.bmp";
+    LoadAllTextures();
+}
+
+void RunBarCommand(int id) {
+    for (const BarCommand& c : kBarCommands)
+        if (c.id == id) {
+            c.run();
+            return;
+        }
+}
+
+void EndProgram() {
+    Sim.StopFlag = 1;  // a running thread stops after its step; nothing waits for it
+    EndWindow(hRenderHost);
+    EndWindow(hDataDlg);
+    EndWindow(hImpulseDlg);
+    EndWindow(hTimeDlg);
+    EndWindow(hViewDlg);
+    ShutdownGL(hInstance);
+    SendMessage(hGLWnd, WM_DESTROY, 0, 0);
+    EndWindow(hMainBar);
+}
+
+std::int32_t ControlBarProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        InitialiseControlBar();
+        return 0;
+    case WM_COMMAND: {
+        const unsigned notification = HIWORD(wParam);
+        if (notification == BN_CLICKED || notification == 1) RunBarCommand(static_cast<int>(LOWORD(wParam)));
+        return 0;
+    }
+    case WM_SYSCOMMAND:
+        if (wParam == SC_MINIMIZE) ShowWindow(hRenderHost, SW_MINIMIZE);
+        return 0;
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED) ShowWindow(hRenderHost, SW_MINIMIZE);
+        return 0;
+    case WM_CLOSE:
+    case WM_DESTROY:
+        ShutdownGL(hInstance);
+        EndWindow(hRenderHost);
+        SendMessage(hGLWnd, WM_DESTROY, 0, 0);
+        return 1;
+    default:
+        return 0;
+    }
+}

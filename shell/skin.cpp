@@ -1,0 +1,70 @@
+#include "shell/skin.h"
+
+#include "shell/globals.h"
+
+HWND CreateBackground(HWND panel, int width, int height, bool scaled) {
+    return CreateImageControl(panel, kBackgroundId, kBackgroundImage, 0, 0, width, height, scaled);
+}
+
+int UiFontHeight(int dpi, int points) { return dpi * points / 72; }
+
+HFONT CreateUiFont(const std::string& face, int points) {
+    constexpr int kNormalWeight = 400;
+    return CreateFontByFace(face, -UiFontHeight(GetScreenDpiY(), points), kNormalWeight);
+}
+
+void SetLiveLabelColours(HWND label) { SetLabelColors(label, kLiveLabelText, kLiveLabelBack); }
+
+int AttachTooltip(HWND panel, int controlId, const std::string& text) {
+    if (!IsWindow(hTooltip)) {
+        // Balloon tips always: every Qt build can draw them.
+        hTooltip = CreateTooltipWindow(panel, kTooltipBalloon);
+        if (hTooltip) {
+            TooltipSetMaxWidth(hTooltip, kTooltipMaxWidth);
+            TooltipSetAutoPop(hTooltip, kTooltipAutoPop);
+        }
+    }
+    if (!hTooltip) return 0;
+    HWND tool = controlId == 0 ? panel : GetDlgItem(panel, controlId);
+    if (TooltipHasTool(hTooltip, tool)) TooltipDeleteTool(hTooltip, tool);
+    return TooltipAddTool(hTooltip, tool, text) ? 1 : 0;
+}
+
+std::string GetAppPath() { return GetModuleFolder(); }
+
+void PumpMessages(unsigned milliseconds) {
+    MSG msg;
+    if (PeekMessage(&msg, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // Only the message loop ends the program; a wait that happens to
+            // take the quit message (STOP's) must not lose it.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            if (milliseconds != 0) Sleep(milliseconds);
+            return;
+        }
+        HWND active = GetActiveWindow();
+        if (active && IsDialogMessage(active, &msg)) return;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        return;
+    }
+    // Idle: the loop waits for the next event or timer instead of spinning.
+    // A timed wait (STOP's) keeps sleeping, since a thread's end is no event.
+    if (milliseconds == 0)
+        WaitMessage();
+    else
+        Sleep(milliseconds);
+}
+
+int RunMessageLoop() {
+    for (;;) {
+        MSG msg;
+        if (PeekMessage(&msg, PM_NOREMOVE)) {
+            if (GetMessage(&msg) == 0) return 1;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        } else {
+            PumpMessages(0);
+        }
+    }
+}

@@ -1,0 +1,152 @@
+#include "shell/startup.h"
+
+#include <cmath>
+
+#include "panels/panels.h"
+#include "shell/control_bar.h"
+#include "shell/globals.h"
+#include "shell/render_window.h"
+#include "shell/skin.h"
+#include "simulation/simulation.h"
+#include "view/gl.h"
+#include "view/scene.h"
+
+const PanelLayout kPanelLayouts[4] = {
+    // x centres each panel on the host's 1024-pixel client, less the frame.
+    {&hDataDlg, "DATA dialog", 1024 / 2 - 1024 / 2 - 4, 510, 1024, 100},
+    {&hImpulseDlg, "IMPULSE dialog", 1024 / 2 - 480 / 2 - 6, 250, 480, 65},
+    {&hTimeDlg, "TIME dialog", 1024 / 2 - 320 / 2 - 6, 0, 320, 65},
+    {&hViewDlg, "VIEW dialog", 1024 / 2 - 640 / 2 - 6, 400, 640, 65},
+};
+
+// The program keeps the default rounding to nearest (halves to even).
+int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+
+int HostScreenX(int workAreaWidth) {
+    return RoundHalfEven(static_cast<double>(workAreaWidth) / 2 - kHostClientWidth / 2);
+}
+
+int BarHostX(int renderWidth) {
+    return RoundHalfEven(static_cast<double>(renderWidth) / 2 - kBarClientWidth / 2);
+}
+
+namespace {
+
+void ReadHostSize() {
+    RECT r;
+    GetWindowRect(hRenderHost, &r);
+    RenderWidth = r.right - r.left;
+    RenderHeight = r.bottom - r.top;
+}
+
+void GiveStartValues() {
+    ResetWindowValues();
+    SphereScale = 1.0;
+    Sim.TimeUnit = 1;
+    Sim.TimeScale = 1.0;
+    FpsIndex = 1;
+    Sim.Pi = 3.141592653589793;
+    TrailPoints = 100;
+    Sim.StopFlag = 1;
+    Sim.BodyCount = 2;
+    Theme = 0;
+    LookTo = 0;
+}
+
+}  // namespace
+
+void LayOutRenderWindow(HWND host) {
+    RECT r;
+    GetWindowRect(host, &r);
+    RenderWidth = r.right - r.left;
+    RenderHeight = r.bottom - r.top;
+    MoveWindow(hGLWnd, 0, 0, RenderWidth, RenderHeight, true);
+    InitGL(RenderWidth, RenderHeight);
+    BuildScene();
+    UpdateCamera();
+    RenderFrame();
+}
+
+std::int32_t RenderHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_SIZE:
+        LayOutRenderWindow(hwnd);
+        return 0;
+    case WM_SYSCOMMAND:
+        if (wParam == SC_MINIMIZE)
+            ShowWindow(hRenderHost, SW_MINIMIZE);
+        else if (wParam == SC_RESTORE)
+            ShowWindow(hMainBar, SW_RESTORE);
+        // 0 leaves a close command to the panel's default: the host ends.
+        return 0;
+    case WM_CLOSE:
+    case WM_DESTROY:
+        SendMessage(hGLWnd, WM_DESTROY, 0, 0);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool StartUp(HINSTANCE instance) {
+    GiveStartValues();
+    CreateStateArrays();
+
+    if (!RegisterWindowClass(kRenderWindowClass, RenderWndProc, kRenderWindowClassStyle, instance)) {
+        MessageBox(nullptr, "Failed To Register The Window Class.", "Error", MB_OK);
+        return false;
+    }
+    SetClassCursor(kRenderWindowClass, Cursor::Cross);
+
+    hInstance = instance;
+    const RECT work = GetWorkArea();
+    WorkAreaWidth = work.right - work.left;
+    WorkAreaHeight = work.bottom - work.top;
+
+    // Only the 14-point font is used (the time display).
+    hTimeFont = CreateUiFont("FONT_MAIN", 14);
+
+    hRenderHost = CreatePanel(nullptr, "ZORVANT", HostScreenX(WorkAreaWidth), kHostScreenY,
+                              kHostClientWidth, kHostClientHeight, kHostStyle, 0, false);
+    ReadHostSize();
+
+    hMainBar = CreatePanel(hRenderHost, "ZORVANT MAIN dialog", BarHostX(RenderWidth), kBarHostY,
+                           kBarClientWidth, kBarClientHeight, kBarStyle, 0, true);
+    SetWindowIcons(hMainBar, LoadIconResource("ICON_app", 32, 32), LoadIconResource("ICON_app", 16, 16));
+    BuildControlBar();
+    // No context yet: the textures are read, none is made.
+    ShowPanel(hMainBar, ControlBarProc);
+
+    ReadHostSize();
+    hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_BORDER, 0, 0, 0,
+                                RenderWidth, RenderHeight, hRenderHost, 0, hInstance);
+    if (hGLWnd == nullptr) {
+        MessageBox(nullptr, "Window Creation Error.", "Error", MB_OK);
+        return false;
+    }
+
+    void (*const builders[4])() = {BuildDataPanel, BuildImpulsePanel, BuildTimePanel, BuildViewPanel};
+    for (int i = 0; i < 4; ++i) {
+        const PanelLayout& p = kPanelLayouts[i];
+        *p.handle = CreatePanel(hRenderHost, p.caption, p.x, p.y, p.width, p.height, WS_CAPTION, 0, true);
+        if (i > 0) ShowWindow(*p.handle, SW_HIDE);
+        builders[i]();
+    }
+    ImpulseDlgShown = TimeDlgShown = ViewDlgShown = SW_HIDE;
+
+    ShowPanel(hDataDlg, DataPanelProc);
+    DataDlgShown = SW_SHOW;
+    ShowPanel(hImpulseDlg, ImpulsePanelProc);
+    ShowPanel(hTimeDlg, TimePanelProc);
+    ShowPanel(hViewDlg, ViewPanelProc);
+    // The context is current now: this time the textures are made.
+    ShowPanel(hMainBar, ControlBarProc);
+    // Its size message lays the render window out and draws the first frame.
+    ShowPanel(hRenderHost, RenderHostProc);
+
+    ShowWindow(hGLWnd, SW_SHOW);
+    UpdateWindow(hGLWnd);
+    SetFocus(hGLWnd);
+    MakeCurrent(hDC, hRC);
+    return true;
+}

@@ -1,0 +1,44 @@
+// Start-up: the start values, the render window's class, the fonts and every
+// window of the program in its fixed order; and the render host's callback.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// Nearest integer, a half to the even neighbour.
+int RoundHalfEven(double value);
+
+// The host's screen x on a work area of this width (centred on a 1024-pixel
+// client).
+int HostScreenX(int workAreaWidth);
+// The bar's x in the host's client area for a host of this outer width
+// (centred on its 640-pixel client).
+int BarHostX(int renderWidth);
+
+// Layout of the windows made at start-up.
+inline constexpr int kHostClientWidth = 1024, kHostClientHeight = 500, kHostScreenY = 100;
+inline constexpr std::uint32_t kHostStyle = WS_POPUP | WS_THICKFRAME | WS_MINIMIZEBOX;
+inline constexpr int kBarClientWidth = 640, kBarClientHeight = 64, kBarHostY = -100;
+inline constexpr std::uint32_t kBarStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+// A tool panel made at start-up: owned by the host, placed in its client area.
+struct PanelLayout {
+    HWND* handle;
+    const char* caption;
+    int x, y, width, height;
+};
+// DATA, IMPULSE, TIME, VIEW in their order of creation.
+extern const PanelLayout kPanelLayouts[4];
+
+// The program up to its message loop. False when it must end at once (exit
+// code 0): the render window's class or the render window could not be made.
+bool StartUp(HINSTANCE instance);
+
+// The render host's callback: keeps the render window filling the host,
+// follows minimise and restore, and ends the view when the host goes.
+std::int32_t RenderHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Reads the host's outer size into RenderWidth, RenderHeight, gives the
+// render window that size at the host's client origin, sets GL up for it and
+// draws.
+void LayOutRenderWindow(HWND host);

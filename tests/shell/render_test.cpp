@@ -1,0 +1,210 @@
+// The render window and the render host in the running program: layout on
+// resize, minimise and restore, the mouse and keys, the frame tick.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "shell/control_bar.h"
+#include "shell/globals.h"
+#include "shell/render_window.h"
+#include "shell/startup.h"
+#include "simulation/state.h"
+#include "tests/shell/support.h"
+#include "view/gl.h"
+#include "view/scene.h"
+
+namespace {
+
+using st::ProgramTest;
+using st::RealInputTest;
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+TEST_F(ProgramTest, ResizedHostLaysTheViewOutAgainAtEverySize) {
+    ASSERT_TRUE(Start());
+    ViewerDistance = 100;
+    RECT host;
+    GetWindowRect(hRenderHost, &host);
+    const struct {
+        int width, height;
+    } sizes[] = {{800, 400}, {1200, 300}, {640, 640}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+        ASSERT_TRUE(MoveWindow(hRenderHost, host.left, host.top, s.width, s.height, true));
+        ASSERT_TRUE(st::PumpUntil([&] { return RenderWidth == s.width && RenderHeight == s.height; }));
+        RECT view;
+        GetWindowRect(hGLWnd, &view);
+        EXPECT_EQ(Width(view), s.width);
+        EXPECT_EQ(Height(view), s.height);
+        // InitGL ran with the new outer size.
+        EXPECT_DOUBLE_EQ(Aspect, double(s.width) / s.height);
+        EXPECT_DOUBLE_EQ(NearPlane, 0.1);
+    }
+}
+
+TEST_F(RealInputTest, WindowManagerResizeReachesTheView) {
+    ASSERT_TRUE(Start());
+    // The host's window as the X server knows it, sized from outside.
+    ASSERT_TRUE(st::XDoOnHost("windowsize --sync %1 900 420"));
+    ASSERT_TRUE(st::PumpUntil([] { return RenderWidth == 900 && RenderHeight == 420; }));
+    EXPECT_DOUBLE_EQ(Aspect, 900.0 / 420.0);
+    RECT view;
+    GetWindowRect(hGLWnd, &view);
+    EXPECT_EQ(Width(view), 900);
+}
+
+TEST_F(RealInputTest, MinimisingTheBarTakesHostAndPanelsAlong) {
+    ASSERT_TRUE(Start());
+    // Both found while on screen.
+    ASSERT_TRUE(st::XDoOnHost("getwindowname %1"));
+    ASSERT_TRUE(st::XDoOn("ZORVANT MAIN dialog", "getwindowname %1"));
+    // The bar's minimise button, through the window manager.
+    ASSERT_TRUE(st::XDoOn("ZORVANT MAIN dialog", "windowminimize %1"));
+    // The host goes to an icon; the bar does too (a minimised owned window
+    // is not on screen) and the panels are hidden with their owner.
+    auto gone = [](HWND w) { return !IsWindowVisible(w) || IsIconic(w); };
+    EXPECT_TRUE(st::PumpUntil([&] { return IsIconic(hRenderHost) && gone(hMainBar) && gone(hDataDlg); }))
+        << "host iconic " << IsIconic(hRenderHost) << ", bar visible " << IsWindowVisible(hMainBar)
+        << " iconic " << IsIconic(hMainBar) << ", data visible " << IsWindowVisible(hDataDlg);
+    // The host's restore command brings the bar back from its icon.
+    SendMessage(hRenderHost, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(st::PumpUntil([] { return IsWindowVisible(hMainBar) && !IsIconic(hMainBar); }));
+}
+
+TEST_F(ProgramTest, MiddleDragTurnsTheViewOnlyWithTheMiddleButtonAlone) {
+    ASSERT_TRUE(Start());
+    ViewerDistance = 100;
+    const struct {
+        WPARAM keys;
+        bool turns;
+    } cases[] = {
+        {MK_MBUTTON, true},
+        {MK_MBUTTON | MK_SHIFT, false},
+        {MK_MBUTTON | MK_CONTROL, false},
+        {MK_MBUTTON | MK_LBUTTON, false},
+        {MK_MBUTTON | MK_RBUTTON, false},
+        {0, false},
+        {MK_LBUTTON, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("keys " + std::to_string(c.keys));
+        SendMessage(hGLWnd, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(100, 100));
+        SendMessage(hGLWnd, WM_MOUSEMOVE, c.keys, MAKELPARAM(100, 100));
+        const double azimuth = CamAzimuth, elevation = CamElevation;
+        const double eyeX = EyeX, eyeY = EyeY, eyeZ = EyeZ;
+        SendMessage(hGLWnd, WM_MOUSEMOVE, c.keys, MAKELPARAM(160, 130));
+        EXPECT_EQ(MouseKeys, std::int32_t(c.keys));
+        EXPECT_EQ(MouseX, 160);
+        EXPECT_EQ(MouseY, 130);
+        const bool turned = CamAzimuth != azimuth || CamElevation != elevation;
+        EXPECT_EQ(turned, c.turns);
+        // The camera was placed again for the new angles.
+        const bool eyeMoved = EyeX != eyeX || EyeY != eyeY || EyeZ != eyeZ;
+        EXPECT_EQ(eyeMoved, c.turns);
+    }
+}
+
+TEST_F(ProgramTest, PointerCoordinatesAreUnsignedWords) {
+    ASSERT_TRUE(Start());
+    SendMessage(hGLWnd, WM_MOUSEMOVE, 0, MAKELPARAM(0xFFFF, 0xFFFE));
+    EXPECT_EQ(MouseX, 65535);
+    EXPECT_EQ(MouseY, 65534);
+}
+
+TEST_F(RealInputTest, KeysInTheViewChangeNothing) {
+    ASSERT_TRUE(Start());
+    ViewerDistance = 100;
+    // Start-up leaves the keyboard focus on the view.
+    EXPECT_EQ(GetFocus(), hGLWnd);
+    const double azimuth = CamAzimuth, elevation = CamElevation, distance = ViewerDistance;
+    const std::int16_t theme = Theme, axes = HideAxes;
+    for (WPARAM key : {WPARAM('A'), VK_RETURN, VK_SPACE, WPARAM(0x70), WPARAM(27)}) {
+        EXPECT_EQ(SendMessage(hGLWnd, WM_KEYDOWN, key, 0), 0);
+        EXPECT_EQ(SendMessage(hGLWnd, WM_KEYUP, key, 0), 0);
+    }
+    // And real keys typed at the focused view.
+    ASSERT_TRUE(st::XDo("key --delay 20 a Return space plus minus Escape"));
+    st::Pump(200);
+    EXPECT_TRUE(IsWindow(hGLWnd));
+    EXPECT_EQ(CamAzimuth, azimuth);
+    EXPECT_EQ(CamElevation, elevation);
+    EXPECT_EQ(ViewerDistance, distance);
+    EXPECT_EQ(Theme, theme);
+    EXPECT_EQ(HideAxes, axes);
+    EXPECT_EQ(st::g_gl.quitPosted, 0);
+}
+
+TEST_F(ProgramTest, WheelZoomsByTheSignedHighWord) {
+    ASSERT_TRUE(Start());
+    ViewerDistance = 1000;
+    // A step towards the user (negative) goes farther, away goes nearer.
+    SendMessage(hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 0x10000 - 120), 0);
+    EXPECT_NEAR(ViewerDistance, 1200, 1e-3);
+    SendMessage(hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    SendMessage(hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    EXPECT_NEAR(ViewerDistance, 1000 / 1.2, 1e-3);
+}
+
+TEST_F(RealInputTest, LeftDragInTheViewMovesTheHostButNotTheBar) {
+    ASSERT_TRUE(Start());
+    RECT host, bar;
+    GetWindowRect(hRenderHost, &host);
+    GetWindowRect(hMainBar, &bar);
+    const int x = host.left + 300, y = host.top + 200;
+    ASSERT_TRUE(st::XDo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)));
+    st::Pump(100);
+    ASSERT_TRUE(st::XDo("mousedown 1"));
+    st::Pump(200);
+    for (int step = 1; step <= 10; ++step) {
+        st::XDo("mousemove " + std::to_string(x + 8 * step) + " " + std::to_string(y + 5 * step));
+        st::Pump(30);
+    }
+    ASSERT_TRUE(st::XDo("mouseup 1"));
+    RECT moved{};
+    EXPECT_TRUE(st::PumpUntil([&] {
+        GetWindowRect(hRenderHost, &moved);
+        return moved.left == host.left + 80 && moved.top == host.top + 50;
+    })) << "host at " << moved.left << "," << moved.top;
+    RECT barNow;
+    GetWindowRect(hMainBar, &barNow);
+    EXPECT_EQ(barNow.left, bar.left);
+    EXPECT_EQ(barNow.top, bar.top);
+}
+
+TEST_F(ProgramTest, FrameTickSamplesTheBodiesAndFollowsTheLookedAtOne) {
+    ASSERT_TRUE(Start());
+    Sim.X[1] = 5;
+    Sim.Y[1] = -6;
+    Sim.Z[1] = 7;
+    Sim.X[2] = 1;
+    ResetTrails();
+    LookTo = 1;
+    Sim.X[1] = 50;
+    Sim.Y[1] = 60;
+    Sim.Z[1] = -70;
+    SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
+    EXPECT_EQ(TrailX1.At(0), 50);
+    EXPECT_EQ(TrailY1.At(0), 60);
+    EXPECT_EQ(TrailZ1.At(0), -70);
+    EXPECT_EQ(TrailX1.At(1), 5);
+    EXPECT_EQ(LookAtX, 50);
+    EXPECT_EQ(LookAtY, 60);
+    EXPECT_EQ(LookAtZ, -70);
+    // Any timer id is a tick.
+    Sim.X[1] = 51;
+    SendMessage(hGLWnd, WM_TIMER, 7, 0);
+    EXPECT_EQ(TrailX1.At(0), 51);
+}
+
+TEST_F(ProgramTest, FrameTimerDrivesTicksThroughTheLoop) {
+    ASSERT_TRUE(Start());
+    ResetTrails();
+    Sim.X[1] = 42;
+    ASSERT_TRUE(SetTimer(hGLWnd, kFrameTimerId, 50));
+    EXPECT_TRUE(st::PumpUntil([] { return TrailX1.At(0) == 42; }, 3000));
+    KillTimer(hGLWnd, kFrameTimerId);
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// Start-up on the virtual display: where every window lands, what the bar
+// holds, the first initialisation's texture reports, and the early ends.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "controls/skinned_button.h"
+#include "panels/panels.h"
+#include "shell/control_bar.h"
+#include "shell/globals.h"
+#include "shell/render_window.h"
+#include "shell/skin.h"
+#include "shell/startup.h"
+#include "simulation/state.h"
+#include "tests/shell/support.h"
+#include "view/gl.h"
+#include "view/scene.h"
+
+namespace {
+
+using st::ProgramTest;
+
+POINT ClientOrigin(HWND hwnd) {
+    POINT p{0, 0};
+    ClientToScreen(hwnd, &p);
+    return p;
+}
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+TEST_F(ProgramTest, HostAndBarSitWhereTheWorkAreaPutsThem) {
+    ASSERT_TRUE(Start());
+    // The virtual display has no task bar: the work area is the screen.
+    ASSERT_EQ(WorkAreaWidth, 1920);
+    ASSERT_EQ(WorkAreaHeight, 1080);
+
+    RECT host;
+    ASSERT_TRUE(GetWindowRect(hRenderHost, &host));
+    EXPECT_EQ(host.left, 448);
+    EXPECT_EQ(host.top, 100);
+    RECT client;
+    GetClientRect(hRenderHost, &client);
+    EXPECT_EQ(Width(client), 1024);
+    EXPECT_EQ(Height(client), 500);
+    // RenderWidth and RenderHeight are the outer size.
+    EXPECT_EQ(RenderWidth, Width(host));
+    EXPECT_EQ(RenderHeight, Height(host));
+    EXPECT_GT(RenderWidth, 1024);
+
+    const POINT origin = ClientOrigin(hRenderHost);
+    RECT bar;
+    ASSERT_TRUE(GetWindowRect(hMainBar, &bar));
+    EXPECT_EQ(bar.top, origin.y - 100);
+    EXPECT_EQ(bar.left, origin.x + RoundHalfEven(Width(host) / 2.0 - 320));
+    GetClientRect(hMainBar, &client);
+    EXPECT_EQ(Width(client), 640);
+    EXPECT_EQ(Height(client), 64);
+
+    EXPECT_EQ(GetWindowText(hRenderHost), "ZORVANT");
+    EXPECT_EQ(GetWindowText(hMainBar), "ZORVANT MAIN dialog");
+    EXPECT_EQ(GetParent(hRenderHost), nullptr);
+    EXPECT_EQ(GetParent(hMainBar), hRenderHost);
+}
+
+TEST_F(ProgramTest, PanelsAreOwnedPlacedAndOnlyDataIsShown) {
+    ASSERT_TRUE(Start());
+    const POINT origin = ClientOrigin(hRenderHost);
+    struct Expect {
+        HWND hwnd;
+        const char* caption;
+        int x, y, width, height;
+        bool shown;
+        int record;
+    };
+    const Expect cases[] = {
+        {hDataDlg, "DATA dialog", -4, 510, 1024, 100, true, DataDlgShown},
+        {hImpulseDlg, "IMPULSE dialog", 266, 250, 480, 65, false, ImpulseDlgShown},
+        {hTimeDlg, "TIME dialog", 346, 0, 320, 65, false, TimeDlgShown},
+        {hViewDlg, "VIEW dialog", 186, 400, 640, 65, false, ViewDlgShown},
+    };
+    for (const Expect& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ASSERT_TRUE(IsWindow(c.hwnd));
+        EXPECT_EQ(GetWindowText(c.hwnd), c.caption);
+        EXPECT_EQ(GetParent(c.hwnd), hRenderHost);
+        RECT client;
+        GetClientRect(c.hwnd, &client);
+        EXPECT_EQ(Width(client), c.width);
+        EXPECT_EQ(Height(client), c.height);
+        EXPECT_EQ(IsWindowVisible(c.hwnd), c.shown);
+        EXPECT_EQ(c.record, c.shown ? SW_SHOW : SW_HIDE);
+        // Each has its background picture over the client area.
+        HWND back = GetDlgItem(c.hwnd, kBackgroundId);
+        ASSERT_TRUE(IsWindow(back));
+        RECT br;
+        GetWindowRect(back, &br);
+        EXPECT_EQ(Width(br), c.width);
+        EXPECT_EQ(Height(br), c.height);
+        if (c.shown) {
+            const POINT pc = ClientOrigin(c.hwnd);
+            EXPECT_EQ(br.left, pc.x);
+            EXPECT_EQ(br.top, pc.y);
+        }
+    }
+    // The shown one is placed relative to the host's client area.
+    RECT data;
+    GetWindowRect(hDataDlg, &data);
+    EXPECT_EQ(data.left, origin.x - 4);
+    EXPECT_EQ(data.top, origin.y + 510);
+}
+
+TEST_F(ProgramTest, HiddenPanelsOpenWhereTheirPlaceInTheHostSays) {
+    ASSERT_TRUE(Start());
+    const POINT origin = ClientOrigin(hRenderHost);
+    struct Expect {
+        HWND hwnd;
+        int x, y;
+    };
+    for (const Expect& c : {Expect{hImpulseDlg, 266, 250}, Expect{hTimeDlg, 346, 0}, Expect{hViewDlg, 186, 400}}) {
+        ShowWindow(c.hwnd, SW_SHOW);
+        ASSERT_TRUE(st::WaitSettled(c.hwnd));
+        RECT r;
+        GetWindowRect(c.hwnd, &r);
+        EXPECT_EQ(r.left, origin.x + c.x) << GetWindowText(c.hwnd);
+        EXPECT_EQ(r.top, origin.y + c.y) << GetWindowText(c.hwnd);
+    }
+}
+
+TEST_F(ProgramTest, RenderWindowFillsTheHostWithItsContextCurrent) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(IsWindow(hGLWnd));
+    EXPECT_EQ(GetWindowText(hGLWnd), "OpenGl");
+    EXPECT_EQ(GetParent(hGLWnd), hRenderHost);
+    EXPECT_TRUE(IsWindowVisible(hGLWnd));
+    EXPECT_TRUE(IsWindowClassRegistered(kRenderWindowClass));
+    RECT r;
+    GetWindowRect(hGLWnd, &r);
+    const POINT origin = ClientOrigin(hRenderHost);
+    EXPECT_EQ(r.left, origin.x);
+    EXPECT_EQ(r.top, origin.y);
+    EXPECT_EQ(Width(r), RenderWidth);
+    EXPECT_EQ(Height(r), RenderHeight);
+    EXPECT_NE(hDC, nullptr);
+    EXPECT_NE(hRC, nullptr);
+    // The first InitGL ran with the outer size.
+    EXPECT_DOUBLE_EQ(Aspect, double(RenderWidth) / RenderHeight);
+}
+
+TEST_F(ProgramTest, StartValuesAreGiven) {
+    // Values a previous run could have left behind.
+    FpsIndex = 4;
+    TrailPoints = 7;
+    SphereScale = 3;
+    Theme = -1;
+    LookTo = 2;
+    Sim.TimeUnit = 3;
+    Sim.TimeScale = 9;
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(FpsIndex, 1);
+    EXPECT_EQ(TrailPoints, 100);
+    EXPECT_EQ(SphereScale, 1.0);
+    EXPECT_EQ(Theme, 0);
+    EXPECT_EQ(LookTo, 0);
+    EXPECT_EQ(Sim.TimeUnit, 1);
+    EXPECT_EQ(Sim.TimeScale, 1.0);
+    EXPECT_EQ(double(Sim.StopFlag), 1.0);
+    EXPECT_EQ(Sim.BodyCount, 2);
+    EXPECT_EQ(Sim.Pi, 3.141592653589793);
+    ASSERT_EQ(Sim.X.size(), 3u);
+    EXPECT_EQ(Sim.hSimThread.load(), 0u);
+    ASSERT_NE(hTimeFont, nullptr);
+    EXPECT_EQ(GetFontPixelHeight(hTimeFont), UiFontHeight(GetScreenDpiY(), 14));
+}
+
+TEST_F(ProgramTest, BarControlsAreBuiltAsTheTableSays) {
+    ASSERT_TRUE(Start());
+    const POINT origin = ClientOrigin(hMainBar);
+    for (int i = 0; i < kBarControlCount; ++i) {
+        const BarControl& c = kBarControls[i];
+        SCOPED_TRACE("control " + std::to_string(c.id));
+        HWND h = GetDlgItem(hMainBar, c.id);
+        ASSERT_TRUE(IsWindow(h));
+        RECT r;
+        GetWindowRect(h, &r);
+        EXPECT_EQ(r.left - origin.x, c.x);
+        EXPECT_EQ(r.top - origin.y, c.y);
+        EXPECT_EQ(Width(r), c.width);
+        EXPECT_EQ(Height(r), c.height);
+        if (c.setUp == BarSetUp::Background || c.setUp == BarSetUp::Label) {
+            EXPECT_EQ(SkinnedButtonRecord(h), nullptr);
+            if (c.setUp == BarSetUp::Label) {
+                EXPECT_EQ(GetWindowText(h), c.text);
+            }
+            continue;
+        }
+        const SkinnedButton* b = SkinnedButtonRecord(h);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(GetWindowText(h), c.text);
+        EXPECT_TRUE(IsWindowVisible(h));
+        if (c.setUp == BarSetUp::Text) {
+            EXPECT_EQ(b->face, RGB(0, 0, 0));
+            EXPECT_EQ(b->textNormal, RGB(0, 255, 255));
+            EXPECT_EQ(b->textHot, RGB(255, 255, 0));
+            EXPECT_EQ(b->textDown, RGB(255, 255, 255));
+            EXPECT_EQ(b->corner, 2);
+            EXPECT_EQ(b->images[ImgNormal], nullptr);
+            continue;
+        }
+        // Icon buttons: all three looks loaded, drawn at 32 x 32 (so the
+        // size came after the images), centred.
+        EXPECT_NE(b->images[ImgNormal], nullptr);
+        EXPECT_NE(b->images[ImgHot], nullptr);
+        EXPECT_NE(b->images[ImgDisabled], nullptr);
+        EXPECT_EQ(b->images[ImgDown], nullptr);
+        EXPECT_EQ(b->imageType, IMAGE_ICON);
+        EXPECT_EQ(b->iconWidth, 32);
+        EXPECT_EQ(b->iconHeight, 32);
+        EXPECT_EQ(b->iconCode, -5);
+        EXPECT_EQ(b->corner, 10);
+        const COLORREF face = c.setUp == BarSetUp::Icon        ? c.face
+                              : c.setUp == BarSetUp::IconBlack ? RGB(0, 0, 0)
+                                                               : RGB(200, 200, 200);
+        EXPECT_EQ(b->face, face);
+    }
+    // The look-to group starts at 245 + 5, and the two labels read as shown.
+    EXPECT_EQ(GetWindowText(GetDlgItem(hMainBar, kBarLookLabel)), "LOOK TO (0,0,0)");
+    EXPECT_EQ(GetWindowText(GetDlgItem(hMainBar, kBarFpsLabel)), "1 FPS");
+}
+
+TEST_F(ProgramTest, LabelsAreYellowOnBlack) {
+    ASSERT_TRUE(Start());
+    for (int id : {kBarLookLabel, kBarFpsLabel}) {
+        HWND label = GetDlgItem(hMainBar, id);
+        ASSERT_TRUE(IsWindow(label));
+        // A corner of the label is background, away from the centred text.
+        EXPECT_EQ(ReadWindowPixel(label, 1, 1), RGB(0, 0, 0)) << id;
+    }
+    // Somewhere in the text the yellow shows.
+    HWND label = GetDlgItem(hMainBar, kBarFpsLabel);
+    bool yellow = false;
+    for (int x = 0; x < 80 && !yellow; ++x)
+        for (int y = 0; y < 15 && !yellow; ++y) {
+            const COLORREF c = ReadWindowPixel(label, x, y);
+            yellow = GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) < 60;
+        }
+    EXPECT_TRUE(yellow);
+}
+
+TEST_F(ProgramTest, TooltipsOfTheBarCarryTheirTexts) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(IsWindow(hTooltip));
+    EXPECT_EQ(GetParent(hTooltip), hMainBar);
+    const std::pair<int, const char*> tips[] = {
+        {105, "START"},
+        {110, "STOP/PAUSE"},
+        {115, "Show DATA dialog"},
+        {120, "Show IMPULSE dialog"},
+        {125, "Show TIME dialog"},
+        {130, "Show VIEW dialog"},
+        {160, "Change FPS (frames per second)"},
+        {150, "THEME CHANGE"},
+        {155, "FULL SCREEN"},
+        {199, "END PROGRAM"},
+        {135, "Look to (0,0,0)"},
+        {140, "Look to OBJECT 2"},
+        {145, "Look to OBJECT 1"},
+    };
+    for (const auto& [id, text] : tips)
+        EXPECT_EQ(TooltipToolText(hTooltip, GetDlgItem(hMainBar, id)), text) << id;
+}
+
+TEST_F(ProgramTest, MissingDefaultTexturesAreReportedAtBothShowingsOfTheBar) {
+    // The test program's folder holds no def_1.bmp or def_2.bmp.
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(AppPath, GetModuleFolder());
+    ASSERT_FALSE(AppPath.empty());
+    EXPECT_EQ(AppPath.back(), '/');
+    EXPECT_EQ(Sim.TexFile[1], AppPath + "def_1.bmp");
+    EXPECT_EQ(Sim.TexFile[2], AppPath + "def_2.bmp");
+    std::vector<std::string> texts;
+    for (const ModalRecord& r : boxes.records) {
+        EXPECT_EQ(r.kind, ModalRecord::Box);
+        EXPECT_EQ(r.caption, "");
+        texts.push_back(r.text);
+    }
+    const std::string one = "File not found - Unable to find texture " + AppPath + "def_1.bmp";
+    const std::string two = "File not found - Unable to find texture " + AppPath + "def_2.bmp";
+    EXPECT_EQ(texts, (std::vector<std::string>{one, two, one, two}));
+    EXPECT_EQ(Sim.TexId[1], 0u);
+    EXPECT_EQ(Sim.TexId[2], 0u);
+}
+
+TEST_F(ProgramTest, TakenClassNameEndsAtOnceWithNoWindow) {
+    ASSERT_TRUE(RegisterWindowClass(kRenderWindowClass, DefWindowProc, 0, st::g_instance));
+    EXPECT_FALSE(StartUp(st::g_instance));
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].text, "Failed To Register The Window Class.");
+    EXPECT_EQ(boxes.records[0].caption, "Error");
+    EXPECT_EQ(boxes.records[0].flags, MB_OK);
+    EXPECT_EQ(hRenderHost, nullptr);
+    EXPECT_EQ(hMainBar, nullptr);
+    UnregisterWindowClass(kRenderWindowClass, st::g_instance);
+}
+
+TEST_F(ProgramTest, FailedContextEndsThroughTheLoopWithCodeOne) {
+    ForceGLFailureForTest(3);
+    ASSERT_TRUE(StartUp(st::g_instance));
+    bool reported = false;
+    for (const ModalRecord& r : boxes.records)
+        reported = reported || (r.text == "Can't Create A GL Rendering Context." && r.caption == "Error");
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(RunMessageLoop(), 1);
+}
+
+}  // namespace

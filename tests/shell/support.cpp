@@ -1,0 +1,141 @@
+#include "tests/shell/support.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include <unistd.h>
+
+#include "shell/control_bar.h"
+#include "shell/globals.h"
+#include "shell/skin.h"
+#include "shell/startup.h"
+
+namespace st {
+
+HINSTANCE g_instance = nullptr;
+GLCalls g_gl;
+
+}  // namespace st
+
+// The layer's GL release functions, wrapped at link time (-Wl,--wrap) so that
+// every call the program makes is counted before it goes on.
+extern "C" {
+bool __real__Z15DeleteGLContextP17PlatformGLContext(HGLRC);
+int __real__Z9ReleaseDCP14PlatformWindowP10PlatformDC(HWND, HDC);
+bool __real__Z11MakeCurrentP10PlatformDCP17PlatformGLContext(HDC, HGLRC);
+void __real__Z15PostQuitMessagei(int);
+
+bool __wrap__Z15DeleteGLContextP17PlatformGLContext(HGLRC context) {
+    if (context) {
+        ++st::g_gl.deleteContext;
+        st::g_gl.deleted.push_back(context);
+    }
+    return __real__Z15DeleteGLContextP17PlatformGLContext(context);
+}
+int __wrap__Z9ReleaseDCP14PlatformWindowP10PlatformDC(HWND hwnd, HDC dc) {
+    if (dc) ++st::g_gl.releaseDC;
+    return __real__Z9ReleaseDCP14PlatformWindowP10PlatformDC(hwnd, dc);
+}
+bool __wrap__Z11MakeCurrentP10PlatformDCP17PlatformGLContext(HDC dc, HGLRC context) {
+    if (dc && !context) ++st::g_gl.makeNoneCurrent;
+    return __real__Z11MakeCurrentP10PlatformDCP17PlatformGLContext(dc, context);
+}
+void __wrap__Z15PostQuitMessagei(int code) {
+    ++st::g_gl.quitPosted;
+    __real__Z15PostQuitMessagei(code);
+}
+}
+
+namespace st {
+
+void Pump(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) PumpMessages(1);
+}
+
+bool PumpUntil(const std::function<bool()>& condition, int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        PumpMessages(1);
+    }
+    return true;
+}
+
+bool WaitSettled(HWND top) {
+    if (!PumpUntil([&] { return IsWindowVisible(top); })) return false;
+    RECT last{};
+    GetWindowRect(top, &last);
+    auto stableSince = std::chrono::steady_clock::now();
+    return PumpUntil([&] {
+        RECT now{};
+        GetWindowRect(top, &now);
+        const auto t = std::chrono::steady_clock::now();
+        if (now.left != last.left || now.top != last.top || now.right != last.right ||
+            now.bottom != last.bottom) {
+            last = now;
+            stableSince = t;
+        }
+        return t - stableSince > std::chrono::milliseconds(300);
+    });
+}
+
+void ProgramTest::SetUp() {
+    g_gl = GLCalls{};
+    ForceGLFailureForTest(0);
+    SetModalResponder(&boxes);
+}
+
+bool ProgramTest::Start() {
+    if (!StartUp(g_instance)) return false;
+    for (HWND w : {hRenderHost, hMainBar, hDataDlg})
+        if (!WaitSettled(w)) return false;
+    return true;
+}
+
+void ProgramTest::TearDown() {
+    // End whatever is left and take the quit message, so that the next test
+    // in this process starts from nothing.
+    if (IsWindow(hMainBar) || IsWindow(hRenderHost)) EndProgram();
+    MSG msg;
+    for (int i = 0; i < 10000 && PeekMessage(&msg, PM_REMOVE); ++i)
+        if (msg.message != WM_QUIT) DispatchMessage(&msg);
+    ForceGLFailureForTest(0);
+    SetModalResponder(nullptr);
+}
+
+bool XDo(const std::string& arguments) {
+    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+bool XDoOn(const std::string& title, const std::string& command) {
+    // Qt's hidden group leader is called "zorvant", and names match without
+    // regard to case: only a mapped window counts.
+    static std::map<std::string, std::string> ids;
+    static HWND idsOf = nullptr;
+    if (idsOf != hRenderHost) ids.clear();
+    idsOf = hRenderHost;
+    std::string& id = ids[title];
+    if (id.empty()) {
+        const std::string find = "xdotool search --all --onlyvisible --pid " + std::to_string(getpid()) +
+                                 " --name '^" + title + "$' 2>/dev/null";
+        if (FILE* p = popen(find.c_str(), "r")) {
+            char line[64] = {};
+            if (fgets(line, sizeof line, p)) id = std::to_string(std::strtoull(line, nullptr, 10));
+            pclose(p);
+        }
+        if (id.empty() || id == "0") {
+            id.clear();
+            return false;
+        }
+    }
+    std::string c = command;
+    for (std::size_t at; (at = c.find("%1")) != std::string::npos;) c.replace(at, 2, id);
+    return XDo(c);
+}
+
+}  // namespace st

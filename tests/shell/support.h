@@ -1,0 +1,74 @@
+// Test support for the shell: the program started and ended in-process, the
+// GL release calls counted at the window layer (the test program is linked
+// with those functions wrapped), message boxes answered from a script, and
+// pumping helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace st {
+
+extern HINSTANCE g_instance;
+
+// Calls that reached the window layer's GL functions.
+struct GLCalls {
+    int deleteContext = 0;     // DeleteGLContext with a context
+    int releaseDC = 0;         // ReleaseDC with a device context
+    int makeNoneCurrent = 0;   // MakeCurrent(dc, 0) with a device context
+    int quitPosted = 0;        // PostQuitMessage
+    std::vector<HGLRC> deleted;
+};
+extern GLCalls g_gl;
+
+// Records every message box and answers OK.
+class Boxes : public ModalResponder {
+public:
+    int AnswerBox(const ModalRecord& record) override {
+        records.push_back(record);
+        return IDOK;
+    }
+    bool AnswerDialog(const ModalRecord& record, std::string&) override {
+        records.push_back(record);
+        return false;
+    }
+    std::vector<ModalRecord> records;
+};
+
+// Dispatches what comes for the given time (a quit message stays pending).
+void Pump(int milliseconds);
+// Pumps until the condition holds or the time is up; returns the condition.
+bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 5000);
+// Pumps until the window is shown and its rectangle has stopped changing
+// (the window manager has framed and placed it).
+bool WaitSettled(HWND topLevel);
+
+// Runs the real start-up with boxes answered by `boxes`; the program is
+// ended (if still running) and its loop drained at the end of the test.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // StartUp, with the windows settled on screen when it succeeds.
+    bool Start();
+    Boxes boxes;
+};
+
+// Tests that drive the program with real X input (pointer, keys, the window
+// manager); they run alone, so no other test's window is in the way.
+class RealInputTest : public ProgramTest {};
+
+// Runs xdotool with the arguments; true when it succeeded.
+bool XDo(const std::string& arguments);
+// xdotool on one of this process's top-level windows, by its exact title
+// ("%1" in the command stands for it); the window is looked up while it is
+// on screen and remembered for the rest of the program's run.
+bool XDoOn(const std::string& title, const std::string& command);
+inline bool XDoOnHost(const std::string& command) { return XDoOn("ZORVANT", command); }
+
+}  // namespace st
