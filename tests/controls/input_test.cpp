@@ -1,0 +1,342 @@
+// Mouse, keyboard, focus and the hover timer. Pointer and buttons come from
+// the X server (xdotool), keys either from the X server or as the key
+// messages the window layer makes of them (with the repeat bit).
+#include <chrono>
+#include <thread>
+
+#include "tests/controls/support.h"
+
+using namespace bt;
+
+namespace {
+
+constexpr LPARAM kRepeat = LPARAM(1) << 30;
+
+class InputTest : public ButtonTest {
+protected:
+    // A plain 60 x 30 button with the default corner.
+    HWND Plain(int id) {
+        HWND b = Make(id, "OK", 40, 40, 60, 30);
+        SendMessage(b, RRB_SETFACECOLOR, RGB(40, 90, 160), 0);
+        return b;
+    }
+    void Centre(HWND b) { PointAt(b, 30, 15); }
+    void Outside(HWND b) { PointAt(b, 30, 60); }  // below, still on the panel
+};
+
+// ------------------------------------------------------------------ mouse
+
+TEST_F(InputTest, APressClicksOnlyWhenReleasedWhileTheButtonShowsPressed) {
+    enum Step { In, Out };
+    struct Row {
+        const char* what;
+        std::vector<Step> drag;  // where the pointer goes between press and release
+        int clicks;
+        ButtonState after;
+    };
+    const Row rows[] = {
+        {"release inside", {}, 1, ButtonState::Hover},
+        {"drag out, release outside", {Out}, 0, ButtonState::Normal},
+        {"drag out and back in", {Out, In}, 1, ButtonState::Hover},
+        {"out, in, out again", {Out, In, Out}, 0, ButtonState::Normal},
+    };
+    int id = 500;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HWND b = Plain(++id);
+        Centre(b);
+        ASSERT_TRUE(WaitState(b, ButtonState::Hover));
+        ASSERT_TRUE(Xdo("mousedown 1"));
+        ASSERT_TRUE(WaitState(b, ButtonState::Pressed));
+        EXPECT_EQ(GetCapture(), b);
+        for (Step s : row.drag) {
+            ClearLog();
+            if (s == Out) {
+                Outside(b);
+                ASSERT_TRUE(WaitState(b, ButtonState::Normal));
+                // Flat while the pointer is away.
+                EXPECT_FALSE(ToPanel(RRBN_FLAT).empty());
+                EXPECT_EQ(Hex(ReadWindowPixel(b, 59, 15)), Hex(GetSysColor(COLOR_BTNFACE)));
+            } else {
+                Centre(b);
+                ASSERT_TRUE(WaitState(b, ButtonState::Pressed));
+                EXPECT_FALSE(ToPanel(RRBN_SUNKEN).empty());
+            }
+        }
+        ClearLog();
+        ASSERT_TRUE(Xdo("mouseup 1"));
+        ASSERT_TRUE(PumpUntil([&] { return SkinnedButtonRecord(b)->press == ButtonPress::None; }));
+        Pump(20);
+        EXPECT_EQ(Clicks(b), row.clicks);
+        EXPECT_EQ(State(b), row.after);
+        EXPECT_EQ(GetCapture(), nullptr);
+        PointAway();
+        DestroyWindow(b);
+    }
+}
+
+TEST_F(InputTest, ARoundedCornerOutsideTheRegionDoesNotReact) {
+    HWND b = Plain(510);
+    // The corner pixel of a 20-pixel corner is inside the window but not the region.
+    PointAt(b, 1, 1);
+    ASSERT_TRUE(Xdo("click 1"));
+    Pump(60);
+    EXPECT_EQ(Clicks(b), 0);
+    EXPECT_EQ(State(b), ButtonState::Normal);
+    EXPECT_FALSE(SkinnedButtonRecord(b)->hoverTimer);
+    EXPECT_TRUE(ToPanel(RRBN_SUNKEN).empty());
+    EXPECT_NE(GetFocus(), b);
+    // A step inside the curve works.
+    PointAt(b, 6, 6);
+    ASSERT_TRUE(Xdo("click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return Clicks(b) == 1; }));
+    EXPECT_EQ(GetFocus(), b);
+}
+
+TEST_F(InputTest, ADoubleClickIsTwoClicks) {
+    HWND b = Plain(515);
+    Centre(b);
+    ASSERT_TRUE(Xdo("click --repeat 2 --delay 60 1"));
+    ASSERT_TRUE(PumpUntil([&] { return Clicks(b) == 2; }));
+    Pump(50);
+    EXPECT_EQ(Clicks(b), 2);
+}
+
+TEST_F(InputTest, TheHoverTimerNoticesThatThePointerLeft) {
+    HWND b = Plain(520);
+    Centre(b);
+    ASSERT_TRUE(WaitState(b, ButtonState::Hover));
+    EXPECT_TRUE(SkinnedButtonRecord(b)->hoverTimer);
+    // Somewhere the button gets no pointer message at all.
+    PointAway();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitState(b, ButtonState::Normal));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(SkinnedButtonRecord(b)->hoverTimer);
+    // Only its own timer id counts.
+    Centre(b);
+    ASSERT_TRUE(WaitState(b, ButtonState::Hover));
+    SendMessage(b, WM_TIMER, 7, 0);
+    EXPECT_EQ(State(b), ButtonState::Hover);
+}
+
+// Disabled while the pointer is over it, the button keeps its hover look:
+// a disabled window gets no pointer messages, so only the hover timer can
+// see the pointer go and switch it to the flat look with the disabled image.
+TEST_F(InputTest, AButtonDisabledUnderThePointerKeepsItsHoverLookUntilThePointerLeaves) {
+    enum How { ByItsOwnClick, WhileHovered };
+    for (How how : {WhileHovered, ByItsOwnClick}) {
+        SCOPED_TRACE(how == ByItsOwnClick ? "by its own click" : "while hovered");
+        HWND b = Make(530, "", 40, 40, 60, 44);
+        SendMessage(b, RRB_SETIMAGE, 1, LPARAM("BTN_N"));
+        SendMessage(b, RRB_SETIMAGEHOT, 1, LPARAM("BTN_H"));
+        SendMessage(b, RRB_SETIMAGEDISABLED, 1, LPARAM("BTN_D"));
+        SendMessage(b, RRB_SETICONSIZE, 32, 32);
+        SendMessage(b, RRB_SETFACECOLOR, RGB(250, 250, 120), 0);
+        SendMessage(b, RRB_SETICONPOS, WPARAM(-5), 0);
+        SendMessage(b, RRB_SETCORNER, 10, 0);
+        ButtonState atClick = ButtonState::Pressed;
+        bool focusKept = true;
+        onCommand = [&](WPARAM, LPARAM from) {
+            atClick = State(HWND(from));
+            EnableWindow(HWND(from), false);
+            focusKept = GetFocus() == HWND(from);
+        };
+        Centre(b);
+        ASSERT_TRUE(WaitState(b, ButtonState::Hover));
+        if (how == ByItsOwnClick) {
+            ASSERT_TRUE(Xdo("click 1"));
+            ASSERT_TRUE(PumpUntil([&] { return Clicks(b) == 1; }));
+            EXPECT_EQ(atClick, ButtonState::Hover) << "released inside: hover before the click is sent";
+            if (!focusKept) {
+                // The desktop leaves the focus on a window that is disabled; the
+                // window layer moves it away and so sends WM_KILLFOCUS, which
+                // resets the look. Nothing to check here until that changes.
+                onCommand = nullptr;
+                DestroyWindow(b);
+                PointAway();
+                GTEST_SKIP() << "the window layer takes the focus off a disabled window";
+            }
+        } else {
+            EnableWindow(b, false);
+        }
+        Pump(60);  // several hover-timer periods with the pointer still over it
+        EXPECT_FALSE(IsWindowEnabled(b));
+        EXPECT_EQ(State(b), ButtonState::Hover);
+        EXPECT_EQ(Hex(ReadWindowPixel(b, 30, 22)), Hex(RGB(30, 200, 30))) << "hover image";
+        EXPECT_EQ(Hex(ReadWindowPixel(b, 30, 0)), Hex(GetSysColor(COLOR_BTNHIGHLIGHT))) << "raised";
+
+        PointAway();
+        ASSERT_TRUE(WaitState(b, ButtonState::Normal));
+        Pump(10);
+        EXPECT_EQ(Hex(ReadWindowPixel(b, 30, 22)), Hex(RGB(200, 30, 200))) << "disabled image";
+        EXPECT_EQ(Hex(ReadWindowPixel(b, 30, 0)), Hex(RGB(250, 250, 120))) << "flat";
+        // A disabled button does not click.
+        ClearLog();
+        Centre(b);
+        ASSERT_TRUE(Xdo("click 1"));
+        Pump(60);
+        EXPECT_EQ(Clicks(b), 0);
+        onCommand = nullptr;
+        DestroyWindow(b);
+        PointAway();
+    }
+}
+
+// The first click on a panel that is not the active window still counts.
+TEST_F(InputTest, ClickingIntoAnInactivePanelClicks) {
+    HWND b = Plain(540);
+    HWND other = CreatePanel(nullptr, "other panel", 900, 200, 200, 100, WS_CAPTION | WS_SYSMENU, 0, false);
+    ShowPanel(other, [](HWND, UINT, WPARAM, LPARAM) -> std::int32_t { return 0; });
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == other; }));
+    Centre(b);
+    ASSERT_TRUE(Xdo("click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == panel; }));
+    Pump(100);
+    EXPECT_EQ(Clicks(b), 1);
+    DestroyWindow(other);
+}
+
+// --------------------------------------------------------------- keyboard
+
+TEST_F(InputTest, EnterClicksOnEveryKeyDownAndSpaceOnceOnRelease) {
+    struct Row {
+        const char* what;
+        WPARAM key;
+        int repeats;         // auto-repeated key-downs after the first
+        int clicksWhileHeld;
+        int clicksAfterRelease;
+    };
+    const Row rows[] = {
+        {"Enter tapped", VK_RETURN, 0, 1, 1},
+        {"Enter held", VK_RETURN, 6, 7, 7},
+        {"space tapped", VK_SPACE, 0, 0, 1},
+        {"space held", VK_SPACE, 6, 0, 1},
+        {"other key", 'A', 3, 0, 0},
+    };
+    int id = 550;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HWND b = Plain(++id);
+        ClearLog();
+        SendMessage(b, WM_KEYDOWN, row.key, 1);
+        for (int i = 0; i < row.repeats; ++i) SendMessage(b, WM_KEYDOWN, row.key, 1 | kRepeat);
+        EXPECT_EQ(Clicks(b), row.clicksWhileHeld);
+        EXPECT_EQ(State(b), row.key == VK_SPACE ? ButtonState::Pressed : ButtonState::Normal);
+        SendMessage(b, WM_KEYUP, row.key, LPARAM(0xC0000001u));
+        EXPECT_EQ(Clicks(b), row.clicksAfterRelease);
+        EXPECT_EQ(State(b), ButtonState::Normal);
+        EXPECT_EQ(SkinnedButtonRecord(b)->press, ButtonPress::None);
+        DestroyWindow(b);
+    }
+}
+
+TEST_F(InputTest, ASpacePressIgnoresEnterAndThePointerAndEndsOnAnyKeyUp) {
+    HWND b = Plain(560);
+    SendMessage(b, WM_KEYDOWN, VK_SPACE, 1);
+    SendMessage(b, WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_EQ(Clicks(b), 0);
+    Centre(b);  // a real pointer move over it changes nothing
+    EXPECT_EQ(State(b), ButtonState::Pressed);
+    EXPECT_FALSE(SkinnedButtonRecord(b)->hoverTimer);
+    SendMessage(b, WM_KEYUP, 'A', 0);
+    EXPECT_EQ(Clicks(b), 1);
+    EXPECT_EQ(State(b), ButtonState::Normal);
+    // Losing the focus ends a press without a click.
+    SendMessage(b, WM_KEYDOWN, VK_SPACE, 1);
+    SendMessage(b, WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(SkinnedButtonRecord(b)->press, ButtonPress::None);
+    SendMessage(b, WM_KEYUP, VK_SPACE, 0);
+    EXPECT_EQ(Clicks(b), 1);
+    // A disabled button shows the press but does not click.
+    EnableWindow(b, false);
+    SendMessage(b, WM_KEYDOWN, VK_SPACE, 1);
+    SendMessage(b, WM_KEYUP, VK_SPACE, 0);
+    EXPECT_EQ(Clicks(b), 1);
+}
+
+// The keys of the X server, held long enough for the auto-repeat, through
+// the layer's dialog-key handling (Enter reaches the button because it asks).
+TEST_F(InputTest, HeldKeysOfTheXServer) {
+    struct Row {
+        const char* key;
+        bool everyRepeat;
+    };
+    for (const Row row : {Row{"Return", true}, Row{"space", false}}) {
+        SCOPED_TRACE(row.key);
+        HWND b = Plain(row.everyRepeat ? 570 : 571);
+        SetFocus(b);
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == b; }));
+        ClearLog();
+        ASSERT_TRUE(Xdo(std::string("keydown ") + row.key));
+        Pump(900);  // the X server repeats after 660 ms, then 25 times a second
+        const int held = Clicks(b);
+        ASSERT_TRUE(Xdo(std::string("keyup ") + row.key));
+        Pump(50);
+        if (row.everyRepeat) {
+            EXPECT_GT(held, 1) << "auto-repeats click";
+            EXPECT_EQ(Clicks(b), held);
+        } else {
+            EXPECT_EQ(held, 0);
+            EXPECT_EQ(Clicks(b), 1);
+        }
+        DestroyWindow(b);
+    }
+}
+
+// The parent may destroy the button from its click (an EXIT button ends the
+// panel); the button must not touch its freed record afterwards.
+TEST_F(InputTest, AClickThatDestroysTheButtonIsSafe) {
+    enum How { Mouse, Enter, Space };
+    for (How how : {Mouse, Enter, Space}) {
+        SCOPED_TRACE(int(how));
+        HWND b = Plain(580);
+        onCommand = [](WPARAM, LPARAM from) { DestroyWindow(HWND(from)); };
+        switch (how) {
+        case Mouse:
+            Centre(b);
+            ASSERT_TRUE(WaitState(b, ButtonState::Hover));
+            ASSERT_TRUE(Xdo("click 1"));
+            ASSERT_TRUE(PumpUntil([&] { return !IsWindow(b); }));
+            break;
+        case Enter: SendMessage(b, WM_KEYDOWN, VK_RETURN, 1); break;
+        case Space:
+            SendMessage(b, WM_KEYDOWN, VK_SPACE, 1);
+            SendMessage(b, WM_KEYUP, VK_SPACE, 0);
+            break;
+        }
+        EXPECT_FALSE(IsWindow(b));
+        EXPECT_EQ(ToPanel(WM_COMMAND).size(), 1u);
+        onCommand = nullptr;
+        ClearLog();
+        PointAway();
+        Pump(20);
+    }
+}
+
+TEST_F(InputTest, FocusComesWithAPressAndResetsTheLook) {
+    HWND b = Plain(590);
+    HWND other = Plain(591);
+    MoveWindow(other, 200, 40, 60, 30, true);
+    Centre(b);
+    ASSERT_TRUE(Xdo("mousedown 1"));
+    ASSERT_TRUE(WaitState(b, ButtonState::Pressed));
+    EXPECT_EQ(GetFocus(), b);
+    // The focus moving away ends the mouse press: the release does not click.
+    SetFocus(other);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == other; }));
+    EXPECT_EQ(State(b), ButtonState::Normal);
+    EXPECT_EQ(SkinnedButtonRecord(b)->press, ButtonPress::None);
+    ASSERT_TRUE(Xdo("mouseup 1"));
+    Pump(50);
+    EXPECT_EQ(Clicks(b), 0);
+    // The focused, flat button wears the focus outline; the other does not.
+    PointAway();
+    ASSERT_TRUE(WaitState(b, ButtonState::Normal));
+    SendMessage(other, RRB_REDRAW, 0, 0);
+    SendMessage(b, RRB_REDRAW, 0, 0);
+    EXPECT_EQ(Hex(ReadWindowPixel(other, 30, 0)), Hex(GetSysColor(COLOR_INFOBK)));
+    EXPECT_EQ(Hex(ReadWindowPixel(b, 30, 0)), Hex(RGB(40, 90, 160)));
+}
+
+}  // namespace
