@@ -182,7 +182,7 @@ struct RunFigures {
     long double minEnergy = std::numeric_limits<long double>::infinity();
     long double minSeparation = std::numeric_limits<long double>::infinity();
     long double maxSeparation = 0;
-    long double maxBarycentre = 0;   // m from the origin
+    long double maxBarycentre = 0;   // m from where the barycentre should stay
     long double revolutions = 0;     // about the orbit's normal, from the start direction
     Reach reach;                     // farthest out in the picture while framed
     bool stepFailed = false;
@@ -207,7 +207,7 @@ RunFigures RunExample(const ProjectValues& v, long double centreY, long long ste
 
     RunFigures f;
     const long double perMass = 1 / (m1 + m2);
-    const long long frameStride = 8 * (framedSteps / 32000 + 1);  // 1000 points or more
+    const long long frameStride = 8 * (framedSteps / 32000 + 1);  // some 800 points or more
     long double maxBarycentre2 = 0;
     bool outbound = false;
     // Kept lean: it runs after each of millions of steps. The energy and the
@@ -233,11 +233,11 @@ RunFigures RunExample(const ProjectValues& v, long double centreY, long long ste
         const long double q = Dot(r, ahead);
         if (lastAhead < 0 && q >= 0 && Dot(r, along) > 0) ++turns;
         lastAhead = q;
-        if (i <= framedSteps && (i % frameStride == 0 || i == framedSteps)) {
-            for (const Reach& r : {ReachInPicture(v.ViewerDistance, s.X1, s.Y1, s.Z1),
-                                   ReachInPicture(v.ViewerDistance, s.X2, s.Y2, s.Z2)}) {
-                f.reach.across = std::max(f.reach.across, r.across);
-                f.reach.up = std::max(f.reach.up, r.up);
+        if (i <= framedSteps && i % frameStride == 0) {
+            for (const Reach& body : {ReachInPicture(v.ViewerDistance, s.X1, s.Y1, s.Z1),
+                                      ReachInPicture(v.ViewerDistance, s.X2, s.Y2, s.Z2)}) {
+                f.reach.across = std::max(f.reach.across, body.across);
+                f.reach.up = std::max(f.reach.up, body.up);
             }
         }
     };
