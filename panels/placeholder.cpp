@@ -14,17 +14,10 @@ std::int32_t EndOnly(UINT message) { return message == WM_CLOSE || message == WM
 }  // namespace
 
 void BuildDataPanel() { CreateBackground(hDataDlg, 1024, 100, false); }
-void BuildImpulsePanel() { CreateBackground(hImpulseDlg, 480, 65, true); }
-void BuildTimePanel() { CreateBackground(hTimeDlg, 320, 65, true); }
-void BuildViewPanel() { CreateBackground(hViewDlg, 640, 65, true); }
 
 std::int32_t DataPanelProc(HWND, UINT message, WPARAM, LPARAM) { return EndOnly(message); }
-std::int32_t ImpulsePanelProc(HWND, UINT message, WPARAM, LPARAM) { return EndOnly(message); }
-std::int32_t TimePanelProc(HWND, UINT message, WPARAM, LPARAM) { return EndOnly(message); }
-std::int32_t ViewPanelProc(HWND, UINT message, WPARAM, LPARAM) { return EndOnly(message); }
 
 void ShowDataBodies() {}
 void ShowDataSettings() {}
 void ApplyDataSettings() {}
 void ApplyDataPanel() {}
-void UpdateTimeDisplay() {}

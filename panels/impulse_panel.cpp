@@ -1,0 +1,106 @@
+// The IMPULSE panel: strikes body 1 or 2 with an imaginary object whose
+// velocity and mass the user types; the object's momentum goes into the
+// body's velocity, during a run between two steps.
+#include <iterator>
+#include <string>
+
+#include "panels/panels.h"
+#include "panels/tool_panels.h"
+#include "project/numbers.h"
+#include "shell/globals.h"
+#include "shell/skin.h"
+#include "simulation/simulation.h"
+
+double ImpulseVX = 0, ImpulseVY = 0, ImpulseVZ = 0, ImpulseMass = 0;
+
+namespace {
+
+constexpr int kWidth = 480, kHeight = 65;
+
+struct Label {
+    const char* text;
+    int x;
+};
+// The columns start at the frame's left edge 110 plus 10, 80, 150 and 220.
+constexpr Label kHeads[] = {{"VX (m/s)", 120}, {"VY (m/s)", 190}, {"VZ (m/s)", 260}, {"m (kg)", 330}};
+constexpr int kFields[] = {kImpulseVX, kImpulseVY, kImpulseVZ, kImpulseMassField};
+
+struct Tip {
+    int id;
+    const char* text;
+};
+constexpr Tip kTips[] = {
+    {kImpulseToBody1, "Apply Impulse to OBJECT 1"},
+    {kImpulseToBody2, "Apply Impulse to OBJECT 2"},
+    {kPanelExit, "Hide IMPULSE Dialog"},
+};
+
+double ReadField(int id) {
+    return static_cast<double>(ReadNumber(GetWindowText(GetDlgItem(hImpulseDlg, id))));
+}
+
+}  // namespace
+
+void BuildImpulsePanel() {
+    CreateBackground(hImpulseDlg, kWidth, kHeight, true);
+    SetUpTextButton(CreatePanelButton(hImpulseDlg, kImpulseToBody1, "TO OBJECT 1", 10, 10, 80, 20));
+    SetUpTextButton(CreatePanelButton(hImpulseDlg, kImpulseToBody2, "TO OBJECT 2", 10, 35, 80, 20));
+    CreateGroupBox(hImpulseDlg, kNoId, "IMPACT OBJECT DATA", 110, 5, 300, 55,
+                   WS_CHILD | WS_VISIBLE | BS_CENTER);
+    for (const Label& l : kHeads)
+        CreateLabel(hImpulseDlg, kNoId, l.text, l.x, 21, 70, 20, WS_CHILD | WS_VISIBLE | SS_CENTER);
+    for (int i = 0; i < static_cast<int>(std::size(kFields)); ++i)
+        CreateEditBox(hImpulseDlg, kFields[i], "0", kHeads[i].x, 36, 70, 20,
+                      WS_CHILD | WS_VISIBLE | ES_RIGHT, WS_EX_CLIENTEDGE);
+    SetUpExitButton(CreatePanelButton(hImpulseDlg, kPanelExit, "EXIT", 442, 10, 31, 31));
+}
+
+void ApplyImpulse(int body) {
+    ImpulseVX = ReadField(kImpulseVX);
+    ImpulseVY = ReadField(kImpulseVY);
+    ImpulseVZ = ReadField(kImpulseVZ);
+    ImpulseMass = ReadField(kImpulseMassField);
+    if (body < 1 || body > Sim.BodyCount || static_cast<std::size_t>(body) >= Sim.M.size()) return;
+
+    bool massless = false;
+    {
+        // During a run the thread waits between two steps, so the change is
+        // neither torn nor overwritten by the step in flight.
+        SimulationAccess access;
+        const long double mass = Sim.M[body];
+        if (mass == 0) {
+            // Dividing by it would give the body an infinite or undefined speed.
+            massless = true;
+        } else {
+            // Product, then the division by the body's mass, then the sum.
+            Sim.VX[body] = Sim.VX[body] + (static_cast<long double>(ImpulseMass) * ImpulseVX) / mass;
+            Sim.VY[body] = Sim.VY[body] + (static_cast<long double>(ImpulseMass) * ImpulseVY) / mass;
+            Sim.VZ[body] = Sim.VZ[body] + (static_cast<long double>(ImpulseMass) * ImpulseVZ) / mass;
+        }
+    }
+    // Only now: a box waits for the user, the run must not.
+    if (massless)
+        MessageBox(nullptr, "OBJECT " + std::to_string(body) + " has no mass; an impulse cannot move it.",
+                   "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+}
+
+std::int32_t ImpulsePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        for (const Tip& t : kTips) AttachTooltip(hwnd, t.id, t.text);
+        return 0;
+    case WM_COMMAND:
+        switch (ButtonCommandId(wParam)) {
+        case kImpulseToBody1: ApplyImpulse(1); break;
+        case kImpulseToBody2: ApplyImpulse(2); break;
+        case kPanelExit: ShowWindow(hwnd, SW_HIDE); break;
+        default: break;
+        }
+        return 0;
+    case WM_CLOSE:
+    case WM_DESTROY:
+        return 1;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,108 @@
+// The TIME panel: the unit of the time display, the clock reset, and the
+// display itself, which the frame tick refreshes during a run.
+#include <string>
+
+#include "panels/panels.h"
+#include "panels/tool_panels.h"
+#include "project/numbers.h"
+#include "shell/globals.h"
+#include "shell/skin.h"
+#include "simulation/simulation.h"
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 65;
+
+struct Unit {
+    int id;
+    const char* caption;
+    const char* tip;
+    const char* suffix;
+};
+// In unit order: TimeUnit is the index.
+constexpr Unit kUnits[] = {
+    {kTimeMicroseconds, "us", "Show time in microSECONDS", " us"},
+    {kTimeSeconds, "s", "Show time in SECONDS", " s"},
+    {kTimeHours, "h", "Show time in HOURS", " h"},
+    {kTimeDays, "d", "Show time in DAYS", " d"},
+    {kTimeYears, "y", "Show time in YEARS", " y"},
+};
+constexpr int kUnitCount = static_cast<int>(sizeof kUnits / sizeof kUnits[0]);
+
+// Seconds to the unit, in extended precision.
+long double ScaleOf(int unit) {
+    switch (unit) {
+    case 0: return 1000000.0L;
+    case 1: return 1.0L;
+    case 2: return 1.0L / 3600;
+    case 3: return 1.0L / (24 * 3600);
+    default: return 1.0L / static_cast<long double>(Sim.SecondsPerYear);
+    }
+}
+
+}  // namespace
+
+void BuildTimePanel() {
+    CreateBackground(hTimeDlg, kWidth, kHeight, true);
+    HWND display = CreateLabel(hTimeDlg, kTimeDisplay, "0", 175, 8, 100, 20, WS_CHILD | WS_VISIBLE | SS_RIGHT);
+    SetLiveLabelColours(display);
+    SendMessage(display, WM_SETFONT, reinterpret_cast<WPARAM>(hTimeFont), 0);
+    CreateGroupBox(hTimeDlg, kNoId, "TIME UNIT", 6, 6, 160, 50, WS_CHILD | WS_VISIBLE | BS_CENTER);
+    // Inside the frame, from its left edge 6: 5, 35, 65, 95, 125.
+    for (int i = 0; i < kUnitCount; ++i)
+        SetUpTextButton(CreatePanelButton(hTimeDlg, kUnits[i].id, kUnits[i].caption, 6 + 5 + 30 * i, 30, 30, 20));
+    SetUpTextButton(CreatePanelButton(hTimeDlg, kTimeReset, "TIME=0", 175, 30, 100, 20));
+    SetUpExitButton(CreatePanelButton(hTimeDlg, kPanelExit, "EXIT", 283, 10, 31, 31));
+}
+
+void SetTimeUnit(int unit) {
+    if (unit < 0 || unit >= kUnitCount) return;
+    Sim.TimeUnit = static_cast<std::uint8_t>(unit);
+    Sim.TimeScale = static_cast<double>(ScaleOf(unit));
+}
+
+void ResetElapsedTime() {
+    // Between two steps, so the step in flight cannot add to the old time.
+    SimulationAccess access;
+    Sim.ElapsedTime = 0;
+}
+
+void UpdateTimeDisplay() {
+    long double elapsed;
+    {
+        SimulationAccess access;
+        elapsed = Sim.ElapsedTime;
+    }
+    Sim.ShownTime = static_cast<double>(static_cast<long double>(Sim.TimeScale) * elapsed);
+    const int unit = Sim.TimeUnit;
+    if (unit >= kUnitCount) return;
+    // Not-a-number fails the test too and takes the scientific mask.
+    const char* mask = Sim.ShownTime < 1000 ? "0.000" : "0.000e-##";
+    SetWindowText(GetDlgItem(hTimeDlg, kTimeDisplay), RenderMasked(Sim.ShownTime, mask) + kUnits[unit].suffix);
+}
+
+std::int32_t TimePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        AttachTooltip(hwnd, kTimeDisplay, "Elapsed TIME");
+        for (const Unit& u : kUnits) AttachTooltip(hwnd, u.id, u.tip);
+        AttachTooltip(hwnd, kTimeReset, "Reset TIME to 0");
+        AttachTooltip(hwnd, kPanelExit, "Hide TIME Dialog");
+        return 0;
+    case WM_COMMAND: {
+        const int id = ButtonCommandId(wParam);
+        if (id >= kTimeMicroseconds && id <= kTimeYears)
+            SetTimeUnit(id - kTimeMicroseconds);
+        else if (id == kTimeReset)
+            ResetElapsedTime();
+        else if (id == kPanelExit)
+            ShowWindow(hwnd, SW_HIDE);
+        return 0;
+    }
+    case WM_CLOSE:
+    case WM_DESTROY:
+        return 1;
+    default:
+        return 0;
+    }
+}

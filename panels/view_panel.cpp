@@ -1,0 +1,120 @@
+// The VIEW panel: the bodies' pictures, the trail length, the sphere scale
+// and what the view shows. Every action redraws the view at once.
+#include <string>
+
+#include "panels/panels.h"
+#include "panels/tool_panels.h"
+#include "project/numbers.h"
+#include "shell/globals.h"
+#include "shell/skin.h"
+#include "view/gl.h"
+#include "view/scene.h"
+#include "view/textures.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 65;
+
+struct Button {
+    int id;
+    const char* caption;
+    int x, width;
+    const char* tip;
+};
+// The text buttons in the order they are made (all at y 30, 20 high); the
+// tooltips go on in this order too. Each frame's contents are placed from
+// the frame's left edge (6, 145, 415).
+constexpr Button kButtons[] = {
+    {kViewImage1, "OBJECT 1", 6 + 5, 60, "Load Image"},
+    {kViewImage2, "OBJECT 2", 6 + 65, 60, "Load Image"},
+    {kViewTrailPoints, "TRAIL POINTS", 145 + 10, 90, "Update TRAIL POINTS"},
+    {kViewSphereScale, "SPHERE SCALE", 145 + 130, 90, "Update SPHERE SCALE"},
+    {kViewAxes, "AXIS", 415 + 5, 38, "Show AXIS"},
+    {kViewLines, "LINE", 415 + 45, 38, "Show LINES from (0,0,0,) to OBJECTS"},
+    {kViewTrails, "TRAIL", 415 + 85, 38, "Show TRAILS"},
+    {kViewSpheres, "OBJ", 415 + 125, 38, "Show SPHERE"},
+};
+
+constexpr std::uint32_t kFrameStyle = WS_CHILD | WS_VISIBLE | BS_CENTER;
+
+void MakeButton(const Button& b) {
+    SetUpTextButton(CreatePanelButton(hViewDlg, b.id, b.caption, b.x, 30, b.width, 20));
+}
+
+void MakeField(int id, const char* text, int x) {
+    CreateEditBox(hViewDlg, id, text, x, 30, 30, 20, WS_CHILD | WS_VISIBLE | ES_RIGHT, WS_EX_CLIENTEDGE);
+}
+
+long double ReadField(int id) { return ReadNumber(GetWindowText(GetDlgItem(hViewDlg, id))); }
+
+void ChooseImage(int body) {
+    ChooseTextureImage(body);
+    // Also after a cancel: every body's texture is made afresh from its file.
+    LoadAllTextures();
+    RefreshView();
+}
+
+void Toggle(std::int16_t& hidden) {
+    hidden = static_cast<std::int16_t>(~hidden);
+    RefreshView();
+}
+
+}  // namespace
+
+void RefreshView() {
+    InitGL(RenderWidth, RenderHeight);
+    BuildScene();
+    UpdateCamera();
+    RenderFrame();
+}
+
+void BuildViewPanel() {
+    CreateBackground(hViewDlg, kWidth, kHeight, true);
+    CreateGroupBox(hViewDlg, kNoId, "LOAD IMAGE", 6, 6, 130, 50, kFrameStyle);
+    MakeButton(kButtons[0]);
+    MakeButton(kButtons[1]);
+    CreateGroupBox(hViewDlg, kNoId, "PARAMS", 145, 6, 260, 50, kFrameStyle);
+    MakeButton(kButtons[2]);
+    MakeButton(kButtons[3]);
+    // Each box directly to the right of its button.
+    MakeField(kViewTrailField, "100", 145 + 100);
+    MakeField(kViewScaleField, "1", 145 + 220);
+    CreateGroupBox(hViewDlg, kNoId, "SHOW :", 415, 6, 168, 50, kFrameStyle);
+    for (int i = 4; i < 8; ++i) MakeButton(kButtons[i]);
+    SetUpExitButton(CreatePanelButton(hViewDlg, kPanelExit, "EXIT", 600, 10, 31, 31));
+}
+
+std::int32_t ViewPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        for (const Button& b : kButtons) AttachTooltip(hwnd, b.id, b.tip);
+        AttachTooltip(hwnd, kPanelExit, "Hide VIEW Dialog");
+        return 0;
+    case WM_COMMAND:
+        switch (ButtonCommandId(wParam)) {
+        case kViewImage1: ChooseImage(1); break;
+        case kViewImage2: ChooseImage(2); break;
+        case kViewTrailPoints:
+            // Rounded half to even and kept within what the trail buffers hold.
+            TrailPoints = TrailPointsFromNumber(ReadField(kViewTrailField));
+            RefreshView();
+            break;
+        case kViewSphereScale:
+            SphereScale = static_cast<double>(ReadField(kViewScaleField));
+            RefreshView();
+            break;
+        case kViewAxes: Toggle(HideAxes); break;
+        case kViewLines: Toggle(HideLines); break;
+        case kViewTrails: Toggle(HideTrails); break;
+        case kViewSpheres: Toggle(HideSpheres); break;
+        case kPanelExit: ShowWindow(hwnd, SW_HIDE); break;
+        default: break;
+        }
+        return 0;
+    case WM_CLOSE:  // consumed: the panel stays open
+    case WM_DESTROY:
+        return 1;
+    default:
+        return 0;
+    }
+}
