@@ -255,22 +255,28 @@ TEST_F(InputTest, ASpacePressIgnoresEnterAndThePointerAndEndsOnAnyKeyUp) {
     EXPECT_EQ(Clicks(b), 1);
 }
 
-// The keys of the X server, held long enough for the auto-repeat, through
-// the layer's dialog-key handling (Enter reaches the button because it asks).
+// The keys of the X server through the layer's dialog-key handling (Enter
+// reaches the button because it asks for it): Enter held past the X server's
+// auto-repeat delay (660 ms, then 25 a second) clicks again and again; the
+// space bar, held for less than that, clicks once, on release. (Holding the
+// space bar into the auto-repeat is left to the message table above: the
+// layer may see a repeat's release as a real one when the X server is slow.)
 TEST_F(InputTest, HeldKeysOfTheXServer) {
     struct Row {
         const char* key;
+        int holdMs;
         bool everyRepeat;
     };
-    for (const Row row : {Row{"Return", true}, Row{"space", false}}) {
+    for (const Row row : {Row{"Return", 900, true}, Row{"space", 300, false}}) {
         SCOPED_TRACE(row.key);
         HWND b = Plain(row.everyRepeat ? 570 : 571);
         SetFocus(b);
         ASSERT_TRUE(PumpUntil([&] { return GetFocus() == b; }));
         ClearLog();
         ASSERT_TRUE(Xdo(std::string("keydown ") + row.key));
-        Pump(900);  // the X server repeats after 660 ms, then 25 times a second
+        Pump(row.holdMs);
         const int held = Clicks(b);
+        const ButtonState heldState = State(b);
         ASSERT_TRUE(Xdo(std::string("keyup ") + row.key));
         Pump(50);
         if (row.everyRepeat) {
@@ -278,6 +284,7 @@ TEST_F(InputTest, HeldKeysOfTheXServer) {
             EXPECT_EQ(Clicks(b), held);
         } else {
             EXPECT_EQ(held, 0);
+            EXPECT_EQ(heldState, ButtonState::Pressed);
             EXPECT_EQ(Clicks(b), 1);
         }
         DestroyWindow(b);
