@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Starts the real program (on the test's display), checks that it comes up
+# with its host, bar and DATA panel and no message box (so its default
+# textures were found beside it), closes the host through the window manager
+# and expects exit code 1.
+#   program_test.sh <program>                  the program as built
+#   program_test.sh --installed <build folder>  installed into a fresh prefix,
+#                                              started through <prefix>/bin
+set -uo pipefail
+
+if [ "${1:-}" = "--installed" ]; then
+  prefix=$(mktemp -d)
+  trap 'rm -rf "$prefix"' EXIT
+  cmake --install "$2" --prefix "$prefix" >/dev/null || { echo "install failed"; exit 1; }
+  program=$prefix/bin/zorvant
+  [ -L "$program" ] || { echo "$program is not a link"; exit 1; }
+  for f in zorvant def_1.bmp def_2.bmp; do
+    [ -f "$prefix/lib/zorvant/$f" ] || { echo "missing lib/zorvant/$f"; exit 1; }
+  done
+else
+  program=$1
+fi
+
+"$program" &
+pid=$!
+fail() {
+  echo "$1"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  exit 1
+}
+
+# Top-level windows of the program that the window manager has mapped.
+managed() {
+  for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '.*' 2>/dev/null); do
+    xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'Normal' && xdotool getwindowname "$w"
+  done | sort
+}
+
+host=""
+for _ in $(seq 1 100); do
+  host=$(xdotool search --all --onlyvisible --pid "$pid" --name '^ZORVANT$' 2>/dev/null | head -1)
+  [ -n "$host" ] && break
+  sleep 0.1
+done
+[ -n "$host" ] || fail "the host window did not appear"
+sleep 1
+windows=$(managed)
+expected=$(printf '%s\n' "DATA dialog" "ZORVANT" "ZORVANT MAIN dialog" | sort)
+[ "$windows" = "$expected" ] || fail "windows on screen: [$windows], expected [$expected]"
+
+xdotool windowactivate --sync "$host" key alt+F4 || fail "could not close the host"
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end"
+wait "$pid"
+rc=$?
+[ "$rc" = 1 ] || { echo "exit code $rc, expected 1"; exit 1; }
+echo "ok"
