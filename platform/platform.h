@@ -378,9 +378,11 @@ void SetModalResponder(ModalResponder* responder);
 
 struct PlatformFont;
 using HFONT = PlatformFont*;
-// A font by face name and character height in pixels (a negative height as
-// the program passes it means character height). Unknown faces ("FONT_MAIN",
-// "MS Sans Serif") map to the system's sans-serif face.
+// A font by face name and height in pixels: a negative height (as the program
+// passes it) is the character height, a positive one the cell height. Unknown
+// faces ("FONT_MAIN", "MS Sans Serif") map to Liberation Sans, else the
+// system's sans-serif face; "MS Sans Serif" keeps its narrow widths (drawn at
+// 85 %). Weight 400 is normal, 700 bold.
 HFONT CreateFontByFace(const std::string& face, int height, int weight);
 int GetFontPixelHeight(HFONT font);  // the character height it was made with
 // Controls take their font with WM_SETFONT (wParam HFONT, lParam redraw).

@@ -6,8 +6,8 @@
 //
 // Every control takes the font of the panel it is made on. Face names that
 // no installed font carries ("MS Sans Serif", "FONT_MAIN") map to Liberation
-// Sans, whose letters have the widths the program's captions were laid out
-// for, or to the system's sans-serif face when it is missing.
+// Sans (the metrics of the usual sans face), or to the system's sans-serif
+// face when it is missing; "MS Sans Serif" is drawn narrower, as that face is.
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -233,6 +233,12 @@ LRESULT ControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
 HFONT CreateFontByFace(const std::string& face, int height, int weight) {
     auto* f = new PlatformFont;
     QFont font(FamilyFor(face));
+    // The dialog face is a narrow one (5 pixels a character at 8 points); the
+    // sans face drawn at 85 % of its width has its metrics, so the program's
+    // captions and numbers fit the boxes laid out for it.
+    if (QString::fromUtf8(face.c_str()).compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0 &&
+        font.family() != QLatin1String("MS Sans Serif"))
+        font.setStretch(85);
     font.setStyleStrategy(QFont::PreferAntialias);
     const int w = weight <= 0 ? 400 : std::clamp(weight, 100, 900);
     font.setWeight(QFont::Weight(w));

@@ -80,6 +80,12 @@ TEST_F(ControlsTest, ATextBoxStopsTakingCharactersWhenFull) {
     Type(le, Qt::Key_1, "1");
     EXPECT_EQ(GetWindowText(edit), longText.substr(0, longText.size() - 1));
 
+    // The widest number the panels show fits their 70-pixel boxes.
+    HWND number = CreateEditBox(panel, 205, "", 200, 36, 70, 20, WS_CHILD | WS_VISIBLE | ES_RIGHT, WS_EX_CLIENTEDGE);
+    auto* nle = static_cast<QLineEdit*>(number->widget.data());
+    for (const QChar ch : QString("-1.496000e+11")) Type(nle, Qt::Key_unknown, QString(ch));
+    EXPECT_EQ(nle->text(), "-1.496000e+11");
+
     HWND plain = CreateEditBox(panel, 337, "1", 115, 45, 100, 20, WS_CHILD | WS_VISIBLE, 0);
     auto* ple = static_cast<QLineEdit*>(plain->widget.data());
     EXPECT_TRUE(ple->alignment() & Qt::AlignLeft);
@@ -178,9 +184,12 @@ TEST_F(ControlsTest, FontsMapUnknownFacesToTheSansFaceAndKeepTheirHeight) {
         int height;
         int pixels;
         const char* family;
+        int stretch;
     };
-    for (const Case c : {Case{"FONT_MAIN", -18, 18, "Liberation Sans"}, Case{"MS Sans Serif", -11, 11, "Liberation Sans"},
-                         Case{"FONT_MAIN", -13, 13, "Liberation Sans"}, Case{"DejaVu Sans", -12, 12, "DejaVu Sans"}}) {
+    for (const Case c : {Case{"FONT_MAIN", -18, 18, "Liberation Sans", QFont::AnyStretch},
+                         Case{"MS Sans Serif", -11, 11, "Liberation Sans", 85},
+                         Case{"FONT_MAIN", -13, 13, "Liberation Sans", QFont::AnyStretch},
+                         Case{"DejaVu Sans", -12, 12, "DejaVu Sans", QFont::AnyStretch}}) {
         HFONT f = CreateFontByFace(c.face, c.height, 400);
         ASSERT_TRUE(f) << c.face;
         EXPECT_EQ(GetFontPixelHeight(f), c.pixels) << c.face;
@@ -188,7 +197,10 @@ TEST_F(ControlsTest, FontsMapUnknownFacesToTheSansFaceAndKeepTheirHeight) {
         EXPECT_EQ(info.family().toStdString(), c.family) << c.face;
         EXPECT_EQ(info.pixelSize(), c.pixels) << c.face;
         EXPECT_EQ(info.weight(), 400) << c.face;
+        EXPECT_EQ(f->font.stretch(), c.stretch) << c.face;
     }
+    // The dialog face's average character is 5 pixels wide at 8 points.
+    EXPECT_EQ(QFontMetrics(zv::FontFor(zv::PanelFont())).averageCharWidth(), 5);
     // A positive height is the cell height: the font's line fits in it.
     HFONT cell = CreateFontByFace("FONT_MAIN", 20, 700);
     EXPECT_LE(QFontMetrics(cell->font).height(), 20);
