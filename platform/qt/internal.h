@@ -144,6 +144,12 @@ WPARAM SizeType(HWND hwnd);
 void FlushGraveyard();
 // Owned windows follow their owner's minimise and restore.
 void OwnerStateChanged(HWND owner, bool minimized);
+// Keyboard focus. Disabling the focus window leaves the focus on it, as on
+// the desktop (Qt would move it and report the loss): the layer keeps it
+// there itself until another window takes the focus.
+extern HWND g_keptFocus;     // the disabled window that still has the focus
+extern HWND g_quietFocus;    // focus changes of this window are not reported
+extern HWND g_lastFocusLost; // the window that lost the focus last
 // State changes the layer makes itself are not reported as system commands.
 extern HWND g_selfStateChange;
 extern HWND g_silentStateChange;

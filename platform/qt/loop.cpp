@@ -129,6 +129,20 @@ public:
         }
         return QObject::event(e);
     }
+
+protected:
+    // A disabled window that kept the focus loses it, announced, before
+    // another widget gains it.
+    bool eventFilter(QObject* target, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn && zv::IsLive(zv::g_keptFocus) &&
+            target != zv::g_keptFocus->widget.data() && target->isWidgetType()) {
+            HWND kept = zv::g_keptFocus;
+            zv::g_keptFocus = nullptr;
+            zv::g_lastFocusLost = kept;
+            SendMessage(kept, WM_KILLFOCUS, WPARAM(zv::RecordOf(target)), 0);
+        }
+        return false;
+    }
 };
 
 void WakeForModal() {
@@ -142,6 +156,7 @@ namespace zv {
 void InitLoop() {
     if (g_wake) return;
     g_pump = new Pump;
+    qApp->installEventFilter(g_pump);
     g_wake = new QTimer;
     g_wake->setSingleShot(true);
     g_wake->setTimerType(Qt::PreciseTimer);

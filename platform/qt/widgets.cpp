@@ -143,10 +143,12 @@ protected:
             e->accept();  // keys reach the window, not shortcuts
             return true;
         case QEvent::FocusIn:
-            SendMessage(h, WM_SETFOCUS, WPARAM(s_lastFocusLost), 0);
+            if (zv::g_quietFocus == h) return true;
+            SendMessage(h, WM_SETFOCUS, WPARAM(zv::g_lastFocusLost), 0);
             return true;
         case QEvent::FocusOut:
-            s_lastFocusLost = h;
+            if (zv::g_quietFocus == h) return true;
+            zv::g_lastFocusLost = h;
             SendMessage(h, WM_KILLFOCUS, WPARAM(GetFocus()), 0);
             return true;
         case QEvent::Resize: {
@@ -210,10 +212,7 @@ public:
 
 private:
     HWND h_;
-    static HWND s_lastFocusLost;
 };
-
-HWND CustomWidget::s_lastFocusLost = nullptr;
 
 // ------------------------------------------------------------------ panels
 

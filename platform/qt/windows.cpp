@@ -30,6 +30,9 @@
 namespace zv {
 HWND g_selfStateChange = nullptr;
 HWND g_silentStateChange = nullptr;
+HWND g_keptFocus = nullptr;
+HWND g_quietFocus = nullptr;
+HWND g_lastFocusLost = nullptr;
 }  // namespace zv
 
 namespace {
@@ -108,6 +111,8 @@ void FinalizeTree(HWND h) {
     zv::RemoveWindowMessages(h);
     zv::ForgetTool(h);
     if (g_capture == h) g_capture = nullptr;
+    if (zv::g_keptFocus == h) zv::g_keptFocus = nullptr;
+    if (zv::g_lastFocusLost == h) zv::g_lastFocusLost = nullptr;
     if (h->glWindow) zv::DestroyGLSurface(h);
     if (h->parent && zv::IsLive(h->parent)) Unlink(h->parent->children, h);
     if (h->owner && zv::IsLive(h->owner)) Unlink(h->owner->owned, h);
@@ -519,7 +524,19 @@ bool EnableWindow(HWND hwnd, bool enable) {
     const bool wasDisabled = !hwnd->enabled;
     if (hwnd->enabled != enable) {
         hwnd->enabled = enable;
-        if (hwnd->widget) hwnd->widget->setEnabled(enable);
+        if (QWidget* w = hwnd->widget) {
+            const bool focused = QApplication::focusWidget() == w;
+            // Qt takes the focus off a widget it disables and gives it back
+            // to none; the desktop leaves it where it is, unannounced.
+            zv::g_quietFocus = hwnd;
+            w->setEnabled(enable);
+            if (enable && zv::g_keptFocus == hwnd && !QApplication::focusWidget()) {
+                w->setFocus(Qt::OtherFocusReason);
+                zv::g_keptFocus = nullptr;
+            }
+            zv::g_quietFocus = nullptr;
+            if (!enable && focused && QApplication::focusWidget() != w) zv::g_keptFocus = hwnd;
+        }
         SendMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
     }
     return wasDisabled;
@@ -644,7 +661,7 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() {
     QWidget* f = QApplication::focusWidget();
-    if (!f) return nullptr;
+    if (!f) return zv::IsLive(zv::g_keptFocus) ? zv::g_keptFocus : nullptr;
     HWND h = zv::RecordOf(f);
     return zv::IsLive(h) ? h : nullptr;
 }

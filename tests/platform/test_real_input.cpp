@@ -165,3 +165,32 @@ TEST_F(SerialInputTest, DraggingWithTheCaptionMessageMovesTheWindow) {
         return after.left == before.left + 60 && after.top == before.top + 42;
     })) << "moved to " << after.left << "," << after.top << " from " << before.left << "," << before.top;
 }
+
+TEST_F(SerialInputTest, DisablingTheFocusWindowLeavesTheFocusOnIt) {
+    SetFocus(view);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == view; }));
+    ClearLog();
+    EnableWindow(view, false);
+    Pump(20);
+    EXPECT_TRUE(Messages(view, WM_KILLFOCUS).empty());
+    EXPECT_EQ(GetFocus(), view);
+    // Enabled again: still the focus, nothing announced.
+    EnableWindow(view, true);
+    Pump(20);
+    EXPECT_TRUE(Messages(view, WM_KILLFOCUS).empty());
+    EXPECT_TRUE(Messages(view, WM_SETFOCUS).empty());
+    EXPECT_EQ(GetFocus(), view);
+
+    // Disabled, then the focus moves on: the loss is told first.
+    EnableWindow(view, false);
+    ClearLog();
+    SetFocus(other);
+    Pump(20);
+    std::vector<std::pair<HWND, UINT>> order;
+    for (const Logged& l : g_log)
+        if (l.message == WM_KILLFOCUS || l.message == WM_SETFOCUS) order.emplace_back(l.hwnd, l.message);
+    EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{{view, WM_KILLFOCUS}, {other, WM_SETFOCUS}}));
+    ASSERT_FALSE(Messages(view, WM_KILLFOCUS).empty());
+    EXPECT_EQ(HWND(Messages(view, WM_KILLFOCUS)[0].wParam), other);
+    EXPECT_EQ(GetFocus(), other);
+}
