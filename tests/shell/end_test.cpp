@@ -93,6 +93,18 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndTest,
                                            EndCase{"HostCloseDuringRun", Way::HostSystemClose, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ProgramTest, BarCommandsActOnClickNotificationsOnly) {
+    ASSERT_TRUE(Start());
+    for (unsigned notification : {2u, 5u, 0x100u}) {
+        SendMessage(hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, notification), 0);
+        EXPECT_TRUE(IsWindow(hRenderHost)) << notification;
+    }
+    // Notification 1 counts as a click as well.
+    SendMessage(hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, 1), 0);
+    EXPECT_FALSE(IsWindow(hRenderHost));
+    EXPECT_EQ(RunMessageLoop(), 1);
+}
+
 // The same from outside: the window manager's close on the host (Alt+F4, as
 // the task bar's close does) and a real click on END PROGRAM.
 TEST_F(RealInputTest, RealCloseOfTheHostEndsTheProgram) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include <string>
 
 #include "shell/control_bar.h"
@@ -71,6 +72,12 @@ TEST_F(RealInputTest, MinimisingTheBarTakesHostAndPanelsAlong) {
     // The host's restore command brings the bar back from its icon.
     SendMessage(hRenderHost, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_TRUE(st::PumpUntil([] { return IsWindowVisible(hMainBar) && !IsIconic(hMainBar); }));
+}
+
+TEST_F(RealInputTest, BarMinimisedBySizeMessageTakesTheHost) {
+    ASSERT_TRUE(Start());
+    SendMessage(hMainBar, WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(640, 64));
+    EXPECT_TRUE(st::PumpUntil([] { return IsIconic(hRenderHost); }));
 }
 
 TEST_F(ProgramTest, MiddleDragTurnsTheViewOnlyWithTheMiddleButtonAlone) {
@@ -196,6 +203,41 @@ TEST_F(ProgramTest, FrameTickSamplesTheBodiesAndFollowsTheLookedAtOne) {
     Sim.X[1] = 51;
     SendMessage(hGLWnd, WM_TIMER, 7, 0);
     EXPECT_EQ(TrailX1.At(0), 51);
+}
+
+TEST_F(ProgramTest, FrameTickRefreshesOnlyThePanelsRecordedAsShown) {
+    ASSERT_TRUE(Start());
+    const struct {
+        int data, time;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {SW_SHOW, SW_HIDE, {"ShowDataBodies"}},
+        {SW_HIDE, SW_SHOW, {"UpdateTimeDisplay"}},
+        {SW_SHOW, SW_SHOW, {"UpdateTimeDisplay", "ShowDataBodies"}},
+        {SW_HIDE, SW_HIDE, {}},
+    };
+    LookTo = 1;
+    HideTrails = 0;
+    ResetTrails();
+    double x = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("data " + std::to_string(c.data) + ", time " + std::to_string(c.time));
+        DataDlgShown = c.data;
+        TimeDlgShown = c.time;
+        LookAtX = 0;
+        Sim.X[1] = ++x;
+        st::g_panelCalls.clear();
+        SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
+        std::vector<std::string> names;
+        for (const st::PanelCall& p : st::g_panelCalls) {
+            names.push_back(p.name);
+            // After the trail sample, before the look-at point follows it.
+            EXPECT_EQ(p.trailHead, x) << p.name;
+            EXPECT_EQ(p.lookAtX, 0) << p.name;
+        }
+        EXPECT_EQ(names, c.calls);
+        EXPECT_EQ(LookAtX, x);
+    }
 }
 
 TEST_F(ProgramTest, FrameTimerDrivesTicksThroughTheLoop) {

@@ -12,11 +12,13 @@
 #include "shell/globals.h"
 #include "shell/skin.h"
 #include "shell/startup.h"
+#include "view/scene.h"
 
 namespace st {
 
 HINSTANCE g_instance = nullptr;
 GLCalls g_gl;
+std::vector<PanelCall> g_panelCalls;
 
 }  // namespace st
 
@@ -43,6 +45,18 @@ bool __wrap__Z11MakeCurrentP10PlatformDCP17PlatformGLContext(HDC dc, HGLRC conte
     if (dc && !context) ++st::g_gl.makeNoneCurrent;
     return __real__Z11MakeCurrentP10PlatformDCP17PlatformGLContext(dc, context);
 }
+// The panels' operations that the frame tick calls.
+void __real__Z17UpdateTimeDisplayv();
+void __real__Z14ShowDataBodiesv();
+void __wrap__Z17UpdateTimeDisplayv() {
+    st::g_panelCalls.push_back({"UpdateTimeDisplay", TrailX1.At(0), LookAtX});
+    __real__Z17UpdateTimeDisplayv();
+}
+void __wrap__Z14ShowDataBodiesv() {
+    st::g_panelCalls.push_back({"ShowDataBodies", TrailX1.At(0), LookAtX});
+    __real__Z14ShowDataBodiesv();
+}
+
 void __wrap__Z15PostQuitMessagei(int code) {
     ++st::g_gl.quitPosted;
     __real__Z15PostQuitMessagei(code);
@@ -85,6 +99,7 @@ bool WaitSettled(HWND top) {
 
 void ProgramTest::SetUp() {
     g_gl = GLCalls{};
+    g_panelCalls.clear();
     ForceGLFailureForTest(0);
     SetModalResponder(&boxes);
 }

@@ -26,6 +26,15 @@ struct GLCalls {
 };
 extern GLCalls g_gl;
 
+// Calls of the panels' live-value operations, in order, each with what the
+// first trail slot of body 1 and the look-at x were at that moment.
+struct PanelCall {
+    const char* name;
+    double trailHead;
+    double lookAtX;
+};
+extern std::vector<PanelCall> g_panelCalls;
+
 // Records every message box and answers OK.
 class Boxes : public ModalResponder {
 public:
