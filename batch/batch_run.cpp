@@ -29,6 +29,22 @@ long double Length(long double x, long double y, long double z) { return sqrtl(x
 
 const std::atomic<int> kNeverStop{0};
 
+constexpr long long kStretchSteps = 4096;  // the stop flag is tested at least this often
+
+// The hot loop: count steps and nothing else, like the bare loop. It steps a
+// copy whose address is never taken, so the compiler keeps one copy of every
+// value; the caller's state gets the result. Returns the steps done, fewer
+// than count when a step could not be computed.
+[[gnu::noinline]] long long StepStretch(SimLocals& state, long long count) {
+    SimLocals s = state;
+    long long n = 0;
+    for (; n < count; ++n)
+        if (!SimulationStep(s)) [[unlikely]]
+            break;
+    state = s;
+    return n;
+}
+
 // Measures the figures of one state and keeps the largest deviations.
 struct Checker {
     RunReport& report;
@@ -216,34 +232,37 @@ RunReport Integrate(const BatchStart& start, const RunSettings& settings, CsvOut
     PrepareFloatingPoint();
     row(0);
     long long step = 0;
+    // The next step numbers at which something happens; past the end they never come.
+    auto after = [](long long step, long long by) {
+        return std::numeric_limits<long long>::max() - step < by ? std::numeric_limits<long long>::max() : step + by;
+    };
     long long nextRow = every, nextCheck = checkEvery, nextPoll = kPollSteps;
     const auto began = std::chrono::steady_clock::now();
     while (step < steps) {
-        const long long until = std::min({steps, nextRow, nextCheck, nextPoll});
-        // The hot loop: the step and one relaxed load, nothing else.
-        while (step < until) {
-            if (!SimulationStep(s)) [[unlikely]] {
-                r.End = ClassifySeparation(MeasureSeparation(s)) == SeparationFault::Coincident ? RunEnd::Coincident
-                                                                                                  : RunEnd::NotFinite;
-                goto ended;
-            }
-            ++step;
-            if (stop.load(std::memory_order_relaxed) != 0) [[unlikely]] {
-                r.End = RunEnd::Stopped;
-                goto ended;
-            }
+        const long long until = std::min({steps, nextRow, nextCheck, nextPoll, after(step, kStretchSteps)});
+        const long long done = StepStretch(s, until - step);
+        step += done;
+        if (step != until) [[unlikely]] {
+            r.End = ClassifySeparation(MeasureSeparation(s)) == SeparationFault::Coincident ? RunEnd::Coincident
+                                                                                              : RunEnd::NotFinite;
+            break;
+        }
+        // Tested between stretches of steps, so the step loop stays the bare one.
+        if (stop.load(std::memory_order_relaxed) != 0) [[unlikely]] {
+            r.End = RunEnd::Stopped;
+            break;
         }
         if (step == nextRow) {
             row(step);
-            nextRow = step > std::numeric_limits<long long>::max() - every ? steps + 1 : step + every;
+            nextRow = after(step, every);
         } else if (step == nextCheck) {
             long double relative;
             checker.Check(s, step, relative);
         }
         if (step == nextCheck)
-            nextCheck = step > std::numeric_limits<long long>::max() - checkEvery ? steps + 1 : step + checkEvery;
+            nextCheck = after(step, checkEvery);
         if (step == nextPoll) {
-            nextPoll = step + kPollSteps;
+            nextPoll = after(step, kPollSteps);
             if (settings.Progress) settings.Progress(step);
             if (csv && csv->Failed()) {
                 r.End = RunEnd::OutputFailed;
@@ -251,7 +270,6 @@ RunReport Integrate(const BatchStart& start, const RunSettings& settings, CsvOut
             }
         }
     }
-ended:
     r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     r.StepsDone = step;
     if (lastRow != step) row(step);

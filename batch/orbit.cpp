@@ -111,7 +111,7 @@ PeriodMeter::PeriodMeter(const SimLocals& start, long double m1, long double m2)
         return;
     }
     const long double fastestRate = k.AngularMomentum / (periapsis * periapsis);  // rad/s at periapsis
-    const long double stride = (kPi / 32) / (fastestRate * stepLength_);
+    const long double stride = (kPi / 16) / (fastestRate * stepLength_);
     stride_ = stride >= 1 ? (stride < 1e15L ? static_cast<long long>(stride) : 1000000000000000LL) : 1;
 
     const Vec e1 = (1 / rr) * r;
@@ -133,7 +133,8 @@ void PeriodMeter::Observe(const SimLocals& s, long long step) {
     const Vec v = sign_ * (Velocity2(s) - Velocity1(s)) + (stepLength_ / 2) * accel;
 
     const Vec e1{e1_[0], e1_[1], e1_[2]}, e2{e2_[0], e2_[1], e2_[2]}, n{n_[0], n_[1], n_[2]};
-    const long double wrapped = atan2l(Dot(r, e2), Dot(r, e1));
+    // The angle needs no more than double precision; atan2l costs far more.
+    const long double wrapped = std::atan2(static_cast<double>(Dot(r, e2)), static_cast<double>(Dot(r, e1)));
     const long double rate = Dot(Cross(r, v), n) / (rr * rr);  // rad/s
     const long double time = static_cast<long double>(step) * stepLength_;
 

@@ -43,7 +43,7 @@ KeplerOrbit KeplerFromState(const SimLocals& s, long double m1, long double m2);
 //
 // The run calls Observe at increasing step numbers, never more than
 // CheckStride() steps apart; that stride keeps the angle turned between two
-// calls near pi/32 even at periapsis, so the angle unwraps safely and the
+// calls near pi/16 even at periapsis, so the angle unwraps safely and the
 // crossing is found by cubic Hermite interpolation of the angle between two
 // calls (the angular rate from the velocity brought to the step's time).
 // Checking only every so many steps keeps the cost off the step loop.

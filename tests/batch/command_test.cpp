@@ -293,6 +293,43 @@ TEST_F(Command, BodiesThatMeetEndTheRunWithStatusThree) {
     EXPECT_TRUE(Contains(o.out, "steps         1 of 10\n")) << o.out;
 }
 
+// The number after `key` in text, 0 when absent.
+double NumberAfter(const std::string& text, const std::string& key) {
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) return 0;
+    const char* p = text.data() + at + key.size();
+    double v = 0;
+    std::from_chars(p, text.data() + text.size(), v);
+    return v;
+}
+
+TEST(ShippedExample, SunEarthKeepsItsEnergyAndPeriodOverAHundredOrbits) {
+    // The shipped Sun-Earth project: a circular orbit, dt 3600 s, 8766 steps
+    // a turn (w dt = 7.2e-4). Semi-implicit Euler keeps the energy within
+    // (w dt)^2 = 5.1e-7 of the start and shifts the period by 0.7 (w dt)^2
+    // (see the in-process test); the bounds are 1e-6 and 5.1e-7.
+    const std::string project = std::string(ZV_PROJECTS_DIR) + "/Sun-Earth.txt";
+    ASSERT_TRUE(std::filesystem::exists(project)) << project;
+    ScratchDir dir;
+    const std::string csvPath = dir / "sun-earth.csv";
+    const Outcome o = RunTool({project, "--steps", "876600", "--csv", csvPath});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const double largest = NumberAfter(o.out, "energy error      largest relative ");
+    EXPECT_GT(largest, 0) << o.out;
+    EXPECT_LT(largest, 1e-6) << o.out;
+    // The rows are among the states the summary looked at.
+    const Csv csv = ParseCsv(ReadAll(csvPath));
+    ASSERT_TRUE(csv.problems.empty()) << csv.problems.front();
+    double rowsLargest = 0;
+    for (const auto& row : csv.rows) rowsLargest = std::max(rowsLargest, std::fabs(row[15]));
+    EXPECT_GT(rowsLargest, 0.5 * largest);
+    EXPECT_LE(rowsLargest, largest * (1 + 1e-3));  // the summary shows four digits
+    EXPECT_TRUE(Contains(o.out, "(mean of 100 turns)")) << o.out;
+    const double difference = NumberAfter(o.out, "relative difference ");
+    EXPECT_GT(difference, 0) << o.out;
+    EXPECT_LT(difference, 5.1e-7) << o.out;
+}
+
 // Starts a long run writing a CSV, waits until it is under way, sends sig.
 Outcome StopWith(int sig, const ScratchDir& dir, const std::string& project, const std::string& csvPath) {
     const std::string outPath = dir / "stdout.txt", errPath = dir / "stderr.txt";

@@ -187,8 +187,8 @@ TEST(PeriodMeter, AgreesWithASearchOfEveryStep) {
 
         PeriodMeter meter(s, c.m1, c.m2);
         ASSERT_TRUE(meter.Active()) << meter.Why();
-        // At least 64 looks per turn, and at periapsis no more than pi/32 apart.
-        EXPECT_LE(meter.CheckStride(), static_cast<long long>(c.stepsPerOrbit / 64));
+        // At least 32 looks per turn, and at periapsis no more than pi/16 apart.
+        EXPECT_LE(meter.CheckStride(), static_cast<long long>(c.stepsPerOrbit / 32));
         SimLocals run = s;
         meter.Observe(run, 0);
         for (long long n = 1; n <= steps; ++n) {
