@@ -1,0 +1,262 @@
+// The IMPULSE panel on the running program: what a press adds to the struck
+// body, the refusal for a body without mass, presses during a run, and the
+// panel's controls.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "panels/tool_panels.h"
+#include "shell/globals.h"
+#include "simulation/simulation.h"
+#include "tests/panels/tool_panel_support.h"
+
+namespace {
+
+using pt::PanelsTest;
+
+using Vec = std::array<long double, 3>;
+
+Vec Velocity(int body) {
+    SimulationAccess access;
+    return {Sim.VX[body], Sim.VY[body], Sim.VZ[body]};
+}
+
+void SetBody(int body, long double mass, const Vec& v) {
+    SimulationAccess access;
+    Sim.M[body] = mass;
+    Sim.VX[body] = v[0];
+    Sim.VY[body] = v[1];
+    Sim.VZ[body] = v[2];
+    Sim.X[body] = 100.0L * body;
+    Sim.Y[body] = -3;
+    Sim.Z[body] = 0.5;
+}
+
+void TypeObject(const std::array<const char*, 4>& texts) {
+    const int fields[] = {kImpulseVX, kImpulseVY, kImpulseVZ, kImpulseMassField};
+    for (int i = 0; i < 4; ++i) pt::Type(hImpulseDlg, fields[i], texts[i]);
+}
+
+std::string Show(const Vec& v) {
+    char text[160];
+    std::snprintf(text, sizeof text, "(%.21Lg, %.21Lg, %.21Lg)", v[0], v[1], v[2]);
+    return text;
+}
+
+struct PressCase {
+    const char* what;
+    int body;
+    long double mass;                  // the struck body's
+    Vec before;
+    std::array<const char*, 4> typed;  // VX, VY, VZ, m
+    std::array<double, 4> read;        // what the press keeps of them
+    Vec afterOne, afterTwo;
+};
+
+TEST_F(PanelsTest, ImpulseAddsTheObjectsMomentumToTheStruckBodyOnly) {
+    const long double tenth = static_cast<long double>(0.1);  // a typed 0.1 is kept as a double
+    ASSERT_NE(tenth, 0.1L);
+    const PressCase cases[] = {
+        {"1000 kg at rest, 2 kg at 10 m/s", 1, 1000, {0, 0, 0}, {"10", "0", "0", "2"},
+         {10, 0, 0, 2}, {0.02L, 0, 0}, {0.04L, 0, 0}},
+        {"all four fields 0", 2, 5, {1.5L, -2, 3}, {"0", "0", "0", "0"}, {0, 0, 0, 0},
+         {1.5L, -2, 3}, {1.5L, -2, 3}},
+        {"negative components reverse the change", 2, 4, {0, 0, 0}, {"-10", "4", "-6", "2"},
+         {-10, 4, -6, 2}, {-5, 2, -3}, {-10, 4, -6}},
+        {"a negative mass reverses it too", 1, 4, {1, 1, 1}, {"10", "0", "-2", "-2"},
+         {10, 0, -2, -2}, {-4, 1, 2}, {-9, 1, 3}},
+        {"text that is no number gives 0 for its component", 1, 2, {0, 0, 0},
+         {"abc", "3", "1,5", "4"}, {0, 3, 1, 4}, {0, 6, 2}, {0, 12, 4}},
+        {"text in the mass field makes the whole change 0", 2, 2, {1, 2, 3},
+         {"10", "20", "30", "kg"}, {10, 20, 30, 0}, {1, 2, 3}, {1, 2, 3}},
+        {"leading blanks and an exponent", 1, 100, {0, 0, 0}, {"  2.5e1", "0", "0", "4"},
+         {25, 0, 0, 4}, {1, 0, 0}, {2, 0, 0}},
+        {"typed values are rounded to double before use", 1, 1, {0, 0, 0}, {"0.1", "0", "0", "1"},
+         {0.1, 0, 0, 1}, {tenth, 0, 0}, {2 * tenth, 0, 0}},
+    };
+    ShowWindow(hImpulseDlg, SW_SHOW);
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int other = 3 - c.body;
+        SetBody(c.body, c.mass, c.before);
+        SetBody(other, 7, {7, 8, 9});
+        TypeObject(c.typed);
+        const int button = c.body == 1 ? kImpulseToBody1 : kImpulseToBody2;
+
+        pt::Press(hImpulseDlg, button);
+        EXPECT_EQ(Velocity(c.body), c.afterOne) << Show(Velocity(c.body));
+        EXPECT_EQ(ImpulseVX, c.read[0]);
+        EXPECT_EQ(ImpulseVY, c.read[1]);
+        EXPECT_EQ(ImpulseVZ, c.read[2]);
+        EXPECT_EQ(ImpulseMass, c.read[3]);
+        pt::Press(hImpulseDlg, button);
+        EXPECT_EQ(Velocity(c.body), c.afterTwo) << Show(Velocity(c.body));
+
+        // The body keeps its mass and place; the other body is untouched.
+        EXPECT_EQ(Sim.M[c.body], c.mass);
+        EXPECT_EQ(Sim.X[c.body], 100.0L * c.body);
+        EXPECT_EQ(Sim.Y[c.body], -3);
+        EXPECT_EQ(Sim.Z[c.body], 0.5L);
+        EXPECT_EQ(Velocity(other), (Vec{7, 8, 9}));
+        EXPECT_EQ(Sim.M[other], 7);
+        // The fields keep what was typed.
+        EXPECT_EQ(pt::TextOf(hImpulseDlg, kImpulseMassField), c.typed[3]);
+    }
+    EXPECT_TRUE(modals.records.empty());
+}
+
+TEST_F(PanelsTest, ImpulseOnABodyWithoutMassIsRefusedWithAMessage) {
+    const struct {
+        int body, button;
+        const char* text;
+    } cases[] = {
+        {1, kImpulseToBody1, "OBJECT 1 has no mass; an impulse cannot move it."},
+        {2, kImpulseToBody2, "OBJECT 2 has no mass; an impulse cannot move it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        modals.records.clear();
+        SetBody(c.body, 0, {1, -1, 0});
+        SetBody(3 - c.body, 3, {0, 0, 0});
+        TypeObject({"10", "5", "1", "2"});
+        pt::Press(hImpulseDlg, c.button);
+        EXPECT_EQ(Velocity(c.body), (Vec{1, -1, 0}));
+        EXPECT_EQ(Velocity(3 - c.body), (Vec{0, 0, 0}));
+        ASSERT_EQ(modals.records.size(), 1u);
+        EXPECT_EQ(modals.records[0].kind, ModalRecord::Box);
+        EXPECT_EQ(modals.records[0].text, c.text);
+        EXPECT_EQ(modals.records[0].caption, "ZORVANT");
+        EXPECT_EQ(modals.records[0].flags, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+// Two bodies far apart, body 2 without mass: body 1 feels no pull at all, so
+// its velocity is exactly the sum of the presses, however many steps ran.
+class ImpulseRunTest : public PanelsTest {
+protected:
+    void StartFarApart() {
+        SetBody(1, 1, {0, 0, 0});
+        SetBody(2, 0, {0, 0, 0});
+        Sim.X[1] = 0;
+        Sim.X[2] = 1e9;
+        Sim.dt = 1;
+        ASSERT_EQ(pt::StartRun(), "");
+        ASSERT_TRUE(SimulationRunning());
+    }
+};
+
+TEST_F(ImpulseRunTest, EveryPressDuringARunArrivesBetweenTwoSteps) {
+    StartFarApart();
+    TypeObject({"0.25", "-0.5", "0.125", "1"});
+    constexpr int kPresses = 40;
+    for (int i = 1; i <= kPresses; ++i) {
+        pt::Press(hImpulseDlg, kImpulseToBody1);
+        // The change is in at once: the next look at the bodies sees it.
+        ASSERT_EQ(Velocity(1), (Vec{0.25L * i, -0.5L * i, 0.125L * i})) << "press " << i;
+        pt::Pump(1);
+    }
+    long double elapsed;
+    {
+        SimulationAccess access;
+        elapsed = Sim.ElapsedTime;
+    }
+    ASSERT_TRUE(pt::StopRun());
+    // The thread stepped on in between and wrote back its last step.
+    EXPECT_GT(elapsed, 0);
+    EXPECT_GE(Sim.ElapsedTime, elapsed);
+    EXPECT_EQ(Velocity(1), (Vec{0.25L * kPresses, -0.5L * kPresses, 0.125L * kPresses}));
+    EXPECT_GT(Sim.X[1], 0);  // the body moved with its new speed
+}
+
+TEST_F(ImpulseRunTest, RefusalDuringARunDoesNotHoldTheRunWhileTheBoxIsUp) {
+    StartFarApart();
+    long double before = -1, after = -1;
+    modals.onBox = [&](const ModalRecord&) {
+        {
+            SimulationAccess access;
+            before = Sim.ElapsedTime;
+        }
+        pt::PumpUntil([&] {
+            SimulationAccess access;
+            return Sim.ElapsedTime > before;
+        }, 5000);
+        SimulationAccess access;
+        after = Sim.ElapsedTime;
+    };
+    TypeObject({"1", "0", "0", "1"});
+    pt::Press(hImpulseDlg, kImpulseToBody2);
+    ASSERT_EQ(modals.records.size(), 1u);
+    EXPECT_EQ(modals.records[0].text, "OBJECT 2 has no mass; an impulse cannot move it.");
+    EXPECT_GT(after, before) << "the run stood still while the box was up";
+    ASSERT_TRUE(pt::StopRun());
+    // Only the pull of body 1 moved it, no impulse and nothing undefined.
+    for (long double v : Velocity(2)) {
+        EXPECT_TRUE(std::isfinite(v));
+        EXPECT_LT(std::fabs(v), 1e-9L);
+    }
+}
+
+TEST_F(PanelsTest, ImpulsePanelControlsAndTooltips) {
+    const struct {
+        int id;
+        const char* text;
+        int x, y, w, h;
+        const char* tip;
+    } controls[] = {
+        {kImpulseToBody1, "TO OBJECT 1", 10, 10, 80, 20, "Apply Impulse to OBJECT 1"},
+        {kImpulseToBody2, "TO OBJECT 2", 10, 35, 80, 20, "Apply Impulse to OBJECT 2"},
+        {kImpulseVX, "0", 120, 36, 70, 20, nullptr},
+        {kImpulseVY, "0", 190, 36, 70, 20, nullptr},
+        {kImpulseVZ, "0", 260, 36, 70, 20, nullptr},
+        {kImpulseMassField, "0", 330, 36, 70, 20, nullptr},
+        {kPanelExit, "EXIT", 442, 10, 31, 31, "Hide IMPULSE Dialog"},
+    };
+    ShowWindow(hImpulseDlg, SW_SHOW);
+    ASSERT_TRUE(pt::PumpUntil([] { return IsWindowVisible(hImpulseDlg); }));
+    POINT origin{0, 0};
+    ClientToScreen(hImpulseDlg, &origin);
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.text);
+        HWND h = GetDlgItem(hImpulseDlg, c.id);
+        ASSERT_NE(h, nullptr) << c.id;
+        EXPECT_EQ(GetWindowText(h), c.text);
+        RECT r;
+        GetWindowRect(h, &r);
+        EXPECT_EQ(r.left - origin.x, c.x);
+        EXPECT_EQ(r.top - origin.y, c.y);
+        EXPECT_EQ(r.right - r.left, c.w);
+        EXPECT_EQ(r.bottom - r.top, c.h);
+        if (c.tip) {
+            EXPECT_EQ(TooltipToolText(hTooltip, h), c.tip);
+        }
+    }
+    EXPECT_NE(GetDlgItem(hImpulseDlg, 600), nullptr);
+    RECT client;
+    GetClientRect(hImpulseDlg, &client);
+    EXPECT_EQ(client.right, 480);
+    EXPECT_EQ(client.bottom, 65);
+}
+
+TEST_F(PanelsTest, ImpulseExitHidesAndCloseRequestsAreConsumed) {
+    ShowWindow(hImpulseDlg, SW_SHOW);
+    ASSERT_TRUE(IsWindowVisible(hImpulseDlg));
+    pt::Press(hImpulseDlg, kPanelExit);
+    EXPECT_FALSE(IsWindowVisible(hImpulseDlg));
+    EXPECT_TRUE(IsWindow(hImpulseDlg));
+    EXPECT_EQ(SendMessage(hImpulseDlg, WM_CLOSE, 0, 0), 1);
+    EXPECT_TRUE(IsWindow(hImpulseDlg));
+    // A command with another notification code does nothing.
+    SetBody(1, 1, {0, 0, 0});
+    TypeObject({"1", "0", "0", "1"});
+    SendMessage(hImpulseDlg, WM_COMMAND, MAKEWPARAM(kImpulseToBody1, 5),
+                LPARAM(GetDlgItem(hImpulseDlg, kImpulseToBody1)));
+    EXPECT_EQ(Velocity(1), (Vec{0, 0, 0}));
+    SendMessage(hImpulseDlg, WM_COMMAND, MAKEWPARAM(kImpulseToBody1, 1),
+                LPARAM(GetDlgItem(hImpulseDlg, kImpulseToBody1)));
+    EXPECT_EQ(Velocity(1), (Vec{1, 0, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// The TIME panel on the running program: the units, the display's masks and
+// suffixes, the clock reset (also during a run) and the panel's controls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "panels/panels.h"
+#include "panels/tool_panels.h"
+#include "shell/globals.h"
+#include "simulation/simulation.h"
+#include "tests/panels/tool_panel_support.h"
+
+namespace {
+
+using pt::PanelsTest;
+
+long double Elapsed() {
+    SimulationAccess access;
+    return Sim.ElapsedTime;
+}
+
+void SetElapsed(long double t) {
+    SimulationAccess access;
+    Sim.ElapsedTime = t;
+}
+
+std::string Display() { return pt::TextOf(hTimeDlg, kTimeDisplay); }
+
+TEST_F(PanelsTest, TimeUnitButtonsSetUnitAndScaleAndNothingElse) {
+    const struct {
+        int button;
+        int unit;
+        double scale;
+    } cases[] = {
+        // Reversed, so every press changes the unit.
+        {kTimeYears, 4, static_cast<double>(1.0L / 31536000)},
+        {kTimeDays, 3, static_cast<double>(1.0L / 86400)},
+        {kTimeHours, 2, static_cast<double>(1.0L / 3600)},
+        {kTimeSeconds, 1, 1.0},
+        {kTimeMicroseconds, 0, 1e6},
+    };
+    ASSERT_EQ(Display(), "0");
+    SetElapsed(1234.5678L);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        pt::Press(hTimeDlg, c.button);
+        EXPECT_EQ(Sim.TimeUnit, c.unit);
+        EXPECT_EQ(Sim.TimeScale, c.scale);
+        EXPECT_EQ(Elapsed(), 1234.5678L);
+        // Only a frame tick writes the display.
+        EXPECT_EQ(Display(), "0");
+    }
+}
+
+TEST_F(PanelsTest, TimeDisplayMasksAndSuffixes) {
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    const struct {
+        long double elapsed;
+        int button;
+        const char* shown;
+    } cases[] = {
+        {12.5L, kTimeSeconds, "12.500 s"},
+        {999, kTimeSeconds, "999.000 s"},
+        {3600, kTimeSeconds, "3.600e3 s"},  // not below 1000: scientific
+        {3600, kTimeHours, "1.000 h"},
+        {1000, kTimeSeconds, "1.000e3 s"},
+        {0.001L, kTimeMicroseconds, "1.000e3 us"},  // a shown 1000 in another unit
+        {999.9996L, kTimeSeconds, "1000.000 s"},    // below 1000 before rounding
+        {1.5L, kTimeMicroseconds, "1.500e6 us"},
+        {129600, kTimeDays, "1.500 d"},
+        {31536000, kTimeYears, "1.000 y"},
+        {1e20L, kTimeYears, "3.171e12 y"},
+        {0, kTimeSeconds, "0.000 s"},
+        // Negative times always take the fixed mask.
+        {-5000, kTimeSeconds, "-5000.000 s"},
+        {-7200, kTimeHours, "-2.000 h"},
+        {-0.0004L, kTimeSeconds, "-0.000 s"},
+        {nan, kTimeSeconds, "0.000e0 s"},
+        {inf, kTimeSeconds, "1.000e999 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        SetElapsed(c.elapsed);
+        pt::Press(hTimeDlg, c.button);
+        UpdateTimeDisplay();
+        EXPECT_EQ(Display(), c.shown);
+        // The value shown is kept, rounded to a double.
+        const double shown = static_cast<double>(Sim.TimeScale * c.elapsed);
+        if (std::isnan(shown))
+            EXPECT_TRUE(std::isnan(Sim.ShownTime));
+        else
+            EXPECT_EQ(Sim.ShownTime, shown);
+    }
+}
+
+TEST_F(PanelsTest, TimeDisplayKeepsItsTextForAnUnknownUnit) {
+    SetElapsed(12.5L);
+    pt::Press(hTimeDlg, kTimeSeconds);
+    UpdateTimeDisplay();
+    ASSERT_EQ(Display(), "12.500 s");
+    for (int unit : {5, 255}) {
+        Sim.TimeUnit = static_cast<std::uint8_t>(unit);
+        SetElapsed(99);
+        UpdateTimeDisplay();
+        EXPECT_EQ(Display(), "12.500 s") << unit;
+    }
+}
+
+TEST_F(PanelsTest, TimeResetSetsTheClockToZeroWithoutWritingTheDisplay) {
+    SetElapsed(500);
+    pt::Press(hTimeDlg, kTimeReset);
+    EXPECT_EQ(Elapsed(), 0);
+    EXPECT_EQ(Display(), "0");
+    UpdateTimeDisplay();
+    EXPECT_EQ(Display(), "0.000 s");
+}
+
+TEST_F(PanelsTest, TimeResetDuringARunIsNeverLost) {
+    {
+        SimulationAccess access;
+        Sim.M[1] = Sim.M[2] = 1;
+        Sim.X[1] = 0;
+        Sim.X[2] = 1e12;
+        Sim.dt = 1;
+    }
+    ASSERT_EQ(pt::StartRun(), "");
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        // Let the clock run well past what a few steps add.
+        ASSERT_TRUE(pt::PumpUntil([] { return Elapsed() > 20000; }));
+        const long double before = Elapsed();
+        pt::Press(hTimeDlg, kTimeReset);
+        // The thread went on from 0: a reset overwritten by the step in
+        // flight would leave the clock past where it was.
+        EXPECT_LT(Elapsed(), before);
+        EXPECT_LT(Elapsed(), 20000);
+    }
+    ASSERT_TRUE(pt::StopRun());
+    EXPECT_GE(Sim.ElapsedTime, 1);  // a run makes at least one step after the last reset
+}
+
+TEST_F(PanelsTest, TimePanelControlsAndTooltips) {
+    const struct {
+        int id;
+        const char* text;
+        int x, y, w, h;
+        const char* tip;
+    } controls[] = {
+        {kTimeDisplay, "0", 175, 8, 100, 20, "Elapsed TIME"},
+        {kTimeMicroseconds, "us", 11, 30, 30, 20, "Show time in microSECONDS"},
+        {kTimeSeconds, "s", 41, 30, 30, 20, "Show time in SECONDS"},
+        {kTimeHours, "h", 71, 30, 30, 20, "Show time in HOURS"},
+        {kTimeDays, "d", 101, 30, 30, 20, "Show time in DAYS"},
+        {kTimeYears, "y", 131, 30, 30, 20, "Show time in YEARS"},
+        {kTimeReset, "TIME=0", 175, 30, 100, 20, "Reset TIME to 0"},
+        {kPanelExit, "EXIT", 283, 10, 31, 31, "Hide TIME Dialog"},
+    };
+    ShowWindow(hTimeDlg, SW_SHOW);
+    ASSERT_TRUE(pt::PumpUntil([] { return IsWindowVisible(hTimeDlg); }));
+    POINT origin{0, 0};
+    ClientToScreen(hTimeDlg, &origin);
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.text);
+        HWND h = GetDlgItem(hTimeDlg, c.id);
+        ASSERT_NE(h, nullptr) << c.id;
+        EXPECT_EQ(GetWindowText(h), c.text);
+        RECT r;
+        GetWindowRect(h, &r);
+        EXPECT_EQ(r.left - origin.x, c.x);
+        EXPECT_EQ(r.top - origin.y, c.y);
+        EXPECT_EQ(r.right - r.left, c.w);
+        EXPECT_EQ(r.bottom - r.top, c.h);
+        EXPECT_EQ(TooltipToolText(hTooltip, h), c.tip);
+    }
+    RECT client;
+    GetClientRect(hTimeDlg, &client);
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 65);
+
+    pt::Press(hTimeDlg, kPanelExit);
+    EXPECT_FALSE(IsWindowVisible(hTimeDlg));
+    EXPECT_EQ(SendMessage(hTimeDlg, WM_CLOSE, 0, 0), 1);
+    EXPECT_TRUE(IsWindow(hTimeDlg));
+}
+
+}  // namespace

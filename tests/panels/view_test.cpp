@@ -1,0 +1,293 @@
+// The VIEW panel on the running program: what each button changes and that
+// each one draws the view afresh (the scene compiled into a recorder in
+// place of GL), the trail length's rounding and bounds, the sphere scale,
+// the image choice, and the panel's controls.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "panels/tool_panels.h"
+#include "shell/globals.h"
+#include "simulation/simulation.h"
+#include "tests/panels/tool_panel_support.h"
+#include "tests/view/scene_recorder.h"
+#include "view/gl.h"
+#include "view/scene.h"
+#include "view/scene_calls.h"
+
+namespace {
+
+using scenetest::Event;
+
+// What the last compiled scene holds.
+struct Scene {
+    bool compiled = false;
+    bool axes = false;
+    int lines = 0;        // origin-to-body lines
+    int trailBlocks = 0;  // one per body while trails are shown
+    std::vector<scenetest::SphereDraw> spheres;
+};
+
+Scene Recorded() {
+    Scene s;
+    s.compiled = scenetest::IndexOf(Event::NewList) != std::size_t(-1);
+    for (const scenetest::Block& b : scenetest::Blocks()) {
+        if (b.segments.empty()) {
+            ++s.trailBlocks;
+            continue;
+        }
+        const auto& c = b.segments[0].colour;
+        if (c[0] == 0 && c[1] == 1 && c[2] == 0)
+            s.axes = true;
+        else if ((c[0] == 1 && c[1] == 0 && c[2] == 0) || (c[0] == 0 && c[1] == 0 && c[2] == 1))
+            ++s.lines;
+        else
+            ++s.trailBlocks;
+    }
+    s.spheres = scenetest::Spheres();
+    return s;
+}
+
+class ViewPanelTest : public pt::PanelsTest {
+protected:
+    void SetUp() override {
+        PanelsTest::SetUp();
+        if (HasFatalFailure()) return;
+        SetSceneCalls(&scenetest::kRecorder);
+        scenetest::Events().clear();
+        ShowWindow(hViewDlg, SW_SHOW);
+    }
+    // Presses a button with a fresh record, a new viewer distance and a
+    // turned camera, so that what the press set up and drew shows.
+    void PressAndRecord(int id) {
+        scenetest::Events().clear();
+        ViewerDistance += 10;
+        CamAzimuth += 7;
+        pt::Press(hViewDlg, id);
+    }
+    // The press ran the GL set-up for the host's size and the redraw.
+    static ::testing::AssertionResult Refreshed() {
+        if (NearPlane != ViewerDistance / 1000)
+            return ::testing::AssertionFailure() << "no InitGL with the new distance";
+        if (Aspect != static_cast<double>(RenderWidth) / RenderHeight)
+            return ::testing::AssertionFailure() << "InitGL not given the host's size";
+        if (!Recorded().compiled) return ::testing::AssertionFailure() << "no scene compiled";
+        // The eye already sits where the turned camera puts it.
+        const double eye[3] = {EyeX, EyeY, EyeZ};
+        UpdateCamera();
+        if (eye[0] != EyeX || eye[1] != EyeY || eye[2] != EyeZ)
+            return ::testing::AssertionFailure() << "camera not updated";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(ViewPanelTest, EveryButtonDrawsTheViewAfresh) {
+    const int buttons[] = {kViewTrailPoints, kViewSphereScale, kViewAxes,   kViewLines,
+                           kViewTrails,      kViewSpheres,     kViewImage1, kViewImage2};
+    RenderWidth = 900;
+    RenderHeight = 300;
+    for (int id : buttons) {
+        SCOPED_TRACE(id);
+        PressAndRecord(id);
+        EXPECT_TRUE(Refreshed());
+    }
+}
+
+TEST_F(ViewPanelTest, ShowButtonsToggleTheirItemAndTwoPressesRestoreIt) {
+    struct Item {
+        int button;
+        std::int16_t* flag;
+        bool (*shown)(const Scene&);
+    };
+    const Item items[] = {
+        {kViewAxes, &HideAxes, [](const Scene& s) { return s.axes; }},
+        {kViewLines, &HideLines, [](const Scene& s) { return s.lines == 2; }},
+        {kViewTrails, &HideTrails, [](const Scene& s) { return s.trailBlocks == 2; }},
+        {kViewSpheres, &HideSpheres, [](const Scene& s) { return s.spheres.size() == 2; }},
+    };
+    {
+        SimulationAccess access;
+        Sim.X[1] = 1;
+        Sim.Y[2] = 2;
+    }
+    ResetTrails();
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.button);
+        ASSERT_EQ(*item.flag, 0);
+        PressAndRecord(item.button);
+        EXPECT_EQ(*item.flag, -1);
+        Scene s = Recorded();
+        EXPECT_FALSE(item.shown(s));
+        // Only this item went.
+        for (const Item& other : items)
+            if (other.flag != item.flag) {
+                EXPECT_TRUE(other.shown(s)) << "lost " << other.button;
+            }
+
+        PressAndRecord(item.button);
+        EXPECT_EQ(*item.flag, 0);
+        s = Recorded();
+        for (const Item& other : items) EXPECT_TRUE(other.shown(s)) << "missing " << other.button;
+    }
+}
+
+TEST_F(ViewPanelTest, TrailPointsRoundsHalvesToEvenAndStaysWithinTheBuffers) {
+    constexpr std::int32_t kLowest = std::numeric_limits<std::int32_t>::min();
+    const struct {
+        const char* typed;
+        std::int32_t points;
+    } cases[] = {
+        {"250.5", 250}, {"251.5", 252}, {"250.6", 251}, {"249.4", 249},
+        {"abc", 0},     {"-3", -3},     {"1e12", kMaxTrailPoints},
+        {"1e5000", kMaxTrailPoints},    {"-1e12", kLowest},
+        {"2147483648", kMaxTrailPoints},
+        {"100", 100},  // after the hostile ones, a valid value works again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        pt::Type(hViewDlg, kViewTrailField, c.typed);
+        PressAndRecord(kViewTrailPoints);
+        EXPECT_EQ(TrailPoints, c.points);
+        EXPECT_TRUE(Refreshed());
+        // The buffers made for it hold what can be drawn, never more.
+        ResetTrails();
+        const std::int64_t want = c.points < 0 ? 0 : c.points;
+        EXPECT_EQ(TrailX1.Capacity(), want);
+        EXPECT_EQ(TrailZ2.Capacity(), want);
+        for (int i = 0; i < 3; ++i) RecordTrails();
+        scenetest::Events().clear();
+        BuildScene();
+        EXPECT_TRUE(Recorded().compiled);
+        EXPECT_EQ(pt::TextOf(hViewDlg, kViewTrailField), c.typed);
+    }
+}
+
+TEST_F(ViewPanelTest, SphereScaleSizesBothSpheres) {
+    Sim.Radius[1] = 2;
+    Sim.Radius[2] = 0.5;
+    const struct {
+        const char* typed;
+        double scale;
+    } cases[] = {
+        {"1000", 1000}, {"0.1", 0.1}, {"abc", 0}, {"-2", -2}, {"1", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        pt::Type(hViewDlg, kViewScaleField, c.typed);
+        PressAndRecord(kViewSphereScale);
+        EXPECT_EQ(SphereScale, c.scale);
+        EXPECT_TRUE(Refreshed());
+        const Scene s = Recorded();
+        ASSERT_EQ(s.spheres.size(), 2u);
+        EXPECT_EQ(s.spheres[0].radius, c.scale * 2);
+        EXPECT_EQ(s.spheres[1].radius, c.scale * 0.5);
+    }
+}
+
+TEST_F(ViewPanelTest, ImageButtonsChooseAFileAndReloadBothTextures) {
+    // Start-up found both default pictures.
+    ASSERT_TRUE(modals.records.empty());
+    ASSERT_NE(Sim.TexId[1], 0u);
+    ASSERT_NE(Sim.TexId[2], 0u);
+    const std::string moon = AppPath + "texture/moon.bmp";
+    const std::string ice = AppPath + "texture/ice.bmp";
+    const struct {
+        int button;
+        std::string answer;  // "" cancels
+        std::string file1, file2;
+    } cases[] = {
+        {kViewImage2, "", AppPath + "def_1.bmp", AppPath + "def_2.bmp"},
+        {kViewImage1, moon, moon, AppPath + "def_2.bmp"},
+        {kViewImage2, ice, moon, ice},
+        {kViewImage1, "", moon, ice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        SCOPED_TRACE(c.answer);
+        modals.records.clear();
+        modals.answers = {c.answer};
+        const unsigned before1 = Sim.TexId[1], before2 = Sim.TexId[2];
+        PressAndRecord(c.button);
+
+        ASSERT_GE(modals.records.size(), 1u);
+        EXPECT_EQ(modals.records[0].kind, ModalRecord::OpenDialog);
+        EXPECT_EQ(modals.records[0].caption, "Open texture image");
+        if (c.answer.empty()) {
+            ASSERT_EQ(modals.records.size(), 2u);
+            EXPECT_EQ(modals.records[1].text, "Nothing changed !");
+            EXPECT_EQ(modals.records[1].caption, "ZORVANT");
+        } else {
+            EXPECT_EQ(modals.records.size(), 1u);
+        }
+        EXPECT_EQ(Sim.TexFile[1], c.file1);
+        EXPECT_EQ(Sim.TexFile[2], c.file2);
+        // Both bodies' textures are made afresh, after a cancel too.
+        EXPECT_NE(Sim.TexId[1], 0u);
+        EXPECT_NE(Sim.TexId[2], 0u);
+        EXPECT_NE(Sim.TexId[1], before1);
+        EXPECT_NE(Sim.TexId[2], before2);
+        EXPECT_TRUE(Refreshed());
+        // The spheres are drawn with the new textures.
+        const Scene s = Recorded();
+        ASSERT_EQ(s.spheres.size(), 2u);
+        EXPECT_EQ(s.spheres[0].texture, Sim.TexId[1]);
+        EXPECT_EQ(s.spheres[1].texture, Sim.TexId[2]);
+    }
+}
+
+TEST_F(ViewPanelTest, ControlsTooltipsExitAndCloseRequest) {
+    const struct {
+        int id;
+        const char* text;
+        int x, y, w, h;
+        const char* tip;
+    } controls[] = {
+        {kViewImage1, "OBJECT 1", 11, 30, 60, 20, "Load Image"},
+        {kViewImage2, "OBJECT 2", 71, 30, 60, 20, "Load Image"},
+        {kViewTrailPoints, "TRAIL POINTS", 155, 30, 90, 20, "Update TRAIL POINTS"},
+        {kViewSphereScale, "SPHERE SCALE", 275, 30, 90, 20, "Update SPHERE SCALE"},
+        {kViewTrailField, "100", 245, 30, 30, 20, nullptr},
+        {kViewScaleField, "1", 365, 30, 30, 20, nullptr},
+        {kViewAxes, "AXIS", 420, 30, 38, 20, "Show AXIS"},
+        {kViewLines, "LINE", 460, 30, 38, 20, "Show LINES from (0,0,0,) to OBJECTS"},
+        {kViewTrails, "TRAIL", 500, 30, 38, 20, "Show TRAILS"},
+        {kViewSpheres, "OBJ", 540, 30, 38, 20, "Show SPHERE"},
+        {kPanelExit, "EXIT", 600, 10, 31, 31, "Hide VIEW Dialog"},
+    };
+    POINT origin{0, 0};
+    ClientToScreen(hViewDlg, &origin);
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.text);
+        HWND h = GetDlgItem(hViewDlg, c.id);
+        ASSERT_NE(h, nullptr) << c.id;
+        EXPECT_EQ(GetWindowText(h), c.text);
+        RECT r;
+        GetWindowRect(h, &r);
+        EXPECT_EQ(r.left - origin.x, c.x);
+        EXPECT_EQ(r.top - origin.y, c.y);
+        EXPECT_EQ(r.right - r.left, c.w);
+        EXPECT_EQ(r.bottom - r.top, c.h);
+        if (c.tip) {
+            EXPECT_EQ(TooltipToolText(hTooltip, h), c.tip);
+        }
+    }
+    RECT client;
+    GetClientRect(hViewDlg, &client);
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 65);
+
+    ASSERT_TRUE(IsWindowVisible(hViewDlg));
+    // A close request is consumed: the panel stays, and stays shown.
+    EXPECT_EQ(SendMessage(hViewDlg, WM_CLOSE, 0, 0), 1);
+    EXPECT_TRUE(IsWindow(hViewDlg));
+    EXPECT_TRUE(IsWindowVisible(hViewDlg));
+    ViewDlgShown = SW_SHOW;  // as the bar records it after showing the panel
+    pt::Press(hViewDlg, kPanelExit);
+    EXPECT_FALSE(IsWindowVisible(hViewDlg));
+    EXPECT_TRUE(IsWindow(hViewDlg));
+    EXPECT_EQ(ViewDlgShown, SW_SHOW);  // the bar's record is the bar's own
+}
+
+}  // namespace
