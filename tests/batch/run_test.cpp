@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "batch_test_util.h"
@@ -205,6 +206,61 @@ TEST(BatchRun, CircularOrbitPeriodMatchesKepler) {
         EXPECT_GT(relative, 0);
         EXPECT_LT(relative, wdt * wdt);
         EXPECT_LE(r.Period->LongestPeriod() - r.Period->ShortestPeriod(), 1e-6L * T);
+    }
+}
+
+TEST(BatchRun, EndsAsAskedOrWhenTheStepCannotGoOn) {
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        BatchStart start;
+        long long steps;
+        int stop;  // the flag's value from the start
+        RunEnd end;
+        long long doneAtMost;
+    };
+    const BatchStart orbit = StartFromProject(CircularSunEarth(3600), std::nullopt);
+    // Massless bodies meeting after one step.
+    ProjectValues meet;
+    meet.dt = 1;
+    meet.Body[1] = {0, 0, 0, 1, 0, 0, 0, 1};
+    meet.Body[2] = {2, 0, 0, -1, 0, 0, 0, 1};
+    // A separation whose square overflows after the first step.
+    BatchStart runaway = StartFromProject(meet, std::nullopt);
+    runaway.Locals.X2 = 1e2400L;
+    runaway.Locals.VX2 = 1e4931L;
+    const Case cases[] = {
+        {"complete", orbit, 10000, 0, RunEnd::Complete, 10000},
+        {"stopped", orbit, 1000000000, SIGINT, RunEnd::Stopped, 4096},
+        {"meet", StartFromProject(meet, std::nullopt), 50, 0, RunEnd::Coincident, 1},
+        {"runaway", runaway, 50, 0, RunEnd::NotFinite, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> stop{c.stop};
+        CsvOutput csv;
+        ASSERT_EQ(csv.Open(dir / "out.csv"), "");
+        csv.Header(EnergyKind::Total);
+        RunSettings settings;
+        settings.Steps = c.steps;
+        settings.Every = 1000;
+        settings.Stop = &stop;
+        const RunReport r = Integrate(c.start, settings, &csv);
+        EXPECT_EQ(r.End, c.end);
+        EXPECT_GE(r.StepsDone, 1);
+        EXPECT_LE(r.StepsDone, c.doneAtMost);
+        if (c.end == RunEnd::Complete) {
+            EXPECT_EQ(r.StepsDone, c.steps);
+        }
+        // The state is the last step that could be computed, and is the last row.
+        SimLocals direct = c.start.Locals;
+        for (long long i = 0; i < r.StepsDone; ++i) ASSERT_TRUE(SimulationStep(direct));
+        ExpectSameBits(r.Final, direct);
+        ASSERT_EQ(csv.Commit(), "");
+        const Csv rows = ParseCsv(ReadAll(dir / "out.csv"));
+        ASSERT_FALSE(rows.rows.empty());
+        EXPECT_EQ(rows.rows.back()[0], double(r.StepsDone));
+        EXPECT_EQ(r.Rows, static_cast<long long>(rows.rows.size()));
     }
 }
 
