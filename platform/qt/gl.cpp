@@ -86,6 +86,10 @@ void LayoutGLSurface(HWND h) {
     if (!h->glContainer) return;
     const QSize s = ClientSize(h);
     h->glContainer->setGeometry(h->border, h->border, s.width(), s.height());
+    // The container passes its size on only once it is shown; the surface
+    // has its size from the start (its buffers are made at that size).
+    if (h->glWindow)
+        h->glWindow->setGeometry(QRect(h->glContainer->mapTo(h->glContainer->window(), QPoint()), s));
 }
 
 void DestroyGLSurface(HWND h) {

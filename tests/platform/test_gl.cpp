@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "platform/qt/internal.h"
 #include "tests/platform/support.h"
@@ -192,4 +193,59 @@ TEST_F(GLTest, ReleasingTheContextAndItsWindowIsSafeInAnyOrder) {
     EXPECT_TRUE(DeleteGLContext(g_setup.rc));
     g_setup.rc = nullptr;
     DestroyWindow(view);
+}
+
+// On a screen scaled by two (run by its own ctest entry with QT_SCALE_FACTOR=2):
+// windows keep their sizes in layout pixels, the ratio tells the GL view how
+// many device pixels it covers, and drawing fills whole device pixels.
+TEST(EnvScaleTest, TheDevicePixelRatioLetsTheViewCoverItsWholeSurface) {
+    ASSERT_STREQ(std::getenv("QT_SCALE_FACTOR"), "2") << "run through its ctest entry";
+    HWND host = CreatePanel(nullptr, "scaled", 20, 20, 200, 100, WS_POPUP, 0, false);
+    HWND view = CreateCustomWindow(GLClass(), "OpenGl", WS_CHILD | WS_VISIBLE, 0, 0, 0, 200, 100, host, 0, nullptr);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(g_setup.failedStep, 0);
+    ShowPanel(host, TestDlg);
+    ASSERT_TRUE(PumpUntil([&] { return zv::GLSurfaceExposed(view); }));
+    EXPECT_EQ(GetDevicePixelRatio(view), 2.0);
+    RECT c;
+    GetClientRect(view, &c);
+    EXPECT_EQ(c.right, 200);
+    EXPECT_EQ(c.bottom, 100);
+    // The surface has ratio x client pixels: a viewport of the client size
+    // covers a quarter of it, one scaled by the ratio all of it.
+    SwapBuffers(g_setup.dc);  // Mesa takes the window's size at a swap
+    auto fillWithViewport = [&](int w, int h) {
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glViewport(0, 0, w, h);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glColor3f(1, 0, 0);
+        glRectf(-1, -1, 1, 1);
+        glFinish();
+    };
+    auto red = [](int x, int y) {
+        unsigned char p[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return p[0] == 255 && p[2] == 0;
+    };
+    const double ratio = GetDevicePixelRatio(view);
+    fillWithViewport(c.right, c.bottom);
+    EXPECT_TRUE(red(c.right - 1, c.bottom - 1));
+    EXPECT_FALSE(red(int(c.right * ratio) - 1, int(c.bottom * ratio) - 1));
+    fillWithViewport(int(c.right * ratio), int(c.bottom * ratio));
+    EXPECT_TRUE(red(int(c.right * ratio) - 1, int(c.bottom * ratio) - 1));
+
+    HDC dc = CreateMemoryDC(10, 10);
+    FillRect(dc, RECT{0, 0, 10, 10}, RGB(255, 255, 255));
+    FillRect(dc, RECT{9, 9, 10, 10}, RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 9, 9), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 8, 9), RGB(255, 255, 255));
+    DeleteMemoryDC(dc);
+    MakeCurrent(nullptr, nullptr);
+    DeleteGLContext(g_setup.rc);
+    g_setup = GLSetup{};
+    DestroyWindow(host);
 }
