@@ -7,6 +7,8 @@
 #include <csignal>
 #include <limits>
 
+#include <sys/stat.h>
+
 #include "batch/options.h"
 #include "project/numbers.h"
 
@@ -58,7 +60,8 @@ struct Checker {
             report.LargestEnergyError = std::max(report.LargestEnergyError, fabsl(relative));
         const long double drift =
             Length(inv.Px - report.Start.Px, inv.Py - report.Start.Py, inv.Pz - report.Start.Pz);
-        if (!(drift <= report.LargestMomentumDrift)) report.LargestMomentumDrift = drift;  // NaN sticks
+        if (!std::isnan(report.LargestMomentumDrift) && !(drift <= report.LargestMomentumDrift))
+            report.LargestMomentumDrift = drift;  // a NaN, once seen, stays
         if (report.Period) report.Period->Observe(s, step);
         ++report.Checks;
         return inv;
@@ -82,6 +85,13 @@ std::string Fixed1(double v) {
 std::string Padded(std::string s, std::size_t width) {
     if (s.size() < width) s.append(width - s.size(), ' ');
     return s;
+}
+
+// True when both names lead to one existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 void Print(std::FILE* f, const std::string& s) {
@@ -319,6 +329,8 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
 
     CsvOutput csv;
     const bool writeCsv = o.Csv.has_value();
+    if (writeCsv && *o.Csv != "-" && SameFile(*o.Csv, o.Project))
+        return complain("the CSV would replace the project file '" + o.Project + "'", 2);
     if (writeCsv) {
         if (std::string e = csv.Open(*o.Csv); !e.empty()) return complain(e, 2);
         csv.Header(EnergyKindFor(start.M1, start.M2));

@@ -173,8 +173,8 @@ How far (one of them is required):
 Options:
   --dt SECONDS     time step instead of the project's; 0 means 1 s, a
                    negative step runs the motion backwards
-  --every K        one CSV row and one check of the summary's figures every
-                   K steps (default: about 1000 rows for the run)
+  --every K        one CSV row every K steps (default: about 1000 rows for
+                   the run)
   --csv FILE       write the samples as CSV to FILE (- for standard output;
                    the final state and the summary then go to standard error)
   -h, --help       show this text and exit
@@ -200,19 +200,23 @@ E would not depend on it, so the column is named specific_energy and holds the
 test particle's specific orbital energy, |v2 - v1|^2 / 2 - G (m1 + m2) / r, in
 J/kg. When both masses are 0 no energy is meaningful and the columns hold nan.
 
-For a bound orbit the summary compares the measured period (from the times
-at which the direction from body 1 to body 2 passes its starting direction,
-interpolated between checks) with Kepler's period 2 pi sqrt(a^3 / (G (m1 +
-m2))), a from the start state's vis-viva energy.
+The summary's largest energy error and momentum drift are over the states
+checked: every row and, for a bound orbit, at least 32 states a turn. For a
+bound orbit it compares the measured period (from the times at which the
+direction from body 1 to body 2 passes its starting direction, interpolated
+between checks) with Kepler's period 2 pi sqrt(a^3 / (G (m1 + m2))), a from
+the start state's vis-viva energy.
 
-Ctrl-C (SIGINT) or SIGTERM stops the run after the current step; the rows
-written so far are kept under the file's name and the summary is printed.
+Ctrl-C (SIGINT) or SIGTERM stops the run within a few thousand steps (well
+under a second); the rows written so far and a row for the state reached are
+kept under the file's name, and the final state and summary are printed.
 
 Exit status:
   0    the run is complete
-  1    the output could not be written (nothing is left under its name)
+  1    the CSV could not be written (a file is then not left under its name)
   2    bad command line or project: unknown option, bad number, missing or
-       unreadable file, bodies at the same position
+       unreadable project, bodies at the same position, a CSV name that
+       cannot be written (a missing folder, a folder, the project itself)
   3    the run ended early because the bodies met or their distance became
        infinite; the rows up to the last computed step are kept
   130  stopped by SIGINT (143 by SIGTERM); the rows so far are kept

@@ -212,6 +212,7 @@ TEST_F(Command, BadInputIsOneLineAndStatusTwo) {
     const std::string missing = dir_ / "missing.txt";
     const std::string folder = dir_ / "folder";
     const std::string same = dir_ / "same.txt";
+    const std::string projectBytes = ReadAll(project_);
     const Case cases[] = {
         {{}, "no project file given (see --help)"},
         {{project_}, "say how far to run: --steps N or --time SECONDS"},
@@ -236,6 +237,7 @@ TEST_F(Command, BadInputIsOneLineAndStatusTwo) {
         {{project_, "other.txt", "--steps", "5"}, "only one project file may be given (extra 'other.txt')"},
         {{same, "--steps", "5", "--csv", csvPath}, "the two bodies are at the same position; the run cannot start"},
         {{project_, "--steps", "5", "--csv", folder}, "cannot write CSV '" + folder + "': Is a directory"},
+        {{project_, "--steps", "5", "--csv", project_}, "the CSV would replace the project file '" + project_ + "'"},
         {{project_, "--steps", "5", "--csv", dir_ / "no/such/out.csv"},
          "cannot write CSV '" + (dir_ / "no/such/out.csv") + "': No such file or directory"},
     };
@@ -249,6 +251,7 @@ TEST_F(Command, BadInputIsOneLineAndStatusTwo) {
         EXPECT_EQ(o.out, "");
         // Nothing written, nothing left behind.
         EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"Sun-Earth.txt", "folder", "same.txt"}));
+        EXPECT_EQ(ReadAll(project_), projectBytes);
     }
 }
 
