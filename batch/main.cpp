@@ -1,7 +1,9 @@
 // zorvant-batch: runs a project without windows (see --help).
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +37,10 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     const int status = RunBatchCommand(args, stdout, stderr, ::isatty(2) == 1, &gStop);
-    if (std::fflush(stdout) != 0 && status == 0) return 1;
+    // The final state and the summary are output too: a failed write is a failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "zorvant-batch: cannot write standard output: %s\n", std::strerror(errno));
+        return status == 0 ? 1 : status;
+    }
     return status;
 }

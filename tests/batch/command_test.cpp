@@ -273,6 +273,11 @@ TEST_F(Command, AWriteFailureIsNotReportedAsSuccess) {
     EXPECT_EQ(o.status, 1);
     EXPECT_TRUE(Contains(o.err, "cannot write CSV '/dev/full': No space left on device")) << o.err;
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+
+    // The final state and summary on a full standard output.
+    const std::string errPath = dir_ / "stderr.txt";
+    EXPECT_EQ(Wait(Spawn({project_, "--steps", "10"}, "/dev/full", errPath)), 1);
+    EXPECT_EQ(ReadAll(errPath), "zorvant-batch: cannot write standard output: No space left on device\n");
 }
 
 TEST_F(Command, BodiesThatMeetEndTheRunWithStatusThree) {
