@@ -290,8 +290,11 @@ double GetDevicePixelRatio(HWND hwnd);
 bool SetTimer(HWND hwnd, WPARAM id, unsigned milliseconds);
 bool KillTimer(HWND hwnd, WPARAM id);
 
-// Repainting: WM_PAINT (after WM_ERASEBKGND) comes when the window is exposed
-// or invalidated. UpdateWindow delivers a pending WM_PAINT at once.
+// Repainting: WM_PAINT comes when the window is shown, exposed or
+// invalidated; its BeginPaint first sends WM_ERASEBKGND (wParam: the context)
+// when the area was invalidated with erase. A custom window keeps what was
+// drawn on it: only the invalid area is clipped for repainting. UpdateWindow
+// delivers a pending WM_PAINT at once.
 bool InvalidateRect(HWND hwnd, const RECT* rect, bool erase);
 bool UpdateWindow(HWND hwnd);
 
@@ -310,12 +313,20 @@ bool PeekMessage(MSG* msg, UINT removeFlag);
 // Takes the next message, waiting for one. Returns 0 for WM_QUIT (msg->wParam
 // holds the exit code), otherwise non-zero.
 int GetMessage(MSG* msg);
+// Input never waits in the queue: PeekMessage, GetMessage and WaitMessage
+// deliver it to the windows as it comes (WM_CHAR right after its WM_KEYDOWN;
+// before a dialog key - Enter, Escape, Tab, arrows - reaches a custom window
+// on a panel, the window is asked with WM_GETDLGCODE, and a key it does not
+// want becomes the panel's IDOK / IDCANCEL command or nothing). So
+// TranslateMessage has nothing to do (false) and IsDialogMessage never finds
+// a key among the queued messages (false).
 bool TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
-// Dialog navigation for a panel; true when the panel handled the message.
 bool IsDialogMessage(HWND panel, const MSG* msg);
 HWND GetActiveWindow();
-// Blocks until an event, a posted message or a timer is due.
+// Blocks until an event, a posted message or a timer is due (an idle
+// program uses no processor time). Timers and posted messages are also
+// delivered while a message box or file dialog is open.
 void WaitMessage();
 // The exit code given to PostQuitMessage, once the quit message was taken.
 int QuitExitCode();
@@ -332,6 +343,9 @@ constexpr UINT MB_TASKMODAL = 0x2000;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
+// Modal, without an owner window (owner is not used). MB_OK or MB_OKCANCEL,
+// MB_DEFBUTTON2 makes Cancel the default; Escape and the close button answer
+// IDCANCEL, or IDOK when there is no Cancel button.
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags);
 
 // ------------------------------------------------------------- file dialogs
