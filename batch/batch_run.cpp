@@ -129,16 +129,23 @@ std::string Summary(const RunReport& r) {
 
     o += "  energy error      ";
     if (r.Kind == EnergyKind::None) o += "not meaningful: both masses are 0\n";
-    else if (std::isnan(r.LargestEnergyError)) o += "not meaningful: the energy at the start is 0 or not finite\n";
+    else if (!(r.Start.Energy != 0) || !std::isfinite(r.Start.Energy))
+        o += "not meaningful: the energy at the start is 0 or not finite\n";
+    else if (std::isnan(r.LargestEnergyError))
+        o += "not measured: the energy became infinite or not a number during the run\n";
     else {
         o += "largest relative " + Text(r.LargestEnergyError, kShortMask) + " over " + Whole(r.Checks) +
              " checks (start ";
         o += Text(r.Start.Energy, kShortMask) + (r.Kind == EnergyKind::TestParticle ? " J/kg, test particle)\n" : " J)\n");
     }
 
-    o += "  momentum drift    largest " + Text(r.LargestMomentumDrift, kShortMask) + " kg m/s";
-    if (r.MomentumScale > 0) o += ", relative " + Text(r.LargestMomentumDrift / r.MomentumScale, kShortMask);
-    o += "\n";
+    if (std::isnan(r.LargestMomentumDrift)) {
+        o += "  momentum drift    not measured: the momentum became infinite or not a number\n";
+    } else {
+        o += "  momentum drift    largest " + Text(r.LargestMomentumDrift, kShortMask) + " kg m/s";
+        if (r.MomentumScale > 0) o += ", relative " + Text(r.LargestMomentumDrift / r.MomentumScale, kShortMask);
+        o += "\n";
+    }
 
     o += "  period            ";
     const std::string kepler = r.Kepler.Bound ? "Kepler " + Text(r.Kepler.Period, kBodyMask) + " s" : "";
