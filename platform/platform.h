@@ -366,7 +366,10 @@ struct FileDialogRequest {
     std::uint32_t flags = 0;
 };
 // Non-zero when the user confirmed (fileName holds the full path); 0 when
-// cancelled (fileName unchanged).
+// cancelled (fileName unchanged). The dialogs are Qt's own; the filter
+// matches case-insensitively; a missing initial folder falls back to the
+// program's folder, then the home folder; the save dialog asks nothing about
+// overwriting.
 int GetOpenFileName(FileDialogRequest& request);
 int GetSaveFileName(FileDialogRequest& request);
 
@@ -382,7 +385,9 @@ public:
     virtual ~ModalResponder() = default;
     // Answer a box: IDOK, IDCANCEL ...
     virtual int AnswerBox(const ModalRecord& record) = 0;
-    // Answer a dialog: true and a full path to confirm, false to cancel.
+    // Answer a dialog: true and a full path to confirm (it becomes the
+    // request's file name as given: no default extension is added), false to
+    // cancel.
     virtual bool AnswerDialog(const ModalRecord& record, std::string& path) = 0;
 };
 // nullptr restores the real boxes and dialogs.
