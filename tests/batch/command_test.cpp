@@ -312,19 +312,26 @@ double NumberAfter(const std::string& text, const std::string& key) {
 }
 
 TEST(ShippedExample, SunEarthKeepsItsEnergyAndPeriodOverAHundredOrbits) {
-    // The shipped Sun-Earth project: a circular orbit, dt 3600 s, 8766 steps
-    // a turn (w dt = 7.2e-4). Semi-implicit Euler keeps the energy within
-    // (w dt)^2 = 5.1e-7 of the start and shifts the period by 0.7 (w dt)^2
-    // (see the in-process test); the bounds are 1e-6 and 5.1e-7.
+    // The shipped Sun-Earth start (a circular orbit of one astronomical unit)
+    // at dt 3600 s, 8766 steps a turn, w dt = 2 pi dt / T = 7.2e-4: the
+    // shipped time step is far finer, too many steps for a test. Semi-implicit
+    // Euler keeps the energy within about (w dt)^2 of the start and makes the
+    // period about 0.7 (w dt)^2 longer than Kepler's (see the in-process
+    // test); the bounds are 2 (w dt)^2 and (w dt)^2.
     const std::string project = std::string(ZV_PROJECTS_DIR) + "/Sun-Earth.txt";
     ASSERT_TRUE(std::filesystem::exists(project)) << project;
     ScratchDir dir;
     const std::string csvPath = dir / "sun-earth.csv";
-    const Outcome o = RunTool({project, "--steps", "876600", "--csv", csvPath});
+    const long long steps = 876600;
+    const Outcome o = RunTool({project, "--dt", "3600", "--steps", std::to_string(steps), "--csv", csvPath});
     ASSERT_EQ(o.status, 0) << o.err;
+    const double kepler = NumberAfter(o.out, ", Kepler ");
+    ASSERT_NEAR(kepler / 3.1558e7, 1.0, 1e-3) << o.out;  // a year: the orbit is the one described
+    const double wdt = 2 * M_PI / kepler * 3600;
+
     const double largest = NumberAfter(o.out, "energy error      largest relative ");
     EXPECT_GT(largest, 0) << o.out;
-    EXPECT_LT(largest, 1e-6) << o.out;
+    EXPECT_LT(largest, 2 * wdt * wdt) << o.out;
     // The rows are among the states the summary looked at.
     const Csv csv = ParseCsv(ReadAll(csvPath));
     ASSERT_TRUE(csv.problems.empty()) << csv.problems.front();
@@ -332,10 +339,12 @@ TEST(ShippedExample, SunEarthKeepsItsEnergyAndPeriodOverAHundredOrbits) {
     for (const auto& row : csv.rows) rowsLargest = std::max(rowsLargest, std::fabs(row[15]));
     EXPECT_GT(rowsLargest, 0.5 * largest);
     EXPECT_LE(rowsLargest, largest * (1 + 1e-3));  // the summary shows four digits
-    EXPECT_TRUE(Contains(o.out, "(mean of 100 turns)")) << o.out;
+
+    const long long turns = static_cast<long long>(NumberAfter(o.out, "(mean of "));
+    EXPECT_EQ(turns, static_cast<long long>(double(steps) * 3600 / (kepler * (1 + wdt * wdt)))) << o.out;
     const double difference = NumberAfter(o.out, "relative difference ");
     EXPECT_GT(difference, 0) << o.out;
-    EXPECT_LT(difference, 5.1e-7) << o.out;
+    EXPECT_LT(difference, wdt * wdt) << o.out;
 }
 
 // Starts a long run writing a CSV, waits until it is under way, sends sig.
