@@ -357,9 +357,10 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
             if (now - lastShown < std::chrono::milliseconds(250)) return;
             lastShown = now;
             const double seconds = std::chrono::duration<double>(now - began).count();
-            std::string line = "\r" + Whole(done) + " of " + Whole(steps) + " steps (" +
-                               Fixed1(steps > 0 ? 100.0 * double(done) / double(steps) : 100.0) + "%), " +
-                               Text(seconds > 0 ? double(done) / seconds : 0, kShortMask) + " steps/s";
+            std::string line = "\r";
+            line += Whole(done) + " of " + Whole(steps) + " steps (" +
+                    Fixed1(steps > 0 ? 100.0 * double(done) / double(steps) : 100.0) + "%), " +
+                    Text(seconds > 0 ? double(done) / seconds : 0, kShortMask) + " steps/s";
             const std::size_t width = line.size();
             if (width < shownWidth) line.append(shownWidth - width, ' ');
             shownWidth = std::max(shownWidth, width);
@@ -370,7 +371,9 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
 
     const RunReport r = Integrate(start, settings, writeCsv ? &csv : nullptr);
     if (shownWidth > 0) {
-        Print(err, "\r" + std::string(shownWidth, ' ') + "\r");
+        std::string blank(shownWidth + 2, ' ');  // "\r", blanks over the line, "\r"
+        blank.front() = blank.back() = '\r';
+        Print(err, blank);
         std::fflush(err);
     }
 

@@ -8,7 +8,14 @@
 
 namespace {
 
-std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string Quoted(std::string_view s) {
+    std::string q;  // appended, not "'" + s: GCC 12 warns falsely on that at -O3
+    q.reserve(s.size() + 2);
+    q += '\'';
+    q += s;
+    q += '\'';
+    return q;
+}
 
 // A count: decimal digits only, optionally after one "+".
 std::string ParseCount(std::string_view name, std::string_view text, bool allowZero, long long& out) {
