@@ -1,7 +1,18 @@
 // The example projects shipped in Projects/: the files are exactly what the
-// writer gives, they start on the orbits their README states, and the
-// program's step carries them for 100 orbits (the fly-by: through its one
-// passage) without leaving them, in view of the starting camera.
+// writer gives, they start on the orbits their README states, their time step
+// makes an orbit last the intended number of steps, and the program's step
+// carries them for 100 orbits (the fly-by: through its one passage) without
+// leaving them, in view of the starting camera.
+//
+// The files' own steps make an orbit some 165 million steps, far too many
+// for 100 orbits in a test. The 100-orbit runs use a coarser test step
+// instead (thousands of times the file's; the fly-by's 1 s, 14 times, gives
+// its passage as many steps as the comet's 100 orbits): the semi-implicit
+// Euler step's energy error shrinks in proportion to the step, so an orbit
+// kept at the coarse step is kept at least as well at the fine one. At the
+// file's own step a bounded run checks that claim (its energy error is the
+// coarse bound scaled down by the ratio of the steps) and that the motion
+// follows the exact two-body orbit.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -28,6 +39,7 @@ const fs::path kShippedFolder = ZV_PROJECTS_SHIPPED;  // Projects/ beside the bu
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
 constexpr long double kAU = 1.495979e11L;
 constexpr int kOrbits = 100;
+constexpr long long kOwnStepRun = 1000000;  // steps at the file's own step
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,6 +66,7 @@ struct Example {
     long double BarycentreY;     // m: the barycentre is at rest at (0, this, 0)
     long double EnergyBound;     // largest relative error of the orbital energy
     long double BarycentreBound; // m, farthest the barycentre may get from there
+    long double TestStep;        // s: the coarse step of the 100-orbit run
 };
 
 constexpr long double kMoonA = 3.844e8L, kMoonE = 0.0549L;
@@ -61,17 +74,18 @@ constexpr long double kMoonA = 3.844e8L, kMoonE = 0.0549L;
 // out along +y, which the file keeps to 7 digits.
 constexpr long double kCometFocus = 8.078287e11L;
 
-// Energy bounds are about twice what the step gives (symplectic Euler: the
-// error swings within each orbit, largest at periapsis, and does not grow).
+// Energy bounds are about twice what the test step gives (symplectic Euler:
+// the error swings within each orbit, largest at periapsis, and does not
+// grow).
 // Barycentre bounds allow the drift that 7-digit velocities leave over the
 // run; a body without its share of the momentum drifts by millions of metres.
 const Example kExamples[] = {
-    {"Sun-Earth.txt", true, kAU, 0, kAU, 0, false, 0, 1e-6L, 20},
-    {"Earth-Moon.txt", true, kMoonA * (1 - kMoonE), kMoonE, kMoonA * (1 - kMoonE), 0, false, 0, 2e-5L, 5000},
-    {"Binary-Star.txt", true, 1e10L, 0, 1e10L, 0, false, 0, 2e-6L, 1},
-    {"Comet.txt", true, 11.4L * kAU, 0.9L, 0.6L * kAU, 0, false, kCometFocus, 1e-2L, 1},
-    {"Flyby.txt", false, 2 * kAU, 0, 0.25L * kAU, 3e4L, false, 0, 1e-5L, 1},
-    {"Satellite.txt", true, 2.656e7L, 0, 2.656e7L, 0, true, 0, 2e-7L, 0},
+    {"Sun-Earth.txt", true, kAU, 0, kAU, 0, false, 0, 1e-6L, 20, 3600},
+    {"Earth-Moon.txt", true, kMoonA * (1 - kMoonE), kMoonE, kMoonA * (1 - kMoonE), 0, false, 0, 2e-5L, 5000, 60},
+    {"Binary-Star.txt", true, 1e10L, 0, 1e10L, 0, false, 0, 2e-6L, 1, 60},
+    {"Comet.txt", true, 11.4L * kAU, 0.9L, 0.6L * kAU, 0, false, kCometFocus, 1e-2L, 1, 3600},
+    {"Flyby.txt", false, 2 * kAU, 0, 0.25L * kAU, 3e4L, false, 0, 1e-5L, 1, 1},
+    {"Satellite.txt", true, 2.656e7L, 0, 2.656e7L, 0, true, 0, 2e-7L, 0, 2},
 };
 
 void PrintTo(const Example& ex, std::ostream* os) { *os << ex.File; }
@@ -87,6 +101,7 @@ std::string TestName(const testing::TestParamInfo<Example>& info) {
 struct V3 {
     long double x = 0, y = 0, z = 0;
 };
+V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V3 operator*(long double k, V3 a) { return {k * a.x, k * a.y, k * a.z}; }
 long double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -132,6 +147,46 @@ long double HyperbolicTimeToPeriapsis(const Orbit& o, long double r) {
     const long double a = -o.a;
     const long double F = acoshl((1 + r / a) / o.e);
     return sqrtl(a * a * a / o.mu) * (o.e * sinhl(F) - F);
+}
+
+// The exact two-body motion: body 2's separation and relative velocity t
+// seconds after (r0, w0), by Kepler's equation written in the change of the
+// eccentric (hyperbola: hyperbolic) anomaly, which stays well conditioned
+// on a circle, and the Lagrange coefficients f, g.
+struct Relative {
+    V3 r, w;
+};
+Relative KeplerAfter(V3 r0, V3 w0, long double mu, long double t) {
+    const long double R0 = Length(r0);
+    const long double a = 1 / (2 / R0 - Dot(w0, w0) / mu);
+    const long double A = fabsl(a);
+    const long double n = sqrtl(mu / (A * A * A));
+    const long double sigma = Dot(r0, w0) / sqrtl(mu * A);
+    const bool bound = a > 0;
+    // Kepler's equation in the change x of the anomaly; its slope is r / |a|.
+    auto mean = [&](long double x) {
+        return bound ? x + sigma * (1 - cosl(x)) - (1 - R0 / a) * sinl(x)
+                     : -x + sigma * (coshl(x) - 1) + (1 + R0 / A) * sinhl(x);
+    };
+    auto slope = [&](long double x) {
+        return bound ? 1 + sigma * sinl(x) - (1 - R0 / a) * cosl(x)
+                     : -1 + sigma * sinhl(x) + (1 + R0 / A) * coshl(x);
+    };
+    long double x = n * t;
+    for (int i = 0; i < 50; ++i) {
+        const long double dx = (mean(x) - n * t) / slope(x);
+        x -= dx;
+        if (fabsl(dx) <= 1e-18L * (1 + fabsl(x))) break;
+    }
+    const long double c = bound ? 1 - cosl(x) : coshl(x) - 1;  // 1 - cos or cosh - 1
+    const long double s = bound ? sinl(x) : sinhl(x);
+    const long double f = 1 - A / R0 * c;
+    const long double g = bound ? t - (x - s) / n : t - (s - x) / n;
+    const V3 r = f * r0 + g * w0;
+    const long double R = Length(r);
+    const long double fdot = -sqrtl(mu * A) / (R * R0) * s;
+    const long double gdot = 1 - A / R * c;
+    return {r, fdot * r0 + gdot * w0};
 }
 
 SimLocals StartOf(const ProjectValues& v) {
@@ -356,9 +411,13 @@ TEST_P(ExampleTest, StartsOnTheStatedOrbit) {
                   V3{0, ex.BarycentreY, 0};
     const V3 moving =
         (1 / (m1 + m2)) * V3{m1 * s.VX1 + m2 * s.VX2, m1 * s.VY1 + m2 * s.VY2, m1 * s.VZ1 + m2 * s.VZ2};
-    const long double runTime = ex.Bound ? kOrbits * o.period : 2 * HyperbolicTimeToPeriapsis(o, r);
-    EXPECT_LE(Length(at) + Length(moving) * runTime, ex.BarycentreBound)
+    const long double motion = ex.Bound ? o.period : 2 * HyperbolicTimeToPeriapsis(o, r);
+    EXPECT_LE(Length(at) + Length(moving) * (ex.Bound ? kOrbits : 1) * motion, ex.BarycentreBound)
         << "barycentre at " << double(Length(at)) << " m, moving at " << double(Length(moving)) << " m/s";
+    // The file's step paces the run: an orbit (the passage) takes the intended
+    // number of steps, to the 4 digits the file keeps of the step.
+    EXPECT_NEAR(double(motion / v.dt / kExampleStepsPerOrbit), 1, 1e-3)
+        << "dt " << double(v.dt) << " s, " << double(motion / v.dt) << " steps";
     if (ex.Body2Massless) {
         EXPECT_EQ(m2, 0);
         EXPECT_EQ(Length({s.X1, s.Y1, s.Z1}), 0);
@@ -368,9 +427,12 @@ TEST_P(ExampleTest, StartsOnTheStatedOrbit) {
     }
 }
 
-TEST_P(ExampleTest, KeepsItsOrbitUnderTheProgramsStep) {
+TEST_P(ExampleTest, KeepsItsOrbitFor100OrbitsAtTheTestStep) {
     const Example& ex = GetParam();
-    const ProjectValues v = Load();
+    ProjectValues v = Load();
+    // Only a coarser step makes this a conservative check of the file's own.
+    ASSERT_GE(ex.TestStep, 10 * v.dt) << "the test step must stay far coarser than the file's";
+    v.dt = ex.TestStep;
     const SimLocals start = StartOf(v);
     const Orbit o = OrbitOf(start, v.Body[1].M, v.Body[2].M);
     const long double dt = v.dt;
@@ -379,7 +441,7 @@ TEST_P(ExampleTest, KeepsItsOrbitUnderTheProgramsStep) {
         const long long perOrbit = llroundl(o.period / dt);
         const RunFigures f = RunExample(v, ex.BarycentreY, kOrbits * perOrbit, perOrbit, false);
         ASSERT_FALSE(f.stepFailed) << "after " << f.steps << " steps";
-        std::printf("%s: dt %g s, period %.6g s, %lld steps per orbit, energy error %.3Le over %d orbits\n",
+        std::printf("%s: test step %g s, period %.6g s, %lld steps per orbit, energy error %.3Le over %d orbits\n",
                     ex.File, double(dt), double(o.period), perOrbit, f.maxEnergyError, kOrbits);
         EXPECT_LE(f.maxEnergyError, ex.EnergyBound);
         EXPECT_LT(f.minEnergy, 0);
@@ -403,7 +465,7 @@ TEST_P(ExampleTest, KeepsItsOrbitUnderTheProgramsStep) {
         const long long expected = llroundl(passage / dt);
         const RunFigures f = RunExample(v, ex.BarycentreY, expected + expected / 10, expected + expected / 10, true);
         ASSERT_FALSE(f.stepFailed) << "after " << f.steps << " steps";
-        std::printf("%s: dt %g s, passage %.6g s, %lld steps, energy error %.3Le\n", ex.File, double(dt),
+        std::printf("%s: test step %g s, passage %.6g s, %lld steps, energy error %.3Le\n", ex.File, double(dt),
                     double(passage), f.steps, f.maxEnergyError);
         EXPECT_LE(f.maxEnergyError, ex.EnergyBound);
         // Never captured, out again after the time Kepler says, and leaving.
@@ -415,6 +477,45 @@ TEST_P(ExampleTest, KeepsItsOrbitUnderTheProgramsStep) {
         EXPECT_NEAR(double(f.minSeparation / ex.Periapsis), 1, 1e-4);
         EXPECT_LE(f.maxBarycentre, ex.BarycentreBound);
         ExpectFramed(f.reach);
+    }
+}
+
+// At the file's own step, over a bounded run from the start: the energy error
+// is at most the 100-orbit bound scaled down with the step (what makes the
+// coarse runs conservative), and body 2 moves as the exact orbit says, the
+// same way round and at the same pace.
+TEST_P(ExampleTest, FollowsTheExactOrbitAtItsOwnStep) {
+    const Example& ex = GetParam();
+    const ProjectValues v = Load();
+    const SimLocals start = StartOf(v);
+    const Orbit o = OrbitOf(start, v.Body[1].M, v.Body[2].M);
+    const RunFigures f = RunExample(v, ex.BarycentreY, kOwnStepRun, 0, false);
+    ASSERT_FALSE(f.stepFailed) << "after " << f.steps << " steps";
+    ASSERT_EQ(f.steps, kOwnStepRun);
+
+    const long double bound = ex.EnergyBound * (v.dt / ex.TestStep);
+    const long double t = kOwnStepRun * v.dt;
+    const Relative exact = KeplerAfter(Separation(start), RelativeVelocity(start), o.mu, t);
+    const V3 r = Separation(f.end), w = RelativeVelocity(f.end);
+    // Measured against how far the body went and how much its velocity turned.
+    const long double travelled = Length(exact.r - Separation(start));
+    const long double turned = Length(exact.w - RelativeVelocity(start));
+    const long double offPath = Length(r - exact.r) / travelled;
+    const long double offVelocity = Length(w - exact.w) / turned;
+    std::printf("%s: dt %g s, %lld steps, %.4Lg s: energy error %.3Le (bound %.3Le), "
+                "off the exact path by %.3Le of the %.4Lg m travelled, velocity by %.3Le\n",
+                ex.File, double(v.dt), kOwnStepRun, t, f.maxEnergyError, bound, offPath, travelled, offVelocity);
+    EXPECT_LE(f.maxEnergyError, bound);
+    // Every example takes the same number of steps an orbit, so the step's
+    // own error is the same fraction for all: about 2e-8 here.
+    EXPECT_LE(offPath, 1e-7L);
+    EXPECT_LE(offVelocity, 1e-7L);
+    EXPECT_NEAR(double(t), double(f.end.ElapsedTime), 1e-9 * double(t));
+    EXPECT_LE(f.maxBarycentre, ex.BarycentreBound);
+    if (ex.Body2Massless) {
+        EXPECT_EQ(f.end.X1, 0);
+        EXPECT_EQ(f.end.Y1, 0);
+        EXPECT_EQ(f.end.Z1, 0);
     }
 }
 

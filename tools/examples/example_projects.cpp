@@ -162,69 +162,8 @@ void StartAtApsis(Pair& pair, Apsides dir, long double a, long double e, bool at
     pair.Launch((speed / Norm(along)) * along);
 }
 
-ExampleProject Finish(std::string file, std::string summary, Pair& pair, long double dt,
-                      const std::vector<Vec>& framed, bool bound = true) {
-    ExampleProject ex;
-    ex.FileName = std::move(file);
-    ex.Summary = std::move(summary);
-    ex.Bound = bound;
-    ex.Values = pair.Values();
-    ex.Values.dt = Keep4(dt);
-    ex.Values.ViewerDistance = FrameDistance(framed, 0.85);
-    return ex;
-}
-
-ExampleProject Circular(std::string file, std::string summary, long double m1, long double ro1, long double m2,
-                        long double ro2, long double separation, long double dt) {
-    Pair pair(m1, ro1, m2, ro2);
-    const Apsides dir = TurnedBy(0);
-    StartAtApsis(pair, dir, separation, 0, true, {});
-    return Finish(std::move(file), std::move(summary), pair, dt, OrbitPaths(pair, dir, separation, 0, {}));
-}
-
-// With `centred`, the ellipse's centre is at the origin and the barycentre,
-// a focus, lies a * e from it (as the file keeps it): a long ellipse then
-// fills the picture instead of one side of it.
-ExampleProject Elliptic(std::string file, std::string summary, long double m1, long double ro1, long double m2,
-                        long double ro2, long double a, long double e, bool atPeriapsis, bool centred,
-                        long double dt) {
-    Pair pair(m1, ro1, m2, ro2);
-    const Apsides dir = TurnedBy(0);
-    const Vec centre = centred ? Keep7((a * e) * dir.P) : Vec{};
-    StartAtApsis(pair, dir, a, e, atPeriapsis, centre);
-    return Finish(std::move(file), std::move(summary), pair, dt, OrbitPaths(pair, dir, a, e, centre));
-}
-
-// Body 2 coming in from far away at `excess` m/s, passing body 1 at
-// `periapsis` metres; it starts at `start` metres on its way in and is framed
-// from there until it is as far out again. The periapsis points away from the
-// camera and up, so the path crosses the picture.
-ExampleProject Flyby(std::string file, std::string summary, long double m1, long double ro1, long double m2,
-                     long double ro2, long double excess, long double periapsis, long double start,
-                     long double dt) {
-    Pair pair(m1, ro1, m2, ro2);
-    const Apsides dir = TurnedBy(kPi / 2);
-    const long double a = pair.Mu() / (excess * excess);  // semi-major axis, as a length
-    const long double e = 1 + periapsis / a;
-    const long double p = a * (e * e - 1);                // semi-latus rectum
-    const long double nu0 = -acosl((p / start - 1) / e);  // on the way in
-    const Vec sep = pair.Place(start * (cosl(nu0) * dir.P + sinl(nu0) * dir.Q));
-    // The true anomaly of the separation as kept, same branch.
-    const long double nu = -acosl((p / Norm(sep) - 1) / e);
-    pair.Launch(sqrtl(pair.Mu() / p) * ((-sinl(nu)) * dir.P + (e + cosl(nu)) * dir.Q));
-
-    std::vector<Vec> framed;
-    const long double total = pair.M1() + pair.M2();
-    for (int i = 0; i <= 720; ++i) {
-        const long double anomaly = nu0 - 2 * nu0 * i / 720;
-        const Vec rel = (p / (1 + e * cosl(anomaly))) * (cosl(anomaly) * dir.P + sinl(anomaly) * dir.Q);
-        framed.push_back((pair.M1() / total) * rel);
-        framed.push_back((-pair.M2() / total) * rel);
-    }
-    return Finish(std::move(file), std::move(summary), pair, dt, framed, false);
-}
-
-// The orbit the kept values describe, for the README's figures.
+// The orbit the kept values describe: it sets the time step and the README's
+// figures.
 struct Elements {
     long double mu, energy, a, e, period;
 };
@@ -253,6 +192,76 @@ long double TimeToPeriapsis(const ProjectValues& v, const Elements& el) {
     return sqrtl(a * a * a / el.mu) * (el.e * sinhl(F) - F);
 }
 
+// How long the whole motion takes in simulated time: one period, or the
+// fly-by's passage from its start until it is as far out again.
+long double MotionTime(const ProjectValues& v, bool bound) {
+    const Elements el = ElementsOf(v);
+    return bound ? el.period : 2 * TimeToPeriapsis(v, el);
+}
+
+// The time step follows from the start values as the file keeps them: the
+// program steps as fast as it can, so the step decides how long an orbit
+// lasts on screen (see kExampleStepsPerOrbit).
+ExampleProject Finish(std::string file, std::string summary, Pair& pair, const std::vector<Vec>& framed,
+                      bool bound = true) {
+    ExampleProject ex;
+    ex.FileName = std::move(file);
+    ex.Summary = std::move(summary);
+    ex.Bound = bound;
+    ex.Values = pair.Values();
+    ex.Values.dt = Keep4(MotionTime(ex.Values, bound) / kExampleStepsPerOrbit);
+    ex.Values.ViewerDistance = FrameDistance(framed, 0.85);
+    return ex;
+}
+
+ExampleProject Circular(std::string file, std::string summary, long double m1, long double ro1, long double m2,
+                        long double ro2, long double separation) {
+    Pair pair(m1, ro1, m2, ro2);
+    const Apsides dir = TurnedBy(0);
+    StartAtApsis(pair, dir, separation, 0, true, {});
+    return Finish(std::move(file), std::move(summary), pair, OrbitPaths(pair, dir, separation, 0, {}));
+}
+
+// With `centred`, the ellipse's centre is at the origin and the barycentre,
+// a focus, lies a * e from it (as the file keeps it): a long ellipse then
+// fills the picture instead of one side of it.
+ExampleProject Elliptic(std::string file, std::string summary, long double m1, long double ro1, long double m2,
+                        long double ro2, long double a, long double e, bool atPeriapsis, bool centred) {
+    Pair pair(m1, ro1, m2, ro2);
+    const Apsides dir = TurnedBy(0);
+    const Vec centre = centred ? Keep7((a * e) * dir.P) : Vec{};
+    StartAtApsis(pair, dir, a, e, atPeriapsis, centre);
+    return Finish(std::move(file), std::move(summary), pair, OrbitPaths(pair, dir, a, e, centre));
+}
+
+// Body 2 coming in from far away at `excess` m/s, passing body 1 at
+// `periapsis` metres; it starts at `start` metres on its way in and is framed
+// from there until it is as far out again. The periapsis points away from the
+// camera and up, so the path crosses the picture.
+ExampleProject Flyby(std::string file, std::string summary, long double m1, long double ro1, long double m2,
+                     long double ro2, long double excess, long double periapsis, long double start) {
+    Pair pair(m1, ro1, m2, ro2);
+    const Apsides dir = TurnedBy(kPi / 2);
+    const long double a = pair.Mu() / (excess * excess);  // semi-major axis, as a length
+    const long double e = 1 + periapsis / a;
+    const long double p = a * (e * e - 1);                // semi-latus rectum
+    const long double nu0 = -acosl((p / start - 1) / e);  // on the way in
+    const Vec sep = pair.Place(start * (cosl(nu0) * dir.P + sinl(nu0) * dir.Q));
+    // The true anomaly of the separation as kept, same branch.
+    const long double nu = -acosl((p / Norm(sep) - 1) / e);
+    pair.Launch(sqrtl(pair.Mu() / p) * ((-sinl(nu)) * dir.P + (e + cosl(nu)) * dir.Q));
+
+    std::vector<Vec> framed;
+    const long double total = pair.M1() + pair.M2();
+    for (int i = 0; i <= 720; ++i) {
+        const long double anomaly = nu0 - 2 * nu0 * i / 720;
+        const Vec rel = (p / (1 + e * cosl(anomaly))) * (cosl(anomaly) * dir.P + sinl(anomaly) * dir.Q);
+        framed.push_back((pair.M1() / total) * rel);
+        framed.push_back((-pair.M2() / total) * rel);
+    }
+    return Finish(std::move(file), std::move(summary), pair, framed, false);
+}
+
 std::string Figure(const char* format, long double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, double(value));
@@ -264,6 +273,11 @@ std::string Duration(long double seconds) {
     if (seconds >= 2 * kDay) return Figure("%.4g days", seconds / kDay);
     if (seconds >= 7200) return Figure("%.4g hours", seconds / 3600);
     return Figure("%.4g s", seconds);
+}
+
+// A number of steps and the wall-clock time they take at the typical speed.
+std::string Steps(long double steps) {
+    return Figure("%.1f~million~steps", steps / 1e6) + " (about " + Figure("%.0f~s", steps / kTypicalStepsPerSecond) + ")";
 }
 
 // Reflows text to lines of at most `width` characters after `indent`. A "~"
@@ -301,37 +315,35 @@ std::vector<ExampleProject> MakeExampleProjects() {
         "The Earth on a circular orbit around the Sun, one astronomical unit apart. The Sun takes the "
         "opposite of the Earth's momentum, so the barycentre stays at the origin: the Sun circles it too, "
         "450~km out, well inside its own sphere.",
-        kSun, kSunDensity, kEarth, kEarthDensity, kAU, 3600));
+        kSun, kSunDensity, kEarth, kEarthDensity, kAU));
     all.push_back(Elliptic(
         "Earth-Moon.txt",
         "The Moon around the Earth on its real ellipse (semi-major axis 384~400~km, eccentricity 0.0549), "
         "starting at perigee. The barycentre stays at rest at the origin, about 4~700~km from the "
         "Earth's centre, so the Earth wobbles around it once a month.",
-        kEarth, kEarthDensity, kMoon, kMoonDensity, 3.844e8L, 0.0549L, true, false, 60));
+        kEarth, kEarthDensity, kMoon, kMoonDensity, 3.844e8L, 0.0549L, true, false));
     all.push_back(Circular(
         "Binary-Star.txt",
         "Two stars of one solar mass each on a circular orbit 10~million~km apart, each circling the "
         "barycentre at the origin at half that distance.",
-        kSun, kSunDensity, kSun, kSunDensity, 1e10L, 60));
+        kSun, kSunDensity, kSun, kSunDensity, 1e10L));
     all.push_back(Elliptic(
         "Comet.txt",
         "A comet of 2.2e14~kg around the Sun on an ellipse of eccentricity 0.9 (perihelion 0.6~au, "
         "aphelion 11.4~au), starting at aphelion: it falls slowly, whips round the Sun and climbs back. "
         "The ellipse is centred on the origin, so the Sun, at rest, sits 5.4~au to the right of it as the starting camera sees it.",
-        kSun, kSunDensity, 2.2e14L, 600, 0.6L * kAU / (1 - 0.9L), 0.9L, false, true, 3600));
+        kSun, kSunDensity, 2.2e14L, 600, 0.6L * kAU / (1 - 0.9L), 0.9L, false, true));
     all.push_back(Flyby(
         "Flyby.txt",
         "An interstellar visitor of 4e10~kg on a hyperbolic path past the Sun: 30~km/s when far away, "
-        "closest approach 0.25~au. It starts 2~au out on its way in and leaves for good. The short "
-        "time step spreads the passage over many steps, so that on screen it lasts a moment instead of "
-        "being over before the first frame.",
-        kSun, kSunDensity, 4e10L, 2000, 3e4L, 0.25L * kAU, 2 * kAU, 1));
+        "closest approach 0.25~au. It starts 2~au out on its way in and leaves for good.",
+        kSun, kSunDensity, 4e10L, 2000, 3e4L, 0.25L * kAU, 2 * kAU));
     all.push_back(Circular(
         "Satellite.txt",
         "A satellite of mass 0 on a circular orbit 26~560~km from the Earth's centre (a navigation "
         "satellite's 12-hour orbit). A body of mass 0 is a test particle: the Earth pulls it and it "
         "does not pull back, so the Earth stays at rest at the origin.",
-        kEarth, kEarthDensity, 0, 2700, 2.656e7L, 2));
+        kEarth, kEarthDensity, 0, 2700, 2.656e7L));
     return all;
 }
 
@@ -346,25 +358,31 @@ std::string MakeExampleReadme(const std::vector<ExampleProject>& examples) {
         "sees it open; the viewer distance frames it in a 1024 x 500 view. The\n"
         "barycentre of each pair is at rest, at the origin unless told otherwise.\n"
         "The start velocities follow from the stated orbit with the masses and\n"
-        "positions as the file keeps them, and the time step keeps the program's\n"
-        "fixed-step integrator on the orbit for at least 100 orbits.\n"
+        "positions as the file keeps them.\n"
         "\n"
-        "The program steps as fast as the processor allows, so a run covers many\n"
-        "orbits each second and the trail, sampled at the frame rate, joins points\n"
-        "far apart on the orbit. To follow one orbit, lower the time step in the\n"
-        "DATA panel (it also makes the run more accurate).\n";
+        "The program steps as fast as the processor allows, so the time step sets\n"
+        "the pace. Each file's step makes one orbit (the fly-by: its passage) some\n"
+        "165 million steps, about 15 seconds on a typical machine of 11 million\n"
+        "steps a second; a faster processor runs it faster. The trail then marks\n"
+        "some 15 points an orbit at 1 frame a second and a smooth curve at 20. A\n"
+        "larger time step in the DATA panel runs faster and less accurately.\n"
+        "\n"
+        "The examples tests carry each one through 100 orbits (the fly-by: its\n"
+        "passage) at a test step far coarser than the file's (for most of them\n"
+        "thousands of times) and check that it stays on its orbit: the\n"
+        "integrator's energy error shrinks with the step, so the file's own step\n"
+        "keeps it at least as well. At the file's step they check the first\n"
+        "million steps against the exact orbit.\n";
     for (const ExampleProject& ex : examples) {
         const Elements el = ElementsOf(ex.Values);
         out += "\n" + ex.FileName + "\n";
         out += Wrap(ex.Summary, "  ", 74);
         std::string figures = "Time step " + Figure("%.4g", ex.Values.dt) + " s; ";
         if (ex.Bound) {
-            figures += "period " + Duration(el.period) + ", " + Figure("%.0f", el.period / ex.Values.dt) +
-                       " steps per orbit; ";
+            figures += "period " + Duration(el.period) + ", " + Steps(el.period / ex.Values.dt) + " an orbit; ";
         } else {
             const long double passage = 2 * TimeToPeriapsis(ex.Values, el);
-            figures += "in and out again in " + Duration(passage) + ", " + Figure("%.0f", passage / ex.Values.dt) +
-                       " steps; ";
+            figures += "in and out again in " + Duration(passage) + ", " + Steps(passage / ex.Values.dt) + "; ";
         }
         figures += "viewer distance " + Figure("%.1e", ex.Values.ViewerDistance) + " m.";
         out += Wrap(figures, "  ", 74);
