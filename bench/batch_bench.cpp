@@ -2,9 +2,12 @@
 // through the bare step loop and through the batch run with its checks and
 // the default CSV sampling (about 1000 rows) written to a file. On one
 // processor the two run in pairs, back to back, in alternating order, and
-// the best of each counts: on a machine shared with other work the best run
-// is the one least disturbed. The median of the pairs' ratios is printed as
-// well. Also the cost of one CSV row, from a run that writes a row every step.
+// the ratio is the median of the pairs' ratios: on a machine shared with
+// other work the speed changes from one second to the next, the two runs of
+// a pair see nearly the same machine, and the median drops the pairs that
+// did not (best-of figures swing by 10% either way here). The best ns/step of
+// each is printed as well. Also the cost of one CSV row, from a run that
+// writes a row every step.
 //
 //   bench_batch [--steps=N] [--pairs=N] [--no-pin] [benchmark flags]
 #include <sched.h>
@@ -28,7 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 long long gSteps = 5000000;  // about half a second a run here
-int gPairs = 16;
+int gPairs = 20;
 bool gPin = true;
 
 // The Sun and the Earth on a circular orbit, hour steps, as a project holds them.
@@ -177,9 +180,8 @@ int main(int argc, char** argv) {
     zvbench::PrintFigure("batch_run", bestRun, "ns/step");
     if (row > 0) zvbench::PrintFigure("batch_csv_row", row, "ns/row");
     zvbench::PrintFigure("batch_csv_open_commit", bestCommit * 1e3, "ms");
-    zvbench::PrintFigure("batch_pair_ratio_median", median, "ratio");
     // Batch steps per second over bare steps per second, default sampling.
-    zvbench::PrintFigure("batch_step_ratio", bestBare / bestRun, "ratio", ">=0.95");
+    zvbench::PrintFigure("batch_step_ratio", median, "ratio", ">=0.95");
     benchmark::Shutdown();
     return 0;
 }
