@@ -16,6 +16,7 @@
 namespace {
 
 using pt::PanelsTest;
+using pt::RealInputTest;
 
 using Vec = std::array<long double, 3>;
 
@@ -257,6 +258,26 @@ TEST_F(PanelsTest, ImpulseExitHidesAndCloseRequestsAreConsumed) {
     SendMessage(hImpulseDlg, WM_COMMAND, MAKEWPARAM(kImpulseToBody1, 1),
                 LPARAM(GetDlgItem(hImpulseDlg, kImpulseToBody1)));
     EXPECT_EQ(Velocity(1), (Vec{1, 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RealInputTest, TypedObjectAndAClickOnTheButtonStrikeTheBody) {
+    ShowWindow(hImpulseDlg, SW_SHOW);
+    ASSERT_TRUE(pt::WaitSettled(hImpulseDlg));
+    SetBody(1, 1000, {0, 0, 0});
+    SetBody(2, 1000, {0, 0, 0});
+    ASSERT_TRUE(pt::TypeInto(GetDlgItem(hImpulseDlg, kImpulseVX), "10"));
+    ASSERT_TRUE(pt::TypeInto(GetDlgItem(hImpulseDlg, kImpulseMassField), "2"));
+    ASSERT_EQ(pt::TextOf(hImpulseDlg, kImpulseVX), "10");
+    ASSERT_EQ(pt::TextOf(hImpulseDlg, kImpulseMassField), "2");
+
+    ASSERT_TRUE(pt::ClickOn(GetDlgItem(hImpulseDlg, kImpulseToBody1)));
+    ASSERT_TRUE(pt::PumpUntil([] { return Velocity(1)[0] != 0; }, 3000));
+    EXPECT_EQ(Velocity(1), (Vec{0.02L, 0, 0}));
+    EXPECT_EQ(Velocity(2), (Vec{0, 0, 0}));
 }
 
 }  // namespace

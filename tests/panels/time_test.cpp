@@ -129,17 +129,17 @@ TEST_F(PanelsTest, TimeResetDuringARunIsNeverLost) {
     ASSERT_EQ(pt::StartRun(), "");
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
-        // Let the clock run well past what a few steps add.
-        ASSERT_TRUE(pt::PumpUntil([] { return Elapsed() > 20000; }));
-        const long double before = Elapsed();
+        // A clock far past anything the steps of a test can add, so a reset
+        // overwritten by the step in flight shows however busy the machine.
+        constexpr long double kFar = 1e15L;
+        SetElapsed(kFar);
+        ASSERT_TRUE(pt::PumpUntil([] { return Elapsed() > kFar; }));
         pt::Press(hTimeDlg, kTimeReset);
-        // The thread went on from 0: a reset overwritten by the step in
-        // flight would leave the clock past where it was.
-        EXPECT_LT(Elapsed(), before);
-        EXPECT_LT(Elapsed(), 20000);
+        EXPECT_LT(Elapsed(), kFar / 2);
     }
     ASSERT_TRUE(pt::StopRun());
-    EXPECT_GE(Sim.ElapsedTime, 1);  // a run makes at least one step after the last reset
+    // The thread's last write-back keeps the reset too.
+    EXPECT_LT(Sim.ElapsedTime, 1e15L / 2);
 }
 
 TEST_F(PanelsTest, TimePanelControlsAndTooltips) {

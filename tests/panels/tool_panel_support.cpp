@@ -1,6 +1,7 @@
 #include "tests/panels/tool_panel_support.h"
 
 #include <chrono>
+#include <cstdlib>
 
 #include "shell/control_bar.h"
 #include "shell/globals.h"
@@ -55,6 +56,50 @@ void Type(HWND panel, int id, const std::string& text) {
 }
 
 std::string TextOf(HWND panel, int id) { return GetWindowText(GetDlgItem(panel, id)); }
+
+bool XDo(const std::string& arguments) {
+    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+bool WaitSettled(HWND top) {
+    if (!PumpUntil([&] { return IsWindowVisible(top); })) return false;
+    RECT last{};
+    GetWindowRect(top, &last);
+    auto stableSince = std::chrono::steady_clock::now();
+    return PumpUntil([&] {
+        RECT now{};
+        GetWindowRect(top, &now);
+        const auto t = std::chrono::steady_clock::now();
+        if (now.left != last.left || now.top != last.top || now.right != last.right ||
+            now.bottom != last.bottom) {
+            last = now;
+            stableSince = t;
+        }
+        return t - stableSince > std::chrono::milliseconds(300);
+    });
+}
+
+bool ClickOn(HWND control) {
+    RECT r;
+    if (!GetWindowRect(control, &r)) return false;
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    // Arrive in two moves, so the control sees the pointer enter.
+    bool ok = XDo("mousemove " + std::to_string(x - 2) + " " + std::to_string(y));
+    Pump(50);
+    ok = ok && XDo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    Pump(150);
+    return ok;
+}
+
+bool TypeInto(HWND field, const std::string& text) {
+    if (!ClickOn(field)) return false;
+    bool ok = XDo("key --clearmodifiers ctrl+a BackSpace");
+    Pump(50);
+    ok = ok && XDo("type --delay 20 '" + text + "'");
+    Pump(150);
+    return ok;
+}
 
 std::string StartRun() { return StartSimulation(); }
 

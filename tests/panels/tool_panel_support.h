@@ -41,6 +41,17 @@ void Press(HWND panel, int id);
 void Type(HWND panel, int id, const std::string& text);
 std::string TextOf(HWND panel, int id);
 
+// Real X input through xdotool (the arguments after "xdotool"); true when
+// it succeeded. The events are taken by the next pumping.
+bool XDo(const std::string& arguments);
+// Pumps until the window is shown and its rectangle has stopped changing
+// (the window manager has framed and placed it).
+bool WaitSettled(HWND topLevel);
+// The real pointer clicks the middle of a control.
+bool ClickOn(HWND control);
+// The real keyboard replaces a field's text (the field is clicked first).
+bool TypeInto(HWND field, const std::string& text);
+
 // Starts a run from the record as it stands; "" or the reason it cannot.
 std::string StartRun();
 // Stops a run the way STOP does: the stop request, then messages pumped
@@ -55,5 +66,8 @@ protected:
     void TearDown() override;
     Modals modals;
 };
+
+// Tests with real X input; they run alone, so no other window is in the way.
+class RealInputTest : public PanelsTest {};
 
 }  // namespace pt
