@@ -1,0 +1,249 @@
+// The DATA panel: the project's time step, viewer distance and the two
+// bodies as text fields; Load, Save, Reset and "UPDATE PROJECT DATA". The
+// fields are the user's copy of the state: they go into the state only on
+// Update, Save and START, and follow it after Load, Reset and at every frame
+// tick of a run.
+#include <array>
+#include <string>
+
+#include "panels/data_panel.h"
+#include "panels/panels.h"
+#include "panels/tool_panels.h"
+#include "project/numbers.h"
+#include "shell/globals.h"
+#include "shell/skin.h"
+#include "simulation/simulation.h"
+#include "view/gl.h"
+#include "view/scene.h"
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 100;
+constexpr const char* kBodyMask = "0.000000e-##";
+constexpr const char* kSettingMask = "0.000e-##";
+
+struct IconButton {
+    int id;
+    const char* caption;
+    int x, y;
+    const char* icon;
+    COLORREF face;
+};
+constexpr IconButton kIconButtons[] = {
+    {kDataLoad, "Load", 10, 10, "ICON_OPEN", RGB(200, 220, 220)},
+    {kDataSave, "Save", 50, 10, "ICON_SAVE", RGB(200, 220, 200)},
+    {kDataReset, "Reset", 29, 50, "ICON_RESET", RGB(200, 220, 200)},
+};
+
+struct Tip {
+    int id;
+    const char* text;
+};
+constexpr Tip kTips[] = {
+    {kDataLoad, "Load Project"}, {kDataSave, "Save Project"},     {kDataReset, "Reset Project"},
+    {kDataUpdate, "Update"},     {kDataExit, "Hide DATA Dialog"},
+};
+
+// The two groups are laid out from their left edges.
+constexpr int kProjectX = 105, kObjectX = 360;
+constexpr int kColumnWidth = 70;
+constexpr const char* kColumnHeads[kDataFieldsPerBody] = {"X (m)",    "Y (m)",    "Z (m)",  "VX (m/s)",
+                                                          "VY (m/s)", "VZ (m/s)", "m (kg)", "RO (kg/m3)"};
+
+constexpr std::uint32_t kLabelStyle = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t kFrameStyle = WS_CHILD | WS_VISIBLE | BS_CENTER;
+constexpr std::uint32_t kFieldStyle = WS_CHILD | WS_VISIBLE | ES_RIGHT;
+
+LPARAM Name(const std::string& name) { return reinterpret_cast<LPARAM>(name.c_str()); }
+
+void SetUpIconButton(HWND button, const IconButton& b) {
+    const std::string icon = b.icon, hot = icon + "_H", disabled = icon + "_D";
+    constexpr WPARAM kIcon = 1;
+    SendMessage(button, RRB_SETIMAGE, kIcon, Name(icon));
+    SendMessage(button, RRB_SETIMAGEHOT, kIcon, Name(hot));
+    SendMessage(button, RRB_SETIMAGEDISABLED, kIcon, Name(disabled));
+    // The image messages reset the icon size: it comes after them.
+    SendMessage(button, RRB_SETICONSIZE, 32, 32);
+    SendMessage(button, RRB_SETFACECOLOR, b.face, 0);
+    SendMessage(button, RRB_SETICONPOS, static_cast<WPARAM>(-5), 5);  // centred
+    SendMessage(button, RRB_SETCORNER, 10, 0);
+}
+
+void MakeField(int id, const char* text, int x, int y, int width) {
+    CreateEditBox(hDataDlg, id, text, x, y, width, 20, kFieldStyle, WS_EX_CLIENTEDGE);
+}
+
+HWND Field(int id) { return GetDlgItem(hDataDlg, id); }
+long double ReadField(int id) { return ReadNumber(GetWindowText(Field(id))); }
+void WriteField(int id, long double value, const char* mask) { SetWindowText(Field(id), RenderMasked(value, mask)); }
+
+int FirstField(int body) { return body == 1 ? kDataBody1 : kDataBody2; }
+
+// The eight values of a body in field order.
+using BodyValues = std::array<long double, kDataFieldsPerBody>;
+
+// The view drawn afresh for the host's current outer size.
+void RedrawForHostSize() {
+    RECT r;
+    if (GetWindowRect(hRenderHost, &r)) {
+        RenderWidth = r.right - r.left;
+        RenderHeight = r.bottom - r.top;
+    }
+    InitGL(RenderWidth, RenderHeight);
+    BuildScene();
+    UpdateCamera();
+    RenderFrame();
+}
+
+void Load() {
+    LoadProject();
+    if (ProjectFileName.empty()) return;
+    ShowDataSettings();
+    ShowDataBodies();
+    RedrawForHostSize();
+}
+
+void Save() {
+    // What the fields show is what is saved.
+    ApplyDataPanel();
+    ApplyDataSettings();
+    SaveProject();
+}
+
+void Reset() {
+    ResetState();
+    ShowDataSettings();
+    ShowDataBodies();
+    RedrawForHostSize();
+}
+
+void Update() {
+    ViewerDistance = static_cast<double>(ReadField(kDataViewer));
+    ApplyDataPanel();
+    ApplyDataSettings();
+    InitGL(RenderWidth, RenderHeight);
+    BuildScene();
+    UpdateCamera();
+    RenderFrame();
+}
+
+}  // namespace
+
+void ShowDensityMessage() {
+    MessageBox(nullptr, "Density cannot be 0 (zero) ; changed to : 1 kg/m3", "Zorvant", MB_OK | MB_ICONHAND);
+}
+
+void BuildDataPanel() {
+    // At the picture's own size: it is made for this panel.
+    CreateBackground(hDataDlg, kWidth, kHeight, false);
+    for (const IconButton& b : kIconButtons)
+        SetUpIconButton(CreatePanelButton(hDataDlg, b.id, b.caption, b.x, b.y, 32, 32), b);
+    SetUpTextButton(CreatePanelButton(hDataDlg, kDataUpdate, "UPDATE PROJECT DATA", kProjectX + 10, 68, 220, 18));
+
+    CreateGroupBox(hDataDlg, kNoId, "PROJECT DATA", kProjectX, 11, 240, 80, kFrameStyle);
+    CreateLabel(hDataDlg, kNoId, "dt (s)", kProjectX + 10, 30, 100, 20, kLabelStyle | SS_CENTER);
+    CreateLabel(hDataDlg, kNoId, "Viewer Distance (m)", kProjectX + 130, 30, 100, 20, kLabelStyle | SS_CENTER);
+    MakeField(kDataDt, "1", kProjectX + 10, 45, 100);
+    MakeField(kDataViewer, "1", kProjectX + 130, 45, 100);
+
+    CreateGroupBox(hDataDlg, kNoId, "OBJECT DATA", kObjectX, 11, 610, 80, kFrameStyle);
+    CreateLabel(hDataDlg, kNoId, "OBJ", kObjectX + 10, 30, 30, 20, kLabelStyle | SS_LEFT);
+    CreateLabel(hDataDlg, kNoId, "1", kObjectX + 10, 45, 30, 20, kLabelStyle | SS_LEFT);
+    CreateLabel(hDataDlg, kNoId, "2", kObjectX + 10, 65, 30, 20, kLabelStyle | SS_LEFT);
+    for (int k = 0; k < kDataFieldsPerBody; ++k)
+        CreateLabel(hDataDlg, kNoId, kColumnHeads[k], kObjectX + 40 + kColumnWidth * k, 30, kColumnWidth, 20,
+                    kLabelStyle | SS_CENTER);
+    for (int k = 0; k < kDataFieldsPerBody; ++k)
+        MakeField(kDataBody1 + k, "0", kObjectX + 40 + kColumnWidth * k, 45, kColumnWidth);
+    for (int k = 0; k < kDataFieldsPerBody; ++k)
+        MakeField(kDataBody2 + k, "0", kObjectX + 40 + kColumnWidth * k, 65, kColumnWidth);
+
+    SetUpExitButton(CreatePanelButton(hDataDlg, kDataExit, "EXIT", 982, 10, 31, 31));
+
+    // The wheel zoom changes the viewer distance: its field follows.
+    AfterZoomHook = ShowDataSettings;
+}
+
+std::int32_t DataPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        for (const Tip& t : kTips) AttachTooltip(hwnd, t.id, t.text);
+        return 0;
+    case WM_COMMAND:
+        switch (ButtonCommandId(wParam)) {
+        case kDataLoad: Load(); break;
+        case kDataSave: Save(); break;
+        case kDataReset: Reset(); break;
+        case kDataUpdate: Update(); break;
+        // The bar's record stays as it is: its next press only records the
+        // panel as hidden.
+        case kDataExit: ShowWindow(hwnd, SW_HIDE); break;
+        default: break;
+        }
+        return 0;
+    case WM_CLOSE:
+    case WM_DESTROY:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void ApplyDataSettings() {
+    ViewerDistance = static_cast<double>(ReadField(kDataViewer));
+    Sim.dt = ReadField(kDataDt);
+}
+
+void ApplyDataPanel() {
+    for (int b = 1; b <= 2 && b <= Sim.BodyCount; ++b) {
+        BodyValues v;
+        for (int k = 0; k < kDataFieldsPerBody; ++k) v[k] = ReadField(FirstField(b) + k);
+        bool zeroDensity;
+        {
+            SimulationAccess access;
+            Sim.X[b] = v[0];
+            Sim.Y[b] = v[1];
+            Sim.Z[b] = v[2];
+            Sim.VX[b] = v[3];
+            Sim.VY[b] = v[4];
+            Sim.VZ[b] = v[5];
+            Sim.M[b] = v[6];
+            Sim.RO[b] = v[7];
+            zeroDensity = Sim.RO[b] == 0;
+            if (zeroDensity) Sim.RO[b] = 1;  // the field keeps its text
+        }
+        if (zeroDensity) ShowDensityMessage();
+        ComputeRadius(b);
+    }
+    LookAtX = LookAtY = LookAtZ = 0;
+    ResetTrails();
+}
+
+void ShowDataSettings() {
+    WriteField(kDataDt, Sim.dt, kSettingMask);
+    WriteField(kDataViewer, ViewerDistance, kSettingMask);
+}
+
+void ShowDataBodies() {
+    BodyValues v[3];
+    bool zeroDensity[3] = {false, false, false};
+    {
+        // One hold for both bodies, so the fields show one moment of the run.
+        SimulationAccess access;
+        for (int b = 1; b <= 2 && b <= Sim.BodyCount; ++b) {
+            v[b] = {Sim.X[b], Sim.Y[b], Sim.Z[b], Sim.VX[b], Sim.VY[b], Sim.VZ[b], Sim.M[b], Sim.RO[b]};
+            zeroDensity[b] = Sim.RO[b] == 0;
+            if (zeroDensity[b]) Sim.RO[b] = 1;
+        }
+    }
+    // The boxes only now: a box waits for the user, the run must not.
+    for (int b = 1; b <= 2 && b <= Sim.BodyCount; ++b) {
+        const int first = FirstField(b);
+        for (int k = 0; k < kDataFieldsPerBody - 1; ++k) WriteField(first + k, v[b][k], kBodyMask);
+        // Rendered before the check: a density of 0 shows as 0 while the
+        // state already holds 1.
+        const std::string density = RenderMasked(v[b][kDataFieldsPerBody - 1], kBodyMask);
+        if (zeroDensity[b]) ShowDensityMessage();
+        SetWindowText(Field(first + kDataFieldsPerBody - 1), density);
+    }
+}

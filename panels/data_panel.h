@@ -1,0 +1,36 @@
+// The DATA panel's control ids and the project's Load and Save, as the
+// control bar and the tests see them. User-interface thread only.
+#pragma once
+
+#include <string>
+
+// Control ids of the DATA panel.
+enum DataId : int {
+    kDataLoad = 107,
+    kDataSave = 112,
+    kDataReset = 113,
+    kDataUpdate = 121,  // "UPDATE PROJECT DATA"
+    kDataExit = 199,
+    kDataBody1 = 201,   // 201..208: X, Y, Z, VX, VY, VZ, M, RO of body 1
+    kDataBody2 = 211,   // 211..218: the same for body 2
+    kDataDt = 337,
+    kDataViewer = 339,
+};
+inline constexpr int kDataFieldsPerBody = 8;
+
+// The box that says a density of 0 became 1.
+void ShowDensityMessage();
+
+// Full path of the current project file; "" at start-up and after a load
+// that read nothing.
+extern std::string ProjectFileName;
+
+// Asks for a file and writes dt, ViewerDistance and the bodies' current
+// values into it. 0 when the dialog was cancelled, else 1 (also when nothing
+// was saved; the boxes say why).
+int SaveProject();
+
+// Asks for a file and reads it into the initial copy of the bodies, which
+// then becomes the current state. Returns 1; ProjectFileName is "" when
+// nothing was read.
+int LoadProject();
