@@ -4,10 +4,16 @@
 #include <string>
 
 #include "controls/skinned_button.h"
+#include "panels/data_panel.h"
+#include "panels/panels.h"
+#include "project/numbers.h"
 #include "shell/globals.h"
+#include "shell/render_window.h"
 #include "shell/skin.h"
-#include "simulation/state.h"
+#include "shell/startup.h"
+#include "simulation/simulation.h"
 #include "view/gl.h"
+#include "view/scene.h"
 #include "view/textures.h"
 
 const BarControl kBarControls[] = {
@@ -103,12 +109,186 @@ struct BarCommand {
     void (*run)();
 };
 const BarCommand kBarCommands[] = {
+    {kBarStart, StartRunCommand},
+    {kBarStop, StopRunCommand},
+    {kBarData, [] { TogglePanel(hDataDlg, DataDlgShown); }},
+    {kBarImpulse, [] { TogglePanel(hImpulseDlg, ImpulseDlgShown); }},
+    {kBarTime, [] { TogglePanel(hTimeDlg, TimeDlgShown); }},
+    {kBarView, [] { TogglePanel(hViewDlg, ViewDlgShown); }},
+    {kBarLookOrigin, LookToOrigin},
+    {kBarLookBody1, [] { LookToBody(1); }},
+    {kBarLookBody2, [] { LookToBody(2); }},
+    {kBarFps, NextFrameRate},
+    {kBarTheme, ChangeTheme},
+    {kBarFullScreen, ToggleFullScreen},
     {kBarEnd, EndProgram},
 };
 
+struct FrameRate {
+    unsigned interval;  // ms; 0: no timer
+    const char* label;
+};
+constexpr FrameRate kFrameRates[] = {
+    {0, "0 FPS (OFF)"}, {1000, "1 FPS"}, {500, "2 FPS"}, {200, "5 FPS"}, {100, "10 FPS"}, {50, "20 FPS"},
+};
+constexpr int kFrameRateCount = static_cast<int>(std::size(kFrameRates));
+
+// True from a START that started a run until the next STOP: what the bar
+// shows, whatever the thread has done since.
+bool gRunOnBar = false;
+
+void EnableIn(HWND panel, int id, bool enable) {
+    if (HWND control = IsWindow(panel) ? GetDlgItem(panel, id) : nullptr) EnableWindow(control, enable);
+}
+
+void SetRunControls(bool enable) {
+    EnableIn(hMainBar, kBarStart, enable);
+    EnableIn(hMainBar, kBarEnd, enable);
+    EnableIn(hDataDlg, kDataLoad, enable);
+    EnableIn(hDataDlg, kDataSave, enable);
+    EnableIn(hDataDlg, kDataUpdate, enable);
+}
+
+void SetDataFields(bool enable) {
+    for (int first : {kDataBody1, kDataBody2})
+        for (int k = 0; k < kDataFieldsPerBody; ++k) EnableIn(hDataDlg, first + k, enable);
+    EnableIn(hDataDlg, kDataViewer, enable);
+    EnableIn(hDataDlg, kDataDt, enable);
+}
+
+void Redraw() {
+    BuildScene();
+    UpdateCamera();
+    RenderFrame();
+}
+
+void ReadHostOuterSize() {
+    RECT r;
+    if (!GetWindowRect(hRenderHost, &r)) return;
+    RenderWidth = r.right - r.left;
+    RenderHeight = r.bottom - r.top;
+}
+
 }  // namespace
 
+void DisableRunControls() { SetRunControls(false); }
+void EnableRunControls() { SetRunControls(true); }
+void DisableDataFields() { SetDataFields(false); }
+void EnableDataFields() { SetDataFields(true); }
+
+unsigned FrameInterval(int fpsIndex) {
+    return fpsIndex >= 0 && fpsIndex < kFrameRateCount ? kFrameRates[fpsIndex].interval : 0;
+}
+
+const char* FrameRateLabel(int fpsIndex) {
+    return fpsIndex >= 0 && fpsIndex < kFrameRateCount ? kFrameRates[fpsIndex].label : "";
+}
+
+void SetFrameTimer(int fpsIndex) {
+    if (const unsigned ms = FrameInterval(fpsIndex); ms != 0)
+        SetTimer(hGLWnd, kFrameTimerId, ms);
+    else
+        KillTimer(hGLWnd, kFrameTimerId);
+}
+
+void StartRunCommand() {
+    if (SimulationRunning()) return;
+    DisableRunControls();
+    DisableDataFields();
+    ApplyDataSettings();
+    ApplyDataPanel();
+    const std::string refused = StartSimulation();
+    if (!refused.empty()) {
+        // Nothing started: the bar stays idle and says why.
+        MessageBox(nullptr, refused, "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+        EnableRunControls();
+        EnableDataFields();
+        return;
+    }
+    gRunOnBar = true;
+    SetFrameTimer(FpsIndex);
+    SetFocus(hRenderHost);
+}
+
+void StopRunCommand() {
+    gRunOnBar = false;
+    EnableRunControls();
+    KillTimer(hGLWnd, kFrameTimerId);
+    Sim.StopFlag = 1;
+    // The bar and the panels keep working while the thread ends its step.
+    while (SimulationRunning()) PumpMessages(1);
+    EnableDataFields();
+}
+
+void NoticeRunEnd() {
+    if (!gRunOnBar || SimulationRunning()) return;
+    const std::string reason = LastRunEndReason();
+    if (reason.empty()) return;
+    StopRunCommand();
+    MessageBox(nullptr, reason, "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void TogglePanel(HWND panel, int& record) {
+    if (record == SW_SHOW) {
+        ShowWindow(panel, SW_HIDE);
+        record = SW_HIDE;
+    } else {
+        ShowWindow(panel, SW_SHOW);
+        record = SW_SHOW;
+    }
+}
+
+void LookToOrigin() {
+    LookTo = 0;
+    LookAtX = LookAtY = LookAtZ = 0;
+    SetWindowText(GetDlgItem(hMainBar, kBarLookLabel), "LOOK TO (0,0,0)");
+    InitGL(RenderWidth, RenderHeight);
+    Redraw();
+}
+
+void LookToBody(int body) {
+    if (body < 1 || body > Sim.BodyCount) return;
+    LookTo = body;
+    SetWindowText(GetDlgItem(hMainBar, kBarLookLabel), "LOOK TO OBJECT :" + FormatLabel(body));
+    {
+        SimulationAccess access;
+        LookAtX = static_cast<double>(Sim.X[body]);
+        LookAtY = static_cast<double>(Sim.Y[body]);
+        LookAtZ = static_cast<double>(Sim.Z[body]);
+    }
+    Redraw();
+}
+
+void NextFrameRate() {
+    KillTimer(hGLWnd, kFrameTimerId);
+    if (++FpsIndex >= kFrameRateCount || FpsIndex < 0) FpsIndex = 0;
+    SetWindowText(GetDlgItem(hMainBar, kBarFpsLabel), FrameRateLabel(FpsIndex));
+    // Stopped, the new rate waits for the next START.
+    if (Sim.StopFlag == 0) SetFrameTimer(FpsIndex);
+}
+
+void ChangeTheme() {
+    Theme = static_cast<std::int16_t>(~Theme);
+    InitGL(RenderWidth, RenderHeight);
+    Redraw();
+}
+
+void ToggleFullScreen() {
+    FullScreen = static_cast<std::int16_t>(~FullScreen);
+    if (FullScreen != 0)
+        MoveWindow(hRenderHost, 0, 0, WorkAreaWidth, WorkAreaHeight - 1, true);
+    else
+        MoveWindow(hRenderHost, RoundHalfEven(WorkAreaWidth / 2.0 - 512), RoundHalfEven(WorkAreaHeight / 2.0 - 250),
+                   1030, 500, true);
+    ReadHostOuterSize();
+    // The host's own re-layout gave the view the full height; one less here.
+    MoveWindow(hGLWnd, 0, 0, RenderWidth, RenderHeight - 1, true);
+    InitGL(RenderWidth, RenderHeight);
+    Redraw();
+}
+
 void BuildControlBar() {
+    gRunOnBar = false;
     for (const BarControl& c : kBarControls) {
         switch (c.setUp) {
         case BarSetUp::Background:

@@ -75,3 +75,43 @@ void RunBarCommand(int id);
 // END PROGRAM: the stop request, then every window ended and the GL view
 // shut down; the render window's release posts the quit message.
 void EndProgram();
+
+// The bar's commands.
+// START: only while no integration thread exists. The run controls and the
+// DATA fields are disabled, the fields taken into the state, the run started
+// and the frame timer armed. A start the simulation refuses (bodies at one
+// place) is reported in a box and leaves everything as before.
+void StartRunCommand();
+// STOP: the run controls enabled, the frame timer off, the stop request,
+// messages dispatched until the thread has ended, then the DATA fields
+// enabled. Also when no run is going.
+void StopRunCommand();
+// Shows or hides a panel by the bar's record of it, never by its visibility.
+void TogglePanel(HWND panel, int& record);
+// The camera on the origin (0) or on body 1 or 2, with the label saying so.
+void LookToOrigin();
+void LookToBody(int body);
+// The next frame rate: 1, 2, 5, 10, 20 a second, off, 1 ...
+void NextFrameRate();
+void ChangeTheme();
+// The host over the whole work area, or back to 1030 x 500 centred on it.
+void ToggleFullScreen();
+
+// Frame timer 500 on the render window for a frame-rate choice (0 kills it).
+void SetFrameTimer(int fpsIndex);
+// Interval in ms of a frame-rate choice; 0 for off (and for an unknown one).
+unsigned FrameInterval(int fpsIndex);
+// Text of the frame-rate label for a choice.
+const char* FrameRateLabel(int fpsIndex);
+
+// Bar START and END PROGRAM, DATA Load, Save and UPDATE: off during a run.
+void DisableRunControls();
+void EnableRunControls();
+// The DATA panel's sixteen body fields, its time step and viewer distance.
+void DisableDataFields();
+void EnableDataFields();
+
+// Called by the frame tick: a run that ended by itself (the bodies met, or a
+// distance stopped being finite) gets STOP's steps and one box with the
+// reason, so the bar does not go on looking like a run.
+void NoticeRunEnd();

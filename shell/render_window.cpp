@@ -1,6 +1,7 @@
 #include "shell/render_window.h"
 
 #include "panels/panels.h"
+#include "shell/control_bar.h"
 #include "shell/globals.h"
 #include "view/gl.h"
 #include "view/scene.h"
@@ -16,6 +17,9 @@ void FrameTick() {
     BuildScene();
     UpdateCamera();
     RenderFrame();
+    // After the last samples are shown: a run that ended by itself is
+    // stopped on the bar too.
+    NoticeRunEnd();
 }
 
 void ReleaseRenderContext(HWND window) {

@@ -1,0 +1,394 @@
+// The control bar's commands on the running program: START and STOP with the
+// controls they disable and enable, a refused start, a run that ends by
+// itself, the frame rates and their timer, the panel toggles by record, the
+// look-to buttons, the theme and the full-screen layout.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "panels/data_panel.h"
+#include "panels/tool_panels.h"
+#include "shell/control_bar.h"
+#include "shell/globals.h"
+#include "shell/render_window.h"
+#include "shell/skin.h"
+#include "shell/startup.h"
+#include "simulation/simulation.h"
+#include "tests/shell/support.h"
+#include "view/gl.h"
+#include "view/scene.h"
+
+namespace {
+
+using st::ProgramTest;
+
+// A press of a bar button, the way its keyboard gives it (its own click).
+void Press(HWND panel, int id) {
+    HWND button = GetDlgItem(panel, id);
+    ASSERT_NE(button, nullptr) << "no control " << id;
+    SendMessage(button, WM_KEYDOWN, VK_RETURN, 0);
+}
+void PressBar(int id) { Press(hMainBar, id); }
+
+void Type(int id, const std::string& text) { SetWindowText(GetDlgItem(hDataDlg, id), text); }
+
+// Two bodies that orbit each other slowly, typed into the DATA panel.
+void TypeOrbitingBodies() {
+    Type(kDataDt, "1");
+    Type(kDataViewer, "1e8");
+    Type(kDataBody1 + 0, "-1e7");
+    Type(kDataBody1 + 4, "100");
+    Type(kDataBody1 + 6, "1e24");
+    Type(kDataBody1 + 7, "5000");
+    Type(kDataBody2 + 0, "1e7");
+    Type(kDataBody2 + 4, "-100");
+    Type(kDataBody2 + 6, "1e24");
+    Type(kDataBody2 + 7, "5000");
+}
+
+int TickCount() {
+    int n = 0;
+    for (const st::PanelCall& c : st::g_panelCalls) n += std::string(c.name) == "ShowDataBodies";
+    return n;
+}
+
+std::string Label(int id) { return GetWindowText(GetDlgItem(hMainBar, id)); }
+
+struct Control {
+    HWND* panel;
+    int id;
+};
+
+// Every control a run could touch, with whether a run disables it.
+struct RunControlCase {
+    Control control;
+    bool offDuringRun;
+};
+std::vector<RunControlCase> AllControls() {
+    std::vector<RunControlCase> all;
+    const int offOnBar[] = {kBarStart, kBarEnd};
+    for (int i = 0; i < kBarControlCount; ++i) {
+        const int id = kBarControls[i].id;
+        if (id == kBackgroundId) continue;
+        bool off = false;
+        for (int o : offOnBar) off = off || o == id;
+        all.push_back({{&hMainBar, id}, off});
+    }
+    for (int id : {int(kDataLoad), int(kDataSave), int(kDataUpdate)}) all.push_back({{&hDataDlg, id}, true});
+    for (int id : {int(kDataReset), int(kDataExit)}) all.push_back({{&hDataDlg, id}, false});
+    for (int first : {int(kDataBody1), int(kDataBody2)})
+        for (int k = 0; k < kDataFieldsPerBody; ++k) all.push_back({{&hDataDlg, first + k}, true});
+    for (int id : {int(kDataDt), int(kDataViewer)}) all.push_back({{&hDataDlg, id}, true});
+    for (int id : {119, 120, 204, 205, 206, 207, 199}) all.push_back({{&hImpulseDlg, id}, false});
+    for (int id : {118, 125, 126, 127, 128, 129, 199}) all.push_back({{&hTimeDlg, id}, false});
+    for (int id : {122, 123, 135, 136, 137, 138, 139, 140, 335, 336, 199}) all.push_back({{&hViewDlg, id}, false});
+    return all;
+}
+
+void ExpectEnabled(bool running) {
+    for (const RunControlCase& c : AllControls()) {
+        HWND control = GetDlgItem(*c.control.panel, c.control.id);
+        ASSERT_NE(control, nullptr) << "no control " << c.control.id;
+        const bool expected = running ? !c.offDuringRun : true;
+        EXPECT_EQ(IsWindowEnabled(control), expected)
+            << (*c.control.panel == hMainBar ? "bar " : GetWindowText(*c.control.panel) + " ") << c.control.id
+            << (running ? " during the run" : " after it");
+    }
+}
+
+TEST_F(ProgramTest, StartDisablesExactlyTheRunControlsAndStopGivesThemBack) {
+    ASSERT_TRUE(Start());
+    TypeOrbitingBodies();
+    Type(kDataDt, "2");
+    PressBar(kBarStart);
+    ASSERT_TRUE(SimulationRunning());
+    EXPECT_EQ(double(Sim.StopFlag), 0.0);
+    // START took the fields first.
+    EXPECT_EQ(Sim.dt, 2);
+    EXPECT_EQ(ViewerDistance, 1e8);
+    EXPECT_EQ(Sim.M[2], 1e24L);
+    ExpectEnabled(true);
+
+    // A second START during the run does nothing.
+    const SimThreadHandle thread = Sim.hSimThread;
+    Type(kDataBody1 + 6, "5");
+    SendMessage(hMainBar, WM_COMMAND, MAKEWPARAM(kBarStart, BN_CLICKED), 0);
+    EXPECT_EQ(Sim.hSimThread.load(), thread);
+    EXPECT_EQ(Sim.M[1], 1e24L);
+
+    PressBar(kBarStop);
+    EXPECT_FALSE(SimulationRunning());
+    EXPECT_EQ(double(Sim.StopFlag), 1.0);
+    ExpectEnabled(false);
+    // The bodies moved, and the record holds the last step.
+    EXPECT_GT(Sim.ElapsedTime, 0);
+    EXPECT_NE(Sim.Y[1], 0);
+}
+
+TEST_F(ProgramTest, StopWhileIdleOnlyEnablesAndRaisesTheFlag) {
+    ASSERT_TRUE(Start());
+    DisableRunControls();
+    DisableDataFields();
+    Type(kDataBody1, "123");
+    Sim.X[1] = 7;
+    const auto boxesBefore = boxes.records.size();
+    PressBar(kBarStop);
+    ExpectEnabled(false);
+    EXPECT_EQ(double(Sim.StopFlag), 1.0);
+    EXPECT_FALSE(SimulationRunning());
+    // Nothing was taken or shown, and no frame timer started.
+    EXPECT_EQ(Sim.X[1], 7);
+    EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataBody1)), "123");
+    EXPECT_EQ(boxes.records.size(), boxesBefore);
+    st::g_panelCalls.clear();
+    st::Pump(1300);
+    EXPECT_EQ(TickCount(), 0);
+}
+
+TEST_F(ProgramTest, StartRefusedForBodiesAtOnePlaceSaysWhyAndLeavesTheBarIdle) {
+    ASSERT_TRUE(Start());
+    // The fields as at start-up: both bodies at the origin, densities 0.
+    for (int i = 0; i < 4; ++i) PressBar(kBarFps);
+    ASSERT_EQ(Label(kBarFpsLabel), "20 FPS");
+    boxes.records.clear();
+    PressBar(kBarStart);
+    ASSERT_EQ(boxes.records.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(boxes.records[i].text, "Density cannot be 0 (zero) ; changed to : 1 kg/m3");
+        EXPECT_EQ(boxes.records[i].caption, "Zorvant");
+    }
+    const ModalRecord& refusal = boxes.records[2];
+    EXPECT_EQ(refusal.kind, ModalRecord::Box);
+    EXPECT_NE(refusal.text.find("same position"), std::string::npos) << refusal.text;
+    EXPECT_EQ(refusal.caption, "ZORVANT");
+    EXPECT_EQ(refusal.flags, MB_OK | MB_ICONEXCLAMATION);
+
+    EXPECT_FALSE(SimulationRunning());
+    EXPECT_EQ(double(Sim.StopFlag), 1.0);
+    ExpectEnabled(false);
+    st::g_panelCalls.clear();
+    st::Pump(500);
+    EXPECT_EQ(TickCount(), 0) << "no frame timer after a refused start";
+}
+
+// A run whose distance overflows ends by itself after its first step.
+void TypeRunAway() {
+    Type(kDataDt, "1");
+    Type(kDataBody1 + 6, "1");
+    Type(kDataBody1 + 7, "1");
+    Type(kDataBody2 + 0, "1e2000");
+    Type(kDataBody2 + 3, "1e4931");
+    Type(kDataBody2 + 6, "1");
+    Type(kDataBody2 + 7, "1");
+}
+
+TEST_F(ProgramTest, RunThatEndsByItselfIsStoppedOnTheBarAtTheNextTick) {
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 4; ++i) PressBar(kBarFps);  // 20 FPS
+    TypeRunAway();
+    boxes.records.clear();
+    PressBar(kBarStart);
+    ASSERT_TRUE(st::PumpUntil([&] { return !boxes.records.empty(); }, 5000));
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_NE(boxes.records[0].text.find("infinite"), std::string::npos) << boxes.records[0].text;
+    EXPECT_EQ(boxes.records[0].caption, "ZORVANT");
+    EXPECT_EQ(boxes.records[0].flags, MB_OK | MB_ICONEXCLAMATION);
+    ExpectEnabled(false);
+    // The fields show the last step that could be computed.
+    EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataBody2)), "1.000000e4931");
+    // The timer is off, and no second box comes.
+    st::g_panelCalls.clear();
+    st::Pump(400);
+    EXPECT_EQ(TickCount(), 0);
+    EXPECT_EQ(boxes.records.size(), 1u);
+}
+
+TEST_F(ProgramTest, RunThatEndsByItselfWithoutFrameTicksWaitsForStop) {
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 5; ++i) PressBar(kBarFps);
+    ASSERT_EQ(Label(kBarFpsLabel), "0 FPS (OFF)");
+    TypeRunAway();
+    boxes.records.clear();
+    PressBar(kBarStart);
+    ASSERT_TRUE(st::PumpUntil([] { return !SimulationRunning(); }));
+    st::Pump(300);
+    EXPECT_TRUE(boxes.records.empty());
+    ExpectEnabled(true);  // still looks like a run
+    PressBar(kBarStop);
+    ExpectEnabled(false);
+    EXPECT_TRUE(boxes.records.empty());
+}
+
+TEST_F(ProgramTest, ChangeFpsCyclesItsLabelsAndArmsTheTimerOnlyDuringARun) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Label(kBarFpsLabel), "1 FPS");
+    const struct {
+        int index;
+        const char* label;
+    } cycle[] = {{2, "2 FPS"}, {3, "5 FPS"}, {4, "10 FPS"}, {5, "20 FPS"}, {0, "0 FPS (OFF)"}, {1, "1 FPS"},
+                 {2, "2 FPS"}};
+    st::g_panelCalls.clear();
+    for (const auto& c : cycle) {
+        PressBar(kBarFps);
+        EXPECT_EQ(FpsIndex, c.index);
+        EXPECT_EQ(Label(kBarFpsLabel), c.label);
+    }
+    // Stopped, a rate of 20 a second changes only the label.
+    while (FpsIndex != 5) PressBar(kBarFps);
+    st::Pump(600);
+    EXPECT_EQ(TickCount(), 0);
+
+    // The next START takes it: ticks come at once, several within a second.
+    TypeOrbitingBodies();
+    PressBar(kBarStart);
+    ASSERT_TRUE(SimulationRunning());
+    EXPECT_TRUE(st::PumpUntil([] { return TickCount() >= 4; }, 4000)) << TickCount();
+    PressBar(kBarStop);
+    st::g_panelCalls.clear();
+    st::Pump(300);
+    EXPECT_EQ(TickCount(), 0) << "STOP kills the frame timer";
+}
+
+TEST_F(ProgramTest, WithTheRateOffARunSamplesAndRefreshesNothingUntilTheRateChanges) {
+    ASSERT_TRUE(Start());
+    TimeDlgShown = SW_SHOW;
+    for (int i = 0; i < 5; ++i) PressBar(kBarFps);
+    ASSERT_EQ(FpsIndex, 0);
+    TypeOrbitingBodies();
+    PressBar(kBarStart);
+    ASSERT_TRUE(SimulationRunning());
+    const std::string shownX = GetWindowText(GetDlgItem(hDataDlg, kDataBody1));
+    st::g_panelCalls.clear();
+    st::Pump(1300);
+    EXPECT_TRUE(st::g_panelCalls.empty());
+    // Only the sample START's trail restart made.
+    EXPECT_EQ(TrailX1.At(0), -1e7);
+    EXPECT_EQ(TrailX1.At(1), 0);
+    EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataBody1)), shownX);
+
+    // A new rate during the run arms the timer: one a second.
+    PressBar(kBarFps);
+    EXPECT_EQ(Label(kBarFpsLabel), "1 FPS");
+    ASSERT_TRUE(st::PumpUntil([] { return TickCount() >= 1; }, 3000));
+    EXPECT_NE(TrailX1.At(1), 0);
+    EXPECT_NE(GetWindowText(GetDlgItem(hDataDlg, kDataBody1)), shownX);
+    PressBar(kBarStop);
+}
+
+struct ToggleCase {
+    const char* name;
+    int button;
+    HWND* panel;
+    int* record;
+    bool shownAtStart;
+};
+const ToggleCase kToggles[] = {
+    {"DATA", kBarData, &hDataDlg, &DataDlgShown, true},
+    {"IMPULSE", kBarImpulse, &hImpulseDlg, &ImpulseDlgShown, false},
+    {"TIME", kBarTime, &hTimeDlg, &TimeDlgShown, false},
+    {"VIEW", kBarView, &hViewDlg, &ViewDlgShown, false},
+};
+
+TEST_F(ProgramTest, PanelTogglesGoByTheRecordNotByWhatIsShown) {
+    ASSERT_TRUE(Start());
+    for (const ToggleCase& t : kToggles) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(IsWindowVisible(*t.panel), t.shownAtStart);
+        EXPECT_EQ(*t.record, t.shownAtStart ? SW_SHOW : SW_HIDE);
+        PressBar(t.button);
+        EXPECT_EQ(IsWindowVisible(*t.panel), !t.shownAtStart);
+        EXPECT_EQ(*t.record, t.shownAtStart ? SW_HIDE : SW_SHOW);
+        PressBar(t.button);
+        EXPECT_EQ(IsWindowVisible(*t.panel), t.shownAtStart);
+        EXPECT_EQ(*t.record, t.shownAtStart ? SW_SHOW : SW_HIDE);
+    }
+    // Hidden by its own EXIT, a panel needs two presses to come back.
+    for (const ToggleCase& t : kToggles) {
+        SCOPED_TRACE(t.name);
+        if (*t.record != SW_SHOW) PressBar(t.button);
+        ASSERT_TRUE(IsWindowVisible(*t.panel));
+        Press(*t.panel, kPanelExit);
+        EXPECT_FALSE(IsWindowVisible(*t.panel));
+        EXPECT_EQ(*t.record, SW_SHOW);
+        PressBar(t.button);
+        EXPECT_FALSE(IsWindowVisible(*t.panel));
+        EXPECT_EQ(*t.record, SW_HIDE);
+        PressBar(t.button);
+        EXPECT_TRUE(IsWindowVisible(*t.panel));
+        EXPECT_EQ(*t.record, SW_SHOW);
+    }
+}
+
+TEST_F(ProgramTest, LookToButtonsAimTheCameraAndSayWhere) {
+    ASSERT_TRUE(Start());
+    Sim.X[1] = 5.5L;
+    Sim.Y[1] = -6;
+    Sim.Z[1] = 7;
+    Sim.X[2] = -1e11L;
+    Sim.Y[2] = 2e11L;
+    Sim.Z[2] = 0.25L;
+    const struct {
+        int button;
+        int lookTo;
+        const char* label;
+        double x, y, z;
+    } cases[] = {
+        {kBarLookBody1, 1, "LOOK TO OBJECT : 1", 5.5, -6, 7},
+        {kBarLookBody2, 2, "LOOK TO OBJECT : 2", -1e11, 2e11, 0.25},
+        {kBarLookOrigin, 0, "LOOK TO (0,0,0)", 0, 0, 0},
+        {kBarLookBody2, 2, "LOOK TO OBJECT : 2", -1e11, 2e11, 0.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PressBar(c.button);
+        EXPECT_EQ(LookTo, c.lookTo);
+        EXPECT_EQ(Label(kBarLookLabel), c.label);
+        EXPECT_EQ(LookAtX, c.x);
+        EXPECT_EQ(LookAtY, c.y);
+        EXPECT_EQ(LookAtZ, c.z);
+    }
+}
+
+TEST_F(ProgramTest, ThemeFlipsAndRedrawsTheView) {
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(Theme, 0);
+    const COLORREF dark = ReadWindowPixel(hGLWnd, 5, 5);
+    PressBar(kBarTheme);
+    EXPECT_EQ(Theme, -1);
+    const COLORREF light = ReadWindowPixel(hGLWnd, 5, 5);
+    EXPECT_GT(GetRValue(light) + GetGValue(light) + GetBValue(light),
+              GetRValue(dark) + GetGValue(dark) + GetBValue(dark));
+    PressBar(kBarTheme);
+    EXPECT_EQ(Theme, 0);
+    EXPECT_EQ(ReadWindowPixel(hGLWnd, 5, 5), dark);
+}
+
+TEST_F(ProgramTest, FullScreenTwiceLeavesTheHostCentredAt1030By500) {
+    ASSERT_TRUE(Start());
+    const auto expectLayout = [](int x, int y, int width, int height) {
+        ASSERT_TRUE(st::WaitSettled(hRenderHost));
+        RECT host;
+        GetWindowRect(hRenderHost, &host);
+        EXPECT_EQ(host.left, x);
+        EXPECT_EQ(host.top, y);
+        EXPECT_EQ(host.right - host.left, width);
+        EXPECT_EQ(host.bottom - host.top, height);
+        EXPECT_EQ(RenderWidth, width);
+        EXPECT_EQ(RenderHeight, height);
+        // The view one pixel shorter than the host's outer height.
+        RECT view;
+        GetWindowRect(hGLWnd, &view);
+        EXPECT_EQ(view.right - view.left, width);
+        EXPECT_EQ(view.bottom - view.top, height - 1);
+        EXPECT_EQ(Aspect, double(width) / height);
+    };
+    PressBar(kBarFullScreen);
+    EXPECT_EQ(FullScreen, -1);
+    expectLayout(0, 0, WorkAreaWidth, WorkAreaHeight - 1);
+    PressBar(kBarFullScreen);
+    EXPECT_EQ(FullScreen, 0);
+    expectLayout(RoundHalfEven(WorkAreaWidth / 2.0 - 512), RoundHalfEven(WorkAreaHeight / 2.0 - 250), 1030, 500);
+}
+
+}  // namespace
