@@ -281,3 +281,34 @@ TEST_F(RealInputTest, TypedObjectAndAClickOnTheButtonStrikeTheBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// The DATA panel's fields are what START takes into the state, so an
+// impulse given while stopped does not last.
+TEST_F(PanelsTest, ImpulseWhileStoppedIsGoneAfterTheNextStart) {
+    const struct {
+        int id;
+        const char* text;
+    } fields[] = {
+        {201, "0"}, {204, "0"}, {207, "1"}, {208, "1"},  // body 1 at rest at the origin
+        {211, "1000"}, {214, "0"}, {217, "1"}, {218, "1"},  // body 2 at rest 1000 m away
+    };
+    for (const auto& f : fields) pt::Type(hDataDlg, f.id, f.text);
+    pt::Press(hDataDlg, 121);  // UPDATE PROJECT DATA: the fields into the state
+    ASSERT_EQ(Sim.M[1], 1);
+
+    TypeObject({"10", "0", "0", "1"});
+    pt::Press(hImpulseDlg, kImpulseToBody1);
+    ASSERT_EQ(Velocity(1)[0], 10);
+
+    pt::Press(hMainBar, 105);  // START
+    ASSERT_TRUE(SimulationRunning());
+    pt::Press(hMainBar, 110);  // STOP, which waits for the thread's end
+    ASSERT_FALSE(SimulationRunning());
+    // Only the pull of body 2 is left: far below 1 m/s.
+    EXPECT_LT(std::fabs(Velocity(1)[0]), 1e-6L);
+    EXPECT_TRUE(modals.records.empty());
+}
+
+}  // namespace
