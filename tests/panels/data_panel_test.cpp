@@ -1,0 +1,361 @@
+// The DATA panel on the running program: its controls, the fields taken into
+// the state by UPDATE PROJECT DATA, the fields refreshed by Reset and by the
+// wheel zoom, Reset during a run, and the density box kept out of the run's
+// hold.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "controls/skinned_button.h"
+#include "panels/data_panel.h"
+#include "panels/panels.h"
+#include "project/numbers.h"
+#include "shell/control_bar.h"
+#include "shell/globals.h"
+#include "shell/render_window.h"
+#include "shell/skin.h"
+#include "simulation/simulation.h"
+#include "tests/panels/data_support.h"
+#include "view/scene.h"
+
+namespace {
+
+using dp::DataTest;
+using dp::Press;
+using dp::TextOf;
+
+constexpr const char* kDensityBox = "Density cannot be 0 (zero) ; changed to : 1 kg/m3";
+
+void Type(int id, const std::string& text) { dp::Type(hDataDlg, id, text); }
+std::string Field(int id) { return TextOf(hDataDlg, id); }
+
+POINT ClientOrigin(HWND panel) {
+    POINT p{0, 0};
+    ClientToScreen(panel, &p);
+    return p;
+}
+
+TEST_F(DataTest, ControlsStandWhereTheyAreMadeWithTheirLooksAndTexts) {
+    EXPECT_EQ(GetWindowText(hDataDlg), "DATA dialog");
+    const POINT origin = ClientOrigin(hDataDlg);
+    enum Kind { Background, IconButton, TextButton, Exit, Field };
+    const struct {
+        int id;
+        Kind kind;
+        const char* text;
+        int x, y, w, h;
+        COLORREF face;
+        const char* tip;
+    } controls[] = {
+        {600, Background, "", 0, 0, 1024, 100, 0, nullptr},
+        {kDataLoad, IconButton, "Load", 10, 10, 32, 32, RGB(200, 220, 220), "Load Project"},
+        {kDataSave, IconButton, "Save", 50, 10, 32, 32, RGB(200, 220, 200), "Save Project"},
+        {kDataReset, IconButton, "Reset", 29, 50, 32, 32, RGB(200, 220, 200), "Reset Project"},
+        {kDataUpdate, TextButton, "UPDATE PROJECT DATA", 115, 68, 220, 18, RGB(0, 0, 0), "Update"},
+        {kDataDt, Field, "1", 115, 45, 100, 20, 0, nullptr},
+        {kDataViewer, Field, "1", 235, 45, 100, 20, 0, nullptr},
+        {kDataBody1 + 0, Field, "0", 400, 45, 70, 20, 0, nullptr},
+        {kDataBody1 + 3, Field, "0", 610, 45, 70, 20, 0, nullptr},
+        {kDataBody1 + 7, Field, "0", 890, 45, 70, 20, 0, nullptr},
+        {kDataBody2 + 0, Field, "0", 400, 65, 70, 20, 0, nullptr},
+        {kDataBody2 + 5, Field, "0", 750, 65, 70, 20, 0, nullptr},
+        {kDataBody2 + 7, Field, "0", 890, 65, 70, 20, 0, nullptr},
+        {kDataExit, Exit, "EXIT", 982, 10, 31, 31, RGB(200, 200, 200), "Hide DATA Dialog"},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE("control " + std::to_string(c.id));
+        HWND h = GetDlgItem(hDataDlg, c.id);
+        ASSERT_TRUE(IsWindow(h));
+        RECT r;
+        GetWindowRect(h, &r);
+        EXPECT_EQ(r.left - origin.x, c.x);
+        EXPECT_EQ(r.top - origin.y, c.y);
+        EXPECT_EQ(r.right - r.left, c.w);
+        EXPECT_EQ(r.bottom - r.top, c.h);
+        EXPECT_TRUE(IsWindowVisible(h));
+        EXPECT_TRUE(IsWindowEnabled(h));
+        if (c.tip) {
+            EXPECT_EQ(TooltipToolText(hTooltip, h), c.tip);
+        }
+        const SkinnedButton* b = SkinnedButtonRecord(h);
+        if (c.kind == Background || c.kind == Field) {
+            EXPECT_EQ(b, nullptr);
+            if (c.kind == Field) {
+                EXPECT_EQ(GetWindowText(h), c.text);
+            }
+            continue;
+        }
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(GetWindowText(h), c.text);
+        EXPECT_EQ(b->face, c.face);
+        if (c.kind == TextButton) {
+            EXPECT_EQ(b->textNormal, RGB(0, 255, 255));
+            EXPECT_EQ(b->textHot, RGB(255, 255, 0));
+            EXPECT_EQ(b->textDown, RGB(255, 255, 255));
+            EXPECT_EQ(b->corner, 2);
+            EXPECT_EQ(b->images[ImgNormal], nullptr);
+            continue;
+        }
+        // The three looks of the icon, drawn at 32 x 32 in the middle.
+        EXPECT_NE(b->images[ImgNormal], nullptr);
+        EXPECT_NE(b->images[ImgHot], nullptr);
+        EXPECT_NE(b->images[ImgDisabled], nullptr);
+        EXPECT_EQ(b->images[ImgDown], nullptr);
+        EXPECT_EQ(b->imageType, IMAGE_ICON);
+        EXPECT_EQ(b->iconWidth, 32);
+        EXPECT_EQ(b->iconHeight, 32);
+        EXPECT_EQ(b->iconCode, -5);
+        EXPECT_EQ(b->corner, 10);
+    }
+    // Every body field exists, in its column, with its start text.
+    for (int first : {kDataBody1, kDataBody2})
+        for (int k = 0; k < kDataFieldsPerBody; ++k) {
+            HWND h = GetDlgItem(hDataDlg, first + k);
+            ASSERT_TRUE(IsWindow(h)) << first + k;
+            RECT r;
+            GetWindowRect(h, &r);
+            EXPECT_EQ(r.left - origin.x, 400 + 70 * k) << first + k;
+            EXPECT_EQ(GetWindowText(h), "0");
+        }
+    // The wheel zoom refreshes this panel's settings.
+    EXPECT_EQ(AfterZoomHook, &ShowDataSettings);
+}
+
+TEST_F(DataTest, UpdateTakesTheFieldsIntoTheStateAndRestartsTheTrails) {
+    const struct {
+        const char* viewer;
+        double distance;
+    } viewers[] = {{"abc", 0}, {"4.5e11", 4.5e11}, {"   12", 12}, {"&H1F", 31}, {"", 0}, {"-3", -3}};
+    for (const auto& v : viewers) {
+        SCOPED_TRACE(std::string("339: '") + v.viewer + "'");
+        Type(kDataViewer, v.viewer);
+        Type(kDataDt, "60");
+        Type(kDataBody1 + 0, "1.5e11");
+        Type(kDataBody1 + 4, "-2.5");
+        Type(kDataBody1 + 6, "2e30");
+        Type(kDataBody1 + 7, "1000");
+        Type(kDataBody2 + 2, "7");
+        Type(kDataBody2 + 7, "2");
+        ViewerDistance = 99;
+        LookAtX = LookAtY = LookAtZ = 5;
+        script.records.clear();
+        Press(hDataDlg, kDataUpdate);
+        EXPECT_EQ(ViewerDistance, v.distance);
+        EXPECT_EQ(Sim.dt, 60);
+        EXPECT_EQ(Sim.X[1], 1.5e11L);
+        EXPECT_EQ(Sim.VY[1], -2.5L);
+        EXPECT_EQ(Sim.M[1], 2e30L);
+        EXPECT_EQ(Sim.RO[1], 1000);
+        EXPECT_EQ(Sim.Z[2], 7);
+        EXPECT_EQ(Sim.M[2], 0);
+        EXPECT_EQ(Sim.RO[2], 2);
+        // The radius follows the mass and density just taken.
+        EXPECT_NEAR(Sim.Radius[1], 7.8159e8, 1e5);
+        EXPECT_EQ(Sim.Radius[2], 0);
+        EXPECT_EQ(LookAtX, 0);
+        EXPECT_EQ(LookAtY, 0);
+        EXPECT_EQ(LookAtZ, 0);
+        // The trails start again at the new positions.
+        EXPECT_EQ(TrailX1.At(0), 1.5e11);
+        EXPECT_EQ(TrailZ2.At(0), 7);
+        EXPECT_EQ(TrailX1.At(1), 0);
+        // The fields keep what was typed; no box for non-zero densities.
+        EXPECT_EQ(Field(kDataBody1), "1.5e11");
+        EXPECT_EQ(Field(kDataViewer), v.viewer);
+        EXPECT_TRUE(script.records.empty());
+        // The initial copy is not touched.
+        EXPECT_EQ(Sim.X0[1], 0);
+    }
+}
+
+TEST_F(DataTest, DensityOfZeroTypedBecomesOneWithOneBoxPerBody) {
+    const struct {
+        const char* ro1;
+        const char* ro2;
+        int boxes;
+    } cases[] = {{"0", "0", 2}, {"0", "5", 1}, {"5", "abc", 1}, {"5", "5", 0}, {"-0", "1e-5000", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ro1) + " / " + c.ro2);
+        Type(kDataBody1 + 7, c.ro1);
+        Type(kDataBody2 + 7, c.ro2);
+        script.records.clear();
+        Press(hDataDlg, kDataUpdate);
+        ASSERT_EQ(static_cast<int>(script.records.size()), c.boxes);
+        for (const ModalRecord& r : script.records) {
+            EXPECT_EQ(r.text, kDensityBox);
+            EXPECT_EQ(r.caption, "Zorvant");
+            EXPECT_EQ(r.flags, MB_OK | MB_ICONHAND);
+        }
+        EXPECT_NE(Sim.RO[1], 0);
+        EXPECT_NE(Sim.RO[2], 0);
+        // The fields keep showing what was typed.
+        EXPECT_EQ(Field(kDataBody1 + 7), c.ro1);
+        EXPECT_EQ(Field(kDataBody2 + 7), c.ro2);
+    }
+}
+
+TEST_F(DataTest, ResetBeforeAnyLoadZeroesTheBodiesAndFixesBothDensities) {
+    {
+        Sim.X[1] = 4;
+        Sim.VZ[2] = -3;
+        Sim.M[1] = 10;
+        Sim.RO[2] = 9;
+        Sim.dt = 5;
+    }
+    ViewerDistance = 250;
+    Press(hDataDlg, kDataReset);
+    EXPECT_EQ(script.BoxTexts(), (std::vector<std::string>{kDensityBox, kDensityBox}));
+    for (int b = 1; b <= 2; ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(Sim.X[b], 0);
+        EXPECT_EQ(Sim.VZ[b], 0);
+        EXPECT_EQ(Sim.M[b], 0);
+        EXPECT_EQ(Sim.RO[b], 1);
+        const int first = b == 1 ? kDataBody1 : kDataBody2;
+        for (int k = 0; k < kDataFieldsPerBody; ++k)
+            EXPECT_EQ(Field(first + k), "0.000000e0") << first + k;  // the density as it was before the fix
+    }
+    // dt and the distance are not reset, only shown.
+    EXPECT_EQ(Sim.dt, 5);
+    EXPECT_EQ(Field(kDataDt), "5.000e0");
+    EXPECT_EQ(Field(kDataViewer), "2.500e2");
+}
+
+TEST_F(DataTest, WheelZoomRefreshesTheSettingFields) {
+    Type(kDataViewer, "100");
+    Type(kDataBody1 + 7, "1");
+    Type(kDataBody2 + 7, "1");
+    Press(hDataDlg, kDataUpdate);
+    ASSERT_EQ(ViewerDistance, 100);
+    const struct {
+        int delta;
+        const char* shown;
+    } steps[] = {{-120, "1.200e2"}, {-120, "1.440e2"}, {120, "1.200e2"}, {240, "1.000e2"}};
+    for (const auto& s : steps) {
+        SendMessage(hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<unsigned>(s.delta)), 0);
+        EXPECT_EQ(Field(kDataViewer), s.shown) << s.delta;
+        EXPECT_EQ(Field(kDataDt), "1.000e0");
+    }
+}
+
+TEST_F(DataTest, ExitHidesThePanelButLeavesTheBarsRecord) {
+    ASSERT_TRUE(IsWindowVisible(hDataDlg));
+    Press(hDataDlg, kDataExit);
+    EXPECT_FALSE(IsWindowVisible(hDataDlg));
+    EXPECT_EQ(DataDlgShown, SW_SHOW);
+    // The frame tick still refreshes the hidden fields, by the record.
+    Sim.X[1] = 2.5;
+    SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
+    EXPECT_EQ(Field(kDataBody1), "2.500000e0");
+}
+
+// Two bodies 2e7 m apart on the x axis, as a project file; body 2's
+// density is 0.
+std::string TwoBodyProject(const std::string& mass, const std::string& speed) {
+    return dp::Lines({"\"PROJECT NAME\",\"\"", "\"dt\",1", "\"VIEWER POS\",100000000", "\"OBJECT \",1",
+                      "\"X POS\",-10000000", "\"Y POS\",0", "\"Z POS\",0", "\"X VELOCITY\",0",
+                      "\"Y VELOCITY\"," + speed, "\"Z VELOCITY\",0", "\"MASS\"," + mass, "\"DENSITY\",5000",
+                      "\"OBJECT \",2", "\"X POS\",10000000", "\"Y POS\",0", "\"Z POS\",0",
+                      "\"X VELOCITY\",0", "\"Y VELOCITY\",-" + speed, "\"Z VELOCITY\",0", "\"MASS\"," + mass,
+                      "\"DENSITY\",0"});
+}
+std::string OrbitProject() { return TwoBodyProject("1E+24", "100"); }
+// Bodies of 1 kg at rest: in a test's time they do not move to 7 digits.
+std::string RestProject() { return TwoBodyProject("1", "0"); }
+
+long double Read(const std::vector<long double>& v, int b) {
+    SimulationAccess access;
+    return v[static_cast<std::size_t>(b)];
+}
+
+long double Clock() {
+    SimulationAccess access;
+    return Sim.ElapsedTime;
+}
+
+TEST_F(DataTest, ResetDuringARunChangesTheBodiesWhileTheRunGoesOn) {
+    const std::string path = Scratch("rest.txt");
+    dp::WriteFile(path, RestProject());
+    script.paths.push_back(path);
+    Press(hDataDlg, kDataLoad);
+    ASSERT_EQ(ProjectFileName, path);
+    // The run starts from other values than the loaded ones.
+    Type(kDataBody1 + 0, "-3e7");
+    Type(kDataBody2 + 2, "5e6");
+
+    Press(hMainBar, kBarStart);
+    ASSERT_TRUE(SimulationRunning());
+    ASSERT_TRUE(dp::PumpUntil([] { return Clock() > 1000; }));
+    const long double elapsed = Clock();
+    ASSERT_EQ(Read(Sim.X, 1), -3e7L);
+
+    script.records.clear();
+    Press(hDataDlg, kDataReset);
+    // The fields show the initial copy at once (body 2's density 0 as it
+    // came back, with its box) ...
+    EXPECT_EQ(Field(kDataBody1 + 0), "-1.000000e7");
+    EXPECT_EQ(Field(kDataBody2 + 2), "0.000000e0");
+    EXPECT_EQ(Field(kDataBody2 + 7), "0.000000e0");
+    EXPECT_EQ(script.BoxTexts(), std::vector<std::string>{kDensityBox});
+    // ... the run goes on from there, with the clock not reset ...
+    EXPECT_TRUE(SimulationRunning());
+    EXPECT_GE(Clock(), elapsed);
+    EXPECT_TRUE(dp::PumpUntil([&] { return Clock() > elapsed + 1000; }));
+    EXPECT_EQ(Read(Sim.RO, 2), 1);
+    EXPECT_EQ(Read(Sim.RO0, 2), 0);
+    // ... and the steps after the reset kept it.
+    Press(hMainBar, kBarStop);
+    EXPECT_FALSE(SimulationRunning());
+    EXPECT_NEAR(static_cast<double>(Sim.X[1]), -1e7, 1);
+    EXPECT_NEAR(static_cast<double>(Sim.Z[2]), 0, 1);
+}
+
+TEST_F(DataTest, DensityBoxDuringARunIsShownWhileTheRunSteps) {
+    const std::string path = Scratch("orbit.txt");
+    dp::WriteFile(path, OrbitProject());
+    script.paths.push_back(path);
+    Press(hDataDlg, kDataLoad);
+    Press(hMainBar, kBarStart);
+    ASSERT_TRUE(SimulationRunning());
+
+    // Inside the box, the run must keep stepping: the fields were read in
+    // one hold, and the box comes after it.
+    bool stepped = false;
+    script.onBox = [&](const ModalRecord&) {
+        const long double before = Clock();
+        for (int i = 0; i < 200 && !stepped; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            stepped = Clock() > before;
+        }
+    };
+    script.records.clear();
+    Press(hDataDlg, kDataReset);  // body 2's density comes back as 0
+    ASSERT_EQ(script.BoxTexts(), std::vector<std::string>{kDensityBox});
+    EXPECT_TRUE(stepped);
+    Press(hMainBar, kBarStop);
+}
+
+TEST_F(DataTest, FrameTicksOfARunShowTheRunningBodies) {
+    const std::string path = Scratch("orbit.txt");
+    dp::WriteFile(path, OrbitProject());
+    script.paths.push_back(path);
+    Press(hDataDlg, kDataLoad);
+    Press(hMainBar, kBarStart);
+    ASSERT_TRUE(SimulationRunning());
+    SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
+    Press(hMainBar, kBarStop);
+    // After STOP the record holds the last step; the fields showed an
+    // earlier moment of the same run, so only what has not changed matches.
+    EXPECT_NE(Field(kDataBody1 + 1), "0.000000e0");
+    EXPECT_EQ(Field(kDataBody1 + 6), "1.000000e24");
+    EXPECT_EQ(Field(kDataBody2 + 7), "1.000000e0");
+    // One more tick, now idle, shows the record to seven digits.
+    SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
+    const double y = static_cast<double>(Sim.Y[1]);
+    EXPECT_NEAR(static_cast<double>(ReadNumber(Field(kDataBody1 + 1))), y, std::fabs(y) * 1e-6);
+}
+
+}  // namespace
