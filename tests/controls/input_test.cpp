@@ -148,15 +148,10 @@ TEST_F(InputTest, AButtonDisabledUnderThePointerKeepsItsHoverLookUntilThePointer
             ASSERT_TRUE(Xdo("click 1"));
             ASSERT_TRUE(PumpUntil([&] { return Clicks(b) == 1; }));
             EXPECT_EQ(atClick, ButtonState::Hover) << "released inside: hover before the click is sent";
-            if (!focusKept) {
-                // The desktop leaves the focus on a window that is disabled; the
-                // window layer moves it away and so sends WM_KILLFOCUS, which
-                // resets the look. Nothing to check here until that changes.
-                onCommand = nullptr;
-                DestroyWindow(b);
-                PointAway();
-                GTEST_SKIP() << "the window layer takes the focus off a disabled window";
-            }
+            // The press gave it the focus, and disabling it leaves the focus
+            // there (no WM_KILLFOCUS to reset the look).
+            EXPECT_TRUE(focusKept);
+            EXPECT_EQ(GetFocus(), b);
         } else {
             EnableWindow(b, false);
         }
@@ -170,7 +165,10 @@ TEST_F(InputTest, AButtonDisabledUnderThePointerKeepsItsHoverLookUntilThePointer
         ASSERT_TRUE(WaitState(b, ButtonState::Normal));
         Pump(10);
         EXPECT_EQ(Hex(ReadWindowPixel(b, 30, 22)), Hex(RGB(200, 30, 200))) << "disabled image";
-        EXPECT_EQ(Hex(ReadWindowPixel(b, 30, 0)), Hex(RGB(250, 250, 120))) << "flat";
+        // Flat; a button that still has the focus wears the focus outline.
+        const COLORREF edge = how == ByItsOwnClick ? GetSysColor(COLOR_INFOBK) : RGB(250, 250, 120);
+        EXPECT_EQ(Hex(ReadWindowPixel(b, 30, 0)), Hex(edge)) << "flat";
+        EXPECT_EQ(Hex(ReadWindowPixel(b, 30, 1)), Hex(RGB(250, 250, 120))) << "face inside the edge";
         // A disabled button does not click.
         ClearLog();
         Centre(b);
