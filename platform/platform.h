@@ -75,7 +75,9 @@ constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
-constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
+constexpr UINT WM_SYSCOLORCHANGE = 0x0015;  // the system colours changed: sent by the layer
+                                             // itself to every custom window and panel
+                                             // (top-level windows before their children)
 constexpr UINT WM_SETFONT = 0x0030;          // wParam: HFONT; lParam: redraw
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_GETDLGCODE = 0x0087;       // lParam: MSG* of the key, or 0

@@ -144,6 +144,9 @@ WPARAM SizeType(HWND hwnd);
 void FlushGraveyard();
 // Owned windows follow their owner's minimise and restore.
 void OwnerStateChanged(HWND owner, bool minimized);
+// WM_SYSCOLORCHANGE to every custom window and panel, each top-level window
+// before its children, shown or not.
+void BroadcastColorChange();
 // Keyboard focus. Disabling the focus window leaves the focus on it, as on
 // the desktop (Qt would move it and report the loss): the layer keeps it
 // there itself until another window takes the focus.

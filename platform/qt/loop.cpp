@@ -134,6 +134,12 @@ protected:
     // A disabled window that kept the focus loses it, announced, before
     // another widget gains it.
     bool eventFilter(QObject* target, QEvent* e) override {
+        // The application hears of a palette change once (a new palette, a
+        // style or theme change); the windows are told from here, each once.
+        if (e->type() == QEvent::ApplicationPaletteChange && target == qApp) {
+            zv::BroadcastColorChange();
+            return false;
+        }
         if (e->type() == QEvent::FocusIn && zv::IsLive(zv::g_keptFocus) &&
             target != zv::g_keptFocus->widget.data() && target->isWidgetType()) {
             HWND kept = zv::g_keptFocus;

@@ -2,7 +2,7 @@
 // reach its window procedures and panel callbacks synchronously.
 //
 // Implements (internal): the custom-class widget (mouse, wheel, keys with the
-// dialog-key query, focus, enable, size, paint, palette and close messages),
+// dialog-key query, focus, enable, size, paint and close messages),
 // the panel widget (close request -> SC_CLOSE, minimise/restore ->
 // SC_MINIMIZE/SC_RESTORE and WM_SIZE, the drawn sizing border of a
 // caption-less panel), the client area of a bordered panel, the mouse-flag
@@ -170,9 +170,6 @@ protected:
             Invalidate(h, rect(), true);
             if (h->glWindow) zv::RequestGLPaint(h);
             return QWidget::event(e);
-        case QEvent::ApplicationPaletteChange:
-            SendMessage(h, WM_SYSCOLORCHANGE, 0, 0);
-            return QWidget::event(e);
         case QEvent::Close:
             e->ignore();
             SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -252,9 +249,6 @@ protected:
                                        std::max(0, height() - 2 * border_));
             else
                 zv::ReportSize(h);
-            return QWidget::event(e);
-        case QEvent::ApplicationPaletteChange:
-            SendMessage(h, WM_SYSCOLORCHANGE, 0, 0);
             return QWidget::event(e);
         default:
             return QWidget::event(e);

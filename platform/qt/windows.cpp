@@ -305,6 +305,23 @@ void OwnerStateChanged(HWND owner, bool minimized) {
     }
 }
 
+namespace {
+void SendColorChange(HWND h) {
+    if (!IsLive(h) || (h->kind != Kind::Custom && h->kind != Kind::Panel)) return;
+    SendMessage(h, WM_SYSCOLORCHANGE, 0, 0);
+    const auto children = h->children;
+    for (HWND c : children) SendColorChange(c);
+}
+}  // namespace
+
+void BroadcastColorChange() {
+    // By creation order; the list may grow while the procedures run.
+    std::vector<HWND> tops;
+    for (const auto& r : g_records)
+        if (IsLive(r.get()) && !r->parent) tops.push_back(r.get());
+    for (HWND h : tops) SendColorChange(h);
+}
+
 }  // namespace zv
 
 // ------------------------------------------------------------------ classes

@@ -303,3 +303,46 @@ TEST_F(PaintingTest, SystemColoursFollowThePaletteAndItsChanges) {
     Pump(20);
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), zv::ToColorRef(original.color(QPalette::Button)));
 }
+
+TEST_F(PaintingTest, AColourChangeReachesEveryCustomWindowAndPanelOnce) {
+    const QPalette original = QApplication::palette();
+    HWND top = Keep(CreateCustomWindow(TestClass(), "top", WS_VISIBLE, 0, 10, 10, 20, 20, nullptr, 0, nullptr));
+    HWND shown = Keep(CreatePanel(nullptr, "shown", 60, 60, 200, 100, WS_CAPTION, 0, false));
+    HWND hidden = Keep(CreatePanel(shown, "hidden", 60, 200, 200, 100, WS_CAPTION, 0, true));
+    HWND child = CreateCustomWindow(TestClass(), "child", WS_CHILD | WS_VISIBLE, 0, 5, 5, 60, 40, shown, 1, nullptr);
+    HWND inner = CreateCustomWindow(TestClass(), "inner", WS_CHILD | WS_VISIBLE, 0, 2, 2, 20, 20, child, 2, nullptr);
+    HWND off = CreateCustomWindow(TestClass(), "disabled", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 80, 5, 30, 30,
+                                  shown, 3, nullptr);
+    HWND unseen = CreateCustomWindow(TestClass(), "on the hidden panel", WS_CHILD | WS_VISIBLE, 0, 5, 5, 30, 30,
+                                     hidden, 4, nullptr);
+    HWND gl = CreateCustomWindow(TestClass(CS_OWNDC), "gl", WS_CHILD | WS_VISIBLE, 0, 120, 5, 30, 30, shown, 5,
+                                 nullptr);
+    ASSERT_TRUE(top && child && inner && off && unseen && gl);
+    ShowWindow(hidden, SW_HIDE);
+    ShowPanel(hidden, TestDlg);
+    ShowPanel(shown, TestDlg);
+    Pump(20);
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+    };
+    QPalette changed = original;
+    changed.setColor(QPalette::Button, QColor(10, 20, 30));
+    const std::vector<Change> changes{
+        {"a new palette", [&] { QApplication::setPalette(changed); }},
+        {"back to the old one", [&] { QApplication::setPalette(original); }},
+    };
+    for (const Change& c : changes) {
+        ClearLog();
+        c.make();
+        Pump(20);
+        for (HWND h : {top, shown, hidden, child, inner, off, unseen, gl})
+            EXPECT_EQ(Messages(h, WM_SYSCOLORCHANGE).size(), 1u) << c.name << ": " << GetWindowText(h);
+        // A window hears it before the windows inside it.
+        std::vector<HWND> order;
+        for (const Logged& l : Messages(nullptr, WM_SYSCOLORCHANGE))
+            if (l.hwnd == shown || l.hwnd == child || l.hwnd == inner) order.push_back(l.hwnd);
+        EXPECT_EQ(order, (std::vector<HWND>{shown, child, inner})) << c.name;
+    }
+}
