@@ -1,0 +1,370 @@
+// Damaged and hostile files through the program's own load paths: bitmaps
+// through the VIEW panel's image buttons (the dialog answered with the
+// file), projects through the DATA panel's Load. Each gives its result or a
+// clear message, never a crash or a hang; a good file after a bad one loads
+// again.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "panels/data_panel.h"
+#include "panels/tool_panels.h"
+#include "project/project_file.h"
+#include "shell/globals.h"
+#include "simulation/simulation.h"
+#include "tests/fault/support.h"
+#include "view/scene.h"
+
+namespace {
+
+using ft::Press;
+using ft::ProgramTest;
+
+// ---------------------------------------------------------------- bitmaps
+
+void Put16(std::string& b, std::size_t at, std::uint32_t v) {
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char((v >> 8) & 0xFF);
+}
+void Put32(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = char((v >> (8 * i)) & 0xFF);
+}
+
+// A bitmap in the plain layout: "BM", 40-byte header, for 8 bits a full
+// colour table, then width x height pixels (rows a multiple of four bytes
+// for the widths used here).
+std::string PlainBitmap(std::int32_t width, std::int32_t height, int bits) {
+    const std::size_t table = bits == 8 ? 1024 : 0;
+    const std::size_t pixels = std::size_t(width) * std::size_t(height) * std::size_t(bits / 8);
+    std::string b(54 + table + pixels, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, std::uint32_t(b.size()));
+    Put32(b, 10, std::uint32_t(54 + table));
+    Put32(b, 14, 40);
+    Put32(b, 18, std::uint32_t(width));
+    Put32(b, 22, std::uint32_t(height));
+    Put16(b, 26, 1);
+    Put16(b, 28, std::uint32_t(bits));
+    for (std::size_t i = 54; i < b.size(); ++i) b[i] = char(i * 7);
+    return b;
+}
+
+// Only the 54 bytes of the headers, claiming an image of this size.
+std::string HeaderOnly(std::int32_t width, std::int32_t height, int bits) {
+    std::string b = PlainBitmap(1, 1, 24).substr(0, 54);
+    Put32(b, 18, std::uint32_t(width));
+    Put32(b, 22, std::uint32_t(height));
+    Put16(b, 28, std::uint32_t(bits));
+    return b;
+}
+
+std::string With32(std::string b, std::size_t at, std::uint32_t v) {
+    Put32(b, at, v);
+    return b;
+}
+
+struct BitmapCase {
+    const char* name;
+    std::string bytes;
+    bool loads;  // a texture is made from it
+};
+
+std::vector<BitmapCase> BitmapCases() {
+    const std::string good24 = PlainBitmap(4, 4, 24);
+    const std::string good8 = PlainBitmap(4, 2, 8);
+    return {
+        {"plain 24-bit 4x4", good24, true},
+        {"zero bytes", "", false},
+        {"the signature alone", "BM", false},
+        {"ends inside the info header", good24.substr(0, 30), false},
+        {"pixels cut short", good24.substr(0, good24.size() - 10), false},
+        {"plain 24-bit again after the bad ones", good24, true},
+        {"8-bit with half its colour table", good8.substr(0, 54 + 512), false},
+        {"plain 8-bit 4x2", good8, true},
+        {"width 0", HeaderOnly(0, 4, 24), false},
+        {"height 0", HeaderOnly(4, 0, 24), false},
+        {"zero by zero", HeaderOnly(0, 0, 24), false},
+        {"negative width", HeaderOnly(-4, 4, 24), false},
+        {"2^31-1 a side, 54 bytes", HeaderOnly(0x7FFFFFFF, 0x7FFFFFFF, 24), false},
+        {"16384 x 16384 8-bit, no pixels", HeaderOnly(16384, 16384, 8), false},
+        {"a million by one, 24-bit", HeaderOnly(1000000, 1, 24), false},
+        {"height -2^31", HeaderOnly(4, std::int32_t(0x80000000u), 24), false},
+        {"0 bits a pixel", HeaderOnly(4, 4, 0), false},
+        {"65535 bits a pixel", HeaderOnly(4, 4, 0xFFFF), false},
+        {"info header size 2^32-1", With32(good24, 14, 0xFFFFFFFFu), false},
+        // Top-down files use the pixel-data offset, which here lies.
+        {"top-down, pixel offset past the end", With32(With32(good24, 22, std::uint32_t(-4)), 10, 0xFFFFFFF0u), false},
+        {"8-bit claiming 2^32-1 colours", With32(good8, 46, 0xFFFFFFFFu), false},
+        {"compressed", With32(good24, 30, 1), false},
+    };
+}
+
+TEST_F(ProgramTest, DamagedBitmapsMakeNoTextureAndSayNothing) {
+    ASSERT_NE(Sim.TexId[2], 0u) << "the default picture of body 2 did not load";
+    int n = 0;
+    for (const BitmapCase& c : BitmapCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Scratch("picture " + std::to_string(n++) + ".bmp");
+        ft::WriteFile(path, c.bytes);
+        script.records.clear();
+        script.paths.push_back(path);
+        Press(hViewDlg, kViewImage1);
+        EXPECT_EQ(Sim.TexFile[1], path);
+        EXPECT_EQ(Sim.TexId[1] != 0, c.loads);
+        // The other body is made afresh from its unchanged file.
+        EXPECT_NE(Sim.TexId[2], 0u);
+        ASSERT_EQ(script.records.size(), 1u) << "only the dialog; the first box said: "
+                                              << (script.records.size() > 1 ? script.records[1].text : "");
+        EXPECT_EQ(script.records[0].kind, ModalRecord::OpenDialog);
+    }
+}
+
+TEST_F(ProgramTest, PicturesThatAreNoFilesNeverHang) {
+    std::filesystem::create_directory(Scratch("a folder.bmp"));
+    const std::string fifo = Scratch("a pipe.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string gone = Scratch("gone.bmp");
+    const struct {
+        const char* name;
+        std::string path;
+        bool missing;  // the texture's box says the file is not found
+    } cases[] = {
+        {"a folder", Scratch("a folder.bmp"), false},
+        {"a pipe nobody writes to", fifo, false},
+        {"an endless device", "/dev/zero", false},
+        {"a file gone after the choice", gone, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.records.clear();
+        script.paths.push_back(c.path);
+        Press(hViewDlg, kViewImage1);
+        EXPECT_EQ(Sim.TexId[1], 0u);
+        EXPECT_NE(Sim.TexId[2], 0u);
+        std::vector<std::string> expected;
+        if (c.missing) expected.push_back("File not found - Unable to find texture " + c.path);
+        EXPECT_EQ(script.BoxTexts(), expected);
+    }
+}
+
+// ---------------------------------------------------------------- projects
+
+constexpr const char* kDensityBox = "Density cannot be 0 (zero) ; changed to : 1 kg/m3";
+
+// What a load leaves: dt, viewer distance, the initial copy and the current
+// bodies (X..RO per body).
+struct Loaded {
+    long double dt = 0;
+    double viewer = 0;
+    long double initial[3][8] = {};
+    long double current[3][8] = {};
+};
+
+Loaded Take() {
+    Loaded l;
+    SimulationAccess access;
+    l.dt = Sim.dt;
+    l.viewer = ViewerDistance;
+    for (int b = 1; b <= 2; ++b) {
+        const long double init[8] = {Sim.X0[b], Sim.Y0[b], Sim.Z0[b], Sim.VX0[b],
+                                     Sim.VY0[b], Sim.VZ0[b], Sim.M0[b], Sim.RO0[b]};
+        const long double cur[8] = {Sim.X[b], Sim.Y[b], Sim.Z[b], Sim.VX[b], Sim.VY[b], Sim.VZ[b], Sim.M[b], Sim.RO[b]};
+        std::memcpy(l.initial[b], init, sizeof init);
+        std::memcpy(l.current[b], cur, sizeof cur);
+    }
+    return l;
+}
+
+// A state no load gives, so that "nothing changed" can be seen.
+void PutSentinel() {
+    SimulationAccess access;
+    Sim.dt = 77;
+    ViewerDistance = 88;
+    for (int b = 1; b <= 2; ++b) {
+        for (auto* v : {&Sim.X0, &Sim.Y0, &Sim.Z0, &Sim.VX0, &Sim.VY0, &Sim.VZ0, &Sim.M0, &Sim.RO0}) (*v)[b] = 99 + b;
+        for (auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO}) (*v)[b] = 55 + b;
+    }
+}
+
+// The loaded state a file's values give: the initial copy as read, the
+// current bodies the same with a density of 0 made 1.
+Loaded FromValues(const ProjectValues& v) {
+    Loaded l;
+    l.dt = v.dt;
+    l.viewer = v.ViewerDistance;
+    for (int b = 1; b <= 2; ++b) {
+        const ProjectBody& p = v.Body[std::size_t(b)];
+        const long double vals[8] = {p.X, p.Y, p.Z, p.VX, p.VY, p.VZ, p.M, p.RO};
+        for (int k = 0; k < 8; ++k) l.initial[b][k] = l.current[b][k] = vals[k];
+        if (l.current[b][7] == 0) l.current[b][7] = 1;
+    }
+    return l;
+}
+
+bool Same(long double a, long double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+void ExpectLoaded(const Loaded& got, const Loaded& want) {
+    EXPECT_TRUE(Same(got.dt, want.dt)) << "dt " << double(got.dt) << " want " << double(want.dt);
+    EXPECT_TRUE(Same(got.viewer, want.viewer)) << "viewer " << got.viewer << " want " << want.viewer;
+    for (int b = 1; b <= 2; ++b)
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_TRUE(Same(got.initial[b][k], want.initial[b][k]))
+                << "body " << b << " initial field " << k << ": " << double(got.initial[b][k]) << " want "
+                << double(want.initial[b][k]);
+            EXPECT_TRUE(Same(got.current[b][k], want.current[b][k]))
+                << "body " << b << " current field " << k << ": " << double(got.current[b][k]) << " want "
+                << double(want.current[b][k]);
+        }
+}
+
+const char* const kKeys[21] = {"PROJECT NAME", "dt",         "VIEWER POS", "OBJECT ",    "X POS",
+                               "Y POS",        "Z POS",      "X VELOCITY", "Y VELOCITY", "Z VELOCITY",
+                               "MASS",         "DENSITY",    "OBJECT ",    "X POS",      "Y POS",
+                               "Z POS",        "X VELOCITY", "Y VELOCITY", "Z VELOCITY", "MASS",
+                               "DENSITY"};
+
+// The 21 lines of a project whose values are easy to tell apart: dt 2,
+// viewer 3, body 1 holds 1..8 and body 2 11..18.
+std::vector<std::string> ProjectLines() {
+    const char* values[21] = {"\"\"", "2",  "3",  "1",  "1",  "2",  "3",  "4",  "5",  "6", "7",
+                              "8",    "2",  "11", "12", "13", "14", "15", "16", "17", "18"};
+    std::vector<std::string> lines;
+    for (int i = 0; i < 21; ++i) lines.push_back("\"" + std::string(kKeys[i]) + "\"," + values[i]);
+    return lines;
+}
+
+ProjectValues ProjectLinesValues() {
+    ProjectValues v;
+    v.dt = 2;
+    v.ViewerDistance = 3;
+    v.Body[1] = {1, 2, 3, 4, 5, 6, 7, 8};
+    v.Body[2] = {11, 12, 13, 14, 15, 16, 17, 18};
+    return v;
+}
+
+std::string Joined(std::vector<std::string> lines, std::size_t from, std::size_t to) {
+    return ft::Lines(std::vector<std::string>(lines.begin() + long(from), lines.begin() + long(to)));
+}
+
+std::string JunkBytes(std::size_t size, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::string s(size, '\0');
+    for (char& c : s) c = char(rng() & 0xFF);
+    return s;
+}
+
+struct ProjectCase {
+    const char* name;
+    std::string bytes;
+    ProjectValues values;  // what the file holds by the reading rules
+    int densityBoxes;
+};
+
+std::vector<ProjectCase> ProjectCases() {
+    const std::vector<std::string> lines = ProjectLines();
+    const std::string whole = ft::Lines(lines);
+    const ProjectValues full = ProjectLinesValues();
+
+    ProjectValues bodyOne = full;
+    bodyOne.Body[2] = {};
+    ProjectValues settingsOnly = bodyOne;
+    settingsOnly.Body[1] = {};
+    ProjectValues keyCut = settingsOnly;  // the data ends inside body 1's first key
+
+    std::vector<std::string> nulName = lines;
+    nulName[0] = std::string("\"PROJECT NAME\",\"a\0b\"", 20);
+    std::vector<std::string> nulNumber = lines;
+    nulNumber[1] = std::string("\"dt\",2\0" "99", 9);
+    std::vector<std::string> ctrlZKey = lines;
+    ctrlZKey[4] = "\"X P\x1AOS\",1";
+
+    std::string tenMegabytes;
+    for (std::string line = "more text that no record asks for\r\n"; tenMegabytes.size() < (10u << 20);)
+        tenMegabytes += line;
+
+    return {
+        {"the whole file", whole, full, 0},
+        {"one body block only", Joined(lines, 0, 12), bodyOne, 1},
+        {"the settings only", Joined(lines, 0, 3), settingsOnly, 2},
+        {"an empty file", "", ProjectValues{}, 2},
+        {"the last line without its line end", whole.substr(0, whole.size() - 2), full, 0},
+        {"a NUL inside the project name", ft::Lines(nulName), full, 0},
+        {"a NUL right after a number", ft::Lines(nulNumber), full, 0},
+        {"Ctrl-Z after body 1", Joined(lines, 0, 12) + "\x1A" + Joined(lines, 12, 21), bodyOne, 1},
+        {"Ctrl-Z inside a key", ft::Lines(ctrlZKey), keyCut, 2},
+        {"10 MB of text after the records", whole + tenMegabytes, full, 0},
+        {"10 MB of commas", std::string(10u << 20, ','), ProjectValues{}, 2},
+    };
+}
+
+TEST_F(ProgramTest, DamagedProjectsLoadByTheReadingRulesWithTheirBoxes) {
+    int n = 0;
+    for (const ProjectCase& c : ProjectCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Scratch("project " + std::to_string(n++) + ".txt");
+        ft::WriteFile(path, c.bytes);
+        PutSentinel();
+        script.records.clear();
+        script.paths.push_back(path);
+        Press(hDataDlg, kDataLoad);
+        EXPECT_EQ(ProjectFileName, path);
+        ExpectLoaded(Take(), FromValues(c.values));
+        EXPECT_EQ(script.BoxTexts(), std::vector<std::string>(std::size_t(c.densityBoxes), kDensityBox));
+    }
+}
+
+TEST_F(ProgramTest, BinaryJunkLoadsAsTheReaderReadsItAndNeverStops) {
+    for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::string bytes = JunkBytes(std::size_t(1) << (10 + seed), seed);
+        // Some records among the junk, so fields of every kind are met.
+        if (seed % 2 == 0) bytes.insert(bytes.size() / 3, ft::Lines(ProjectLines()));
+        const std::string path = Scratch("junk " + std::to_string(seed) + ".txt");
+        ft::WriteFile(path, bytes);
+        const ProjectValues values = ReadProjectBytes(bytes);
+        int zeros = 0;
+        for (int b = 1; b <= 2; ++b) zeros += values.Body[std::size_t(b)].RO == 0;
+        PutSentinel();
+        script.records.clear();
+        script.paths.push_back(path);
+        Press(hDataDlg, kDataLoad);
+        EXPECT_EQ(ProjectFileName, path);
+        ExpectLoaded(Take(), FromValues(values));
+        EXPECT_EQ(script.BoxTexts(), std::vector<std::string>(std::size_t(zeros), kDensityBox));
+    }
+}
+
+TEST_F(ProgramTest, ProjectsThatAreNoFilesNeverHang) {
+    const std::string fifo = Scratch("a pipe.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        PutSentinel();
+        const Loaded before = Take();
+        script.records.clear();
+        script.paths.push_back(path);
+        Press(hDataDlg, kDataLoad);
+        const std::vector<std::string> boxes = script.BoxTexts();
+        if (!ProjectFileName.empty()) {
+            // Read to its end (a pipe without a writer, the reader's limit
+            // on an endless device): nothing in it is a number.
+            ExpectLoaded(Take(), FromValues(ProjectValues{}));
+            EXPECT_EQ(boxes, std::vector<std::string>(2, kDensityBox));
+        } else {
+            // Or refused with the reason, changing nothing.
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].rfind("The project could not be read: " + path + "\n", 0), 0u) << boxes[0];
+            ExpectLoaded(Take(), before);
+        }
+    }
+}
+
+}  // namespace
