@@ -90,6 +90,12 @@ constexpr UINT WM_COMMAND = 0x0111;          // wParam: id | notification << 16;
 constexpr UINT WM_SYSCOMMAND = 0x0112;       // wParam: SC_*
 constexpr UINT WM_TIMER = 0x0113;            // wParam: timer id
 constexpr UINT WM_MOUSEMOVE = 0x0200;        // wParam: MK_*; lParam: x | y << 16 (client)
+                                             // Also when the pointer arrives without moving
+                                             // (a window shown under it, a return from outside
+                                             // the program to the same pixel). Moves that the
+                                             // X server and Qt merge are not reported singly: a
+                                             // quick round trip inside one window that ends on
+                                             // the pixel it saw last gives no message.
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;

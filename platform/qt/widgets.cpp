@@ -8,6 +8,8 @@
 // caption-less panel), the client area of a bordered panel, the mouse-flag
 // and coordinate packing, and the Qt key -> virtual-key table.
 #include <QApplication>
+#include <QEnterEvent>
+#include <QGuiApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -85,6 +87,31 @@ void DeliverKey(HWND h, QKeyEvent* e) {
     }
 }
 
+// The pointer came onto the window: over the window, shown under a pointer
+// at rest, or back from elsewhere (Qt may drop a move to the pixel it saw
+// last). The desktop reports the pointer's arrival as a move, so hover looks
+// need no further motion; this is that move, with the buttons and keys held
+// now. Qt also enters every window up the chain; only the window under the
+// pointer hears it.
+void EnterMove(HWND h, QWidget* w, QEnterEvent* e) {
+    if (!w->isEnabled()) return;
+    const QPoint local = e->position().toPoint();
+    if (QWidget* under = w->childAt(local); under && zv::RecordAt(under) != h) return;
+    const WPARAM flags =
+        zv::MouseKeyFlags(QGuiApplication::mouseButtons(), QGuiApplication::queryKeyboardModifiers());
+    HWND cap = GetCapture();
+    if (cap && cap != h && cap->kind == zv::Kind::Custom && cap->widget) {
+        const QPoint p = cap->widget->mapFromGlobal(e->globalPosition().toPoint()) -
+                         QPoint(cap->border, cap->border);
+        SendMessage(cap, WM_MOUSEMOVE, flags, zv::PointParam(p.x(), p.y()));
+        return;
+    }
+    const QPoint p = local - QPoint(h->border, h->border);
+    const QSize s = zv::ClientSize(h);
+    if (p.x() < 0 || p.y() < 0 || p.x() >= s.width() || p.y() >= s.height()) return;  // the border
+    SendMessage(h, WM_MOUSEMOVE, flags, zv::PointParam(p.x(), p.y()));
+}
+
 // r in widget coordinates; the record keeps client coordinates.
 void Invalidate(HWND h, const QRegion& r, bool erase) {
     h->invalid += r.translated(-h->border, -h->border) & QRect(QPoint(), zv::ClientSize(h));
@@ -130,6 +157,9 @@ protected:
             zv::DeliverMouse(target, me, p);
             return true;
         }
+        case QEvent::Enter:
+            EnterMove(h, this, static_cast<QEnterEvent*>(e));
+            return QWidget::event(e);
         case QEvent::Wheel:
             e->accept();
             zv::DeliverWheel(h, static_cast<QWheelEvent*>(e));

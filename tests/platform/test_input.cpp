@@ -2,6 +2,7 @@
 // double clicks, the wheel, keys and the dialog-key query, capture, enabling.
 // Events go through Qt (QTest and Qt events), as the X server's would.
 #include <QApplication>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QWidget>
@@ -97,6 +98,58 @@ TEST_F(InputTest, ButtonsGiveTheirMessagesWithKeyFlagsAndClientCoordinates) {
         EXPECT_EQ(Y(m.lParam), c.y) << c.name;
         EXPECT_EQ(WPARAM(m.lParam) >> 32, 0u) << c.name << ": only the low 32 bits carry the point";
     }
+}
+
+TEST_F(InputTest, ThePointerArrivingIsAMoveForTheWindowUnderIt) {
+    HWND inner = CreateCustomWindow(TestClass(), "inner", WS_CHILD | WS_VISIBLE, 0, 50, 40, 30, 20, plain, 3,
+                                    nullptr);
+    HWND framed = CreateCustomWindow(TestClass(), "framed", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 240, 140, 60, 40,
+                                     panel, 4, nullptr);
+    HWND off = CreateCustomWindow(TestClass(), "off", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 320, 140, 40, 40,
+                                  panel, 5, nullptr);
+    ASSERT_TRUE(inner && framed && off);
+    struct Case {
+        const char* name;
+        HWND entered;  // the window Qt enters
+        QPoint at;     // in its widget's coordinates
+        HWND hears;    // 0: nobody hears a move
+        int x, y;      // in the hearer's client coordinates
+    };
+    const std::vector<Case> cases{
+        {"onto a window", plain, {5, 6}, plain, 5, 6},
+        {"onto a window inside another: the outer one is only passed through", plain, {55, 45}, nullptr, 0, 0},
+        {"the inner one", inner, {5, 5}, inner, 5, 5},
+        {"inside the border", framed, {11, 21}, framed, 10, 20},
+        {"onto the border: not the client area", framed, {0, 5}, nullptr, 0, 0},
+        {"onto a disabled window", off, {5, 5}, nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ClearLog();
+        QWidget* w = W(c.entered);
+        QEnterEvent e(QPointF(c.at), QPointF(c.at), QPointF(w->mapToGlobal(c.at)));
+        QApplication::sendEvent(w, &e);
+        const auto moves = Messages(nullptr, WM_MOUSEMOVE);
+        if (!c.hears) {
+            EXPECT_TRUE(moves.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(moves.size(), 1u) << c.name;
+        EXPECT_EQ(moves[0].hwnd, c.hears) << c.name;
+        EXPECT_EQ(X(moves[0].lParam), c.x) << c.name;
+        EXPECT_EQ(Y(moves[0].lParam), c.y) << c.name;
+        EXPECT_EQ(moves[0].wParam, 0u) << c.name << ": no button or key held";
+    }
+    // With the capture taken, the arrival goes to the capturing window.
+    SetCapture(dbl);
+    ClearLog();
+    QEnterEvent e(QPointF(5, 6), QPointF(5, 6), QPointF(W(plain)->mapToGlobal(QPoint(5, 6))));
+    QApplication::sendEvent(W(plain), &e);
+    ReleaseCapture();
+    const auto moves = Messages(nullptr, WM_MOUSEMOVE);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].hwnd, dbl);
+    EXPECT_EQ(X(moves[0].lParam), 5 - 220);  // dbl sits 220 pixels right of plain
+    EXPECT_EQ(Y(moves[0].lParam), 6);
 }
 
 TEST_F(InputTest, DoubleClicksNeedTheClassStyle) {

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/qt/internal.h"
@@ -193,4 +194,65 @@ TEST_F(SerialInputTest, DisablingTheFocusWindowLeavesTheFocusOnIt) {
     ASSERT_FALSE(Messages(view, WM_KILLFOCUS).empty());
     EXPECT_EQ(HWND(Messages(view, WM_KILLFOCUS)[0].wParam), other);
     EXPECT_EQ(GetFocus(), other);
+}
+
+TEST_F(SerialInputTest, APointerThatArrivesWithoutMovingStillGivesAMove) {
+    // A window shown under the pointer where it rests: the move comes at
+    // once, with the keys held, so hover looks need no further motion.
+    HWND late = CreateCustomWindow(TestClass(), "late", WS_CHILD, 0, 330, 100, 60, 60, panel, 3, nullptr);
+    ASSERT_TRUE(late);
+    PointAt(panel, 350, 125);
+    Pump(100);
+    Xdo("keydown ctrl");
+    Pump(50);
+    ClearLog();
+    ShowWindow(late, SW_SHOW);
+    const bool arrived = PumpUntil([&] { return !Messages(late, WM_MOUSEMOVE).empty(); }, 2000);
+    Xdo("keyup ctrl");
+    ASSERT_TRUE(arrived) << "a child shown under the pointer";
+    const Logged first = Messages(late, WM_MOUSEMOVE)[0];
+    EXPECT_EQ(X(first.lParam), 20);
+    EXPECT_EQ(Y(first.lParam), 25);
+    EXPECT_EQ(first.wParam, MK_CONTROL);
+
+    // A panel that appears under the pointer.
+    HWND second = Keep(CreatePanel(nullptr, "appears", 700, 300, 200, 120, WS_CAPTION, 0, false));
+    HWND inside = CreateCustomWindow(TestClass(), "inside", WS_CHILD | WS_VISIBLE, 0, 10, 10, 180, 100, second, 1,
+                                     nullptr);
+    PointAt(inside, 90, 50);
+    Pump(50);
+    ClearLog();
+    ShowPanel(second, TestDlg);
+    ASSERT_TRUE(PumpUntil([&] { return !Messages(inside, WM_MOUSEMOVE).empty(); }, 2000))
+        << "a panel shown under the pointer";
+    POINT cursor;
+    GetCursorPos(&cursor);
+    ScreenToClient(inside, &cursor);
+    const Logged m = Messages(inside, WM_MOUSEMOVE)[0];
+    EXPECT_EQ(X(m.lParam), cursor.x);
+    EXPECT_EQ(Y(m.lParam), cursor.y);
+    EXPECT_EQ(m.wParam, 0u);
+}
+
+TEST_F(SerialInputTest, ComingBackToTheSamePixelGivesAMove) {
+    PointAt(view, 10, 20);
+    ASSERT_TRUE(PumpUntil([&] { return !Messages(view, WM_MOUSEMOVE).empty(); }));
+    struct Away {
+        const char* name;
+        std::function<void()> go;
+    };
+    const std::vector<Away> aways{
+        {"off every window of the program", [] { Xdo("mousemove --sync 3 3"); }},
+        {"onto another window of the panel", [&] { PointAt(other, 5, 5); }},
+    };
+    for (const Away& a : aways) {
+        a.go();
+        Pump(100);
+        ClearLog();
+        PointAt(view, 10, 20);
+        ASSERT_TRUE(PumpUntil([&] { return !Messages(view, WM_MOUSEMOVE).empty(); }, 2000)) << a.name;
+        const Logged m = Messages(view, WM_MOUSEMOVE).back();
+        EXPECT_EQ(X(m.lParam), 10) << a.name;
+        EXPECT_EQ(Y(m.lParam), 20) << a.name;
+    }
 }
