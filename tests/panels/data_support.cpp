@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "panels/data_panel.h"
 #include "shell/control_bar.h"
@@ -87,9 +88,40 @@ std::string Lines(const std::vector<std::string>& lines) {
     return s;
 }
 
+bool WaitSettled(HWND top) {
+    if (!PumpUntil([&] { return IsWindowVisible(top); })) return false;
+    RECT last{};
+    GetWindowRect(top, &last);
+    auto stableSince = std::chrono::steady_clock::now();
+    return PumpUntil([&] {
+        RECT now{};
+        GetWindowRect(top, &now);
+        const auto t = std::chrono::steady_clock::now();
+        if (now.left != last.left || now.top != last.top || now.right != last.right || now.bottom != last.bottom) {
+            last = now;
+            stableSince = t;
+        }
+        return t - stableSince > std::chrono::milliseconds(300);
+    });
+}
+
+bool XDo(const std::string& arguments) {
+    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+bool WaitForWindowTitled(const std::string& title, int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        if (XDo("search --onlyvisible --name '^" + title + "$'")) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
 void DataTest::SetUp() {
     // A folder name as users write them: blanks and letters beyond ASCII.
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorvant données Ω XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "zorvant données ω XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder = pattern;
 

@@ -62,4 +62,17 @@ protected:
     std::string folder;
 };
 
+// Tests with the real dialogs and boxes, driven by real X input; they run
+// alone, so no other window is in the way.
+class RealInputTest : public DataTest {};
+
+// Pumps until the window is shown and its rectangle has stopped changing
+// (the window manager has framed and placed it).
+bool WaitSettled(HWND topLevel);
+// Runs xdotool with the arguments; true when it succeeded.
+bool XDo(const std::string& arguments);
+// Waits (without pumping: for another thread) until a window of this exact
+// title is on screen; true when one came within the time.
+bool WaitForWindowTitled(const std::string& title, int milliseconds = 10000);
+
 }  // namespace dp

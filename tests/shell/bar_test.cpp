@@ -350,18 +350,21 @@ TEST_F(ProgramTest, LookToButtonsAimTheCameraAndSayWhere) {
     }
 }
 
+int Brightness(COLORREF c) { return c == 0xFFFFFFFFu ? -1 : GetRValue(c) + GetGValue(c) + GetBValue(c); }
+
 TEST_F(ProgramTest, ThemeFlipsAndRedrawsTheView) {
     ASSERT_TRUE(Start());
     ASSERT_EQ(Theme, 0);
-    const COLORREF dark = ReadWindowPixel(hGLWnd, 5, 5);
+    // What the screen shows lags a little behind the swap.
+    const auto corner = [] { return Brightness(ReadWindowPixel(hGLWnd, 5, 5)); };
+    ASSERT_TRUE(st::PumpUntil([&] { return corner() >= 0; }));
+    const int dark = corner();
     PressBar(kBarTheme);
     EXPECT_EQ(Theme, -1);
-    const COLORREF light = ReadWindowPixel(hGLWnd, 5, 5);
-    EXPECT_GT(GetRValue(light) + GetGValue(light) + GetBValue(light),
-              GetRValue(dark) + GetGValue(dark) + GetBValue(dark));
+    EXPECT_TRUE(st::PumpUntil([&] { return corner() > dark + 300; }, 3000)) << corner();
     PressBar(kBarTheme);
     EXPECT_EQ(Theme, 0);
-    EXPECT_EQ(ReadWindowPixel(hGLWnd, 5, 5), dark);
+    EXPECT_TRUE(st::PumpUntil([&] { return corner() == dark; }, 3000)) << corner();
 }
 
 TEST_F(ProgramTest, FullScreenTwiceLeavesTheHostCentredAt1030By500) {

@@ -1,0 +1,104 @@
+// Save and Load through the real file dialogs and boxes, typed into with
+// real X input: a path with blanks and non-ASCII letters goes through the
+// dialog, the file operations and the panel's title unchanged, and the
+// save dialog adds the default extension.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "panels/data_panel.h"
+#include "shell/globals.h"
+#include "simulation/simulation.h"
+#include "tests/panels/data_support.h"
+
+namespace {
+
+using dp::RealInputTest;
+
+void Type(int id, const std::string& text) { dp::Type(hDataDlg, id, text); }
+
+// Types text with the real keyboard: ASCII runs as typed, the few other
+// letters the test uses by their key names, one at a time (a burst of
+// remapped keys can reach the program after the keyboard map has moved on).
+bool TypeText(const std::string& text) {
+    const struct {
+        const char* utf8;
+        const char* key;
+    } letters[] = {{"é", "eacute"}, {"ω", "Greek_omega"}};
+    std::string run;
+    const auto flush = [&] {
+        const bool ok = run.empty() || dp::XDo("type --delay 25 '" + run + "'");
+        run.clear();
+        return ok;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        bool matched = false;
+        for (const auto& l : letters) {
+            const std::string u = l.utf8;
+            if (text.compare(i, u.size(), u) == 0) {
+                if (!flush()) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                if (!dp::XDo(std::string("key ") + l.key)) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                i += u.size();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) run += text[i++];
+    }
+    return flush();
+}
+
+// Types a path into the file dialog of this title and confirms it.
+bool AnswerDialog(const std::string& title, const std::string& path) {
+    if (!dp::WaitForWindowTitled(title)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return dp::XDo("key --clearmodifiers ctrl+a BackSpace") && TypeText(path) && dp::XDo("key Return");
+}
+
+TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
+    SetModalResponder(nullptr);
+    Type(kDataDt, "3600");
+    Type(kDataBody1 + 6, "1.989e30");
+    Type(kDataBody1 + 7, "1408");
+    Type(kDataBody2 + 0, "1.496e11");
+    Type(kDataBody2 + 7, "5510");
+    ASSERT_TRUE(dp::WaitSettled(hDataDlg));
+
+    // Typed without an extension: the dialog adds "TXT".
+    const std::string typed = Scratch("Soleil et Terre é ω");
+    const std::string saved = typed + ".TXT";
+    bool answered = false;
+    std::thread save([&] {
+        answered = AnswerDialog("Save Project", typed);
+        // "PROJECT SAVED OK" comes once the file is there.
+        for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        answered = answered && dp::XDo("key Return");
+    });
+    dp::Press(hDataDlg, kDataSave);
+    save.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(ProjectFileName, saved);
+    EXPECT_EQ(GetWindowText(hDataDlg), "ZORVANT DATA - " + saved);
+    const std::string bytes = dp::ReadFile(saved);
+    EXPECT_NE(bytes.find("\"X POS\",149600000000\r\n"), std::string::npos) << bytes;
+
+    for (int id : {int(kDataDt), kDataBody2 + 0}) Type(id, "5");
+    std::thread load([&] { answered = AnswerDialog("Open Project", saved); });
+    dp::Press(hDataDlg, kDataLoad);
+    load.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(ProjectFileName, saved);
+    EXPECT_EQ(GetWindowText(hDataDlg), "DATA dialog - " + saved);
+    EXPECT_EQ(dp::TextOf(hDataDlg, kDataDt), "3.600e3");
+    EXPECT_EQ(dp::TextOf(hDataDlg, kDataBody2 + 0), "1.496000e11");
+    EXPECT_EQ(Sim.X0[2], 149600000000.0L);
+}
+
+}  // namespace
