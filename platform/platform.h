@@ -83,6 +83,8 @@ constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_GETDLGCODE = 0x0087;       // lParam: MSG* of the key, or 0
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;    // wParam: HTCAPTION starts a window move
 constexpr UINT WM_KEYDOWN = 0x0100;          // wParam: VK_*; lParam bit 30: key was down (repeat)
+                                             // A held key: key-downs, bit 30 set on all but the
+                                             // first, then one WM_KEYUP.
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_INITDIALOG = 0x0110;

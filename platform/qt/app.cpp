@@ -36,6 +36,7 @@ HINSTANCE InitPlatform(int& argc, char** argv) {
         // Qt takes the C library's locale from the environment; the program's
         // number texts always use a decimal point.
         std::setlocale(LC_NUMERIC, "C");
+        zv::EnableDetectableAutoRepeat();
         zv::InitLoop();
     }
     return zv::Instance();

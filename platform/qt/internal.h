@@ -16,6 +16,7 @@
 //   resources.cpp  bitmaps and icons from the resources or files
 //   dialogs.cpp    message boxes, file dialogs, the scripted responder
 //   gl.cpp         the OpenGL surface of CS_OWNDC windows
+//   x11.cpp        requests to the X server itself (detectable auto-repeat)
 #pragma once
 
 #include <QColor>
@@ -202,6 +203,17 @@ void ApplyLabelColors(HWND label);
 
 // ---- tooltips (tooltips.cpp)
 void ForgetTool(HWND tool);  // a tool window was destroyed
+
+// ---- keys (widgets.cpp, x11.cpp)
+// A key released anywhere in the program is no longer held (auto-repeat
+// releases are not releases).
+void KeyReleased(const class QKeyEvent* event);
+// Keys released outside the program are never seen: forget them all.
+void ForgetHeldKeys();
+// Asks the X server to send a held key as presses only (false when there is
+// no X server or it cannot); and whether it does so for this program.
+bool EnableDetectableAutoRepeat();
+bool DetectableAutoRepeat();
 
 // ---- GL (gl.cpp)
 void MakeGLSurface(HWND hwnd);

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -138,6 +139,16 @@ protected:
         // style or theme change); the windows are told from here, each once.
         if (e->type() == QEvent::ApplicationPaletteChange && target == qApp) {
             zv::BroadcastColorChange();
+            return false;
+        }
+        // Released wherever the focus is (a text box too): no longer held.
+        if (e->type() == QEvent::KeyRelease) {
+            zv::KeyReleased(static_cast<QKeyEvent*>(e));
+            return false;
+        }
+        if (e->type() == QEvent::ApplicationStateChange &&
+            static_cast<QApplicationStateChangeEvent*>(e)->applicationState() != Qt::ApplicationActive) {
+            zv::ForgetHeldKeys();
             return false;
         }
         if (e->type() == QEvent::FocusIn && zv::IsLive(zv::g_keptFocus) &&

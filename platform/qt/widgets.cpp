@@ -19,7 +19,10 @@
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/qt/internal.h"
 
@@ -69,10 +72,32 @@ bool DialogKey(HWND h, WPARAM vk, LPARAM lp) {
     return true;
 }
 
+// The keys held down, as the desktop's previous-key-state bit needs them.
+// With detectable auto-repeat the server sends a held key as presses alone
+// and Qt marks none of them as a repeat; without it Qt pairs the server's
+// release-press pairs itself and marks both. Either way, a press of a key
+// already held is a repeat.
+std::vector<std::uint32_t> g_heldKeys;
+
+std::uint32_t KeyId(const QKeyEvent* e) {
+    if (e->nativeScanCode()) return e->nativeScanCode();
+    // Events made inside the program carry no scan code.
+    return 0x10000u | std::uint32_t(zv::VirtualKeyOf(e->key(), e->modifiers()) & 0xFFFF);
+}
+
+// Records the press; true when the key was already held.
+bool KeyPressed(const QKeyEvent* e) {
+    const std::uint32_t id = KeyId(e);
+    if (std::find(g_heldKeys.begin(), g_heldKeys.end(), id) != g_heldKeys.end()) return true;
+    g_heldKeys.push_back(id);
+    return e->isAutoRepeat();
+}
+
 void DeliverKey(HWND h, QKeyEvent* e) {
     const WPARAM vk = zv::VirtualKeyOf(e->key(), e->modifiers());
     if (e->type() == QEvent::KeyPress) {
-        const LPARAM lp = 1 | (e->isAutoRepeat() ? (LPARAM(1) << 30) : 0);
+        const bool repeat = KeyPressed(e);
+        const LPARAM lp = 1 | (repeat ? (LPARAM(1) << 30) : 0);
         if (vk && DialogKey(h, vk, lp)) return;
         if (vk) SendMessage(h, WM_KEYDOWN, vk, lp);
         const QString text = e->text();
@@ -387,6 +412,14 @@ private:
 }  // namespace
 
 namespace zv {
+
+void KeyReleased(const QKeyEvent* e) {
+    if (e->isAutoRepeat()) return;
+    const std::uint32_t id = KeyId(e);
+    g_heldKeys.erase(std::remove(g_heldKeys.begin(), g_heldKeys.end(), id), g_heldKeys.end());
+}
+
+void ForgetHeldKeys() { g_heldKeys.clear(); }
 
 QWidget* MakeCustomWidget(HWND hwnd, QWidget* parent) { return new CustomWidget(hwnd, parent); }
 QWidget* MakePanelWidget(HWND hwnd, int border) { return new PanelWidget(hwnd, border); }

@@ -5,9 +5,12 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/qt/internal.h"
 #include "tests/platform/support.h"
@@ -254,5 +257,44 @@ TEST_F(SerialInputTest, ComingBackToTheSamePixelGivesAMove) {
         const Logged m = Messages(view, WM_MOUSEMOVE).back();
         EXPECT_EQ(X(m.lParam), 10) << a.name;
         EXPECT_EQ(Y(m.lParam), 20) << a.name;
+    }
+}
+
+TEST_F(SerialInputTest, AHeldRealKeyRepeatsItsKeyDownAndEndsWithOneKeyUp) {
+    // The server sends a held key as presses alone, so no release-press pair
+    // can be taken apart by a busy program.
+    EXPECT_TRUE(zv::DetectableAutoRepeat());
+    struct Case {
+        const char* name;
+        bool busy;  // the program does not look at its events while the key is held
+    };
+    for (const Case c : {Case{"handled as they come", false}, Case{"handled after a busy second", true}}) {
+        SetFocus(view);
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == view; })) << c.name;
+        ClearLog();
+        Xdo("keydown b");
+        // Past the server's repeat delay (660 ms) by several repeats.
+        if (c.busy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        else
+            Pump(1000);
+        Xdo("keyup b");
+        ASSERT_TRUE(PumpUntil([&] { return !Messages(view, WM_KEYUP).empty(); })) << c.name;
+        Pump(50);
+        std::vector<UINT> order;
+        std::vector<bool> repeats;
+        for (const Logged& l : Messages(view)) {
+            if (l.message != WM_KEYDOWN && l.message != WM_KEYUP) continue;
+            order.push_back(l.message);
+            EXPECT_EQ(l.wParam, WPARAM('B')) << c.name;
+            if (l.message == WM_KEYDOWN) repeats.push_back((l.lParam & (LPARAM(1) << 30)) != 0);
+        }
+        ASSERT_GE(repeats.size(), 3u) << c.name << ": the key repeated";
+        EXPECT_FALSE(repeats[0]) << c.name;
+        for (std::size_t i = 1; i < repeats.size(); ++i) EXPECT_TRUE(repeats[i]) << c.name << ", key-down " << i;
+        // One key-up, after every key-down.
+        EXPECT_EQ(std::count(order.begin(), order.end(), WM_KEYUP), 1) << c.name;
+        EXPECT_EQ(order.back(), WM_KEYUP) << c.name;
+        EXPECT_EQ(Messages(view, WM_CHAR).size(), repeats.size()) << c.name << ": a character per key-down";
     }
 }
