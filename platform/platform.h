@@ -422,7 +422,7 @@ int GetFontPixelHeight(HFONT font);  // the character height it was made with
 // 0x41 balloon.
 HWND CreateTooltipWindow(HWND owner, std::uint32_t style);
 // A tool is a window (a control, or a whole panel) that shows the text when
-// the pointer rests on it.
+// the pointer rests on it, whether or not its panel is the active window.
 bool TooltipHasTool(HWND tooltip, HWND tool);
 bool TooltipDeleteTool(HWND tooltip, HWND tool);
 bool TooltipAddTool(HWND tooltip, HWND tool, const std::string& text);

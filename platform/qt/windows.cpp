@@ -384,6 +384,7 @@ HWND CreateCustomWindow(const char* className, const char* title, std::uint32_t 
             parent->owned.push_back(h);
         }
         w->setWindowTitle(QString::fromUtf8(h->text.c_str()));
+        w->setAttribute(Qt::WA_AlwaysShowToolTips);
         w->move(x, y);
         w->resize(std::max(1, width), std::max(1, height));
     }
@@ -435,6 +436,8 @@ HWND CreatePanel(HWND owner, const char* caption, int x, int y, int width, int h
 
     QWidget* outer = zv::MakePanelWidget(h, border);
     outer->setWindowFlags(flags);
+    // Tips show over every panel, active or not, as the desktop's do.
+    outer->setAttribute(Qt::WA_AlwaysShowToolTips);
     outer->setWindowTitle(QString::fromUtf8(h->text.c_str()));
     outer->setFont(zv::FontFor(h->font));
     h->widget = outer;

@@ -2,6 +2,7 @@
 // the focus of the display, so they run alone (the Serial suites).
 #include <QApplication>
 #include <QCursor>
+#include <QToolTip>
 #include <QWidget>
 #include <QWindow>
 
@@ -296,5 +297,43 @@ TEST_F(SerialInputTest, AHeldRealKeyRepeatsItsKeyDownAndEndsWithOneKeyUp) {
         EXPECT_EQ(std::count(order.begin(), order.end(), WM_KEYUP), 1) << c.name;
         EXPECT_EQ(order.back(), WM_KEYUP) << c.name;
         EXPECT_EQ(Messages(view, WM_CHAR).size(), repeats.size()) << c.name << ": a character per key-down";
+    }
+}
+
+TEST_F(SerialInputTest, AnInactivePanelShowsItsTooltipsAndItsWindowsHearThePointer) {
+    HWND idle = Keep(CreatePanel(nullptr, "not active", 300, 520, 300, 100, WS_CAPTION, 0, false));
+    HWND button = CreateCustomWindow(TestClass(), "button", WS_CHILD | WS_VISIBLE, 0, 20, 20, 60, 40, idle, 1,
+                                     nullptr);
+    HWND tip = CreateTooltipWindow(idle, 0x41);
+    ASSERT_TRUE(button && tip);
+    ASSERT_TRUE(TooltipAddTool(tip, button, "the button's tip"));
+    ASSERT_TRUE(TooltipAddTool(tip, idle, "the panel's tip"));
+    ShowPanel(idle, TestDlg);
+    ASSERT_TRUE(WaitShown(idle));
+    // The other panel is the active window.
+    Pump(200);
+    Xdo("windowactivate --sync " + std::to_string(panel->widget->winId()));
+    ASSERT_TRUE(PumpUntil([&] { return panel->widget->isActiveWindow(); }));
+    ASSERT_FALSE(idle->widget->isActiveWindow());
+
+    struct Case {
+        const char* name;
+        HWND over;  // the window the pointer rests on
+        int x, y;
+        const char* text;
+    };
+    for (const Case& c : {Case{"over a window with a tip", button, 30, 20, "the button's tip"},
+                          Case{"over the panel itself", idle, 200, 60, "the panel's tip"}}) {
+        ClearLog();
+        PointAt(c.over, c.x, c.y);
+        if (c.over == button) {
+            EXPECT_TRUE(PumpUntil([&] { return !Messages(button, WM_MOUSEMOVE).empty(); })) << c.name;
+        }
+        EXPECT_TRUE(PumpUntil([&] { return QToolTip::isVisible() && QToolTip::text() == c.text; }, 4000))
+            << c.name << ": shown " << QToolTip::isVisible() << " \"" << QToolTip::text().toStdString() << "\"";
+        EXPECT_FALSE(idle->widget->isActiveWindow()) << c.name;
+        // Away again, so the next tip starts afresh.
+        Xdo("mousemove --sync 3 3");
+        PumpUntil([] { return !QToolTip::isVisible(); }, 2000);
     }
 }
