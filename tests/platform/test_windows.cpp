@@ -473,3 +473,66 @@ TEST_F(WindowsTest, TextsIdsEnablingAndWindowData) {
     EXPECT_EQ(GetWindowInstance(c), GetWindowInstance(p));
     EXPECT_NE(GetWindowInstance(c), nullptr);
 }
+
+TEST_F(WindowsTest, TheWindowManagerRestoresAMinimisedHostHoweverItWasMinimised) {
+    struct Case {
+        const char* name;
+        const char* minimise;  // "program", or an xdotool command on the host or the bar
+        const char* restore;   // an xdotool command on the host
+    };
+    const std::vector<Case> cases{
+        {"minimised by the program, activated from the task bar", "program", "windowactivate"},
+        {"minimised by the program, mapped again", "program", "windowmap"},
+        {"minimised by the window manager, activated", "host windowminimize", "windowactivate"},
+        {"the bar's minimise button takes the host along, activated", "bar windowminimize", "windowactivate"},
+        {"the bar's minimise button takes the host along, mapped again", "bar windowminimize", "windowmap"},
+    };
+    for (const Case& c : cases) {
+        HWND host = Keep(CreatePanel(nullptr, "host", 300, 300, 400, 200, kHostStyle, 0, false));
+        HWND bar = Keep(CreatePanel(host, "bar", 0, -90, 300, 50, kBarStyle, 0, true));
+        HWND view = CreateCustomWindow(TestClass(CS_OWNDC), "view", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 0,
+                                       400, 200, host, 1, nullptr);
+        ASSERT_TRUE(view) << c.name;
+        // What the program's host and bar do with these commands.
+        g_dlg = [&](HWND h, UINT m, WPARAM w, LPARAM) -> std::int32_t {
+            if (m == WM_SYSCOMMAND && w == SC_MINIMIZE) ShowWindow(host, SW_MINIMIZE);
+            if (h == host && m == WM_SYSCOMMAND && w == SC_RESTORE) ShowWindow(bar, SW_RESTORE);
+            if (h == bar && m == WM_SIZE && w == SIZE_MINIMIZED) ShowWindow(host, SW_MINIMIZE);
+            return 0;
+        };
+        ShowPanel(bar, TestDlg);
+        ShowPanel(host, TestDlg);
+        ASSERT_TRUE(WaitShown(host)) << c.name;
+        ASSERT_TRUE(WaitShown(bar)) << c.name;
+        Pump(100);
+        const std::string hostId = std::to_string(host->widget->winId());
+        const std::string barId = std::to_string(bar->widget->winId());
+        const std::string how = c.minimise;
+        if (how == "program")
+            ShowWindow(host, SW_MINIMIZE);
+        else if (how == "host windowminimize")
+            Shell("xdotool windowminimize " + hostId);
+        else
+            Shell("xdotool windowminimize " + barId);
+        ASSERT_TRUE(PumpUntil([&] { return IsIconic(host) && !host->widget->windowHandle()->isExposed(); }))
+            << c.name;
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(bar) || IsIconic(bar); })) << c.name;
+        Pump(200);
+
+        ClearLog();
+        Shell("xdotool " + std::string(c.restore) + " " + hostId);
+        EXPECT_TRUE(PumpUntil([&] { return !IsIconic(host) && host->widget->windowHandle()->isExposed(); }))
+            << c.name << ": iconic " << IsIconic(host) << ", exposed "
+            << host->widget->windowHandle()->isExposed();
+        Pump(100);
+        std::vector<std::pair<UINT, WPARAM>> seen;
+        for (const Logged& l : Messages(host))
+            if (l.message == WM_SYSCOMMAND || l.message == WM_SIZE) seen.emplace_back(l.message, l.wParam);
+        const std::vector<std::pair<UINT, WPARAM>> expected{{WM_SYSCOMMAND, SC_RESTORE}, {WM_SIZE, SIZE_RESTORED}};
+        EXPECT_EQ(seen, expected) << c.name;
+        EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(bar) && !IsIconic(bar); })) << c.name;
+        g_dlg = nullptr;
+        DestroyWindow(host);
+        Pump(100);
+    }
+}
