@@ -291,6 +291,12 @@ enum class Cursor { Arrow, Cross };
 void SetClassCursor(const char* className, Cursor cursor);
 void SetWindowCursor(HWND hwnd, Cursor cursor);  // the shape shown over this window
 
+// The X window id of a top-level window or of a window with a surface of its
+// own (the OpenGL surface), for tests and scripts that reach it from outside
+// (xdotool, xprop); 0 when it has none yet (a top-level window gets one when
+// first shown) or there is no X server.
+std::uintptr_t GetNativeWindowId(HWND hwnd);
+
 // Device pixels per layout pixel of the screen the window is on (1 on an
 // ordinary screen); a GL viewport covering the whole view needs it.
 double GetDevicePixelRatio(HWND hwnd);

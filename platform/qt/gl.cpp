@@ -108,6 +108,11 @@ void RequestGLPaint(HWND h) {
 
 bool GLSurfaceExposed(HWND h) { return IsLive(h) && h->glWindow && h->glWindow->isExposed(); }
 
+std::uintptr_t GLSurfaceWindowId(HWND h) {
+    if (!IsLive(h) || !h->glWindow || !h->glWindow->handle()) return 0;
+    return std::uintptr_t(h->glWindow->winId());
+}
+
 COLORREF ReadGLPixel(HWND h, int x, int y) {
     GLWindow* w = h->glWindow;
     if (!w || !w->handle() || !w->isExposed()) return 0xFFFFFFFFu;

@@ -222,5 +222,6 @@ void DestroyGLSurface(HWND hwnd);
 void RequestGLPaint(HWND hwnd);
 COLORREF ReadGLPixel(HWND hwnd, int x, int y);
 bool GLSurfaceExposed(HWND hwnd);
+std::uintptr_t GLSurfaceWindowId(HWND hwnd);  // 0 until the surface's window exists
 
 }  // namespace zv

@@ -9,7 +9,7 @@
 // GetWindowRect, GetClientRect, ScreenToClient, ClientToScreen, GetCursorPos,
 // SetFocus, GetFocus, SetCapture, ReleaseCapture, GetCapture,
 // BeginWindowMove, SetWindowData, GetWindowData, SetClassCursor,
-// SetWindowCursor, GetDevicePixelRatio.
+// SetWindowCursor, GetNativeWindowId, GetDevicePixelRatio.
 //
 // Handles are records that are never freed while the process runs, so a
 // stale handle can always be looked up safely (IsWindow is false for it) and
@@ -728,6 +728,14 @@ void SetClassCursor(const char* className, Cursor cursor) {
 void SetWindowCursor(HWND hwnd, Cursor cursor) {
     if (!zv::IsLive(hwnd) || !hwnd->widget) return;
     if (hwnd->widget->cursor().shape() != ShapeOf(cursor)) hwnd->widget->setCursor(ShapeOf(cursor));
+}
+
+std::uintptr_t GetNativeWindowId(HWND hwnd) {
+    if (!zv::IsLive(hwnd) || !hwnd->widget) return 0;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return 0;
+    // Only what exists already: asking Qt for an id would make the window.
+    if (hwnd->glWindow) return zv::GLSurfaceWindowId(hwnd);
+    return std::uintptr_t(hwnd->widget->internalWinId());
 }
 
 double GetDevicePixelRatio(HWND hwnd) {

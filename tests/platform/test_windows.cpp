@@ -41,6 +41,27 @@ std::string Shell(const std::string& command) {
 }
 
 using WindowsTest = PlatformTest;
+// Tests that activate windows or send keys to the active one run alone.
+using SerialWindowManagerTest = PlatformTest;
+
+// The fields of a window's _MOTIF_WM_HINTS as the X server holds them.
+struct MotifHints {
+    bool present = false;
+    unsigned long flags = 0, functions = 0, decorations = 0;
+};
+constexpr unsigned long kHasFunctions = 0x1, kHasDecorations = 0x2;
+constexpr unsigned long kFuncAll = 0x1, kFuncMove = 0x4, kFuncMinimize = 0x8, kFuncMaximize = 0x10,
+                        kFuncClose = 0x20;
+constexpr unsigned long kDecorTitle = 0x8, kDecorMinimize = 0x20, kDecorMaximize = 0x40;
+
+MotifHints ReadMotifHints(std::uintptr_t id, std::string* raw) {
+    *raw = Shell("xprop -id " + std::to_string(id) + " _MOTIF_WM_HINTS 2>&1");
+    MotifHints h;
+    const auto eq = raw->find("= ");
+    if (eq == std::string::npos) return h;
+    h.present = std::sscanf(raw->c_str() + eq + 2, "%lx, %lx, %lx", &h.flags, &h.functions, &h.decorations) == 3;
+    return h;
+}
 
 }  // namespace
 
@@ -474,7 +495,7 @@ TEST_F(WindowsTest, TextsIdsEnablingAndWindowData) {
     EXPECT_NE(GetWindowInstance(c), nullptr);
 }
 
-TEST_F(WindowsTest, TheWindowManagerRestoresAMinimisedHostHoweverItWasMinimised) {
+TEST_F(SerialWindowManagerTest, TheWindowManagerRestoresAMinimisedHostHoweverItWasMinimised) {
     struct Case {
         const char* name;
         const char* minimise;  // "program", or an xdotool command on the host or the bar
@@ -534,5 +555,94 @@ TEST_F(WindowsTest, TheWindowManagerRestoresAMinimisedHostHoweverItWasMinimised)
         g_dlg = nullptr;
         DestroyWindow(host);
         Pump(100);
+    }
+}
+
+TEST_F(WindowsTest, NativeIdsAreTheXWindowsOfTopLevelWindowsAndSurfaces) {
+    EXPECT_EQ(GetNativeWindowId(nullptr), 0u);
+    HWND gone = CreatePanel(nullptr, "gone", 10, 10, 50, 50, WS_CAPTION, 0, false);
+    DestroyWindow(gone);
+    EXPECT_EQ(GetNativeWindowId(gone), 0u);
+
+    HWND host = Keep(CreatePanel(nullptr, "native host", 200, 200, 400, 200, kHostStyle, 0, false));
+    HWND view = CreateCustomWindow(TestClass(CS_OWNDC), "view", WS_CHILD | WS_VISIBLE, 0, 0, 0, 400, 200, host, 1,
+                                   nullptr);
+    HWND plain = CreateCustomWindow(TestClass(), "plain", WS_CHILD | WS_VISIBLE, 0, 10, 10, 40, 40, host, 2, nullptr);
+    ASSERT_TRUE(view && plain);
+    EXPECT_EQ(GetNativeWindowId(host), 0u) << "not shown yet: no X window asked for";
+    ShowPanel(host, TestDlg);
+    ASSERT_TRUE(WaitShown(host));
+    ASSERT_TRUE(PumpUntil([&] { return GetNativeWindowId(view) != 0; }));
+
+    const std::uintptr_t hostId = GetNativeWindowId(host), viewId = GetNativeWindowId(view);
+    EXPECT_NE(hostId, 0u);
+    EXPECT_NE(viewId, hostId);
+    EXPECT_EQ(GetNativeWindowId(plain), 0u) << "drawn inside its parent: no X window of its own";
+    // As the X server knows them: the host by its title, the surface by its size.
+    EXPECT_EQ(Shell("xdotool getwindowname " + std::to_string(hostId)), "native host\n");
+    const std::string info = Shell("xwininfo -id " + std::to_string(viewId));
+    EXPECT_NE(info.find("Width: 400"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 200"), std::string::npos) << info;
+}
+
+TEST_F(WindowsTest, TitleBarButtonsFollowTheStyle) {
+    HWND host = Keep(CreatePanel(nullptr, "host", 100, 400, 400, 100, kHostStyle, 0, false));
+    HWND bar = Keep(CreatePanel(host, "bar", 0, -90, 300, 50, kBarStyle, 0, true));
+    HWND tool = Keep(CreatePanel(host, "tool panel", 0, 110, 300, 50, WS_CAPTION, 0, true));
+    for (HWND h : {host, bar, tool}) ShowPanel(h, TestDlg);
+    for (HWND h : {host, bar, tool}) ASSERT_TRUE(WaitShown(h)) << GetWindowText(h);
+    struct Case {
+        HWND h;
+        bool title;                          // a title bar
+        bool close, minimize, maximize;      // its buttons, as functions the window manager offers
+    };
+    for (const Case& c : {Case{tool, true, false, false, false}, Case{bar, true, true, true, false},
+                          Case{host, false, true, true, false}}) {
+        std::string raw;
+        const MotifHints m = ReadMotifHints(GetNativeWindowId(c.h), &raw);
+        const std::string name = GetWindowText(c.h) + ": " + raw;
+        ASSERT_TRUE(m.present) << name;
+        const bool allFunctions = !(m.flags & kHasFunctions) || (m.functions & kFuncAll);
+        auto offers = [&](unsigned long f) { return allFunctions || (m.functions & f) != 0; };
+        if (c.title) {
+            EXPECT_TRUE(!(m.flags & kHasDecorations) || (m.decorations & kDecorTitle)) << name;
+            // Every button stated: no maximise anywhere, and none at all on a
+            // panel with a caption alone.
+            EXPECT_FALSE(allFunctions) << name;
+            EXPECT_TRUE(offers(kFuncMove)) << name;
+            EXPECT_EQ(offers(kFuncClose), c.close) << name;
+            EXPECT_EQ(offers(kFuncMinimize), c.minimize) << name;
+            EXPECT_EQ(offers(kFuncMaximize), c.maximize) << name;
+            if (m.flags & kHasDecorations) {
+                EXPECT_EQ((m.decorations & kDecorMinimize) != 0, c.minimize) << name;
+                EXPECT_FALSE(m.decorations & kDecorMaximize) << name;
+            }
+        } else {
+            // No title bar; the task bar can still minimise and close it.
+            EXPECT_TRUE(m.flags & kHasDecorations) << name;
+            EXPECT_FALSE(m.decorations & kDecorTitle) << name;
+            EXPECT_TRUE(offers(kFuncClose)) << name;
+            EXPECT_TRUE(offers(kFuncMinimize)) << name;
+        }
+    }
+}
+
+TEST_F(SerialWindowManagerTest, AltF4IsACloseCommandForEveryPanel) {
+    HWND host = Keep(CreatePanel(nullptr, "host", 100, 400, 400, 100, kHostStyle, 0, false));
+    HWND bar = Keep(CreatePanel(host, "bar", 0, -90, 300, 50, kBarStyle, 0, true));
+    HWND tool = Keep(CreatePanel(host, "tool panel", 0, 110, 300, 50, WS_CAPTION, 0, true));
+    // Handled: the panels stay, so each can be asked in turn.
+    g_dlg = [](HWND, UINT m, WPARAM, LPARAM) -> std::int32_t { return m == WM_SYSCOMMAND ? 1 : 0; };
+    for (HWND h : {host, bar, tool}) ShowPanel(h, TestDlg);
+    for (HWND h : {host, bar, tool}) ASSERT_TRUE(WaitShown(h)) << GetWindowText(h);
+    Pump(200);
+    for (HWND h : {tool, bar, host}) {
+        ClearLog();
+        Shell("xdotool windowactivate --sync " + std::to_string(GetNativeWindowId(h)) + " key alt+F4");
+        EXPECT_TRUE(PumpUntil([&] { return !Messages(h, WM_SYSCOMMAND).empty(); })) << GetWindowText(h);
+        const auto cmds = Messages(h, WM_SYSCOMMAND);
+        ASSERT_EQ(cmds.size(), 1u) << GetWindowText(h);
+        EXPECT_EQ(cmds[0].wParam, SC_CLOSE) << GetWindowText(h);
+        EXPECT_TRUE(IsWindow(h));
     }
 }
