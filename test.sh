@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds ZORVANT and runs every test: the normal build, then the same tests
-# under AddressSanitizer + UndefinedBehaviorSanitizer, then the simulation
-# tests under ThreadSanitizer. Installs the Debian packages it needs first.
+# under AddressSanitizer + UndefinedBehaviorSanitizer (the fuzz targets for a
+# minute each), then the simulation tests and the program's start/stop load
+# test under ThreadSanitizer. Installs the Debian packages it needs first.
 #   ./test.sh           everything
 #   ./test.sh --quick   the normal build and its tests only
 set -euo pipefail
@@ -23,18 +24,23 @@ run_tests() {
 }
 
 echo "== build and tests"
-build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_FUZZ_SECONDS=10
 run_tests build/test
 [ "$quick" = 1 ] && exit 0
 
 echo "== address + undefined sanitizers"
-build build/asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=address -DZV_BUILD_BENCH=OFF
+build build/asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=address -DZV_BUILD_BENCH=OFF -DZV_FUZZ_SECONDS=60
 # Mesa and the X libraries keep caches for the process's life; leaks are
 # checked in the tests that do not touch the display.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_tests build/asan -LE 'nosan'
 
-echo "== thread sanitizer: simulation"
-build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=thread -DZV_BUILD_GUI=OFF -DZV_BUILD_BENCH=OFF
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j"$jobs" -L simulation
+echo "== thread sanitizer: simulation, and the program started and stopped under load"
+# Only what this step runs is built. Qt and Mesa are not instrumented; the
+# suppressions (tests/stress/tsan.supp) say why each library is excused.
+# They hold for the build too: its picture tools run on Qt.
+export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/stress/tsan.supp"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=thread -DZV_BUILD_BENCH=OFF >/dev/null
+cmake --build build/tsan -j"$jobs" --target simulation_tests stress_tests
+run_tests build/tsan -L 'simulation|stress'
 echo "== all tests passed"
