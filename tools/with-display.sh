@@ -6,23 +6,27 @@ set -euo pipefail
 wm=1
 if [ "${1:-}" = "--no-wm" ]; then wm=0; shift; fi
 
-for n in $(seq 90 190); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { disp=$n; break; }
-done
-: "${disp:?no free display number}"
-
-Xvfb ":$disp" -screen 0 1920x1080x24 -nolisten tcp -dpi 96 >/dev/null 2>&1 &
+# The server picks a free display number itself and writes it to fd 3 once
+# it accepts connections, so displays started at the same moment (tests run
+# in parallel) never share a number.
+numfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -dpi 96 3>"$numfile" >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
   [ -n "${obx:-}" ] && kill "$obx" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
   wait 2>/dev/null || true
+  rm -f "$numfile"
 }
 trap cleanup EXIT
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X$disp" ] && break
+disp=""
+for _ in $(seq 1 200); do
+  # The number is complete once its newline is there.
+  [ "$(wc -l <"$numfile")" -ge 1 ] && { disp=$(head -n 1 "$numfile"); break; }
+  kill -0 "$xvfb" 2>/dev/null || break
   sleep 0.05
 done
+[ -n "$disp" ] || { echo "with-display.sh: the virtual display did not start" >&2; exit 1; }
 export DISPLAY=":$disp"
 unset WAYLAND_DISPLAY
 if [ "$wm" = 1 ]; then
