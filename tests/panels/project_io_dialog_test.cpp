@@ -57,7 +57,24 @@ bool TypeText(const std::string& text) {
 bool AnswerDialog(const std::string& title, const std::string& path) {
     if (!dp::WaitForWindowTitled(title)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return dp::XDo("key --clearmodifiers ctrl+a BackSpace") && TypeText(path) && dp::XDo("key Return");
+    // The first remapped keys after a keyboard-map change can come in with
+    // the old map: the letters are typed once and wiped before the path.
+    return TypeText("éωéω") && dp::XDo("key --clearmodifiers ctrl+a BackSpace") && TypeText(path) &&
+           dp::XDo("key Return");
+}
+
+// A dialog still up after its answer (a path typed wrong makes the dialog
+// say so and stay) is closed, so the test fails instead of hanging. True
+// when it had to be closed.
+bool CloseIfStillShown(const std::string& title) {
+    bool closed = false;
+    for (int i = 0; i < 6; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        if (!dp::XDo("search --onlyvisible --name '^" + title + "$'")) break;
+        dp::XDo("key Escape");
+        closed = true;
+    }
+    return closed;
 }
 
 TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
@@ -78,7 +95,8 @@ TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
         // "PROJECT SAVED OK" comes once the file is there.
         for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (CloseIfStillShown("Save Project")) answered = false;  // cancelled: no box
+        else std::this_thread::sleep_for(std::chrono::milliseconds(500));
         answered = answered && dp::XDo("key Return");
     });
     dp::Press(hDataDlg, kDataSave);
@@ -90,7 +108,15 @@ TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
     EXPECT_NE(bytes.find("\"X POS\",149600000000\r\n"), std::string::npos) << bytes;
 
     for (int id : {int(kDataDt), kDataBody2 + 0}) Type(id, "5");
-    std::thread load([&] { answered = AnswerDialog("Open Project", saved); });
+    std::thread load([&] {
+        answered = AnswerDialog("Open Project", saved);
+        if (CloseIfStillShown("Open Project")) {
+            // The cancel's "Nothing changed !" waits for its OK.
+            answered = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            dp::XDo("key Return");
+        }
+    });
     dp::Press(hDataDlg, kDataLoad);
     load.join();
     ASSERT_TRUE(answered);
