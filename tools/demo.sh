@@ -81,8 +81,9 @@ left=$(( left > margin ? left - margin : 0 )); top=$(( top > margin ? top - marg
 read -r sw sh < <(identify -format '%w %h' "$work/screen.png")
 right=$(( right + margin < sw ? right + margin : sw )); bottom=$(( bottom + margin < sh ? bottom + margin : sh ))
 geom="$((right - left))x$((bottom - top))+$left+$top"
-convert "$work/screen.png" -crop "$geom" "$work/shot.png" && cp "$work/shot.png" "$out" ||
+if ! convert "$work/screen.png" -crop "$geom" "$work/shot.png" || ! cp "$work/shot.png" "$out"; then
   zv_die "could not write the screenshot $out"
+fi
 zv_say "Screenshot of the running program: $out ($((right - left)) x $((bottom - top)) pixels at $left,$top of the ${sw} x ${sh} screen)."
 
 zv_press_stop

@@ -7,6 +7,7 @@
 # distance and picture; a left-button drag moves the host by the drag while
 # the bar and the DATA panel stay.
 #   mouse_test.sh PROGRAM_FOLDER
+# shellcheck source=tests/e2e/common.sh
 . "$(dirname "$0")/common.sh"
 
 # A drag with BUTTON from the view's centre by (DX, DY) in ten moves.

@@ -7,6 +7,7 @@
 # momentum), load that file and save it again (the same bytes), and try to
 # save over it (the overwrite question's default button keeps the file).
 #   project_run_test.sh PROGRAM_FOLDER
+# shellcheck source=tests/e2e/common.sh
 . "$(dirname "$0")/common.sh"
 
 example=$bindir/Projects/Sun-Earth.txt

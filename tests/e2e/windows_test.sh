@@ -6,6 +6,7 @@
 # their places), and END PROGRAM ends it with exit code 1 and nothing on
 # standard error but Qt's own lines.
 #   windows_test.sh PROGRAM_FOLDER
+# shellcheck source=tests/e2e/common.sh
 . "$(dirname "$0")/common.sh"
 
 # n / 2 rounded to the nearest integer, halves to the even neighbour.
