@@ -1,44 +1,99 @@
-// What the layer asks of the X server directly, through Qt's native
-// interface (only on Qt's X11 backend).
+// What the layer asks of the X server directly, on Qt's own connection to it
+// (only on Qt's X11 backend).
 //
 // Implements (internal): detectable auto-repeat.
 //
-// Kept apart because the X11 headers define names (Cursor, Bool, KeyPress
-// ...) that clash with the layer's and Qt's own.
+// The request goes out through xcb by hand rather than through Xlib's XKB
+// calls, which would set up XKB state of their own on the connection Qt
+// reads its keyboard events from.
 #include <QGuiApplication>
 #include <qguiapplication_platform.h>
 
-#include <X11/XKBlib.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <sys/uio.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace zv {
 
 namespace {
-Display* XDisplay() {
+
+xcb_connection_t* Connection() {
 #if QT_CONFIG(xcb)
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->display() : nullptr;
+    return x11 ? x11->connection() : nullptr;
 #else
     return nullptr;
 #endif
 }
+
+// The keyboard extension's PerClientFlags request and reply, as the protocol
+// lays them out.
+constexpr std::uint8_t kPerClientFlags = 21;
+constexpr std::uint16_t kCoreKeyboard = 0x0100;
+constexpr std::uint32_t kDetectableAutoRepeat = 0x1;
+
+struct PerClientFlagsRequest {
+    std::uint8_t major = 0, minor = kPerClientFlags;  // filled in by xcb
+    std::uint16_t length = 0;                         // filled in by xcb
+    std::uint16_t device = kCoreKeyboard, pad = 0;
+    std::uint32_t change = 0, value = 0, controlsToChange = 0, autoControls = 0, autoControlValues = 0;
+};
+static_assert(sizeof(PerClientFlagsRequest) == 28);
+
+struct PerClientFlagsReply {
+    std::uint8_t type, device;
+    std::uint16_t sequence;
+    std::uint32_t length;
+    std::uint32_t supported, value, autoControls, autoControlValues, pad1, pad2;
+};
+static_assert(sizeof(PerClientFlagsReply) == 32);
+
+xcb_extension_t g_keyboardExtension = {"XKEYBOARD", 0};
+
+// Changes the flags in change to value (nothing when change is 0) and
+// returns whether detectable auto-repeat is on afterwards.
+bool PerClientFlags(std::uint32_t change, std::uint32_t value) {
+    xcb_connection_t* c = Connection();
+    if (!c) return false;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &g_keyboardExtension);
+    if (!ext || !ext->present) return false;
+    PerClientFlagsRequest request;
+    request.change = change;
+    request.value = value;
+    iovec parts[4];  // xcb uses the two before the request for itself
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    parts[3].iov_base = nullptr;
+    parts[3].iov_len = 0;
+    xcb_protocol_request_t protocol{};
+    protocol.count = 2;
+    protocol.ext = &g_keyboardExtension;
+    protocol.opcode = kPerClientFlags;
+    protocol.isvoid = 0;
+    const unsigned sequence = xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &protocol);
+    xcb_generic_error_t* error = nullptr;
+    void* reply = xcb_wait_for_reply(c, sequence, &error);
+    std::free(error);
+    if (!reply) return false;
+    PerClientFlagsReply r;
+    std::memcpy(&r, reply, sizeof r);
+    std::free(reply);
+    return (r.supported & kDetectableAutoRepeat) && (r.value & kDetectableAutoRepeat);
+}
+
 }  // namespace
 
 // A held key then reaches the program as presses only, each after the first
 // a repeat, and one release at the end: the server does not send the
 // release-press pairs that Qt would otherwise have to pair up by timing.
-bool EnableDetectableAutoRepeat() {
-    Display* d = XDisplay();
-    if (!d) return false;
-    Bool supported = False;
-    return XkbSetDetectableAutoRepeat(d, True, &supported) && supported;
-}
+bool EnableDetectableAutoRepeat() { return PerClientFlags(kDetectableAutoRepeat, kDetectableAutoRepeat); }
 
-bool DetectableAutoRepeat() {
-    Display* d = XDisplay();
-    if (!d) return false;
-    Bool supported = False;
-    return XkbGetDetectableAutoRepeat(d, &supported) && supported;
-}
+bool DetectableAutoRepeat() { return PerClientFlags(0, 0); }
 
 }  // namespace zv
