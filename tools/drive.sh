@@ -274,25 +274,31 @@ zv_load() {
   zv_press_load
   dlg=$(zv_wait_window "Open Project" 20)
   zv_wait_active "$dlg" 10
-  xdotool type --delay 5 "$name"
+  xdotool type --delay 5 -- "$name"
   xdotool key Return
   zv_wait_unmapped "$dlg" 10
   zv_wait_title "$ZV_DATA" "DATA dialog - $path" 10
 }
 
 # Saves through the real save dialog: Save, replace the proposed name by
-# PATH, Enter. Waits until the dialog has gone and the DATA panel's title
-# names the file; the caller answers the message box that follows.
+# PATH (or, when PATH is empty, keep the proposed one), Enter. Waits until
+# the dialog has gone and the DATA panel's title names the file (SHOWN, by
+# default PATH); the caller answers the message box that follows. With
+# BOXES, that many message boxes captioned "Zorvant" (a density of 0) are
+# answered before the dialog.
 zv_save() {
-  local path=$1 dlg
+  local path=$1 shown=${2:-$1} boxes=${3:-0} dlg i
   zv_press_save
+  for ((i = 0; i < boxes; i++)); do zv_answer_box "Zorvant" Return; done
   dlg=$(zv_wait_window "Save Project" 20)
   zv_wait_active "$dlg" 10
-  xdotool key ctrl+a
-  xdotool type --delay 5 "$path"
+  if [ -n "$path" ]; then
+    xdotool key ctrl+a
+    xdotool type --delay 5 -- "$path"
+  fi
   xdotool key Return
   zv_wait_unmapped "$dlg" 10
-  zv_wait_title "$ZV_DATA" "ZORVANT DATA - $path" 10
+  zv_wait_title "$ZV_DATA" "ZORVANT DATA - $shown" 10
 }
 
 # Waits for a message box captioned TITLE, answers it with KEY (Return: its
