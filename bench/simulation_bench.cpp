@@ -1,21 +1,26 @@
 // The cost of a step: the bare loop (bodies in locals, nothing shared) and the
 // real integration thread with its control word while a reader takes a
 // snapshot 20 times a second, measured in the same process. Both run the same
-// step function on the same orbit for a fixed wall time; they alternate a few
-// times and the best of each counts, which keeps the ratio steady on a small
-// machine with other work on it. The process is held on one processor (the
+// step function on the same orbit for a fixed wall time, in pairs back to
+// back, the order alternating from pair to pair; the step ratio is the median
+// of the pairs' ratios. On a machine shared with other work the speed changes
+// from one second to the next: the two runs of a pair see nearly the same
+// machine, and the median drops the pairs that did not (a best-of figure
+// swung from 0.88 to 1.05 here). The process is held on one processor (the
 // integration thread inherits that), so both loops run on the same core;
 // the reader sleeps between its snapshots and costs that core almost nothing.
 //
-//   bench_simulation [--window=SECONDS] [--rounds=N] [--no-pin] [benchmark flags]
+//   bench_simulation [--window=SECONDS] [--pairs=N] [--no-pin] [benchmark flags]
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/figures.h"
 #include "simulation/simulation.h"
@@ -25,8 +30,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double gWindow = 2.0;  // seconds per measurement
-int gRounds = 4;       // alternations of bare and thread
+double gWindow = 0.5;  // seconds per measurement
+int gPairs = 21;       // pairs of a bare and a thread measurement
 bool gPin = true;      // hold the process on the processor it starts on
 
 cpu_set_t gFreeSet;     // the affinity the process started with
@@ -142,30 +147,6 @@ Measured RunThread(double window, int* snapshots) {
     return {static_cast<double>(Sim.ElapsedTime / Sim.dt), seconds};
 }
 
-void BM_StepBare(benchmark::State& state) {
-    Measured m;
-    for (auto _ : state) {
-        m = RunBare(gWindow);
-        state.SetIterationTime(m.seconds);
-    }
-    if (m.steps == 0) state.SkipWithError("the orbit ended");
-    state.counters["ns_per_step"] = m.NsPerStep();
-    state.counters["steps_per_s"] = m.steps / m.seconds;
-}
-
-void BM_StepThread(benchmark::State& state) {
-    Measured m;
-    int snapshots = 0;
-    for (auto _ : state) {
-        m = RunThread(gWindow, &snapshots);
-        state.SetIterationTime(m.seconds);
-    }
-    if (m.steps == 0) state.SkipWithError("the run did not start or ended by itself");
-    state.counters["ns_per_step"] = m.NsPerStep();
-    state.counters["steps_per_s"] = m.steps / m.seconds;
-    state.counters["snapshots"] = snapshots;
-}
-
 // One step through the framework's own loop, for comparison.
 void BM_StepSingle(benchmark::State& state) {
     SimLocals s = OrbitLocals();
@@ -195,22 +176,8 @@ void BM_SnapshotDuringRun(benchmark::State& state) {
     while (SimulationRunning()) std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
-BENCHMARK(BM_StepBare)->Name("step/bare")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepThread)->Name("step/thread")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepSingle)->Name("step/single");
 BENCHMARK(BM_SnapshotDuringRun)->Name("snapshot/during_run")->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-
-// Smallest ns_per_step among the runs of one benchmark.
-double BestNsPerStep(const zvbench::FigureReporter& rep, const std::string& name) {
-    double best = 0;
-    for (const auto& r : rep.results) {
-        if (r.name.compare(0, name.size(), name) != 0) continue;
-        const auto it = r.counters.find("ns_per_step");
-        if (it == r.counters.end() || it->second.value <= 0) continue;
-        if (best == 0 || it->second.value < best) best = it->second.value;
-    }
-    return best;
-}
 
 }  // namespace
 
@@ -219,13 +186,13 @@ int main(int argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--window=", 9) == 0) gWindow = std::atof(argv[i] + 9);
-        else if (std::strncmp(argv[i], "--rounds=", 9) == 0) gRounds = std::atoi(argv[i] + 9);
+        else if (std::strncmp(argv[i], "--pairs=", 8) == 0) gPairs = std::atoi(argv[i] + 8);
         else if (std::strcmp(argv[i], "--no-pin") == 0) gPin = false;
         else argv[kept++] = argv[i];
     }
     argc = kept;
-    if (gWindow <= 0) gWindow = 2.0;
-    if (gRounds < 1) gRounds = 1;
+    if (gWindow <= 0) gWindow = 0.5;
+    if (gPairs < 1) gPairs = 1;
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -237,24 +204,52 @@ int main(int argc, char** argv) {
         else std::printf("could not hold the process on one processor; the ratio may be noisier\n");
     }
 
-    zvbench::FigureReporter rep;
-    for (int round = 0; round < gRounds; ++round) {
-        benchmark::RunSpecifiedBenchmarks(&rep, "^step/bare/");
-        benchmark::RunSpecifiedBenchmarks(&rep, "^step/thread/");
+    // Bare then thread, thread then bare, ...: a drift of the machine's speed
+    // within a pair favours neither.
+    std::vector<double> ratios;
+    double bestBare = 0, bestThread = 0;
+    int snapshots = 0;
+    bool failed = false;
+    for (int pair = 0; pair < gPairs && !failed; ++pair) {
+        Measured bare, thread;
+        if (pair % 2 == 0) {
+            bare = RunBare(gWindow);
+            thread = RunThread(gWindow, &snapshots);
+        } else {
+            thread = RunThread(gWindow, &snapshots);
+            bare = RunBare(gWindow);
+        }
+        if (bare.steps == 0 || thread.steps == 0) {
+            std::printf("pair %d: %s\n", pair, bare.steps == 0 ? "the orbit ended" : "the run did not start or ended by itself");
+            failed = true;
+            break;
+        }
+        const double ratio = bare.NsPerStep() / thread.NsPerStep();
+        std::printf("pair %2d: bare %.3f ns/step, thread %.3f ns/step (%d snapshots), ratio %.4f\n", pair,
+                    bare.NsPerStep(), thread.NsPerStep(), snapshots, ratio);
+        ratios.push_back(ratio);
+        if (bestBare == 0 || bare.NsPerStep() < bestBare) bestBare = bare.NsPerStep();
+        if (bestThread == 0 || thread.NsPerStep() < bestThread) bestThread = thread.NsPerStep();
     }
     Unpin();
+
+    zvbench::FigureReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep, "^(step/single|snapshot/during_run)");
 
-    const double bare = BestNsPerStep(rep, "step/bare/");
-    const double thread = BestNsPerStep(rep, "step/thread/");
-    zvbench::PrintFigure("step_bare", bare, "ns/step");
-    zvbench::PrintFigure("step_thread", thread, "ns/step");
+    zvbench::PrintFigure("step_bare", bestBare, "ns/step");
+    zvbench::PrintFigure("step_thread", bestThread, "ns/step");
     for (const auto& r : rep.results)
         if (r.name.rfind("step/single", 0) == 0) zvbench::PrintFigure("step_single", r.realTime, r.unit + "/step");
     for (const auto& r : rep.results)
         if (r.name.rfind("snapshot/during_run", 0) == 0) zvbench::PrintFigure("snapshot_during_run", r.realTime, r.unit);
     // Synchronised steps per second over bare steps per second.
-    if (bare > 0 && thread > 0) zvbench::PrintFigure("step_ratio", bare / thread, "ratio", ">=0.95");
+    if (!failed && !ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t n = ratios.size();
+        const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+        std::printf("pair ratios from %.4f to %.4f\n", ratios.front(), ratios.back());
+        zvbench::PrintFigure("step_ratio", median, "ratio", ">=0.95");
+    }
     benchmark::Shutdown();
-    return bare > 0 && thread > 0 ? 0 : 1;
+    return failed ? 1 : 0;
 }
