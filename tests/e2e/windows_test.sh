@@ -4,8 +4,9 @@
 # the bar 100 pixels above the host's client area, the DATA panel under it,
 # the three other panels hidden and, once shown with the bar's buttons, at
 # their places), and END PROGRAM ends it with exit code 1 and nothing on
-# standard error but Qt's own lines. FULL SCREEN switches the host between the
-# whole work area and a centred 1030 x 500 window.
+# standard error but Qt's own lines. Its sizing border resizes the host and
+# the render window with it; FULL SCREEN switches the host between the whole
+# work area and a centred 1030 x 500 window.
 #   windows_test.sh PROGRAM_FOLDER
 # shellcheck source=tests/e2e/common.sh
 . "$(dirname "$0")/common.sh"
@@ -76,24 +77,37 @@ zv_click "$ZV_BAR" 90 10 32 32
 ZV_DATA=$(zv_wait_window "DATA dialog" 10)
 expect_place "DATA panel shown again" "$ZV_DATA" $((cx - 4)) $((cy + 510)) 1024 100
 
+# Waits until the host has its place and outer size and the render window
+# the host's outer size less ROWS at the bottom (its border included).
+expect_host() {
+  local what=$1 x=$2 y=$3 w=$4 h=$5 rows=$6 end got gw gh
+  end=$(( $(zv_ms) + 5000 ))
+  while :; do
+    got=$(zv_client "$ZV_HOST")
+    read -r _ _ gw gh < <(zv_client "$gl")
+    [ "$got" = "$x $y $w $h" ] && [ "$((gw + 2 * gb))x$((gh + 2 * gb))" = "${w}x$((h - rows))" ] && return 0
+    [ "$(zv_ms)" -lt "$end" ] ||
+      zv_die "$what: host at [$got], expected [$x $y $w $h]; render window $((gw + 2 * gb))x$((gh + 2 * gb)), expected ${w}x$((h - rows))"
+    sleep 0.05
+  done
+}
+
+# Dragging the host's left sizing border out by 100 pixels widens it by as
+# much; the render window follows.
+zv_move "$((hx + border / 2))" "$((hy + hh / 2))"
+xdotool mousedown 1
+for i in 1 2 3 4 5; do zv_move "$((hx + border / 2 - 20 * i))" "$((hy + hh / 2))"; done
+xdotool mouseup 1
+expect_host "host widened by its left border" $((hx - 100)) "$hy" $((hw + 100)) "$hh" 0
+
 # FULL SCREEN: the host covers the work area less its last row, the render
 # window one row less again; pressed again, the host is 1030 x 500 outside,
 # centred on the work area.
-read -r _ work_h < <(xprop -root _NET_WORKAREA | sed -n 's/.*= *[0-9]*, *[0-9]*, *[0-9]*, *\([0-9]*\).*/\1 \1/p')
-expect_host() {
-  local what=$1 x=$2 y=$3 w=$4 h=$5 end got
-  end=$(( $(zv_ms) + 5000 ))
-  until got=$(zv_client "$ZV_HOST") && [ "$got" = "$x $y $w $h" ]; do
-    [ "$(zv_ms)" -lt "$end" ] || zv_die "$what: host at [$got], expected [$x $y $w $h]"
-    sleep 0.05
-  done
-  read -r _ _ gw gh < <(zv_client "$gl")
-  expect_eq "$what: render window with its border" "$((gw + 2 * gb))x$((gh + 2 * gb))" "${w}x$((h - 1))"
-}
+read -r work_h < <(xprop -root _NET_WORKAREA | sed -n 's/.*= *[0-9]*, *[0-9]*, *[0-9]*, *\([0-9]*\).*/\1/p')
 zv_click "$ZV_BAR" 540 10 31 31
-expect_host "full-screen layout" 0 0 "$work_w" $((work_h - 1))
+expect_host "full-screen layout" 0 0 "$work_w" $((work_h - 1)) 1
 zv_click "$ZV_BAR" 540 10 31 31
-expect_host "layout after FULL SCREEN twice" $(( $(half_even "$work_w") - 512 )) $(( $(half_even "$work_h") - 250 )) 1030 500
+expect_host "layout after FULL SCREEN twice" $(( $(half_even "$work_w") - 512 )) $(( $(half_even "$work_h") - 250 )) 1030 500 1
 
 end_program
 echo "ok"
