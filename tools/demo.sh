@@ -46,7 +46,7 @@ trap 'rm -rf "$work"' EXIT
 zv_start "$bindir/zorvant" "$work"
 zv_say "ZORVANT is up: host, control bar and DATA panel on the screen."
 
-label=$(zv_rect "$ZV_BAR" 400 8 80 15)
+label=$(zv_rect "$ZV_BAR" 400 8 80 15) || exit 1
 for ((i = 0; i < presses; i++)); do
   zv_grab "$work/fps0.png" "$label"
   zv_press_fps
@@ -57,9 +57,9 @@ zv_load "Sun-Earth.txt" "$bindir/Projects/Sun-Earth.txt"
 zv_say "Loaded Projects/Sun-Earth.txt through the open dialog."
 
 zv_press_show_time
-time_panel=$(zv_wait_window "TIME dialog" 10)
+time_panel=$(zv_wait_window "TIME dialog" 10) || exit 1
 
-view=$(zv_view_rect)
+view=$(zv_view_rect) || exit 1
 zv_grab "$work/view0.png" "$view"
 zv_press_start
 started=$(zv_ms)

@@ -7,7 +7,8 @@
 # Every wait polls for the event it waits for (a window, a pixel change, the
 # end of the process) with a time limit; nothing sleeps for a fixed time.
 # A function that cannot do its job calls zv_die, which ends the program and
-# the calling script with status 1.
+# the calling script with status 1 (inside $(...) only the subshell, so a
+# value taken that way is followed by "|| exit 1").
 #
 # Control positions are client-area positions inside the program's windows,
 # as the program lays them out; a click goes to the control's centre.
@@ -246,9 +247,9 @@ zv_start() {
   ZV_RC=""
   "$program" >"$ZV_OUT" 2>"$ZV_ERR" &
   ZV_PID=$!
-  ZV_BAR=$(zv_wait_window "ZORVANT MAIN dialog" 30)
-  ZV_DATA=$(zv_wait_window "DATA dialog" 30)
-  ZV_HOST=$(zv_wait_window "ZORVANT" 30)
+  ZV_BAR=$(zv_wait_window "ZORVANT MAIN dialog" 30) || exit 1
+  ZV_DATA=$(zv_wait_window "DATA dialog" 30) || exit 1
+  ZV_HOST=$(zv_wait_window "ZORVANT" 30) || exit 1
   # The host is the one window of that name that has no owner; a message
   # box captioned like it has one.
   if xprop -id "$ZV_HOST" WM_TRANSIENT_FOR 2>/dev/null | grep -q "window id"; then
@@ -272,7 +273,7 @@ zv_press_save()      { zv_click "$ZV_DATA" 50 10 32 32; }
 zv_load() {
   local name=$1 path=$2 dlg
   zv_press_load
-  dlg=$(zv_wait_window "Open Project" 20)
+  dlg=$(zv_wait_window "Open Project" 20) || exit 1
   zv_wait_active "$dlg" 10
   xdotool type --delay 5 -- "$name"
   xdotool key Return
@@ -290,7 +291,7 @@ zv_save() {
   local path=$1 shown=${2:-$1} boxes=${3:-0} dlg i
   zv_press_save
   for ((i = 0; i < boxes; i++)); do zv_answer_box "Zorvant" Return; done
-  dlg=$(zv_wait_window "Save Project" 20)
+  dlg=$(zv_wait_window "Save Project" 20) || exit 1
   zv_wait_active "$dlg" 10
   if [ -n "$path" ]; then
     xdotool key ctrl+a
@@ -305,7 +306,7 @@ zv_save() {
 # default button) and waits until it has gone.
 zv_answer_box() {
   local title=$1 key=$2 box
-  box=$(zv_wait_window "$title" 10 "$ZV_HOST")
+  box=$(zv_wait_window "$title" 10 "$ZV_HOST") || exit 1
   zv_key "$box" "$key"
   zv_wait_unmapped "$box" 10
 }

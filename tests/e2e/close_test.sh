@@ -11,7 +11,7 @@
 for target in bar host; do
   zv_start_program
   zv_load "Sun-Earth.txt" "$bindir/Projects/Sun-Earth.txt"
-  view=$(zv_view_rect)
+  view=$(zv_view_rect) || exit 1
   zv_grab "$work/view0.png" "$view"
   zv_press_start
   expect_change "the view after START" "$view" "$work/view0.png" "$work/view1.png" 10

@@ -12,8 +12,8 @@ examples=("$bindir"/Projects/*.txt)
 [ ${#examples[@]} -ge 1 ] || zv_die "no examples in $bindir/Projects"
 
 zv_start_program
-fields=$(zv_rect "$ZV_DATA" 115 45 845 40)
-view=$(zv_view_rect)
+fields=$(zv_rect "$ZV_DATA" 115 45 845 40) || exit 1
+view=$(zv_view_rect) || exit 1
 zv_grab "$work/fields.png" "$fields"
 zv_grab "$work/view.png" "$view"
 

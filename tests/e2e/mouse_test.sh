@@ -27,7 +27,7 @@ drag() {
 # everything sent before it has been handled too.
 settle() {
   local label
-  label=$(zv_rect "$ZV_BAR" 400 8 80 15)
+  label=$(zv_rect "$ZV_BAR" 400 8 80 15) || exit 1
   zv_grab "$work/settle0.png" "$label"
   zv_press_fps
   expect_change "the frame-rate label" "$label" "$work/settle0.png" "$work/settle1.png" 10
@@ -35,8 +35,8 @@ settle() {
 
 zv_start_program
 zv_load "Sun-Earth.txt" "$bindir/Projects/Sun-Earth.txt"
-view=$(zv_view_rect)
-distance=$(zv_rect "$ZV_DATA" 235 45 100 20)   # the viewer distance field
+view=$(zv_view_rect) || exit 1
+distance=$(zv_rect "$ZV_DATA" 235 45 100 20) || exit 1   # the viewer distance field
 settle
 zv_grab "$work/view0.png" "$view"
 zv_grab "$work/distance0.png" "$distance"

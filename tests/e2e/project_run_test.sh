@@ -30,8 +30,8 @@ close_to() {
 }
 
 zv_start_program
-fields=$(zv_rect "$ZV_DATA" 115 45 845 40)   # the time step ... body 2's density
-view=$(zv_view_rect)
+fields=$(zv_rect "$ZV_DATA" 115 45 845 40) || exit 1   # the time step ... body 2's density
+view=$(zv_view_rect) || exit 1
 zv_grab "$work/fields0.png" "$fields"
 zv_grab "$work/view0.png" "$view"
 
@@ -48,8 +48,8 @@ cmp "$example" "$copy" >&2 || zv_die "the loaded example saved unchanged differs
 
 # START with the TIME panel shown: the view and the time display move on.
 zv_press_show_time
-time_panel=$(zv_wait_window "TIME dialog" 10)
-clock=$(zv_rect "$time_panel" 175 8 100 20)
+time_panel=$(zv_wait_window "TIME dialog" 10) || exit 1
+clock=$(zv_rect "$time_panel" 175 8 100 20) || exit 1
 zv_grab "$work/clock0.png" "$clock"
 zv_grab "$work/run0.png" "$view"
 zv_press_start

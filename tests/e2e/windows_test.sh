@@ -60,13 +60,13 @@ for title in "IMPULSE dialog" "TIME dialog" "VIEW dialog"; do
   zv_window_now "$title" >/dev/null && zv_die "\"$title\" is shown at start-up"
 done
 zv_click "$ZV_BAR" 124 10 32 32   # Show IMPULSE dialog
-w=$(zv_wait_window "IMPULSE dialog" 10)
+w=$(zv_wait_window "IMPULSE dialog" 10) || exit 1
 expect_place "IMPULSE panel" "$w" $((cx + 266)) $((cy + 250)) 480 65
 zv_press_show_time
-w=$(zv_wait_window "TIME dialog" 10)
+w=$(zv_wait_window "TIME dialog" 10) || exit 1
 expect_place "TIME panel" "$w" $((cx + 346)) "$cy" 320 65
 zv_click "$ZV_BAR" 192 10 32 32   # Show VIEW dialog
-w=$(zv_wait_window "VIEW dialog" 10)
+w=$(zv_wait_window "VIEW dialog" 10) || exit 1
 expect_place "VIEW panel" "$w" $((cx + 186)) $((cy + 400)) 640 65
 
 # The bar's button hides the DATA panel on its first press (it starts shown)
@@ -74,7 +74,7 @@ expect_place "VIEW panel" "$w" $((cx + 186)) $((cy + 400)) 640 65
 zv_click "$ZV_BAR" 90 10 32 32
 zv_wait_unmapped "$ZV_DATA" 10
 zv_click "$ZV_BAR" 90 10 32 32
-ZV_DATA=$(zv_wait_window "DATA dialog" 10)
+ZV_DATA=$(zv_wait_window "DATA dialog" 10) || exit 1
 expect_place "DATA panel shown again" "$ZV_DATA" $((cx - 4)) $((cy + 510)) 1024 100
 
 # Waits until the host has its place and outer size and the render window
