@@ -210,7 +210,11 @@ HWND CreateCustomWindow(const char* className, const char* title, std::uint32_t 
 // top-left of owner's client area and turned into a screen position now;
 // otherwise it is a screen position. owner 0: an unowned top-level window with
 // a task-bar entry; otherwise owned: no task-bar entry, minimised and
-// destroyed with its owner.
+// destroyed with its owner. The window manager is told the title-bar buttons
+// of the style: none for WS_CAPTION alone, close with WS_SYSMENU, minimise
+// with WS_MINIMIZEBOX, never maximise (openbox draws its own set whatever it
+// is told, and minimises an owned panel together with its owner); a close
+// request from it (Alt+F4) is WM_SYSCOMMAND SC_CLOSE for every panel.
 HWND CreatePanel(HWND owner, const char* caption, int x, int y, int width, int height,
                  std::uint32_t style, std::uint32_t exStyle, bool ownerRelative);
 // Showing: attaches the callback, sends WM_INITDIALOG, then WM_SIZE (client
@@ -291,8 +295,8 @@ enum class Cursor { Arrow, Cross };
 void SetClassCursor(const char* className, Cursor cursor);
 void SetWindowCursor(HWND hwnd, Cursor cursor);  // the shape shown over this window
 
-// The X window id of a top-level window or of a window with a surface of its
-// own (the OpenGL surface), for tests and scripts that reach it from outside
+// The X window id of a top-level window or of a child window with a surface
+// of its own (the OpenGL surface), for tests and scripts that reach it from outside
 // (xdotool, xprop); 0 when it has none yet (a top-level window gets one when
 // first shown) or there is no X server.
 std::uintptr_t GetNativeWindowId(HWND hwnd);

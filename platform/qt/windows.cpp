@@ -734,7 +734,7 @@ std::uintptr_t GetNativeWindowId(HWND hwnd) {
     if (!zv::IsLive(hwnd) || !hwnd->widget) return 0;
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return 0;
     // Only what exists already: asking Qt for an id would make the window.
-    if (hwnd->glWindow) return zv::GLSurfaceWindowId(hwnd);
+    if (!hwnd->widget->isWindow() && hwnd->glWindow) return zv::GLSurfaceWindowId(hwnd);
     return std::uintptr_t(hwnd->widget->internalWinId());
 }
 
