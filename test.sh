@@ -13,9 +13,14 @@ quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 jobs=$(nproc)
 
+# Debug information as line tables only (-g1): stack traces and sanitizer
+# reports keep their files and lines, and the builds take a third less time.
+g1=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+    -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1")
+
 build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja "${g1[@]}" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
 }
 run_tests() {
@@ -40,7 +45,8 @@ echo "== thread sanitizer: simulation, and the program started and stopped under
 # suppressions (tests/stress/tsan.supp) say why each library is excused.
 # They hold for the build too: its picture tools run on Qt.
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/stress/tsan.supp"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=thread -DZV_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build/tsan -G Ninja "${g1[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=thread \
+  -DZV_BUILD_BENCH=OFF >/dev/null
 cmake --build build/tsan -j"$jobs" --target simulation_tests stress_tests
 run_tests build/tsan -L 'simulation|stress'
 echo "== all tests passed"

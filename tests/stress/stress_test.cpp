@@ -59,6 +59,7 @@ void Progress() { gProgressAt.store(NowSeconds(), std::memory_order_relaxed); }
 class Watchdog {
 public:
     Watchdog() {
+        gDone = false;
         Progress();
         thread_ = std::thread([] {
             while (!gDone.load()) {
