@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual display (Xvfb 1920x1080, 24 bits) with
 # the openbox window manager, then takes the display down again.
-#   tools/with-display.sh [--no-wm] command args...
+#   tools/with-display.sh [--no-wm] [--keep-wayland] command args...
+# A Wayland session's WAYLAND_DISPLAY is dropped so that Qt picks this display,
+# unless --keep-wayland says the command is to see it.
 set -euo pipefail
 wm=1
-if [ "${1:-}" = "--no-wm" ]; then wm=0; shift; fi
+keep_wayland=0
+while :; do
+  case "${1:-}" in
+    --no-wm) wm=0; shift ;;
+    --keep-wayland) keep_wayland=1; shift ;;
+    *) break ;;
+  esac
+done
 
 # The server picks a free display number itself and writes it to fd 3 once
 # it accepts connections, so displays started at the same moment (tests run
@@ -28,7 +37,7 @@ for _ in $(seq 1 200); do
 done
 [ -n "$disp" ] || { echo "with-display.sh: the virtual display did not start" >&2; exit 1; }
 export DISPLAY=":$disp"
-unset WAYLAND_DISPLAY
+[ "$keep_wayland" = 1 ] || unset WAYLAND_DISPLAY
 if [ "$wm" = 1 ]; then
   openbox --sm-disable >/dev/null 2>&1 &
   obx=$!

@@ -154,6 +154,8 @@ void BroadcastColorChange();
 extern HWND g_keptFocus;     // the disabled window that still has the focus
 extern HWND g_quietFocus;    // focus changes of this window are not reported
 extern HWND g_lastFocusLost; // the window that lost the focus last
+// Where the left button last went down, in screen coordinates.
+extern QPoint g_leftPressAt;
 // State changes the layer makes itself are not reported as system commands.
 extern HWND g_selfStateChange;
 extern HWND g_silentStateChange;

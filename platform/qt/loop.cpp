@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -139,6 +140,12 @@ protected:
         // style or theme change); the windows are told from here, each once.
         if (e->type() == QEvent::ApplicationPaletteChange && target == qApp) {
             zv::BroadcastColorChange();
+            return false;
+        }
+        // Pressed anywhere (a text box too): where a window move starts.
+        if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            zv::g_leftPressAt = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
             return false;
         }
         // Released wherever the focus is (a text box too): no longer held.

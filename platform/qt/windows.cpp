@@ -33,6 +33,7 @@ HWND g_silentStateChange = nullptr;
 HWND g_keptFocus = nullptr;
 HWND g_quietFocus = nullptr;
 HWND g_lastFocusLost = nullptr;
+QPoint g_leftPressAt;
 }  // namespace zv
 
 namespace {
@@ -149,15 +150,18 @@ Qt::CursorShape ShapeOf(Cursor c) { return c == Cursor::Cross ? Qt::CrossCursor 
 // where no window manager moves windows for us.
 class MoveFollower : public QObject {
 public:
-    MoveFollower(QWidget* window)
-        : window_(window), startPointer_(QCursor::pos()), startPos_(window->pos()) {
+    // Moves the window with the pointer's way from startPointer on, starting
+    // with the part it has gone already.
+    MoveFollower(QWidget* window, QPoint startPointer)
+        : window_(window), startPointer_(startPointer), startPos_(window->pos()) {
         qApp->installEventFilter(this);
+        Follow();
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::MouseMove) {
-            if (window_) window_->move(startPos_ + (QCursor::pos() - startPointer_));
+            Follow();
         } else if (e->type() == QEvent::MouseButtonRelease &&
                    static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
             qApp->removeEventFilter(this);
@@ -167,6 +171,9 @@ protected:
     }
 
 private:
+    void Follow() {
+        if (window_) window_->move(startPos_ + (QCursor::pos() - startPointer_));
+    }
     QPointer<QWidget> window_;
     QPoint startPointer_, startPos_;
 };
@@ -706,8 +713,14 @@ void BeginWindowMove(HWND topLevel) {
     if (!zv::IsLive(topLevel) || !topLevel->widget) return;
     QWidget* w = topLevel->widget->window();
     if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
-    if (QWindow* wh = w->windowHandle(); wh && wh->startSystemMove()) return;
-    new MoveFollower(w);
+    // The window manager measures the drag from where the pointer is when
+    // the move starts. A posted request to move can be handled after the
+    // pointer has left the point where the button went down; the layer then
+    // follows the pointer itself from that point, so the window keeps to it.
+    const QPoint pressedAt = zv::g_leftPressAt;
+    if (QCursor::pos() == pressedAt)
+        if (QWindow* wh = w->windowHandle(); wh && wh->startSystemMove()) return;
+    new MoveFollower(w, pressedAt);
 }
 
 void SetWindowData(HWND hwnd, void* data) {

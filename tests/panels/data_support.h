@@ -69,6 +69,13 @@ class RealInputTest : public DataTest {};
 // Pumps until the window is shown and its rectangle has stopped changing
 // (the window manager has framed and placed it).
 bool WaitSettled(HWND topLevel);
+// Binds each key name (an X keysym name such as "eacute") to a keycode of
+// the display's that has no key yet. Without that, xdotool binds a letter
+// beyond the map to a spare keycode just for its press and unbinds it right
+// after, and the program, reading the map when the change reaches it, can
+// find the keycode unbound again and lose the letter. True when all found
+// a place.
+bool PutKeysOnSpareKeycodes(const std::vector<std::string>& keyNames);
 // Runs xdotool with the arguments; true when it succeeded.
 bool XDo(const std::string& arguments);
 // Waits (without pumping: for another thread) until a window of this exact

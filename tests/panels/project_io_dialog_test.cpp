@@ -20,14 +20,15 @@ using dp::RealInputTest;
 
 void Type(int id, const std::string& text) { dp::Type(hDataDlg, id, text); }
 
-// Types text with the real keyboard: ASCII runs as typed, the few other
-// letters the test uses by their key names, one at a time (a burst of
-// remapped keys can reach the program after the keyboard map has moved on).
+// Letters beyond ASCII the test types, by their key names.
+const struct {
+    const char* utf8;
+    const char* key;
+} kLetters[] = {{"é", "eacute"}, {"ω", "Greek_omega"}};
+
+// Types text with the real keyboard: ASCII runs as typed, the other letters
+// by their key names.
 bool TypeText(const std::string& text) {
-    const struct {
-        const char* utf8;
-        const char* key;
-    } letters[] = {{"é", "eacute"}, {"ω", "Greek_omega"}};
     std::string run;
     const auto flush = [&] {
         const bool ok = run.empty() || dp::XDo("type --delay 25 '" + run + "'");
@@ -36,13 +37,10 @@ bool TypeText(const std::string& text) {
     };
     for (std::size_t i = 0; i < text.size();) {
         bool matched = false;
-        for (const auto& l : letters) {
+        for (const auto& l : kLetters) {
             const std::string u = l.utf8;
             if (text.compare(i, u.size(), u) == 0) {
-                if (!flush()) return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                if (!dp::XDo(std::string("key ") + l.key)) return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                if (!flush() || !dp::XDo(std::string("key ") + l.key)) return false;
                 i += u.size();
                 matched = true;
                 break;
@@ -57,10 +55,7 @@ bool TypeText(const std::string& text) {
 bool AnswerDialog(const std::string& title, const std::string& path) {
     if (!dp::WaitForWindowTitled(title)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // The first remapped keys after a keyboard-map change can come in with
-    // the old map: the letters are typed once and wiped before the path.
-    return TypeText("éωéω") && dp::XDo("key --clearmodifiers ctrl+a BackSpace") && TypeText(path) &&
-           dp::XDo("key Return");
+    return dp::XDo("key --clearmodifiers ctrl+a BackSpace") && TypeText(path) && dp::XDo("key Return");
 }
 
 // A dialog still up after its answer (a path typed wrong makes the dialog
@@ -78,6 +73,7 @@ bool CloseIfStillShown(const std::string& title) {
 }
 
 TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
+    ASSERT_TRUE(dp::PutKeysOnSpareKeycodes({kLetters[0].key, kLetters[1].key}));
     SetModalResponder(nullptr);
     Type(kDataDt, "3600");
     Type(kDataBody1 + 6, "1.989e30");

@@ -171,6 +171,37 @@ TEST_F(SerialInputTest, DraggingWithTheCaptionMessageMovesTheWindow) {
     })) << "moved to " << after.left << "," << after.top << " from " << before.left << "," << before.top;
 }
 
+TEST_F(SerialInputTest, ADragThatRunsAheadOfTheProgramStillMovesTheWindowByAllOfIt) {
+    // A busy program reads the press, and so starts the move, only after
+    // the pointer has gone on: the window still ends up moved by the whole
+    // drag, as it does with the window manager's and the layer's follower.
+    g_proc = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (h == view && m == WM_LBUTTONDOWN) PostMessage(panel, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+        return DefWindowProc(h, m, w, l);
+    };
+    RECT before;
+    GetWindowRect(panel, &before);
+    PointAt(view, 50, 50);
+    Pump(50);
+    // Nothing is read while the button goes down and the pointer moves on.
+    Xdo("mousedown 1");
+    Xdo("mousemove_relative --sync 30 20");
+    ASSERT_TRUE(PumpUntil([&] { return !Messages(panel, WM_NCLBUTTONDOWN).empty(); }));
+    Pump(100);
+    for (int step = 1; step <= 5; ++step) {
+        Xdo("mousemove_relative --sync 10 -4");
+        Pump(30);
+    }
+    Xdo("mouseup 1");
+    RECT after{};
+    EXPECT_TRUE(PumpUntil([&] {
+        GetWindowRect(panel, &after);
+        return after.left == before.left + 80 && after.top == before.top;
+    })) << "moved to " << after.left << "," << after.top << " from " << before.left << "," << before.top;
+    // The button is let go here too, not only on the screen.
+    EXPECT_TRUE(PumpUntil([] { return !(QGuiApplication::mouseButtons() & Qt::LeftButton); }));
+}
+
 TEST_F(SerialInputTest, DisablingTheFocusWindowLeavesTheFocusOnIt) {
     SetFocus(view);
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == view; }));

@@ -8,6 +8,7 @@ if(ZV_BUILD_GUI)
 
   add_executable(zv_gl_test gl_test.cpp)
   target_link_libraries(zv_gl_test PRIVATE zv_view GTest::gtest)
+  zv_own_display(zv_gl_test)
   gtest_discover_tests(zv_gl_test)
   # gtest_discover_tests flattens a list given as a property value, so the
   # two labels are set after the discovered tests are read in.
