@@ -1,5 +1,6 @@
 #include "view/scene.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -129,47 +130,31 @@ void TrailBuffer::Insert(double value) {
     data_[static_cast<std::size_t>(head_)] = value;
 }
 
+namespace {
+
+// Both bodies' positions in one short access: a whole step, never a torn one.
+std::array<double, 6> BodyPositions() {
+    SimulationAccess access;
+    return {static_cast<double>(BodyValue(Sim.X, 1)), static_cast<double>(BodyValue(Sim.Y, 1)),
+            static_cast<double>(BodyValue(Sim.Z, 1)), static_cast<double>(BodyValue(Sim.X, 2)),
+            static_cast<double>(BodyValue(Sim.Y, 2)), static_cast<double>(BodyValue(Sim.Z, 2))};
+}
+
+constexpr std::array<TrailBuffer*, 6> kTrails = {&TrailX1, &TrailY1, &TrailZ1, &TrailX2, &TrailY2, &TrailZ2};
+
+}  // namespace
+
 void ResetTrails() {
     const std::int32_t capacity = TrailCapacity(TrailPoints);
-    for (TrailBuffer* t : {&TrailX1, &TrailY1, &TrailZ1, &TrailX2, &TrailY2, &TrailZ2})
-        t->Reset(capacity);
-    double p[6];
-    {
-        SimulationAccess access;
-        p[0] = static_cast<double>(BodyValue(Sim.X, 1));
-        p[1] = static_cast<double>(BodyValue(Sim.Y, 1));
-        p[2] = static_cast<double>(BodyValue(Sim.Z, 1));
-        p[3] = static_cast<double>(BodyValue(Sim.X, 2));
-        p[4] = static_cast<double>(BodyValue(Sim.Y, 2));
-        p[5] = static_cast<double>(BodyValue(Sim.Z, 2));
-    }
-    TrailX1.SetNewest(p[0]);
-    TrailY1.SetNewest(p[1]);
-    TrailZ1.SetNewest(p[2]);
-    TrailX2.SetNewest(p[3]);
-    TrailY2.SetNewest(p[4]);
-    TrailZ2.SetNewest(p[5]);
+    for (TrailBuffer* t : kTrails) t->Reset(capacity);
+    const std::array<double, 6> p = BodyPositions();
+    for (std::size_t i = 0; i < kTrails.size(); ++i) kTrails[i]->SetNewest(p[i]);
 }
 
 void RecordTrails() {
     if (HideTrails != 0) return;
-    double p[6];
-    {
-        // One short access for the six values: a whole step, never a torn one.
-        SimulationAccess access;
-        p[0] = static_cast<double>(BodyValue(Sim.X, 1));
-        p[1] = static_cast<double>(BodyValue(Sim.Y, 1));
-        p[2] = static_cast<double>(BodyValue(Sim.Z, 1));
-        p[3] = static_cast<double>(BodyValue(Sim.X, 2));
-        p[4] = static_cast<double>(BodyValue(Sim.Y, 2));
-        p[5] = static_cast<double>(BodyValue(Sim.Z, 2));
-    }
-    TrailX1.Insert(p[0]);
-    TrailY1.Insert(p[1]);
-    TrailZ1.Insert(p[2]);
-    TrailX2.Insert(p[3]);
-    TrailY2.Insert(p[4]);
-    TrailZ2.Insert(p[5]);
+    const std::array<double, 6> p = BodyPositions();
+    for (std::size_t i = 0; i < kTrails.size(); ++i) kTrails[i]->Insert(p[i]);
 }
 
 void UpdateLookAt() {

@@ -207,7 +207,7 @@ TEST_F(ViewPanelTest, ImageButtonsChooseAFileAndReloadBothTextures) {
         SCOPED_TRACE(c.button);
         SCOPED_TRACE(c.answer);
         modals.records.clear();
-        modals.answers = {c.answer};
+        modals.paths = {c.answer};
         const unsigned before1 = Sim.TexId[1], before2 = Sim.TexId[2];
         PressAndRecord(c.button);
 

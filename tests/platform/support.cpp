@@ -85,7 +85,7 @@ bool WaitShown(HWND top) {
         if (!w || !w->isExposed()) return false;
         const bool decorated = (top->style & WS_CAPTION) == WS_CAPTION;
         return !decorated || !w->frameMargins().isNull();
-    });
+    }, 10000);  // a window manager just started on a busy machine can take its time
 }
 
 void PlatformTest::SetUp() {

@@ -16,7 +16,6 @@
 
 namespace st {
 
-HINSTANCE g_instance = nullptr;
 GLCalls g_gl;
 std::vector<PanelCall> g_panelCalls;
 
@@ -65,38 +64,6 @@ void __wrap__Z15PostQuitMessagei(int code) {
 
 namespace st {
 
-void Pump(int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) PumpMessages(1);
-}
-
-bool PumpUntil(const std::function<bool()>& condition, int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        PumpMessages(1);
-    }
-    return true;
-}
-
-bool WaitSettled(HWND top) {
-    if (!PumpUntil([&] { return IsWindowVisible(top); })) return false;
-    RECT last{};
-    GetWindowRect(top, &last);
-    auto stableSince = std::chrono::steady_clock::now();
-    return PumpUntil([&] {
-        RECT now{};
-        GetWindowRect(top, &now);
-        const auto t = std::chrono::steady_clock::now();
-        if (now.left != last.left || now.top != last.top || now.right != last.right ||
-            now.bottom != last.bottom) {
-            last = now;
-            stableSince = t;
-        }
-        return t - stableSince > std::chrono::milliseconds(300);
-    });
-}
-
 void ProgramTest::SetUp() {
     g_gl = GLCalls{};
     g_panelCalls.clear();
@@ -112,19 +79,8 @@ bool ProgramTest::Start() {
 }
 
 void ProgramTest::TearDown() {
-    // End whatever is left and take the quit message, so that the next test
-    // in this process starts from nothing.
-    if (IsWindow(hMainBar) || IsWindow(hRenderHost)) EndProgram();
-    MSG msg;
-    for (int i = 0; i < 10000 && PeekMessage(&msg, PM_REMOVE); ++i)
-        if (msg.message != WM_QUIT) DispatchMessage(&msg);
+    prog::EndProgramAndDrain();
     ForceGLFailureForTest(0);
-    SetModalResponder(nullptr);
-}
-
-bool XDo(const std::string& arguments) {
-    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
 }
 
 bool XDoOn(const std::string& title, const std::string& command) {

@@ -1,7 +1,7 @@
 // Test support for the shell: the program started and ended in-process, the
 // GL release calls counted at the window layer (the test program is linked
-// with those functions wrapped), message boxes answered from a script, and
-// pumping helpers.
+// with those functions wrapped), and the shared support (tests/program)
+// under this folder's names.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/program/support.h"
 
 namespace st {
-
-extern HINSTANCE g_instance;
 
 // Calls that reached the window layer's GL functions.
 struct GLCalls {
@@ -35,27 +34,13 @@ struct PanelCall {
 };
 extern std::vector<PanelCall> g_panelCalls;
 
-// Records every message box and answers OK.
-class Boxes : public ModalResponder {
-public:
-    int AnswerBox(const ModalRecord& record) override {
-        records.push_back(record);
-        return IDOK;
-    }
-    bool AnswerDialog(const ModalRecord& record, std::string&) override {
-        records.push_back(record);
-        return false;
-    }
-    std::vector<ModalRecord> records;
-};
-
-// Dispatches what comes for the given time (a quit message stays pending).
-void Pump(int milliseconds);
-// Pumps until the condition holds or the time is up; returns the condition.
-bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 5000);
-// Pumps until the window is shown and its rectangle has stopped changing
-// (the window manager has framed and placed it).
-bool WaitSettled(HWND topLevel);
+// Records every box and dialog; boxes are answered OK, dialogs cancelled.
+using Boxes = prog::Script;
+using prog::g_instance;
+using prog::Pump;
+using prog::PumpUntil;
+using prog::WaitSettled;
+using prog::XDo;
 
 // Runs the real start-up with boxes answered by `boxes`; the program is
 // ended (if still running) and its loop drained at the end of the test.
@@ -72,8 +57,6 @@ protected:
 // manager); they run alone, so no other test's window is in the way.
 class RealInputTest : public ProgramTest {};
 
-// Runs xdotool with the arguments; true when it succeeded.
-bool XDo(const std::string& arguments);
 // xdotool on one of this process's top-level windows, by its exact title
 // ("%1" in the command stands for it); the window is looked up while it is
 // on screen and remembered for the rest of the program's run.

@@ -1,0 +1,84 @@
+// Test support shared by the test programs that start the real program
+// in-process on a display: the layer started once per process, every box
+// and dialog answered from a script, pumping, presses of the panels' real
+// buttons, xdotool, files and scratch folders, and the start-up and ending
+// around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace prog {
+
+// The layer's instance, started before the first test (main.cpp).
+extern HINSTANCE g_instance;
+
+// Records every box and dialog. Boxes are answered from boxAnswers (IDOK
+// once it is empty), dialogs from paths ("" cancels; an empty queue
+// cancels too).
+class Script : public ModalResponder {
+public:
+    int AnswerBox(const ModalRecord& record) override;
+    bool AnswerDialog(const ModalRecord& record, std::string& path) override;
+    std::vector<ModalRecord> records;
+    std::deque<int> boxAnswers;
+    std::deque<std::string> paths;
+    // Runs inside AnswerBox, before the box is recorded.
+    std::function<void(const ModalRecord&)> onBox;
+    // The texts of the boxes recorded so far, in order.
+    std::vector<std::string> BoxTexts() const;
+};
+
+// Dispatches what comes for the given time (a quit message stays pending).
+void Pump(int milliseconds);
+// Pumps until the condition holds or the time is up; returns the condition.
+bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 10000);
+// Pumps until the window is shown and its rectangle has stopped changing
+// (the window manager has framed and placed it).
+bool WaitSettled(HWND topLevel);
+
+// Presses a skinned button of a panel the way its keyboard does (Enter),
+// so the click reaches the panel as the button's own command.
+void Press(HWND panel, int id);
+// Gives a panel's field a text, as typed.
+void Type(HWND panel, int id, const std::string& text);
+std::string TextOf(HWND panel, int id);
+
+// Real X input through xdotool (the arguments after "xdotool"); true when
+// it succeeded. The events are taken by the next pumping.
+bool XDo(const std::string& arguments);
+// Waits (without pumping: for another thread) until a window of this exact
+// title is on screen; true when one came within the time.
+bool WaitForWindowTitled(const std::string& title, int milliseconds = 10000);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+// A project file's lines joined with CR LF, the last one included.
+std::string Lines(const std::vector<std::string>& lines);
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder);
+// A new folder in the temporary folder whose name starts with stem (blanks
+// and letters beyond ASCII welcome); "" when it could not be made.
+std::string MakeScratchFolder(const std::string& stem);
+// Removes the folder and all in it, whatever a test left read-only.
+void RemoveScratchFolder(const std::string& folder);
+
+// Puts back the values no start-up sets again (the file name, the view
+// flags, the camera's distance, the clock and dt start empty or 0 once per
+// process), answers every modal from script, and runs the real start-up.
+bool StartProgram(ModalResponder& script);
+// Stops a run the way STOP does: the stop request, then messages pumped
+// until the thread has ended. True when it ended.
+bool StopRun();
+// Stops a run, ends the program if it still has windows and takes the quit
+// message and whatever else is queued, so the next test in this process
+// starts from nothing; the modals are no longer scripted.
+void EndProgramAndDrain();
+
+}  // namespace prog
