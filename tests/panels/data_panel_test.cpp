@@ -91,24 +91,8 @@ TEST_F(DataTest, ControlsStandWhereTheyAreMadeWithTheirLooksAndTexts) {
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(GetWindowText(h), c.text);
         EXPECT_EQ(b->face, c.face);
-        if (c.kind == TextButton) {
-            EXPECT_EQ(b->textNormal, RGB(0, 255, 255));
-            EXPECT_EQ(b->textHot, RGB(255, 255, 0));
-            EXPECT_EQ(b->textDown, RGB(255, 255, 255));
-            EXPECT_EQ(b->corner, 2);
-            EXPECT_EQ(b->images[ImgNormal], nullptr);
-            continue;
-        }
-        // The three looks of the icon, drawn at 32 x 32 in the middle.
-        EXPECT_NE(b->images[ImgNormal], nullptr);
-        EXPECT_NE(b->images[ImgHot], nullptr);
-        EXPECT_NE(b->images[ImgDisabled], nullptr);
-        EXPECT_EQ(b->images[ImgDown], nullptr);
-        EXPECT_EQ(b->imageType, IMAGE_ICON);
-        EXPECT_EQ(b->iconWidth, 32);
-        EXPECT_EQ(b->iconHeight, 32);
-        EXPECT_EQ(b->iconCode, -5);
-        EXPECT_EQ(b->corner, 10);
+        if (c.kind == TextButton) prog::ExpectTextButtonLook(*b);
+        else prog::ExpectIconButtonLook(*b);
     }
     // Every body field exists, in its column, with its start text.
     for (int first : {kDataBody1, kDataBody2})

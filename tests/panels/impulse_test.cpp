@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "panels/tool_panels.h"
 #include "shell/globals.h"
@@ -201,12 +202,7 @@ TEST_F(ImpulseRunTest, RefusalDuringARunDoesNotHoldTheRunWhileTheBoxIsUp) {
 }
 
 TEST_F(PanelsTest, ImpulsePanelControlsAndTooltips) {
-    const struct {
-        int id;
-        const char* text;
-        int x, y, w, h;
-        const char* tip;
-    } controls[] = {
+    const std::vector<prog::PlacedControl> controls = {
         {kImpulseToBody1, "TO OBJECT 1", 10, 10, 80, 20, "Apply Impulse to OBJECT 1"},
         {kImpulseToBody2, "TO OBJECT 2", 10, 35, 80, 20, "Apply Impulse to OBJECT 2"},
         {kImpulseVX, "0", 120, 36, 70, 20, nullptr},
@@ -217,23 +213,7 @@ TEST_F(PanelsTest, ImpulsePanelControlsAndTooltips) {
     };
     ShowWindow(hImpulseDlg, SW_SHOW);
     ASSERT_TRUE(pt::PumpUntil([] { return IsWindowVisible(hImpulseDlg); }));
-    POINT origin{0, 0};
-    ClientToScreen(hImpulseDlg, &origin);
-    for (const auto& c : controls) {
-        SCOPED_TRACE(c.text);
-        HWND h = GetDlgItem(hImpulseDlg, c.id);
-        ASSERT_NE(h, nullptr) << c.id;
-        EXPECT_EQ(GetWindowText(h), c.text);
-        RECT r;
-        GetWindowRect(h, &r);
-        EXPECT_EQ(r.left - origin.x, c.x);
-        EXPECT_EQ(r.top - origin.y, c.y);
-        EXPECT_EQ(r.right - r.left, c.w);
-        EXPECT_EQ(r.bottom - r.top, c.h);
-        if (c.tip) {
-            EXPECT_EQ(TooltipToolText(hTooltip, h), c.tip);
-        }
-    }
+    prog::ExpectControls(hImpulseDlg, controls);
     EXPECT_NE(GetDlgItem(hImpulseDlg, 600), nullptr);
     RECT client;
     GetClientRect(hImpulseDlg, &client);

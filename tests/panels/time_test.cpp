@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
@@ -143,12 +144,7 @@ TEST_F(PanelsTest, TimeResetDuringARunIsNeverLost) {
 }
 
 TEST_F(PanelsTest, TimePanelControlsAndTooltips) {
-    const struct {
-        int id;
-        const char* text;
-        int x, y, w, h;
-        const char* tip;
-    } controls[] = {
+    const std::vector<prog::PlacedControl> controls = {
         {kTimeDisplay, "0", 175, 8, 100, 20, "Elapsed TIME"},
         {kTimeMicroseconds, "us", 11, 30, 30, 20, "Show time in microSECONDS"},
         {kTimeSeconds, "s", 41, 30, 30, 20, "Show time in SECONDS"},
@@ -160,21 +156,7 @@ TEST_F(PanelsTest, TimePanelControlsAndTooltips) {
     };
     ShowWindow(hTimeDlg, SW_SHOW);
     ASSERT_TRUE(pt::PumpUntil([] { return IsWindowVisible(hTimeDlg); }));
-    POINT origin{0, 0};
-    ClientToScreen(hTimeDlg, &origin);
-    for (const auto& c : controls) {
-        SCOPED_TRACE(c.text);
-        HWND h = GetDlgItem(hTimeDlg, c.id);
-        ASSERT_NE(h, nullptr) << c.id;
-        EXPECT_EQ(GetWindowText(h), c.text);
-        RECT r;
-        GetWindowRect(h, &r);
-        EXPECT_EQ(r.left - origin.x, c.x);
-        EXPECT_EQ(r.top - origin.y, c.y);
-        EXPECT_EQ(r.right - r.left, c.w);
-        EXPECT_EQ(r.bottom - r.top, c.h);
-        EXPECT_EQ(TooltipToolText(hTooltip, h), c.tip);
-    }
+    prog::ExpectControls(hTimeDlg, controls);
     RECT client;
     GetClientRect(hTimeDlg, &client);
     EXPECT_EQ(client.right, 320);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "panels/tool_panels.h"
 #include "shell/globals.h"
@@ -238,12 +239,7 @@ TEST_F(ViewPanelTest, ImageButtonsChooseAFileAndReloadBothTextures) {
 }
 
 TEST_F(ViewPanelTest, ControlsTooltipsExitAndCloseRequest) {
-    const struct {
-        int id;
-        const char* text;
-        int x, y, w, h;
-        const char* tip;
-    } controls[] = {
+    const std::vector<prog::PlacedControl> controls = {
         {kViewImage1, "OBJECT 1", 11, 30, 60, 20, "Load Image"},
         {kViewImage2, "OBJECT 2", 71, 30, 60, 20, "Load Image"},
         {kViewTrailPoints, "TRAIL POINTS", 155, 30, 90, 20, "Update TRAIL POINTS"},
@@ -256,23 +252,7 @@ TEST_F(ViewPanelTest, ControlsTooltipsExitAndCloseRequest) {
         {kViewSpheres, "OBJ", 540, 30, 38, 20, "Show SPHERE"},
         {kPanelExit, "EXIT", 600, 10, 31, 31, "Hide VIEW Dialog"},
     };
-    POINT origin{0, 0};
-    ClientToScreen(hViewDlg, &origin);
-    for (const auto& c : controls) {
-        SCOPED_TRACE(c.text);
-        HWND h = GetDlgItem(hViewDlg, c.id);
-        ASSERT_NE(h, nullptr) << c.id;
-        EXPECT_EQ(GetWindowText(h), c.text);
-        RECT r;
-        GetWindowRect(h, &r);
-        EXPECT_EQ(r.left - origin.x, c.x);
-        EXPECT_EQ(r.top - origin.y, c.y);
-        EXPECT_EQ(r.right - r.left, c.w);
-        EXPECT_EQ(r.bottom - r.top, c.h);
-        if (c.tip) {
-            EXPECT_EQ(TooltipToolText(hTooltip, h), c.tip);
-        }
-    }
+    prog::ExpectControls(hViewDlg, controls);
     RECT client;
     GetClientRect(hViewDlg, &client);
     EXPECT_EQ(client.right, 640);

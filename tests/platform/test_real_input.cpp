@@ -145,61 +145,50 @@ TEST_F(SerialInputTest, MovingTheFocusTellsBothWindows) {
     EXPECT_EQ(order, (std::vector<UINT>{WM_KILLFOCUS, WM_SETFOCUS}));
 }
 
-TEST_F(SerialInputTest, DraggingWithTheCaptionMessageMovesTheWindow) {
+TEST_F(SerialInputTest, DraggingWithTheCaptionMessageMovesTheWindowByAllOfTheDrag) {
     // The render window's left button: the host moves as if its caption
-    // had been grabbed.
+    // had been grabbed. A busy program reads the press, and so starts the
+    // move, only after the pointer has gone on: the window still ends up
+    // moved by the whole drag.
+    const struct {
+        const char* name;
+        int aheadX, aheadY;  // moved before the program reads the press
+        int stepX, stepY, steps;
+    } cases[] = {
+        {"read at once", 0, 0, 10, 7, 6},
+        {"read after the pointer has moved on", 30, 20, 10, -4, 5},
+    };
     g_proc = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (h == view && m == WM_LBUTTONDOWN) PostMessage(panel, WM_NCLBUTTONDOWN, HTCAPTION, 0);
         return DefWindowProc(h, m, w, l);
     };
-    RECT before;
-    GetWindowRect(panel, &before);
-    PointAt(view, 50, 50);
-    Pump(50);
-    Xdo("mousedown 1");
-    ASSERT_TRUE(PumpUntil([&] { return !Messages(panel, WM_NCLBUTTONDOWN).empty(); }));
-    Pump(100);
-    for (int step = 1; step <= 6; ++step) {
-        Xdo("mousemove_relative --sync 10 7");
-        Pump(30);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearLog();
+        RECT before;
+        GetWindowRect(panel, &before);
+        PointAt(view, 50, 50);
+        Pump(50);
+        // Nothing is read while the button goes down and the pointer moves on.
+        Xdo("mousedown 1");
+        if (c.aheadX || c.aheadY)
+            Xdo("mousemove_relative --sync -- " + std::to_string(c.aheadX) + " " + std::to_string(c.aheadY));
+        ASSERT_TRUE(PumpUntil([&] { return !Messages(panel, WM_NCLBUTTONDOWN).empty(); }));
+        Pump(100);
+        for (int step = 1; step <= c.steps; ++step) {
+            Xdo("mousemove_relative --sync -- " + std::to_string(c.stepX) + " " + std::to_string(c.stepY));
+            Pump(30);
+        }
+        Xdo("mouseup 1");
+        const int dx = c.aheadX + c.steps * c.stepX, dy = c.aheadY + c.steps * c.stepY;
+        RECT after{};
+        EXPECT_TRUE(PumpUntil([&] {
+            GetWindowRect(panel, &after);
+            return after.left == before.left + dx && after.top == before.top + dy;
+        })) << "moved to " << after.left << "," << after.top << " from " << before.left << "," << before.top;
+        // The button is let go here too, not only on the screen.
+        EXPECT_TRUE(PumpUntil([] { return !(QGuiApplication::mouseButtons() & Qt::LeftButton); }));
     }
-    Xdo("mouseup 1");
-    RECT after{};
-    EXPECT_TRUE(PumpUntil([&] {
-        GetWindowRect(panel, &after);
-        return after.left == before.left + 60 && after.top == before.top + 42;
-    })) << "moved to " << after.left << "," << after.top << " from " << before.left << "," << before.top;
-}
-
-TEST_F(SerialInputTest, ADragThatRunsAheadOfTheProgramStillMovesTheWindowByAllOfIt) {
-    // A busy program reads the press, and so starts the move, only after
-    // the pointer has gone on: the window still ends up moved by the whole
-    // drag, as it does with the window manager's and the layer's follower.
-    g_proc = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        if (h == view && m == WM_LBUTTONDOWN) PostMessage(panel, WM_NCLBUTTONDOWN, HTCAPTION, 0);
-        return DefWindowProc(h, m, w, l);
-    };
-    RECT before;
-    GetWindowRect(panel, &before);
-    PointAt(view, 50, 50);
-    Pump(50);
-    // Nothing is read while the button goes down and the pointer moves on.
-    Xdo("mousedown 1");
-    Xdo("mousemove_relative --sync 30 20");
-    ASSERT_TRUE(PumpUntil([&] { return !Messages(panel, WM_NCLBUTTONDOWN).empty(); }));
-    Pump(100);
-    for (int step = 1; step <= 5; ++step) {
-        Xdo("mousemove_relative --sync 10 -4");
-        Pump(30);
-    }
-    Xdo("mouseup 1");
-    RECT after{};
-    EXPECT_TRUE(PumpUntil([&] {
-        GetWindowRect(panel, &after);
-        return after.left == before.left + 80 && after.top == before.top;
-    })) << "moved to " << after.left << "," << after.top << " from " << before.left << "," << before.top;
-    // The button is let go here too, not only on the screen.
-    EXPECT_TRUE(PumpUntil([] { return !(QGuiApplication::mouseButtons() & Qt::LeftButton); }));
 }
 
 TEST_F(SerialInputTest, DisablingTheFocusWindowLeavesTheFocusOnIt) {

@@ -90,6 +90,46 @@ void Type(HWND panel, int id, const std::string& text) {
 
 std::string TextOf(HWND panel, int id) { return GetWindowText(GetDlgItem(panel, id)); }
 
+void ExpectControls(HWND panel, const std::vector<PlacedControl>& controls) {
+    POINT origin{0, 0};
+    ClientToScreen(panel, &origin);
+    for (const PlacedControl& c : controls) {
+        SCOPED_TRACE(c.text);
+        HWND h = GetDlgItem(panel, c.id);
+        ASSERT_NE(h, nullptr) << c.id;
+        EXPECT_EQ(GetWindowText(h), c.text);
+        RECT r;
+        GetWindowRect(h, &r);
+        EXPECT_EQ(r.left - origin.x, c.x);
+        EXPECT_EQ(r.top - origin.y, c.y);
+        EXPECT_EQ(r.right - r.left, c.w);
+        EXPECT_EQ(r.bottom - r.top, c.h);
+        if (c.tip) {
+            EXPECT_EQ(TooltipToolText(hTooltip, h), c.tip);
+        }
+    }
+}
+
+void ExpectTextButtonLook(const SkinnedButton& b) {
+    EXPECT_EQ(b.textNormal, RGB(0, 255, 255));
+    EXPECT_EQ(b.textHot, RGB(255, 255, 0));
+    EXPECT_EQ(b.textDown, RGB(255, 255, 255));
+    EXPECT_EQ(b.corner, 2);
+    EXPECT_EQ(b.images[ImgNormal], nullptr);
+}
+
+void ExpectIconButtonLook(const SkinnedButton& b) {
+    EXPECT_NE(b.images[ImgNormal], nullptr);
+    EXPECT_NE(b.images[ImgHot], nullptr);
+    EXPECT_NE(b.images[ImgDisabled], nullptr);
+    EXPECT_EQ(b.images[ImgDown], nullptr);
+    EXPECT_EQ(b.imageType, IMAGE_ICON);
+    EXPECT_EQ(b.iconWidth, 32);
+    EXPECT_EQ(b.iconHeight, 32);
+    EXPECT_EQ(b.iconCode, -5);
+    EXPECT_EQ(b.corner, 10);
+}
+
 bool XDo(const std::string& arguments) {
     const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/skinned_button.h"
 #include "platform/platform.h"
 
 namespace prog {
@@ -49,6 +50,23 @@ void Press(HWND panel, int id);
 // Gives a panel's field a text, as typed.
 void Type(HWND panel, int id, const std::string& text);
 std::string TextOf(HWND panel, int id);
+
+// A control as its panel makes it: id, text, place and size in the panel's
+// client area, and its tooltip (nullptr: not looked at).
+struct PlacedControl {
+    int id;
+    const char* text;
+    int x, y, w, h;
+    const char* tip;
+};
+// Each of the controls is on the panel with its text, place, size and tooltip.
+void ExpectControls(HWND panel, const std::vector<PlacedControl>& controls);
+
+// The looks all of the program's text buttons share (their colours, corner
+// and no image), and all of its icon buttons (three looks of a 32 x 32
+// icon in the middle, rounder corners). The face colour is each button's own.
+void ExpectTextButtonLook(const SkinnedButton& button);
+void ExpectIconButtonLook(const SkinnedButton& button);
 
 // Real X input through xdotool (the arguments after "xdotool"); true when
 // it succeeded. The events are taken by the next pumping.

@@ -200,24 +200,12 @@ TEST_F(ProgramTest, BarControlsAreBuiltAsTheTableSays) {
         EXPECT_TRUE(IsWindowVisible(h));
         if (c.setUp == BarSetUp::Text) {
             EXPECT_EQ(b->face, RGB(0, 0, 0));
-            EXPECT_EQ(b->textNormal, RGB(0, 255, 255));
-            EXPECT_EQ(b->textHot, RGB(255, 255, 0));
-            EXPECT_EQ(b->textDown, RGB(255, 255, 255));
-            EXPECT_EQ(b->corner, 2);
-            EXPECT_EQ(b->images[ImgNormal], nullptr);
+            prog::ExpectTextButtonLook(*b);
             continue;
         }
         // Icon buttons: all three looks loaded, drawn at 32 x 32 (so the
         // size came after the images), centred.
-        EXPECT_NE(b->images[ImgNormal], nullptr);
-        EXPECT_NE(b->images[ImgHot], nullptr);
-        EXPECT_NE(b->images[ImgDisabled], nullptr);
-        EXPECT_EQ(b->images[ImgDown], nullptr);
-        EXPECT_EQ(b->imageType, IMAGE_ICON);
-        EXPECT_EQ(b->iconWidth, 32);
-        EXPECT_EQ(b->iconHeight, 32);
-        EXPECT_EQ(b->iconCode, -5);
-        EXPECT_EQ(b->corner, 10);
+        prog::ExpectIconButtonLook(*b);
         const COLORREF face = c.setUp == BarSetUp::Icon        ? c.face
                               : c.setUp == BarSetUp::IconBlack ? RGB(0, 0, 0)
                                                                : RGB(200, 200, 200);
