@@ -29,7 +29,9 @@ cleanup() {
 }
 trap cleanup EXIT
 disp=""
-for _ in $(seq 1 200); do
+# Up to 30 s each for the server and the window manager: a machine busy
+# with many tests at once can be slow to start them.
+for _ in $(seq 1 600); do
   # The number is complete once its newline is there.
   [ "$(wc -l <"$numfile")" -ge 1 ] && { disp=$(head -n 1 "$numfile"); break; }
   kill -0 "$xvfb" 2>/dev/null || break
@@ -41,10 +43,13 @@ export DISPLAY=":$disp"
 if [ "$wm" = 1 ]; then
   openbox --sm-disable >/dev/null 2>&1 &
   obx=$!
-  for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  wm_up=0
+  for _ in $(seq 1 600); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { wm_up=1; break; }
+    kill -0 "$obx" 2>/dev/null || break
     sleep 0.05
   done
+  [ "$wm_up" = 1 ] || { echo "with-display.sh: the window manager did not start" >&2; exit 1; }
 fi
 set +e
 "$@"
