@@ -41,13 +41,24 @@ done
 export DISPLAY=":$disp"
 [ "$keep_wayland" = 1 ] || unset WAYLAND_DISPLAY
 if [ "$wm" = 1 ]; then
-  openbox --sm-disable >/dev/null 2>&1 &
-  obx=$!
+  # openbox now and then dies of a segmentation fault while it starts;
+  # then it is started again.
   wm_up=0
-  for _ in $(seq 1 600); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { wm_up=1; break; }
-    kill -0 "$obx" 2>/dev/null || break
-    sleep 0.05
+  for _ in 1 2 3; do
+    openbox --sm-disable >/dev/null 2>&1 &
+    obx=$!
+    for _ in $(seq 1 600); do
+      kill -0 "$obx" 2>/dev/null || break
+      # Up once it has announced itself and is still there a moment later
+      # (a crashed one can leave its announcement behind).
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        sleep 0.2
+        kill -0 "$obx" 2>/dev/null && wm_up=1
+        break
+      fi
+      sleep 0.05
+    done
+    [ "$wm_up" = 1 ] && break
   done
   [ "$wm_up" = 1 ] || { echo "with-display.sh: the window manager did not start" >&2; exit 1; }
 fi
