@@ -1,12 +1,10 @@
 #include "batch/orbit.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
-constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 
 struct Vec {
     long double x, y, z;
@@ -30,59 +28,6 @@ long double Hermite(long double s, long double p0, long double p1, long double m
 }
 
 }  // namespace
-
-EnergyKind EnergyKindFor(long double m1, long double m2) {
-    if (m1 == 0 && m2 == 0) return EnergyKind::None;
-    if (m1 == 0 || m2 == 0) return EnergyKind::TestParticle;
-    return EnergyKind::Total;
-}
-
-Invariants MeasureInvariants(const SimLocals& s, long double m1, long double m2, EnergyKind kind) {
-    Invariants inv;
-    const Vec v1 = Velocity1(s), v2 = Velocity2(s);
-    const long double r = Norm(Position2(s) - Position1(s));
-    switch (kind) {
-    case EnergyKind::Total:
-        inv.Energy = m1 * Dot(v1, v1) / 2 + m2 * Dot(v2, v2) / 2 - (kGravity * m1 * m2) / r;
-        break;
-    case EnergyKind::TestParticle: {
-        const Vec dv = v2 - v1;
-        inv.Energy = Dot(dv, dv) / 2 - (kGravity * (m1 + m2)) / r;
-        break;
-    }
-    case EnergyKind::None:
-        inv.Energy = kNaN;
-        break;
-    }
-    inv.Px = m1 * v1.x + m2 * v2.x;
-    inv.Py = m1 * v1.y + m2 * v2.y;
-    inv.Pz = m1 * v1.z + m2 * v2.z;
-    inv.Lz = m1 * (s.X1 * s.VY1 - s.Y1 * s.VX1) + m2 * (s.X2 * s.VY2 - s.Y2 * s.VX2);
-    return inv;
-}
-
-long double RelativeEnergyError(long double e, long double e0) {
-    if (!(e0 != 0) || !std::isfinite(e0) || !std::isfinite(e)) return kNaN;
-    return (e - e0) / fabsl(e0);
-}
-
-KeplerOrbit KeplerFromState(const SimLocals& s, long double m1, long double m2) {
-    KeplerOrbit k;
-    const Vec r = Position2(s) - Position1(s);
-    const Vec v = Velocity2(s) - Velocity1(s);
-    const long double rr = Norm(r), v2 = Dot(v, v);
-    k.Mu = kGravity * (m1 + m2);
-    k.AngularMomentum = Norm(Cross(r, v));
-    if (!(k.Mu > 0) || !(rr > 0) || !std::isfinite(rr) || !std::isfinite(v2)) return k;
-    k.Energy = v2 / 2 - k.Mu / rr;
-    if (!(k.Energy < 0)) return k;
-    k.Bound = true;
-    k.SemiMajorAxis = -k.Mu / (2 * k.Energy);
-    const Vec ecc = (1 / k.Mu) * ((v2 - k.Mu / rr) * r - Dot(r, v) * v);
-    k.Eccentricity = Norm(ecc);
-    k.Period = 2 * kPi * sqrtl(k.SemiMajorAxis * k.SemiMajorAxis * k.SemiMajorAxis / k.Mu);
-    return k;
-}
 
 PeriodMeter::PeriodMeter(const SimLocals& start, long double m1, long double m2) {
     const KeplerOrbit k = KeplerFromState(start, m1, m2);

@@ -1,42 +1,11 @@
-// Figures of a two-body run that the integrator itself never looks at: energy,
-// momentum, angular momentum, the Kepler orbit of the start state and the
-// measured orbital period.
+// The measured orbital period of a batch run. The energy, momentum and Kepler
+// figures it builds on are shared with the window program (simulation/orbit.h).
 #pragma once
 
 #include <string>
 
+#include "simulation/orbit.h"
 #include "simulation/step.h"
-
-// What the energy figure means for these masses.
-enum class EnergyKind {
-    Total,         // E = m1 v1^2/2 + m2 v2^2/2 - G m1 m2 / r, J
-    TestParticle,  // one mass is 0: |v2 - v1|^2/2 - G (m1 + m2) / r, J/kg
-    None,          // both masses are 0: no energy is meaningful (NaN)
-};
-EnergyKind EnergyKindFor(long double m1, long double m2);
-
-struct Invariants {
-    long double Energy = 0;              // by EnergyKind
-    long double Px = 0, Py = 0, Pz = 0;  // total momentum, kg m/s
-    long double Lz = 0;                  // z of the total angular momentum about the origin, kg m^2/s
-};
-Invariants MeasureInvariants(const SimLocals& s, long double m1, long double m2, EnergyKind kind);
-
-// (E - E0) / |E0|; NaN when E0 is 0 or either is not finite.
-long double RelativeEnergyError(long double e, long double e0);
-
-// The osculating Kepler orbit of the relative motion (body 2 about body 1)
-// with mu = G (m1 + m2).
-struct KeplerOrbit {
-    bool Bound = false;           // mu > 0 and specific energy < 0
-    long double Mu = 0;           // m^3/s^2
-    long double Energy = 0;       // specific orbital energy, J/kg
-    long double SemiMajorAxis = 0;
-    long double Eccentricity = 0;
-    long double AngularMomentum = 0;  // |r x v|, m^2/s
-    long double Period = 0;           // 2 pi sqrt(a^3 / mu) when bound, s
-};
-KeplerOrbit KeplerFromState(const SimLocals& s, long double m1, long double m2);
 
 // Measures the period from the times at which the direction from body 1 to
 // body 2 passes its starting direction, in the orbit plane of the start.

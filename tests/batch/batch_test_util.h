@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include "project/numbers.h"
 #include "project/project_file.h"
+#include "simulation/simulation.h"
 #include "simulation/step.h"
 
 namespace batchtest {
@@ -58,6 +60,25 @@ inline ProjectValues Orbit(long double m1, long double m2, long double a, long d
     p.Body[1].RO = 1408;
     p.Body[2].RO = 5510;
     return p;
+}
+
+// The record as the window program has it at the first step of a run after
+// "Load" and START: the loaded values shown by the data panel ("0.000000e-##"
+// for the bodies, "0.000e-##" for dt) and read back, a dt of 0 made 1.
+inline void LoadAsTheWindowProgramStarts(const ProjectValues& p) {
+    CreateStateArrays();
+    for (int b = 1; b <= 2; ++b) {
+        Sim.X0[b] = p.Body[b].X; Sim.Y0[b] = p.Body[b].Y; Sim.Z0[b] = p.Body[b].Z;
+        Sim.VX0[b] = p.Body[b].VX; Sim.VY0[b] = p.Body[b].VY; Sim.VZ0[b] = p.Body[b].VZ;
+        Sim.M0[b] = p.Body[b].M; Sim.RO0[b] = p.Body[b].RO;
+    }
+    ResetState();
+    auto field = [](long double& v, const char* mask) { v = ReadNumber(RenderMasked(v, mask)); };
+    for (int b = 1; b <= 2; ++b)
+        for (auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M}) field((*v)[b], "0.000000e-##");
+    Sim.dt = p.dt;
+    field(Sim.dt, "0.000e-##");
+    Sim.ElapsedTime = 0;
 }
 
 inline ProjectValues CircularSunEarth(long double dt) { return Orbit(kSunMass, kEarthMass, kAU, 0, dt); }

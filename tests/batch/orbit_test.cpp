@@ -1,5 +1,5 @@
-// Energy, momentum and the Kepler orbit of a state, and the period meter
-// against a brute-force search of every step.
+// The period meter against a brute-force search of every step. (The energy,
+// momentum and Kepler figures it builds on are tested with the simulation.)
 #include "batch/orbit.h"
 
 #include <gtest/gtest.h>
@@ -18,86 +18,7 @@ SimLocals Locals(const ProjectValues& p) {
     return StartFromProject(p, std::nullopt).Locals;
 }
 
-TEST(Invariants, HandWorkedStates) {
-    struct Case {
-        const char* name;
-        SimLocals s;
-        long double m1, m2;
-        EnergyKind kind;
-        long double energy, px, py, pz, lz;
-    };
-    auto state = [](long double x1, long double y1, long double vx1, long double vy1, long double vz1,
-                    long double x2, long double y2, long double vx2, long double vy2, long double vz2) {
-        SimLocals s;
-        s.X1 = x1; s.Y1 = y1; s.VX1 = vx1; s.VY1 = vy1; s.VZ1 = vz1;
-        s.X2 = x2; s.Y2 = y2; s.VX2 = vx2; s.VY2 = vy2; s.VZ2 = vz2;
-        return s;
-    };
-    const long double G = kGravity;
-    const Case cases[] = {
-        // 1 kg each, 1 m apart, at rest: only the potential, -G.
-        {"at rest", state(0, 0, 0, 0, 0, 1, 0, 0, 0, 0), 1, 1, EnergyKind::Total, -G, 0, 0, 0, 0},
-        // 2 kg moving (3, 4, 0) and 1 kg moving (0, 0, -2), 2 m apart on y:
-        // KE 25 + 2, PE -G*2/2; P = (6, 8, -2); Lz = 2*(1*4 - 0*3) + 1*(0 - 2*0).
-        {"moving", state(1, 0, 3, 4, 0, 1, 2, 0, 0, -2), 2, 1, EnergyKind::Total, 27 - G, 6, 8, -2, 8},
-        // Body 1 massless: the test particle's energy relative to body 2,
-        // |v2 - v1|^2/2 - G m2 / r = (1 + 1)/2 - 10 G / 4; momentum from body 2 alone.
-        {"test particle 1", state(4, 0, 1, 1, 0, 0, 0, 0, 0, 0), 0, 10, EnergyKind::TestParticle,
-         1 - G * 10 / 4, 0, 0, 0, 0},
-        {"test particle 2", state(0, 0, 0, 0, 0, 0, 3, 2, 0, 0), 5, 0, EnergyKind::TestParticle,
-         2 - G * 5 / 3, 0, 0, 0, 0},
-        {"no mass", state(0, 0, 1, 0, 0, 1, 0, 0, 0, 0), 0, 0, EnergyKind::None,
-         std::numeric_limits<long double>::quiet_NaN(), 0, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(EnergyKindFor(c.m1, c.m2), c.kind);
-        const Invariants inv = MeasureInvariants(c.s, c.m1, c.m2, c.kind);
-        if (std::isnan(c.energy)) EXPECT_TRUE(std::isnan(inv.Energy));
-        else EXPECT_NEAR(double(inv.Energy), double(c.energy), 1e-12 * std::fabs(double(c.energy)));
-        EXPECT_EQ(double(inv.Px), double(c.px));
-        EXPECT_EQ(double(inv.Py), double(c.py));
-        EXPECT_EQ(double(inv.Pz), double(c.pz));
-        EXPECT_EQ(double(inv.Lz), double(c.lz));
-    }
-}
-
-TEST(Invariants, RelativeErrorIsNotMeaningfulFromZeroOrNonFinite) {
-    EXPECT_EQ(double(RelativeEnergyError(-3, -2)), -0.5);
-    EXPECT_EQ(double(RelativeEnergyError(-1, -2)), 0.5);
-    EXPECT_EQ(double(RelativeEnergyError(3, 2)), 0.5);
-    EXPECT_TRUE(std::isnan(RelativeEnergyError(1, 0)));
-    EXPECT_TRUE(std::isnan(RelativeEnergyError(1, std::numeric_limits<long double>::infinity())));
-    EXPECT_TRUE(std::isnan(RelativeEnergyError(std::numeric_limits<long double>::quiet_NaN(), 1)));
-}
-
-TEST(Kepler, OrbitOfTheStartState) {
-    struct Case {
-        const char* name;
-        long double m1, m2, a, e;
-    };
-    const Case cases[] = {
-        {"circular Sun-Earth", kSunMass, kEarthMass, kAU, 0},
-        {"eccentric binary", 2e30L, 1e30L, 3e11L, 0.6L},
-        {"comet", kSunMass, 1e14L, 2.7e12L, 0.9L},
-        {"test particle", 5.972e24L, 0, 7e6L, 0.1L},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Straight from the construction, without the file's rounding.
-        ProjectValues p = Orbit(c.m1, c.m2, c.a, c.e, 60);
-        SimLocals s;
-        s.X1 = p.Body[1].X; s.VY1 = p.Body[1].VY;
-        s.X2 = p.Body[2].X; s.VY2 = p.Body[2].VY;
-        const KeplerOrbit k = KeplerFromState(s, c.m1, c.m2);
-        ASSERT_TRUE(k.Bound);
-        EXPECT_NEAR(double(k.SemiMajorAxis / c.a), 1.0, 1e-15);
-        EXPECT_NEAR(double(k.Eccentricity), double(c.e), 1e-15);
-        EXPECT_NEAR(double(k.Period / KeplerPeriod(c.m1, c.m2, c.a)), 1.0, 1e-15);
-    }
-}
-
-TEST(Kepler, UnboundAndMasslessStatesHaveNoPeriod) {
+TEST(PeriodMeter, UnboundMasslessOrRadialStatesHaveNoPeriod) {
     SimLocals s;
     s.X2 = kAU;
     s.VY2 = 1.5L * sqrtl(2 * kGravity * kSunMass / kAU);  // above escape speed

@@ -18,25 +18,6 @@ namespace {
 
 using namespace batchtest;
 
-// The record as the window program has it at the first step of a run after
-// "Load" and START: the loaded values shown by the data panel ("0.000000e-##"
-// for the bodies, "0.000e-##" for dt) and read back, a dt of 0 made 1.
-void LoadAsTheWindowProgramStarts(const ProjectValues& p) {
-    CreateStateArrays();
-    for (int b = 1; b <= 2; ++b) {
-        Sim.X0[b] = p.Body[b].X; Sim.Y0[b] = p.Body[b].Y; Sim.Z0[b] = p.Body[b].Z;
-        Sim.VX0[b] = p.Body[b].VX; Sim.VY0[b] = p.Body[b].VY; Sim.VZ0[b] = p.Body[b].VZ;
-        Sim.M0[b] = p.Body[b].M; Sim.RO0[b] = p.Body[b].RO;
-    }
-    ResetState();
-    auto field = [](long double& v, const char* mask) { v = ReadNumber(RenderMasked(v, mask)); };
-    for (int b = 1; b <= 2; ++b)
-        for (auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M}) field((*v)[b], "0.000000e-##");
-    Sim.dt = p.dt;
-    field(Sim.dt, "0.000e-##");
-    Sim.ElapsedTime = 0;
-}
-
 SimLocals LocalsFromRecord() {
     SimLocals s;
     s.X1 = Sim.X[1]; s.Y1 = Sim.Y[1]; s.Z1 = Sim.Z[1];

@@ -1,0 +1,98 @@
+// The figures the window program shows of its own run (simulation/orbit.h,
+// measured on the record after the integration thread stopped) against the
+// row zorvant-batch writes for the same project and step.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "batch_test_util.h"
+#include "simulation/orbit.h"
+
+namespace {
+
+using namespace batchtest;
+
+SimLocals RecordState() {
+    SimLocals s;
+    s.X1 = Sim.X[1]; s.Y1 = Sim.Y[1]; s.Z1 = Sim.Z[1];
+    s.VX1 = Sim.VX[1]; s.VY1 = Sim.VY[1]; s.VZ1 = Sim.VZ[1];
+    s.X2 = Sim.X[2]; s.Y2 = Sim.Y[2]; s.Z2 = Sim.Z[2];
+    s.VX2 = Sim.VX[2]; s.VY2 = Sim.VY[2]; s.VZ2 = Sim.VZ[2];
+    s.ElapsedTime = Sim.ElapsedTime;
+    return s;
+}
+
+// Runs the integration thread from the project for a moment; the steps done.
+long long RunTheProgramBriefly(const ProjectValues& p, long double dt) {
+    ProjectValues q = p;
+    q.dt = dt;
+    LoadAsTheWindowProgramStarts(q);
+    EXPECT_EQ(StartSimulation(), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Sim.StopFlag = 1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (SimulationRunning() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(SimulationRunning()) << "the integration thread did not stop";
+    // dt is a whole number, so the clock counts the steps exactly.
+    const long long steps = static_cast<long long>(Sim.ElapsedTime / dt);
+    EXPECT_EQ(static_cast<long double>(steps) * dt, Sim.ElapsedTime);
+    return steps;
+}
+
+TEST(SharedFigures, TheProgramsRunAgreesWithTheBatchCsv) {
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::string project;
+    };
+    std::vector<Case> cases;
+    for (const char* example : {"Sun-Earth", "Comet", "Flyby"})
+        cases.push_back({example, std::string(ZV_PROJECTS_DIR) + "/" + example + ".txt"});
+    cases.push_back({"test particle", WriteProject(dir, "satellite.txt", Orbit(kEarthMass, 0, 7e6L, 0.2L, 1))});
+    const long double dt = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectValues p;
+        ASSERT_EQ(LoadProjectFile(c.project, p), "") << c.project;
+        const long long steps = RunTheProgramBriefly(p, dt);
+        ASSERT_GT(steps, 0);
+        const SimLocals now = RecordState();
+        const long double m1 = Sim.M[1], m2 = Sim.M[2];
+
+        const std::string csvPath = dir / "run.csv";
+        const Outcome o = RunTool({c.project, "--dt", "60", "--steps", std::to_string(steps), "--every",
+                                   std::to_string(steps), "--csv", csvPath});
+        ASSERT_EQ(o.status, 0) << o.err;
+        const Csv csv = ParseCsv(ReadAll(csvPath));
+        ASSERT_TRUE(csv.problems.empty()) << csv.problems.front();
+        ASSERT_EQ(csv.rows.size(), 2u);
+        const std::vector<double>& row = csv.rows[1];
+        ASSERT_EQ(row.size(), 20u);
+        ASSERT_EQ(row[0], double(steps));
+
+        // Start of the run, as the program keeps it for the drift.
+        LoadAsTheWindowProgramStarts(p);
+        const OrbitFigures start = MeasureOrbit(RecordState(), m1, m2);
+        const OrbitFigures f = MeasureOrbit(now, m1, m2);
+        const long double state[13] = {now.ElapsedTime, now.X1, now.Y1, now.Z1, now.VX1, now.VY1, now.VZ1,
+                                       now.X2, now.Y2, now.Z2, now.VX2, now.VY2, now.VZ2};
+        for (int i = 0; i < 13; ++i) EXPECT_EQ(row[1 + i], double(state[i])) << csv.header[1 + i];
+        EXPECT_EQ(csv.header[14], f.Kind == EnergyKind::TestParticle ? "specific_energy" : "energy");
+        EXPECT_EQ(row[14], double(f.Sums.Energy));
+        EXPECT_EQ(row[15], double(RelativeEnergyError(f.Sums.Energy, start.Sums.Energy)));
+        EXPECT_EQ(row[16], double(f.Sums.Px));
+        EXPECT_EQ(row[17], double(f.Sums.Py));
+        EXPECT_EQ(row[18], double(f.Sums.Pz));
+        EXPECT_EQ(row[19], double(f.Sums.Lz));
+        // r and v from the row's own positions and velocities.
+        const double r = std::hypot(row[8] - row[2], row[9] - row[3], row[10] - row[4]);
+        const double v = std::hypot(row[11] - row[5], row[12] - row[6], row[13] - row[7]);
+        EXPECT_NEAR(double(f.Separation) / r, 1.0, 1e-12);
+        EXPECT_NEAR(double(f.RelativeSpeed) / v, 1.0, 1e-12);
+    }
+}
+
+}  // namespace
