@@ -94,28 +94,13 @@ std::string CsvOutput::Open(const std::string& path) {
 }
 
 void CsvOutput::Header(EnergyKind kind) {
-    buffer_ += "step,time,x1,y1,z1,vx1,vy1,vz1,x2,y2,z2,vx2,vy2,vz2,";
-    buffer_ += kind == EnergyKind::TestParticle ? "specific_energy" : "energy";
-    buffer_ += ",energy_rel_error,px,py,pz,lz\n";
+    buffer_ += TrajectoryCsvHeader(kind);
     Flush();
-}
-
-void CsvOutput::Put(long double value) {
-    char buf[40];
-    buf[0] = ',';
-    auto r = std::to_chars(buf + 1, buf + sizeof buf, static_cast<double>(value));
-    buffer_.append(buf, r.ptr);
 }
 
 void CsvOutput::Row(long long step, const SimLocals& s, const Invariants& inv, long double relativeEnergyError) {
     if (error_ != 0) return;
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, step);
-    buffer_.append(buf, r.ptr);
-    for (long double v : {s.ElapsedTime, s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1, s.X2, s.Y2, s.Z2, s.VX2, s.VY2,
-                          s.VZ2, inv.Energy, relativeEnergyError, inv.Px, inv.Py, inv.Pz, inv.Lz})
-        Put(v);
-    buffer_ += '\n';
+    AppendTrajectoryCsvRow(buffer_, step, s, inv, relativeEnergyError);
     if (buffer_.size() >= kFlushAt) Flush();
 }
 

@@ -9,6 +9,7 @@
 
 #include "batch/orbit.h"
 #include "simulation/step.h"
+#include "simulation/trajectory_csv.h"
 
 class CsvOutput {
 public:
@@ -41,7 +42,6 @@ public:
 
 private:
     void Flush();
-    void Put(long double value);
 
     int fd_ = -1;
     bool ownsFd_ = false;

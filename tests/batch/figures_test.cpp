@@ -1,6 +1,7 @@
 // The figures the window program shows of its own run (simulation/orbit.h,
-// measured on the record after the integration thread stopped) against the
-// row zorvant-batch writes for the same project and step.
+// measured on the record after the integration thread stopped) and the CSV
+// it exports of its samples, against what zorvant-batch writes for the same
+// project and steps.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +9,9 @@
 #include <thread>
 
 #include "batch_test_util.h"
+#include "batch/batch_run.h"
 #include "simulation/orbit.h"
+#include "simulation/trajectory_csv.h"
 
 namespace {
 
@@ -92,6 +95,54 @@ TEST(SharedFigures, TheProgramsRunAgreesWithTheBatchCsv) {
         const double v = std::hypot(row[11] - row[5], row[12] - row[6], row[13] - row[7]);
         EXPECT_NEAR(double(f.Separation) / r, 1.0, 1e-12);
         EXPECT_NEAR(double(f.RelativeSpeed) / v, 1.0, 1e-12);
+    }
+}
+
+TEST(SharedFigures, ExportedSamplesAreTheBatchCsvLinesWithRAndV) {
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::string project;
+    };
+    const Case cases[] = {
+        {"Comet", std::string(ZV_PROJECTS_DIR) + "/Comet.txt"},
+        {"test particle", WriteProject(dir, "satellite.txt", Orbit(kEarthMass, 0, 7e6L, 0.2L, 1))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string csvPath = dir / "run.csv";
+        const Outcome o =
+            RunTool({c.project, "--dt", "60", "--steps", "5000", "--every", "1000", "--csv", csvPath});
+        ASSERT_EQ(o.status, 0) << o.err;
+        const std::vector<std::string> batch = Split(ReadAll(csvPath), '\n');
+
+        // The same run stepped here, a sample at each of the batch's rows.
+        ProjectValues p;
+        ASSERT_EQ(LoadProjectFile(c.project, p), "");
+        const BatchStart start = StartFromProject(p, 60.0L);
+        SimLocals s = start.Locals;
+        const OrbitFigures first = MeasureOrbit(s, start.M1, start.M2);
+        std::vector<RunSample> samples;
+        for (long long step = 0;; ++step) {
+            if (step % 1000 == 0) {
+                const OrbitFigures f = MeasureOrbit(s, start.M1, start.M2);
+                samples.push_back(MakeRunSample(step, s, f, RelativeEnergyError(f.Sums.Energy, first.Sums.Energy)));
+            }
+            if (step == 5000) break;
+            ASSERT_TRUE(SimulationStep(s));
+        }
+        const std::vector<std::string> ours = Split(RunSamplesCsv(first.Kind, samples), '\n');
+        ASSERT_EQ(ours.size(), batch.size());
+        ASSERT_EQ(ours.size(), 8u);  // header, steps 0 to 5000, and the empty piece after the last line end
+        EXPECT_EQ(ours[0], batch[0] + ",r,v");
+        for (std::size_t i = 1; i < ours.size() - 1; ++i) {
+            SCOPED_TRACE(batch[i]);
+            ASSERT_EQ(ours[i].substr(0, batch[i].size() + 1), batch[i] + ",");
+            const std::vector<std::string> rv = Split(ours[i].substr(batch[i].size() + 1), ',');
+            ASSERT_EQ(rv.size(), 2u);
+            const RunSample& r = samples[i - 1];
+            EXPECT_EQ(ParseCsv("r,v\n" + rv[0] + "," + rv[1] + "\n").rows.at(0), (std::vector<double>{r.R, r.V}));
+        }
     }
 }
 
