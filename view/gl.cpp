@@ -16,6 +16,8 @@ double Aspect = 0;
 double NearPlane = 0;
 double FarPlane = 0;
 std::int16_t Theme = 0;
+int ViewportHeight = 0;
+double ViewPixelRatio = 1;
 
 namespace {
 
@@ -87,8 +89,10 @@ void InitGL(int width, int height) {
     // The sizes are layout pixels; on a scaled (high-DPI) screen the surface
     // has more device pixels, and the viewport must cover all of them.
     const double ratio = DevicePixelRatio();
+    ViewPixelRatio = ratio;
+    ViewportHeight = static_cast<int>(std::lround(height * ratio));
     glViewport(0, 0, static_cast<GLsizei>(std::lround(width * ratio)),
-               static_cast<GLsizei>(std::lround(height * ratio)));
+               static_cast<GLsizei>(ViewportHeight));
     glMatrixMode(GL_MODELVIEW);
 
     glDisable(GL_BLEND);

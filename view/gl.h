@@ -15,6 +15,8 @@ extern double Aspect;       // width / height of the last InitGL
 extern double NearPlane;    // ViewerDistance / 1000 at the last InitGL, m
 extern double FarPlane;     // ViewerDistance * 1000 at the last InitGL, m
 extern std::int16_t Theme;  // 0 dark view; any other value (-1) light view
+extern int ViewportHeight;     // device pixels, from the last InitGL
+extern double ViewPixelRatio;  // device pixels per layout pixel at the last InitGL
 
 // The render window's class, registered by the shell and unregistered here.
 inline constexpr const char* kRenderWindowClass = "OpenGL WinClass";

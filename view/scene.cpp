@@ -12,6 +12,7 @@
 #include "simulation/simulation.h"
 #include "view/gl.h"
 #include "view/scene_calls.h"
+#include "view/textures.h"
 
 double ViewerDistance = 0;
 std::int32_t LookTo = 0;
@@ -25,6 +26,7 @@ std::int32_t DragRestart = 0;
 std::int16_t HideAxes = 0, HideLines = 0, HideTrails = 0, HideSpheres = 0;
 std::int32_t TrailPoints = 100;
 double SphereScale = 1.0;
+std::int16_t AlwaysShowBodies = -1;
 
 TrailBuffer TrailX1, TrailY1, TrailZ1;
 TrailBuffer TrailX2, TrailY2, TrailZ2;
@@ -36,7 +38,7 @@ const SceneCalls kGLSceneCalls = {
     glBegin,       glEnd,          glColor3f,       glColor4f,          glVertex3f,
     glVertex3d,    glColorMaterial, glEnable,       glDisable,          glBindTexture,
     glTranslated,  gluNewQuadric,  gluQuadricDrawStyle, gluQuadricTexture, gluQuadricNormals,
-    gluSphere,     gluDeleteQuadric,
+    gluSphere,     gluDeleteQuadric, glPointSize,  glBlendFunc,        glDepthRange,
 };
 
 namespace {
@@ -93,6 +95,57 @@ void SetUpQuadric(const SceneCalls& gl, GLUquadric* q) {
     gl.QuadricDrawStyle(q, GLU_FILL);
     gl.QuadricTexture(q, GL_TRUE);
     gl.QuadricNormals(q, GLU_SMOOTH);
+}
+
+// The eye as UpdateCamera places it, from the look-at point, the angles and
+// ViewerDistance.
+std::array<double, 3> EyeFromCamera() {
+    const long double a = static_cast<long double>(CamAzimuth) * Sim.Pi / 180;
+    const long double e = static_cast<long double>(CamElevation) * Sim.Pi / 180;
+    const long double d = ViewerDistance;
+    double x = static_cast<double>(std::cos(a) * d);
+    double y = static_cast<double>(std::sin(a) * d);
+    const double z = static_cast<double>(std::sin(-e) * d);
+    x = static_cast<double>(std::cos(e) * x);
+    y = static_cast<double>(std::cos(e) * y);
+    return {x + LookAtX, y + LookAtY, z + LookAtZ};
+}
+
+// True when the body's sphere would come out smaller than a marker.
+bool DrawnAsMarker(const std::array<double, 3>& eye, double x, double y, double z, double radius) {
+    const double distance = std::hypot(x - eye[0], y - eye[1], z - eye[2]);
+    return SpherePixelDiameter(radius, distance) < kBodyMarkerPixels * ViewPixelRatio;
+}
+
+// How much nearer a marker is drawn than its place, as a share of the depth
+// range: enough that it covers the ends of its own trail and origin line,
+// which meet at the same point, and far too little to show through a sphere
+// in front of it (1e-5 of the range is about 1% of the viewer distance).
+constexpr double kMarkerDepthLead = 1e-5;
+
+// A round dot at the current origin: a smooth point, blended at its rim, in
+// the flat colour of the body's picture. Puts back the sphere state after.
+void EmitMarker(const SceneCalls& gl, unsigned texture) {
+    const std::array<float, 3> colour = TextureMeanColour(texture);
+    gl.Disable(GL_TEXTURE_2D);
+    gl.Disable(GL_LIGHTING);
+    gl.Enable(GL_POINT_SMOOTH);
+    gl.Enable(GL_BLEND);
+    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl.PointSize(static_cast<GLfloat>(kBodyMarkerPixels * ViewPixelRatio));
+    gl.Color3f(colour[0], colour[1], colour[2]);
+    gl.DepthRange(0, 1 - kMarkerDepthLead);
+    gl.Begin(GL_POINTS);
+    gl.Vertex3d(0, 0, 0);
+    gl.End();
+    gl.DepthRange(0, 1);
+    gl.PointSize(1.0f);
+    gl.BlendFunc(GL_SRC_COLOR, GL_ONE);  // as InitGL leaves it
+    gl.Disable(GL_BLEND);
+    gl.Disable(GL_POINT_SMOOTH);
+    gl.Enable(GL_LIGHTING);
+    gl.Color3f(1.0f, 1.0f, 1.0f);
+    gl.Enable(GL_TEXTURE_2D);
 }
 
 }  // namespace
@@ -233,14 +286,25 @@ void BuildScene() {
         if (q1) SetUpQuadric(gl, q1);
         if (q2) SetUpQuadric(gl, q2);
 
+        const double r1 = SphereScale * BodySlot(Sim.Radius, 1);
+        const double r2 = SphereScale * BodySlot(Sim.Radius, 2);
+        bool mark1 = false, mark2 = false;
+        if (AlwaysShowBodies != 0) {
+            const std::array<double, 3> eye = EyeFromCamera();
+            mark1 = DrawnAsMarker(eye, x1, y1, z1, r1);
+            mark2 = DrawnAsMarker(eye, x2, y2, z2, r2);
+        }
+
         gl.BindTexture(GL_TEXTURE_2D, BodySlot(Sim.TexId, 1));
         gl.Translated(x1, y1, z1);
-        if (q1) gl.Sphere(q1, SphereScale * BodySlot(Sim.Radius, 1), 32, 32);
+        if (mark1) EmitMarker(gl, BodySlot(Sim.TexId, 1));
+        else if (q1) gl.Sphere(q1, r1, 32, 32);
 
         // Relative to the first sphere: the matrix is not reset in between.
         gl.BindTexture(GL_TEXTURE_2D, BodySlot(Sim.TexId, 2));
         gl.Translated(x2 - x1, y2 - y1, z2 - z1);
-        if (q2) gl.Sphere(q2, SphereScale * BodySlot(Sim.Radius, 2), 32, 32);
+        if (mark2) EmitMarker(gl, BodySlot(Sim.TexId, 2));
+        else if (q2) gl.Sphere(q2, r2, 32, 32);
 
         gl.Disable(GL_TEXTURE_2D);
         gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -257,17 +321,20 @@ void BuildScene() {
 // ---------------------------------------------------------------- camera
 
 void UpdateCamera() {
-    const long double a = static_cast<long double>(CamAzimuth) * Sim.Pi / 180;
-    const long double e = static_cast<long double>(CamElevation) * Sim.Pi / 180;
-    const long double d = ViewerDistance;
-    EyeX = static_cast<double>(std::cos(a) * d);
-    EyeY = static_cast<double>(std::sin(a) * d);
-    EyeZ = static_cast<double>(std::sin(-e) * d);
-    EyeX = static_cast<double>(std::cos(e) * EyeX);
-    EyeY = static_cast<double>(std::cos(e) * EyeY);
-    EyeX += LookAtX;
-    EyeY += LookAtY;
-    EyeZ += LookAtZ;
+    const std::array<double, 3> eye = EyeFromCamera();
+    EyeX = eye[0];
+    EyeY = eye[1];
+    EyeZ = eye[2];
+}
+
+double SpherePixelDiameter(double radius, double distance) {
+    if (!(radius > 0)) return 0;
+    if (!(distance > radius)) return std::numeric_limits<double>::infinity();
+    // The silhouette's half-angle is asin(r / d); its tangent, over the
+    // tangent of half the field of view, is its share of half the viewport.
+    const double halfAngleTangent = radius / std::sqrt((distance - radius) * (distance + radius));
+    const double halfField = std::tan(FieldOfView * Sim.Pi / 360);
+    return halfAngleTangent / halfField * ViewportHeight;
 }
 
 void RenderFrame() {

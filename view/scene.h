@@ -20,6 +20,19 @@ extern std::int16_t HideAxes, HideLines, HideTrails, HideSpheres;
 extern std::int32_t TrailPoints;  // trail length in segments (100)
 extern double SphereScale;        // drawn radius = SphereScale * Radius (1.0)
 
+// 0: each body only as its sphere. Any other value (the default, -1): a body
+// whose sphere would be drawn less than kBodyMarkerPixels across is drawn as
+// a round marker that size, in its texture's mean colour, at its place; so
+// bodies far smaller than the view's scale can still be found. Toggled by
+// bitwise NOT; shown only while spheres are shown.
+extern std::int16_t AlwaysShowBodies;
+inline constexpr double kBodyMarkerPixels = 4;  // layout pixels across
+
+// Width across, in device pixels, of a sphere of the radius whose centre is
+// distance from the eye, under the projection and viewport of the last
+// InitGL. Infinite when the eye is inside it.
+double SpherePixelDiameter(double radius, double distance);
+
 // Largest trail the buffers are made for; a larger TrailPoints draws at most
 // this many segments. Two full trails cost a frame tick about 30 ms on Mesa's
 // software renderer, which still fits 20 ticks a second.
@@ -68,7 +81,9 @@ void ResetTrails();
 void RecordTrails();
 // The look-at point follows LookTo: the origin or a body's trail head.
 void UpdateLookAt();
-// Compiles display list 1 from the settings and the trails.
+// Compiles display list 1 from the settings and the trails. Whether a body is
+// a marker is decided from the camera at that moment; markers are points, so
+// they keep their size and face while the camera turns until the next compile.
 void BuildScene();
 // The eye from the look-at point, the two angles and ViewerDistance.
 void UpdateCamera();

@@ -29,6 +29,9 @@ struct SceneCalls {
     void (*QuadricNormals)(GLUquadric* quadric, GLenum normals);
     void (*Sphere)(GLUquadric* quadric, GLdouble radius, GLint slices, GLint stacks);
     void (*DeleteQuadric)(GLUquadric* quadric);
+    void (*PointSize)(GLfloat size);
+    void (*BlendFunc)(GLenum source, GLenum destination);
+    void (*DepthRange)(GLclampd nearValue, GLclampd farValue);
 };
 
 // The real GL and GLU functions.

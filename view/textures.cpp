@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <GL/gl.h>
@@ -19,6 +20,20 @@ bool GLContextCurrent() { return glGetString(GL_VERSION) != nullptr; }
 bool FileExists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
+}
+
+// The mean colour of each live texture, by name.
+std::vector<std::pair<GLuint, std::array<float, 3>>> gMeanColours;
+
+std::array<float, 3> MeanColour(const BitmapImage& image) {
+    double sum[3] = {0, 0, 0};
+    const std::size_t pixels = image.Pixels.size() / 4;
+    for (std::size_t i = 0; i < pixels; ++i)
+        for (int c = 0; c < 3; ++c) sum[c] += image.Pixels[4 * i + static_cast<std::size_t>(c)];
+    if (pixels == 0) return {1, 1, 1};
+    const double scale = 255.0 * static_cast<double>(pixels);
+    return {static_cast<float>(sum[0] / scale), static_cast<float>(sum[1] / scale),
+            static_cast<float>(sum[2] / scale)};
 }
 
 }  // namespace
@@ -43,7 +58,15 @@ unsigned LoadTexture(const std::string& path) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.Width, image.Height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, image.Pixels.data());
     glDisable(GL_TEXTURE_2D);
+    std::erase_if(gMeanColours, [&](const auto& entry) { return entry.first == name; });
+    gMeanColours.emplace_back(name, MeanColour(image));
     return name;
+}
+
+std::array<float, 3> TextureMeanColour(unsigned name) {
+    for (const auto& [known, colour] : gMeanColours)
+        if (known == name && name != 0) return colour;
+    return {1, 1, 1};
 }
 
 void LoadAllTextures() {
@@ -59,8 +82,12 @@ void LoadAllTextures() {
         Sim.TexId[body] = LoadTexture(Sim.TexFile[body]);
         if (previous != 0) old.push_back(previous);
     }
-    if (!old.empty() && GLContextCurrent())
+    if (!old.empty() && GLContextCurrent()) {
         glDeleteTextures(static_cast<GLsizei>(old.size()), old.data());
+        std::erase_if(gMeanColours, [&](const auto& entry) {
+            return std::find(old.begin(), old.end(), entry.first) != old.end();
+        });
+    }
 }
 
 int ChooseTextureImage(int body) {

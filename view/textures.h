@@ -2,6 +2,7 @@
 // dialog that picks a new file for a body. User-interface thread only.
 #pragma once
 
+#include <array>
 #include <string>
 
 // Reads the bitmap at path and makes one new texture from it. Returns its
@@ -13,6 +14,11 @@ unsigned LoadTexture(const std::string& path);
 // Sim.TexId(body) = LoadTexture(Sim.TexFile(body)) for every body. The
 // texture a reload replaces is deleted.
 void LoadAllTextures();
+
+// The mean colour (red, green, blue, 0..1) of the picture a texture was made
+// from, for drawing its body as a small marker; white for 0 (no texture) and
+// for a name LoadTexture did not make.
+std::array<float, 3> TextureMeanColour(unsigned name);
 
 // Lets the user pick the bitmap for body (1 or 2) and stores its path in
 // Sim.TexFile(body); a cancel says "Nothing changed !". Always returns 1.

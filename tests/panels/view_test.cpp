@@ -58,6 +58,7 @@ protected:
         if (HasFatalFailure()) return;
         SetSceneCalls(&scenetest::kRecorder);
         scenetest::Events().clear();
+        AlwaysShowBodies = 0;  // every body as its sphere; the markers are the view's own tests
         ShowWindow(hViewDlg, SW_SHOW);
     }
     // Presses a button with a fresh record, a new viewer distance and a

@@ -82,6 +82,7 @@ protected:
         HideAxes = HideLines = HideTrails = HideSpheres = -1;
         TrailPoints = 100;
         SphereScale = 1;
+        AlwaysShowBodies = -1;
         for (int b = 1; b <= 2; ++b) {
             Sim.X[b] = Sim.Y[b] = Sim.Z[b] = 0;
             Sim.Radius[b] = 0;
@@ -376,6 +377,134 @@ TEST_F(GLViewTest, SphereWithoutTextureIsWhiteAndLitAndATextureShowsItsColour) {
     Draw();
     const auto off = At(0.1, 0, 0);
     EXPECT_TRUE(Near(BackPixel(int(off[0]), int(off[1])), {0, 0, 0}, 0));
+}
+
+TEST_F(GLViewTest, SubPixelBodiesShowAsRoundMarkersInTheirPicturesMeanColour) {
+    // The Sun-Earth example's bodies at its viewer distance: the Sun's sphere
+    // would be 3.3 pixels across in a 500 pixel view, here 1.6 in 240; the
+    // Earth's 0.02.
+    ViewerDistance = 8e11;
+    InitGL(RenderWidth, RenderHeight);
+    HideSpheres = 0;
+    Sim.Radius[1] = 6.96e8;
+    Sim.Radius[2] = 6.37e6;
+    Sim.X[2] = 5e10;
+    Sim.Y[2] = 3e10;
+    ResetTrails();
+    // Body 1's picture is the bitmap fixture, of mean colour (41.5, 179, 57);
+    // body 2 has none: white.
+    Sim.TexFile[1] = WriteFile("mixed.bmp", bmptest::Build(bmptest::Fixture{}));
+    Sim.TexFile[2] = TempDir() + "missing.bmp";
+    LoadAllTextures();
+    ASSERT_NE(Sim.TexId[1], 0u);
+    ASSERT_EQ(Sim.TexId[2], 0u);
+
+    for (std::int16_t theme : {std::int16_t(0), std::int16_t(-1)}) {
+        SCOPED_TRACE(theme == 0 ? "dark" : "light");
+        Theme = theme;
+        InitGL(RenderWidth, RenderHeight);
+        const Rgb background = theme == 0 ? Rgb{0, 0, 0} : Rgb{230, 242, 242};
+        struct Body {
+            double x, y;
+            Rgb colour;
+        };
+        for (const Body& b : {Body{0, 0, {42, 179, 57}}, Body{5e10, 3e10, {255, 255, 255}}}) {
+            SCOPED_TRACE(b.x);
+            AlwaysShowBodies = -1;
+            Draw();
+            const auto p = At(b.x, b.y, 0);
+            const int cx = int(std::floor(p[0])), cy = int(std::floor(p[1]));
+            // Flat, unlit: the picture's mean colour at the centre ...
+            EXPECT_TRUE(Near(BackPixel(cx, cy), b.colour, 3));
+            // ... four pixels across: the pixel centres within 2 of the point
+            // are covered, the row and column three pixels out are not.
+            int across = 0, down = 0;
+            for (int d = -4; d <= 4; ++d) {
+                across += !Near(BackPixel(cx + d, cy), background, 8);
+                down += !Near(BackPixel(cx, cy + d), background, 8);
+            }
+            EXPECT_GE(across, 3);
+            EXPECT_LE(across, 5);
+            EXPECT_GE(down, 3);
+            EXPECT_LE(down, 5);
+            // ... and round: the corners of its 4 x 4 square stay background.
+            int corners = 0;
+            for (int dy : {-2, 2})
+                for (int dx : {-2, 2}) corners += Near(BackPixel(cx + dx, cy + dy), background, 8) ? 1 : 0;
+            EXPECT_GE(corners, 3);
+
+            // Switched off, the spheres alone: nothing a pixel wide shows for the Earth.
+            AlwaysShowBodies = 0;
+            Draw();
+            if (b.x != 0) {
+                EXPECT_TRUE(ShowsOnly(b.x, b.y, 0, background, 0));
+            }
+        }
+    }
+}
+
+TEST_F(GLViewTest, AMarkerCoversItsOwnLineButNotASphereInFrontOfIt) {
+    ViewerDistance = 8e11;
+    InitGL(RenderWidth, RenderHeight);
+    HideSpheres = 0;
+    HideLines = 0;
+    Sim.TexFile[1] = TempDir() + "missing.bmp";
+    Sim.TexFile[2] = WriteFile("mixed.bmp", bmptest::Build(bmptest::Fixture{}));  // mean (41.5, 179, 57)
+    LoadAllTextures();
+    ASSERT_NE(Sim.TexId[2], 0u);
+    const Rgb green{42, 179, 57};
+
+    // The blue origin line ends at body 2: the marker lies over its end.
+    Sim.Radius[1] = 0;
+    Sim.X[1] = 1e9;  // a white marker out of the way
+    Sim.Radius[2] = 6.37e6;
+    Sim.X[2] = 5e10;
+    Sim.Y[2] = 3e10;
+    ResetTrails();
+    Draw();
+    const auto p = At(5e10, 3e10, 0);
+    const int cx = int(std::floor(p[0])), cy = int(std::floor(p[1]));
+    EXPECT_TRUE(Near(BackPixel(cx, cy), green, 3));
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            EXPECT_FALSE(Near(BackPixel(cx + dx, cy + dy), {0, 0, 255}, 60)) << dx << ", " << dy;
+
+    // Straight below a large white sphere, as the camera looks down: hidden.
+    HideLines = -1;
+    Sim.X[1] = 0;
+    Sim.Radius[1] = 1e10;  // 23 pixels across
+    Sim.X[2] = Sim.Y[2] = 0;
+    Sim.Z[2] = -1e11;
+    ResetTrails();
+    Draw();
+    const auto q = At(0, 0, 0);
+    const Rgb seen = BackPixel(int(q[0]), int(q[1]));
+    EXPECT_FALSE(Near(seen, green, 40));
+    EXPECT_NEAR(seen[0], seen[2], 3);  // the sphere's lit white or grey
+    EXPECT_GT(seen[0], 120);
+}
+
+TEST_F(GLViewTest, SpheresFourPixelsAndWiderAreDrawnAsBefore) {
+    // 0.3 m at 10 m in 240 pixels: 55 pixels across, lit and white.
+    HideSpheres = 0;
+    Sim.Radius[1] = 0.3;
+    Sim.X[2] = 50;
+    ResetTrails();
+    Draw();
+    const auto centre = At(0, 0, 0);
+    for (int off : {0, 10, 20})
+        EXPECT_GT(BackPixel(int(centre[0]) + off, int(centre[1]))[0], 120) << off << " pixels out";
+    EXPECT_TRUE(Near(BackPixel(int(centre[0]) + 32, int(centre[1])), {0, 0, 0}, 0));
+    // Just over the limit, in device pixels: a sphere, not a flat marker.
+    const double radius = 10 * std::sin(std::atan(4.5 / ViewportHeight * std::tan(7.5 * M_PI / 180)));
+    Sim.Radius[1] = radius;
+    ResetTrails();
+    Draw();
+    HideSpheres = -1;
+    GLint points = -1;
+    glGetIntegerv(GL_POINT_SMOOTH, &points);
+    EXPECT_EQ(points, GL_FALSE);  // what the list left behind
+    EXPECT_GT(SpherePixelDiameter(radius, 10), 4.0);
 }
 
 TEST_F(GLViewTest, FrameIsPresentedBySwapping) {

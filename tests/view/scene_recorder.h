@@ -14,7 +14,8 @@ struct Event {
     enum Op {
         PushMatrix, PopMatrix, NewList, EndList, PolygonMode, Begin, End, Color, Vertex,
         ColorMaterial, Enable, Disable, BindTexture, Translate, NewQuadric, DrawStyle,
-        QuadricTexture, Normals, Sphere, DeleteQuadric
+        QuadricTexture, Normals, Sphere, DeleteQuadric, PointSize, BlendFunc,
+        DepthRange
     } op;
     unsigned a = 0, b = 0;            // enums, names, counts
     std::array<double, 4> v{};        // colour, vertex, translation, radius
@@ -92,6 +93,9 @@ inline void Sphere(GLUquadric* q, GLdouble r, GLint slices, GLint stacks) {
     Add(e);
 }
 inline void DeleteQuadric(GLUquadric* q) { WithQuadric(Event::DeleteQuadric, q, 0); }
+inline void PointSize(GLfloat s) { Add({Event::PointSize, 0, 0, {s, 0, 0, 0}}); }
+inline void BlendFunc(GLenum s, GLenum d) { Add({Event::BlendFunc, s, d}); }
+inline void DepthRange(GLclampd n, GLclampd f) { Add({Event::DepthRange, 0, 0, {n, f, 0, 0}}); }
 }  // namespace detail
 
 inline const SceneCalls kRecorder = {
@@ -100,7 +104,8 @@ inline const SceneCalls kRecorder = {
     detail::Color4f,      detail::Vertex3f,       detail::Vertex3d,    detail::ColorMaterial,
     detail::Enable,       detail::Disable,        detail::BindTexture, detail::Translated,
     detail::NewQuadric,   detail::DrawStyle,      detail::QuadricTexture, detail::Normals,
-    detail::Sphere,       detail::DeleteQuadric,
+    detail::Sphere,       detail::DeleteQuadric,  detail::PointSize,   detail::BlendFunc,
+    detail::DepthRange,
 };
 
 // The line blocks in the order they were compiled.
@@ -151,6 +156,36 @@ inline std::vector<SphereDraw> Spheres() {
         }
     }
     return spheres;
+}
+
+// The points (body markers) compiled: where, in what colour and size.
+struct MarkerDraw {
+    std::array<double, 3> at;  // accumulated translation plus the vertex
+    std::array<double, 4> colour;
+    double size;
+};
+inline std::vector<MarkerDraw> Markers() {
+    std::vector<MarkerDraw> markers;
+    std::array<double, 3> at{0, 0, 0};
+    std::array<double, 4> colour{1, 1, 1, 1};
+    double size = 1;
+    bool points = false;
+    for (const Event& e : Events()) {
+        if (e.op == Event::Translate) {
+            for (int i = 0; i < 3; ++i) at[i] += e.v[i];
+        } else if (e.op == Event::Color) {
+            colour = e.v;
+        } else if (e.op == Event::PointSize) {
+            size = e.v[0];
+        } else if (e.op == Event::Begin) {
+            points = e.a == unsigned(GL_POINTS);
+        } else if (e.op == Event::End) {
+            points = false;
+        } else if (e.op == Event::Vertex && points) {
+            markers.push_back({{at[0] + e.v[0], at[1] + e.v[1], at[2] + e.v[2]}, colour, size});
+        }
+    }
+    return markers;
 }
 
 inline std::size_t IndexOf(Event::Op op, std::size_t from = 0) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
 
 #include "shell/globals.h"
@@ -33,6 +34,7 @@ protected:
         HideAxes = HideLines = HideTrails = HideSpheres = 0;
         TrailPoints = 100;
         SphereScale = 1.0;
+        AlwaysShowBodies = 0;  // the markers have tests of their own
         Theme = 0;
         AfterZoomHook = nullptr;
         SetSceneCalls(&scenetest::kRecorder);
@@ -502,6 +504,160 @@ TEST_F(SceneTest, SpheresSitAtTheTrailHeadsWithTheirTexturesAndScaledRadii) {
         EXPECT_EQ(deleted, 1);
     }
     EXPECT_EQ(ev[first].quadric, made[0]);
+}
+
+// ------------------------------------------------------------ body markers
+
+// The Sun-Earth example as the starting camera sees it: 8e11 m away, level on
+// +x, 15 degrees over a viewport 500 pixels high.
+class MarkerTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        HideAxes = HideLines = HideTrails = -1;
+        AlwaysShowBodies = -1;
+        ViewerDistance = 8e11;
+        FieldOfView = 15;
+        ViewportHeight = 500;
+        ViewPixelRatio = 1;
+        Place(1, 2.343999e3L, -4.491593e5L, -1.352944e3L);
+        Place(2, -7.806417e8L, 1.495945e11L, 4.507036e8L);
+        ResetTrails();
+    }
+    // The radius that comes out `pixels` across at `distance`.
+    static double RadiusFor(double pixels, double distance) {
+        const double half = std::atan(pixels / ViewportHeight * std::tan(FieldOfView * std::numbers::pi / 360));
+        return distance * std::sin(half);
+    }
+    static double DistanceOf(int body) {
+        const double eye = ViewerDistance;  // the eye is on +x at the viewer distance
+        const TrailBuffer* t = body == 1 ? &TrailX1 : &TrailX2;
+        const TrailBuffer* y = body == 1 ? &TrailY1 : &TrailY2;
+        const TrailBuffer* z = body == 1 ? &TrailZ1 : &TrailZ2;
+        return std::hypot(t->At(0) - eye, y->At(0), z->At(0));
+    }
+};
+
+TEST_F(MarkerTest, BodiesSmallerThanFourPixelsBecomeMarkersAtTheirPlaces) {
+    const double sun = 6.96e8, earth = 6.37e6;  // the example's radii: 3.3 and 0.03 pixels across
+    struct Case {
+        const char* name;
+        double r1, r2;
+        std::int16_t always, hideSpheres;
+        double ratio;
+        bool marker1, marker2;
+    };
+    const double d1 = DistanceOf(1), d2 = DistanceOf(2);
+    const Case cases[] = {
+        {"Sun-Earth", sun, earth, -1, 0, 1, true, true},
+        {"switched off", sun, earth, 0, 0, 1, false, false},
+        {"spheres hidden", sun, earth, -1, -1, 1, false, false},
+        {"4.01 pixels stays a sphere", RadiusFor(4.01, d1), RadiusFor(3.99, d2), -1, 0, 1, false, true},
+        {"large spheres", 1e10, 3e9, -1, 0, 1, false, false},
+        {"radius 0, a test particle", 0, 3e9, -1, 0, 1, true, false},
+        // On a screen scaled by two the marker and the limit are 8 device pixels.
+        {"scaled screen", RadiusFor(7.9, d1), RadiusFor(8.1, d2), -1, 0, 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim.Radius[1] = c.r1;
+        Sim.Radius[2] = c.r2;
+        AlwaysShowBodies = c.always;
+        HideSpheres = c.hideSpheres;
+        ViewPixelRatio = c.ratio;
+        Build();
+        const auto markers = scenetest::Markers();
+        const auto spheres = scenetest::Spheres();
+        std::vector<std::array<double, 3>> markedAt, sphereAt;
+        for (const auto& m : markers) {
+            markedAt.push_back(m.at);
+            EXPECT_EQ(m.size, 4 * c.ratio);
+            EXPECT_EQ(m.colour, (std::array<double, 4>{1, 1, 1, 1}));  // no texture: white
+        }
+        for (const auto& s : spheres) sphereAt.push_back(s.at);
+        std::vector<std::array<double, 3>> wantMarked, wantSphere;
+        for (int b = 1; b <= 2; ++b) {
+            if (c.hideSpheres != 0) continue;
+            const std::array<double, 3> at = b == 1 ? std::array<double, 3>{TrailX1.At(0), TrailY1.At(0), TrailZ1.At(0)}
+                                                    : std::array<double, 3>{TrailX2.At(0), TrailY2.At(0), TrailZ2.At(0)};
+            ((b == 1 ? c.marker1 : c.marker2) ? wantMarked : wantSphere).push_back(at);
+        }
+        EXPECT_EQ(markedAt, wantMarked);
+        EXPECT_EQ(sphereAt, wantSphere);
+    }
+}
+
+TEST_F(MarkerTest, AMarkerLeavesTheSphereStateAsItFoundIt) {
+    Sim.Radius[1] = 0;     // a marker
+    Sim.Radius[2] = 3e9;   // then a sphere
+    Sim.TexId[2] = 22;
+    Build();
+    const auto& ev = Events();
+    const std::size_t begin = scenetest::IndexOf(Event::Begin);
+    ASSERT_NE(begin, std::size_t(-1));
+    ASSERT_EQ(ev[begin].a, unsigned(GL_POINTS));
+    const std::size_t sphere = scenetest::IndexOf(Event::Sphere);
+    ASSERT_NE(sphere, std::size_t(-1));
+    ASSERT_GT(sphere, begin);
+    // Flat and round while the point is drawn ...
+    std::map<unsigned, bool> on;
+    std::array<double, 4> colour{};
+    unsigned source = 0, destination = 0;
+    double size = 0, depthFar = 1;
+    auto replay = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Event& e = ev[i];
+            if (e.op == Event::Enable) on[e.a] = true;
+            if (e.op == Event::Disable) on[e.a] = false;
+            if (e.op == Event::Color) colour = e.v;
+            if (e.op == Event::PointSize) size = e.v[0];
+            if (e.op == Event::DepthRange) {
+                EXPECT_EQ(e.v[0], 0.0);
+                depthFar = e.v[1];
+            }
+            if (e.op == Event::BlendFunc) {
+                source = e.a;
+                destination = e.b;
+            }
+        }
+    };
+    replay(0, begin);
+    EXPECT_FALSE(on[GL_LIGHTING]);
+    EXPECT_FALSE(on[GL_TEXTURE_2D]);
+    EXPECT_TRUE(on[GL_POINT_SMOOTH]);
+    EXPECT_TRUE(on[GL_BLEND]);
+    EXPECT_EQ(source, unsigned(GL_SRC_ALPHA));
+    EXPECT_EQ(destination, unsigned(GL_ONE_MINUS_SRC_ALPHA));
+    EXPECT_EQ(size, 4.0);
+    // (a hair nearer than its place, so it covers its own trail and line ends)
+    EXPECT_LT(depthFar, 1.0);
+    EXPECT_GT(depthFar, 0.9999);
+    // ... and the next sphere is white, lit and textured as ever, with the
+    // blending InitGL set up.
+    replay(begin, sphere);
+    EXPECT_TRUE(on[GL_LIGHTING]);
+    EXPECT_TRUE(on[GL_TEXTURE_2D]);
+    EXPECT_FALSE(on[GL_POINT_SMOOTH]);
+    EXPECT_FALSE(on[GL_BLEND]);
+    EXPECT_EQ(source, unsigned(GL_SRC_COLOR));
+    EXPECT_EQ(destination, unsigned(GL_ONE));
+    EXPECT_EQ(size, 1.0);
+    EXPECT_EQ(depthFar, 1.0);
+    EXPECT_EQ(colour, (std::array<double, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(scenetest::Spheres().at(0).texture, 22u);
+}
+
+TEST_F(MarkerTest, SphereWidthFollowsTheViewport) {
+    // A sphere of radius 3 whose centre is 5 away spans tan(asin(3/5)) = 3/4
+    // of the half field on either side; with 90 degrees, 3/4 of the height.
+    FieldOfView = 90;
+    ViewportHeight = 400;
+    EXPECT_NEAR(SpherePixelDiameter(3, 5), 300, 1e-9);
+    ViewportHeight = 800;
+    EXPECT_NEAR(SpherePixelDiameter(3, 5), 600, 1e-9);
+    EXPECT_EQ(SpherePixelDiameter(0, 5), 0);
+    EXPECT_EQ(SpherePixelDiameter(3, 3), std::numeric_limits<double>::infinity());  // the eye on its surface
+    EXPECT_EQ(SpherePixelDiameter(3, 1), std::numeric_limits<double>::infinity());  // or inside
 }
 
 // ------------------------------------------------------------ camera
