@@ -6,10 +6,15 @@
 #include <cmath>
 #include <csignal>
 #include <limits>
+#include <map>
+#include <set>
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include "batch/options.h"
+#include "batch/summary.h"
+#include "batch/sweep.h"
 #include "project/numbers.h"
 
 #ifndef ZV_VERSION
@@ -121,6 +126,18 @@ std::string FinalState(const std::string& project, const BatchStart& start, cons
     return o;
 }
 
+// The final state to the last bit: 21 significant digits and %La.
+std::string ExactState(const BatchStart& start, const SimLocals& s) {
+    std::string o = "\nexact (21 significant digits, and the 80-bit value as %La)\n";
+    const std::pair<const char*, long double> rows[] = {
+        {"time", s.ElapsedTime}, {"x1", s.X1}, {"y1", s.Y1}, {"z1", s.Z1}, {"vx1", s.VX1}, {"vy1", s.VY1},
+        {"vz1", s.VZ1},          {"x2", s.X2}, {"y2", s.Y2}, {"z2", s.Z2}, {"vx2", s.VX2}, {"vy2", s.VY2},
+        {"vz2", s.VZ2},          {"dt", start.Locals.dt}, {"m1", start.M1}, {"m2", start.M2}};
+    for (const auto& [name, v] : rows)
+        o += "  " + Padded(name, 6) + Padded(TwentyOneDigits(v), 28) + HexLongDouble(v) + "\n";
+    return o;
+}
+
 std::string Summary(const RunReport& r) {
     std::string o = "\nsummary\n";
     o += "  steps done        " + Whole(r.StepsDone) + "\n";
@@ -169,7 +186,8 @@ std::string Summary(const RunReport& r) {
 
 }  // namespace
 
-BatchStart StartFromProject(const ProjectValues& project, std::optional<long double> dt) {
+BatchStart StartFromProject(const ProjectValues& project, std::optional<long double> dt,
+                            std::span<const StartOverride> overrides) {
     BatchStart b;
     SimLocals& s = b.Locals;
     const ProjectBody& p1 = project.Body[1];
@@ -190,6 +208,12 @@ BatchStart StartFromProject(const ProjectValues& project, std::optional<long dou
     s.VZ2 = ThroughField(p2.VZ, kBodyMask);
     b.M2 = ThroughField(p2.M, kBodyMask);
     b.RO2 = ThroughField(p2.RO, kBodyMask);
+    s.dt = dt ? *dt : ThroughField(project.dt, kShortMask);
+    for (const StartOverride& o : overrides) {
+        long double* const target[kStartFields] = {&s.dt, &s.X1, &s.Y1, &s.Z1, &s.VX1, &s.VY1, &s.VZ1, &b.M1, &b.RO1,
+                                                   &s.X2, &s.Y2, &s.Z2, &s.VX2, &s.VY2, &s.VZ2, &b.M2, &b.RO2};
+        *target[static_cast<int>(o.Field)] = o.Value;
+    }
     if (b.RO1 == 0) {
         b.Warnings.push_back(std::string("body 1: ") + kDensityMessage);
         b.RO1 = 1;
@@ -199,7 +223,6 @@ BatchStart StartFromProject(const ProjectValues& project, std::optional<long dou
         b.RO2 = 1;
     }
 
-    s.dt = dt ? *dt : ThroughField(project.dt, kShortMask);
     if (s.dt == 0) s.dt = 1;
     const ForceCoefficients k = ComputeForceCoefficients(b.M1, b.M2);
     s.K1 = k.K1;
@@ -295,9 +318,59 @@ RunReport Integrate(const BatchStart& start, const RunSettings& settings, CsvOut
     return r;
 }
 
+namespace {
+
+// Seconds as the progress line shows the time left.
+std::string Duration(double seconds) {
+    const long long s = static_cast<long long>(seconds + 0.5);
+    if (s < 60) return Whole(s) + " s";
+    if (s < 600) return Whole(s / 60) + " min " + (s % 60 < 10 ? "0" : "") + Whole(s % 60) + " s";
+    if (s < 3600) return Whole(s / 60) + " min";
+    return Whole(s / 3600) + " h " + (s % 3600 / 60 < 10 ? "0" : "") + Whole(s % 3600 / 60) + " min";
+}
+
+std::string Count(long double n, bool whole) {
+    if (whole && n < 1e15L) return Whole(static_cast<long long>(n));
+    return Text(n, kShortMask);
+}
+
+// One run of a command, from its start to its outputs.
+struct RunOutcome {
+    std::vector<StartOverride> Point;
+    BatchStart Start;
+    RunReport Report;
+    long long Steps = 0;        // asked for
+    std::string CsvProblem;     // "" or why the trajectory CSV was not written
+    std::string CsvKept;        // "; the CSV holds ..." for an early end
+};
+
+}  // namespace
+
+std::string ProgressLine(long long runsDone, long long runs, long double stepsDone, long double steps,
+                         double seconds) {
+    std::string line;
+    if (runs > 0) line += "runs " + Whole(runsDone) + "/" + Whole(runs) + ", ";
+    line += Count(stepsDone, runs == 0) + " of " + Count(steps, runs == 0) + " steps (" +
+            Fixed1(steps > 0 ? double(100 * stepsDone / steps) : 100.0) + "%), ";
+    const double rate = seconds > 0 ? double(stepsDone) / seconds : 0;
+    line += Text(rate, kShortMask) + " steps/s, ";
+    if (rate > 0) line += Duration(double(steps - stepsDone) / rate) + " left";
+    else line += "time left unknown";
+    return line;
+}
+
 int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std::FILE* err, bool progress,
                     const std::atomic<int>* stop) {
+    std::size_t shownWidth = 0;  // of the progress line on the terminal
+    auto clearProgress = [&] {
+        if (shownWidth == 0) return;
+        std::string blank(shownWidth + 2, ' ');  // "\r", blanks over the line, "\r"
+        blank.front() = blank.back() = '\r';
+        Print(err, blank);
+        shownWidth = 0;
+    };
     auto complain = [&](const std::string& message, int status) {
+        clearProgress();
         Print(err, "zorvant-batch: " + message + "\n");
         std::fflush(err);
         return status;
@@ -318,112 +391,317 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
     ProjectValues project;
     if (std::string e = LoadProjectFile(o.Project, project); !e.empty())
         return complain("cannot read project '" + o.Project + "': " + e, 2);
-    BatchStart start = StartFromProject(project, o.Dt);
-    for (const std::string& w : start.Warnings) complain(w, 0);
-    if (!start.Error.empty()) return complain(start.Error, 2);
 
-    long long steps = 0;
-    if (o.Steps) {
-        steps = *o.Steps;
-    } else if (auto n = StepsForDuration(*o.Time, start.Locals.dt)) {
-        steps = *n;
-    } else {
-        return complain("--time " + Text(*o.Time, kShortMask) + " s is too many steps of " +
-                            Text(start.Locals.dt, kShortMask) + " s",
+    const bool sweep = !o.Vary.empty();
+    const SweepGrid grid(o.Vary);
+    const RunRange range = ShardRange(grid.Runs(), o.ShardK, o.ShardN);
+    std::vector<StartField> varied;
+    bool positionVaried = false;
+    for (const SweepAxis& a : o.Vary) {
+        varied.push_back(a.Field);
+        const std::string_view n = StartFieldName(a.Field);
+        positionVaried = positionVaried || n[0] == 'X' || n[0] == 'Y' || n[0] == 'Z';
+    }
+
+    // The start without the sweep's values: its warnings once, and its error
+    // when no varied value can mend it.
+    const BatchStart base = StartFromProject(project, o.Dt, o.Set);
+    std::set<std::string> warned;
+    for (const std::string& w : base.Warnings) {
+        complain(w, 0);
+        warned.insert(w);
+    }
+    if (!base.Error.empty() && !positionVaried) return complain(base.Error, 2);
+
+    // Steps a run: every run has the same length, in steps or in time.
+    auto stepsFor = [&](long double dt) -> std::optional<long long> {
+        if (o.Steps) return *o.Steps;
+        return StepsForDuration(*o.Time, dt);
+    };
+    auto tooMany = [&](long double dt) {
+        return complain("--time " + Text(*o.Time, kShortMask) + " s is too many steps of " + Text(dt, kShortMask) +
+                            " s",
                         2);
-    }
-    const long long every = o.Every ? *o.Every : DefaultEvery(steps);
-
-    CsvOutput csv;
-    const bool writeCsv = o.Csv.has_value();
-    if (writeCsv && *o.Csv != "-" && SameFile(*o.Csv, o.Project))
-        return complain("the CSV would replace the project file '" + o.Project + "'", 2);
-    if (writeCsv) {
-        if (std::string e = csv.Open(*o.Csv); !e.empty()) return complain(e, 2);
-        csv.Header(EnergyKindFor(start.M1, start.M2));
-    }
-    std::FILE* report = writeCsv && csv.ToStandardOutput() ? err : out;
-
-    RunSettings settings;
-    settings.Steps = steps;
-    settings.Every = every;
-    settings.Stop = stop;
-    std::size_t shownWidth = 0;
-    const auto began = std::chrono::steady_clock::now();
-    auto lastShown = began;
-    if (progress) {
-        settings.Progress = [&](long long done) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - lastShown < std::chrono::milliseconds(250)) return;
-            lastShown = now;
-            const double seconds = std::chrono::duration<double>(now - began).count();
-            std::string line = "\r";
-            line += Whole(done) + " of " + Whole(steps) + " steps (" +
-                    Fixed1(steps > 0 ? 100.0 * double(done) / double(steps) : 100.0) + "%), " +
-                    Text(seconds > 0 ? double(done) / seconds : 0, kShortMask) + " steps/s";
-            const std::size_t width = line.size();
-            if (width < shownWidth) line.append(shownWidth - width, ' ');
-            shownWidth = std::max(shownWidth, width);
-            Print(err, line);
-            std::fflush(err);
-        };
-    }
-
-    const RunReport r = Integrate(start, settings, writeCsv ? &csv : nullptr);
-    if (shownWidth > 0) {
-        std::string blank(shownWidth + 2, ' ');  // "\r", blanks over the line, "\r"
-        blank.front() = blank.back() = '\r';
-        Print(err, blank);
-        std::fflush(err);
-    }
-
-    int status = 0;
-    std::string csvProblem;
-    if (writeCsv) {
-        if (r.End == RunEnd::OutputFailed) {
-            csvProblem = csv.Error();
-            csv.Abandon();
-        } else {
-            csvProblem = csv.Commit();
+    };
+    std::size_t dtAxis = o.Vary.size();
+    for (std::size_t i = 0; i < o.Vary.size(); ++i)
+        if (o.Vary[i].Field == StartField::Dt) dtAxis = i;
+    long double totalSteps = 0;
+    if (dtAxis == o.Vary.size() || o.Steps) {
+        const auto n = stepsFor(base.Locals.dt);
+        if (!n) return tooMany(base.Locals.dt);
+        totalSteps = static_cast<long double>(*n) * static_cast<long double>(range.Count());
+    } else {
+        for (long long i = range.First; i < range.Last; ++i) {
+            long double dt = AxisValue(o.Vary[dtAxis], grid.Coordinate(i, dtAxis));
+            if (dt == 0) dt = 1;
+            const auto n = stepsFor(dt);
+            if (!n) return tooMany(dt);
+            totalSteps += static_cast<long double>(*n);
         }
     }
 
-    Print(report, FinalState(o.Project, start, r, steps));
-    Print(report, Summary(r));
-    std::fflush(report);
+    // Outputs: refused before anything runs when they cannot be written.
+    if (o.Csv && o.Summary && *o.Csv == "-" && *o.Summary == "-")
+        return complain("--csv and --summary cannot both go to standard output", 2);
+    auto csvNameFor = [&](long long index) { return ExpandRunPattern(*o.Csv, index); };
+    auto refusesProject = [&](const std::string& name) { return name != "-" && SameFile(name, o.Project); };
+    CsvOutput singleCsv;  // a single run's, opened here
+    if (o.Csv && range.Count() > 0) {
+        const std::string first = csvNameFor(range.First);
+        if (refusesProject(first)) return complain("the CSV would replace the project file '" + o.Project + "'", 2);
+        if (std::string e = singleCsv.Open(first); !e.empty()) return complain(e, 2);
+        if (sweep) singleCsv.Abandon();  // each run opens its own
+        else singleCsv.Header(EnergyKindFor(base.M1, base.M2));
+    }
+    const std::optional<std::string> summaryName = o.Summary ? o.Summary : sweep ? std::optional<std::string>("-")
+                                                                                : std::nullopt;
+    OutputFile summary("summary");
+    SummaryFormat format;
+    format.JsonLines = summaryName && SummaryIsJsonLines(*summaryName);
+    format.Exact = o.Exact;
+    format.Varied = varied;
+    if (summaryName) {
+        if (refusesProject(*summaryName))
+            return complain("the summary would replace the project file '" + o.Project + "'", 2);
+        if (std::string e = summary.Open(*summaryName); !e.empty()) return complain(e, 2);
+        summary.Write(SummaryHeader(format));
+    }
+    std::FILE* report = (o.Csv && *o.Csv == "-") || (summaryName && *summaryName == "-") ? err : out;
 
-    const std::string kept =
-        writeCsv && !csv.ToStandardOutput() ? "; the CSV holds the rows up to step " + Whole(r.StepsDone) : "";
-    switch (r.End) {
-    case RunEnd::Complete:
-        break;
-    case RunEnd::Stopped: {
-        const int sig = stop ? stop->load() : 0;
-        const char* name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a stop request";
-        status = sig > 0 && sig < 64 ? 128 + sig : 130;
-        complain(std::string("stopped by ") + name + " after " + Whole(r.StepsDone) + " of " + Whole(steps) +
-                     " steps" + (csvProblem.empty() ? kept : ""),
-                 0);
-        break;
+    // The runs. A stop request, or a summary that can no longer be written,
+    // halts them; the runs under way end at their next test of the flag.
+    std::atomic<int> halt{0};
+    std::atomic<long long> stepsDone{0}, runsDone{0};
+    auto work = [&](long long index) {
+        RunOutcome r;
+        r.Point = grid.Point(index);
+        std::vector<StartOverride> given = o.Set;
+        given.insert(given.end(), r.Point.begin(), r.Point.end());
+        r.Start = StartFromProject(project, o.Dt, given);
+        r.Steps = stepsFor(r.Start.Locals.dt).value_or(0);  // checked above
+        if (!r.Start.Error.empty()) {
+            r.Report.End = RunEnd::CannotStart;
+            r.Report.Final = r.Start.Locals;
+            r.Report.LargestEnergyError = kNaN;
+            r.Report.LargestMomentumDrift = kNaN;
+            runsDone.fetch_add(1, std::memory_order_relaxed);
+            stepsDone.fetch_add(r.Steps, std::memory_order_relaxed);
+            return r;
+        }
+        CsvOutput ownCsv;
+        CsvOutput* csv = nullptr;
+        if (o.Csv && !sweep) {
+            csv = &singleCsv;
+        } else if (o.Csv) {
+            const std::string name = csvNameFor(index);
+            std::string e = refusesProject(name) ? "the CSV would replace the project file '" + o.Project + "'"
+                                                 : ownCsv.Open(name);
+            if (!e.empty()) {
+                r.CsvProblem = e;
+                r.Report.End = RunEnd::OutputFailed;
+                r.Report.Final = r.Start.Locals;
+                r.Report.LargestEnergyError = kNaN;
+                r.Report.LargestMomentumDrift = kNaN;
+                runsDone.fetch_add(1, std::memory_order_relaxed);
+                stepsDone.fetch_add(r.Steps, std::memory_order_relaxed);
+                return r;
+            }
+            ownCsv.Header(EnergyKindFor(r.Start.M1, r.Start.M2));
+            csv = &ownCsv;
+        }
+        RunSettings settings;
+        settings.Steps = r.Steps;
+        settings.Every = o.Every ? *o.Every : DefaultEvery(r.Steps);
+        settings.Stop = &halt;
+        long long counted = 0;
+        settings.Progress = [&](long long done) {
+            stepsDone.fetch_add(done - counted, std::memory_order_relaxed);
+            counted = done;
+        };
+        r.Report = Integrate(r.Start, settings, csv);
+        if (csv) {
+            if (r.Report.End == RunEnd::OutputFailed) {
+                r.CsvProblem = csv->Error();
+                csv->Abandon();
+            } else {
+                r.CsvProblem = csv->Commit();
+            }
+            if (!r.CsvProblem.empty() && csv->Renames()) r.CsvProblem += "; no CSV was written";
+            if (!csv->ToStandardOutput())
+                r.CsvKept = "; the CSV holds the rows up to step " + Whole(r.Report.StepsDone);
+        }
+        // A stopped run counts its steps, not the ones it was asked for.
+        stepsDone.fetch_add((r.Report.End == RunEnd::Stopped ? r.Report.StepsDone : r.Steps) - counted,
+                            std::memory_order_relaxed);
+        runsDone.fetch_add(1, std::memory_order_relaxed);
+        return r;
+    };
+
+    std::optional<RunOutcome> single;
+    long long delivered = 0, stepsTotalDone = 0;
+    std::map<RunEnd, long long> ends;
+    std::vector<std::string> csvProblems;
+    auto deliver = [&](long long index, RunOutcome&& r) {
+        for (const std::string& w : r.Start.Warnings)
+            if (warned.insert(w).second) complain(w, 0);
+        if (summaryName) {
+            SummaryEntry e;
+            e.Index = index;
+            e.Point = r.Point;
+            e.End = r.Report.End;
+            e.Report = &r.Report;
+            std::string row = SummaryRow(format, e);
+            summary.Write(row);
+            if (summary.Failed()) halt.store(-1, std::memory_order_relaxed);
+        }
+        if (!r.CsvProblem.empty()) {
+            csvProblems.push_back(r.CsvProblem);
+            if (sweep) complain("run " + Whole(index) + ": " + r.CsvProblem, 0);
+        }
+        ++ends[r.Report.End];
+        ++delivered;
+        stepsTotalDone += r.Report.StepsDone;
+        if (!sweep) single = std::move(r);
+    };
+
+    const bool showProgress = progress && !o.Quiet;
+    std::size_t columns = 0;
+    if (showProgress) {
+        struct winsize ws {};
+        if (::ioctl(::fileno(err), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1) columns = ws.ws_col - 1;
     }
-    case RunEnd::Coincident:
-        status = 3;
-        complain("the two bodies reached the same position after step " + Whole(r.StepsDone) + " of " +
-                     Whole(steps) + "; the run ended there" + (csvProblem.empty() ? kept : ""),
-                 0);
-        break;
-    case RunEnd::NotFinite:
-        status = 3;
-        complain("the distance between the two bodies became infinite or not a number after step " +
-                     Whole(r.StepsDone) + " of " + Whole(steps) + "; the run ended there" +
-                     (csvProblem.empty() ? kept : ""),
-                 0);
-        break;
-    case RunEnd::OutputFailed:
-        break;
+    const auto began = std::chrono::steady_clock::now();
+    bool drawing = false;
+    auto tick = [&] {
+        if (stop && stop->load(std::memory_order_relaxed) != 0 && halt.load(std::memory_order_relaxed) == 0)
+            halt.store(stop->load(std::memory_order_relaxed), std::memory_order_relaxed);
+        if (!showProgress) return;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const long double done = static_cast<long double>(stepsDone.load(std::memory_order_relaxed));
+        // Only for work of more than about 2 s: judged from the first half second.
+        if (!drawing) {
+            if (seconds < 0.5) return;
+            const double rate = double(done) / seconds;
+            if (rate > 0 && seconds + double(totalSteps - done) / rate < 2) return;
+            drawing = true;
+        }
+        std::string line = ProgressLine(runsDone.load(std::memory_order_relaxed), sweep ? range.Count() : 0, done,
+                                        totalSteps, seconds);
+        if (columns > 0 && line.size() > columns) line.resize(columns);
+        const std::size_t width = line.size();
+        if (width < shownWidth) line.append(shownWidth - width, ' ');
+        shownWidth = std::max(shownWidth, width);
+        Print(err, "\r" + line);
+        std::fflush(err);
+    };
+
+    ParallelRuns<RunOutcome> runs;
+    runs.Work = work;
+    runs.Deliver = deliver;
+    runs.Tick = tick;
+    const int jobs = static_cast<int>(std::min<long long>(o.Jobs.value_or(UsableProcessors()), 1 << 16));
+    RunInParallel(range, sweep ? jobs : 1, &halt, runs);
+    tick();  // a stop that came with the last run
+    clearProgress();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+    std::string summaryProblem;
+    if (summaryName) {
+        summaryProblem = summary.Commit();
+        if (!summaryProblem.empty() && summary.Renames()) summaryProblem += "; no summary was written";
     }
-    if (!csvProblem.empty()) {
-        complain(csvProblem + (csv.Renames() ? "; no CSV was written" : ""), 0);
+    const int signal = stop ? stop->load() : 0;
+    auto stoppedBy = [&] {
+        const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a stop request";
+        return std::string("stopped by ") + name;
+    };
+    const int stoppedStatus = signal > 0 && signal < 64 ? 128 + signal : 130;
+
+    int status = 0;
+    if (!sweep) {
+        // A single run: its final state and summary, as always.
+        if (!single) return complain("the run did not take place", 1);
+        const RunOutcome& r = *single;
+        Print(report, FinalState(o.Project, r.Start, r.Report, r.Steps));
+        if (o.Exact) Print(report, ExactState(r.Start, r.Report.Final));
+        Print(report, Summary(r.Report));
+        std::fflush(report);
+        const std::string kept = r.CsvProblem.empty() ? r.CsvKept : "";
+        switch (r.Report.End) {
+        case RunEnd::Complete:
+        case RunEnd::OutputFailed:
+        case RunEnd::CannotStart:
+            break;
+        case RunEnd::Stopped:
+            status = stoppedStatus;
+            complain(stoppedBy() + " after " + Whole(r.Report.StepsDone) + " of " + Whole(r.Steps) + " steps" + kept,
+                     0);
+            break;
+        case RunEnd::Coincident:
+            status = 3;
+            complain("the two bodies reached the same position after step " + Whole(r.Report.StepsDone) + " of " +
+                         Whole(r.Steps) + "; the run ended there" + kept,
+                     0);
+            break;
+        case RunEnd::NotFinite:
+            status = 3;
+            complain("the distance between the two bodies became infinite or not a number after step " +
+                         Whole(r.Report.StepsDone) + " of " + Whole(r.Steps) + "; the run ended there" + kept,
+                     0);
+            break;
+        }
+        if (!r.CsvProblem.empty()) {
+            complain(r.CsvProblem, 0);
+            status = 1;
+        }
+    } else {
+        std::string o2;
+        o2 += "project       " + o.Project + "\n";
+        if (dtAxis == o.Vary.size()) o2 += "dt            " + Text(base.Locals.dt, kShortMask) + " s\n";
+        o2 += o.Steps ? "steps         " + Whole(*o.Steps) + " a run\n"
+                      : "time          " + Text(*o.Time, kShortMask) + " s a run\n";
+        for (const StartOverride& s : o.Set)
+            o2 += "set           " + std::string(StartFieldName(s.Field)) + " = " + ExactShortest(s.Value) + "\n";
+        for (const SweepAxis& a : o.Vary)
+            o2 += "vary          " + std::string(StartFieldName(a.Field)) + " from " + ExactShortest(a.From) +
+                  " to " + ExactShortest(a.To) + ", " + Whole(a.Count) + (a.Count == 1 ? " value" : " values") +
+                  (a.Count < 3 ? "" : a.Geometric ? " in a constant ratio" : " evenly spaced") + "\n";
+        o2 += "runs          " + Whole(delivered) + " of " + Whole(range.Count());
+        if (o.ShardN > 1)
+            o2 += " (shard " + Whole(o.ShardK) + "/" + Whole(o.ShardN) + ": runs " + Whole(range.First) + " to " +
+                  Whole(range.Last - 1) + " of " + Whole(grid.Runs()) + ")";
+        o2 += ", " + Whole(std::min<long long>(jobs, std::max<long long>(range.Count(), 1))) +
+              (jobs == 1 ? " thread\n" : " threads\n");
+        std::string ended;
+        for (const auto& [end, n] : ends) ended += (ended.empty() ? "" : ", ") + Whole(n) + " " + RunEndName(end);
+        o2 += "ended         " + (ended.empty() ? std::string("-") : ended) + "\n";
+        o2 += "steps done    " + Whole(stepsTotalDone) + "\n";
+        o2 += "time          " + Fixed1(seconds) + " s";
+        if (seconds > 0 && stepsTotalDone > 0)
+            o2 += ", " + Text(double(stepsTotalDone) / seconds, kShortMask) + " steps per second";
+        o2 += "\n";
+        if (summaryName) o2 += "summary       " + (*summaryName == "-" ? "standard output" : *summaryName) + "\n";
+        Print(report, o2);
+        std::fflush(report);
+
+        const long long early = ends[RunEnd::Coincident] + ends[RunEnd::NotFinite] + ends[RunEnd::CannotStart];
+        if (ends[RunEnd::Stopped] > 0 || (signal != 0 && delivered < range.Count())) {
+            status = stoppedStatus;
+            complain(stoppedBy() + " after " + Whole(delivered) + " of " + Whole(range.Count()) +
+                         " runs; the summary holds a row for each run begun",
+                     0);
+        } else if (early > 0) {
+            status = 3;
+            complain(Whole(early) + (early == 1 ? " run" : " runs") +
+                         " did not complete: the bodies met or their distance became infinite (see the summary's "
+                         "end column)",
+                     0);
+        }
+        if (!csvProblems.empty()) status = 1;
+    }
+    if (!summaryProblem.empty()) {
+        complain(summaryProblem, 0);
         status = 1;
     }
     return status;

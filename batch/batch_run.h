@@ -13,6 +13,7 @@
 
 #include "batch/csv_output.h"
 #include "batch/orbit.h"
+#include "batch/start_values.h"
 #include "project/project_file.h"
 #include "simulation/step.h"
 
@@ -27,7 +28,13 @@ struct BatchStart {
     std::string Error;                // "" when the run can start
 };
 // dt, when given, replaces the project's time step as a typed value would.
-BatchStart StartFromProject(const ProjectValues& project, std::optional<long double> dt);
+// Then each override replaces its value as given, at full precision (a dt
+// of 0 still becomes 1, a density of 0 still 1 with the warning).
+BatchStart StartFromProject(const ProjectValues& project, std::optional<long double> dt,
+                            std::span<const StartOverride> overrides);
+inline BatchStart StartFromProject(const ProjectValues& project, std::optional<long double> dt) {
+    return StartFromProject(project, dt, {});
+}
 
 enum class RunEnd {
     Complete,      // every step asked for was done
@@ -35,6 +42,7 @@ enum class RunEnd {
     Coincident,    // the bodies met: the state is the last step that could be computed
     NotFinite,     // their distance became infinite or not a number
     OutputFailed,  // the CSV could not be written
+    CannotStart,   // a sweep's point whose bodies are at one place (or infinitely apart): no step done
 };
 
 struct RunSettings {
@@ -65,6 +73,11 @@ struct RunReport {
 // flag is raised or the step cannot go on. Writes a row for step 0, every
 // Every steps and for the final state (once), when csv is given.
 RunReport Integrate(const BatchStart& start, const RunSettings& settings, CsvOutput* csv);
+
+// The progress line (without "\r"): runs done of runs when runs > 0 (a
+// sweep), steps done of steps, percent, steps per second and the time left.
+std::string ProgressLine(long long runsDone, long long runs, long double stepsDone, long double steps,
+                         double seconds);
 
 // The whole command: arguments after the program name; the final state and
 // the summary go to out (to err when the CSV goes to standard output),

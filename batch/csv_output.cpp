@@ -1,38 +1,6 @@
 #include "batch/csv_output.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
-#include <locale.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-constexpr std::size_t kFlushAt = std::size_t(1) << 16;
-
-locale_t CLocale() {
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return loc;
-}
-
-// The system's reason for an error number, in English whatever the locale.
-std::string Reason(int err) {
-    if (locale_t c = CLocale()) return strerror_l(err, c);
-    return "error " + std::to_string(err);
-}
-
-mode_t CurrentUmask() {
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-}
-
-}  // namespace
 
 std::string ShortestDouble(double value) {
     char buf[40];
@@ -40,141 +8,13 @@ std::string ShortestDouble(double value) {
     return std::string(buf, r.ptr);
 }
 
-CsvOutput::~CsvOutput() {
-    if (ownsFd_) Abandon();
-}
-
-std::string CsvOutput::Open(const std::string& path) {
-    buffer_.reserve(kFlushAt + 1024);
-    if (path == "-") {
-        fd_ = 1;
-        shown_ = "standard output";
-        return "";
-    }
-    shown_ = path;
-    auto fail = [&](int err) { return "cannot write CSV '" + shown_ + "': " + Reason(err); };
-
-    // Replace what a symbolic link points at, not the link.
-    target_ = path;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target_ = real;
-            std::free(real);
-        }
-    }
-    mode_t mode = 0666 & ~CurrentUmask();
-    if (::stat(target_.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(EISDIR);
-        if (!S_ISREG(st.st_mode)) {
-            // A pipe, a terminal, a device: nothing to rename, write straight in.
-            fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            if (fd_ < 0) return fail(errno);
-            ownsFd_ = true;
-            return "";
-        }
-        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
-        mode = st.st_mode & 07777;
-    }
-    const std::size_t slash = target_.rfind('/');
-    if (slash != std::string::npos && slash + 1 == target_.size()) return fail(EISDIR);
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-
-    std::string pattern = folder + "/." + base + ".partial-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) return fail(errno);
-    temp_ = name.data();
-    ownsFd_ = true;
-    renames_ = true;
-    (void)::fchmod(fd_, mode);
-    return "";
-}
-
 void CsvOutput::Header(EnergyKind kind) {
-    buffer_ += TrajectoryCsvHeader(kind);
-    Flush();
+    file_.Write(TrajectoryCsvHeader(kind));
+    file_.Flush();
 }
 
 void CsvOutput::Row(long long step, const SimLocals& s, const Invariants& inv, long double relativeEnergyError) {
-    if (error_ != 0) return;
-    AppendTrajectoryCsvRow(buffer_, step, s, inv, relativeEnergyError);
-    if (buffer_.size() >= kFlushAt) Flush();
-}
-
-void CsvOutput::Flush() {
-    if (error_ != 0 || fd_ < 0) {
-        buffer_.clear();
-        return;
-    }
-    const char* p = buffer_.data();
-    std::size_t left = buffer_.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error_ = n == 0 ? EIO : errno;
-            break;
-        }
-        p += n;
-        left -= std::size_t(n);
-    }
-    buffer_.clear();
-}
-
-std::string CsvOutput::Error() const {
-    return error_ == 0 ? "" : "cannot write CSV '" + shown_ + "': " + Reason(error_);
-}
-
-std::string CsvOutput::Commit() {
-    Flush();
-    if (error_ != 0) {
-        const std::string e = Error();
-        Abandon();
-        return e;
-    }
-    if (!ownsFd_) return "";  // standard output stays open for the summary's sake
-    if (temp_.empty()) {
-        const int r = ::close(fd_);
-        fd_ = -1;
-        ownsFd_ = false;
-        if (r != 0) {
-            error_ = errno;
-            return Error();
-        }
-        return "";
-    }
-    if (::fsync(fd_) != 0) error_ = errno;
-    if (::close(fd_) != 0 && error_ == 0) error_ = errno;
-    fd_ = -1;
-    ownsFd_ = false;
-    if (error_ == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) error_ = errno;
-    if (error_ != 0) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
-        return Error();
-    }
-    temp_.clear();
-    // Make the new name itself durable; the data already is.
-    const std::size_t slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return "";
-}
-
-void CsvOutput::Abandon() {
-    buffer_.clear();
-    if (ownsFd_ && fd_ >= 0) ::close(fd_);
-    if (ownsFd_) fd_ = -1;
-    ownsFd_ = false;
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
-    }
+    if (file_.Failed()) return;
+    AppendTrajectoryCsvRow(file_.Buffer(), step, s, inv, relativeEnergyError);
+    file_.Written();
 }

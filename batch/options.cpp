@@ -60,7 +60,110 @@ std::string CheckDecimal(std::string_view name, std::string_view text, long doub
     return "";
 }
 
+bool EndsWithNoCase(std::string_view s, std::string_view end) {
+    if (s.size() < end.size()) return false;
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        char c = s[s.size() - end.size() + i];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c != end[i]) return false;
+    }
+    return true;
+}
+
+const char* kNameList = "dt, X1, Y1, Z1, VX1, VY1, VZ1, M1, RO1 and the same with 2";
+
+// NAME=VALUE; the value in full precision. dt goes where --dt goes, so the
+// later of the two counts.
+std::string ParseSet(std::string_view v, BatchOptions& o) {
+    const std::size_t eq = v.find('=');
+    if (eq == std::string_view::npos) return "--set needs NAME=VALUE (got " + Quoted(v) + ")";
+    const std::string_view name = v.substr(0, eq), text = v.substr(eq + 1);
+    const auto field = StartFieldByName(name);
+    if (!field) return "--set: unknown name " + Quoted(name) + " (names: " + kNameList + ")";
+    const auto value = ReadExact(text);
+    const std::string shown(StartFieldName(*field));
+    if (!value) return "--set " + shown + " needs a finite number (got " + Quoted(text) + ")";
+    if (*field == StartField::Dt) {
+        o.Dt = *value;
+        return "";
+    }
+    for (StartOverride& s : o.Set)
+        if (s.Field == *field) {
+            s.Value = *value;
+            return "";
+        }
+    o.Set.push_back({*field, *value});
+    return "";
+}
+
+// NAME=[log:]FROM:TO:COUNT.
+std::string ParseVary(std::string_view v, SweepAxis& axis) {
+    const std::size_t eq = v.find('=');
+    if (eq == std::string_view::npos) return "--vary needs NAME=FROM:TO:COUNT (got " + Quoted(v) + ")";
+    const std::string_view name = v.substr(0, eq);
+    std::string_view spec = v.substr(eq + 1);
+    const auto field = StartFieldByName(name);
+    if (!field) return "--vary: unknown name " + Quoted(name) + " (names: " + kNameList + ")";
+    axis.Field = *field;
+    const std::string what = "--vary " + std::string(StartFieldName(*field));
+    if (spec.substr(0, 4) == "log:") {
+        axis.Geometric = true;
+        spec.remove_prefix(4);
+    }
+    const std::size_t c1 = spec.find(':');
+    const std::size_t c2 = c1 == std::string_view::npos ? c1 : spec.find(':', c1 + 1);
+    if (c2 == std::string_view::npos || spec.find(':', c2 + 1) != std::string_view::npos)
+        return what + " needs FROM:TO:COUNT (got " + Quoted(v.substr(eq + 1)) + ")";
+    const std::string_view from = spec.substr(0, c1), to = spec.substr(c1 + 1, c2 - c1 - 1),
+                           count = spec.substr(c2 + 1);
+    const auto f = ReadExact(from);
+    if (!f) return what + ": FROM needs a finite number (got " + Quoted(from) + ")";
+    const auto t = ReadExact(to);
+    if (!t) return what + ": TO needs a finite number (got " + Quoted(to) + ")";
+    long long n = 0;
+    if (!count.empty() && count[0] == '-') return what + ": COUNT must be at least 1 (got " + Quoted(count) + ")";
+    if (auto e = ParseCount("vary", count, true, n); !e.empty())
+        return what + ": COUNT needs a whole number (got " + Quoted(count) + ")";
+    if (n < 1) return what + ": COUNT must be at least 1 (got " + Quoted(count) + ")";
+    axis.From = *f;
+    axis.To = *t;
+    axis.Count = n;
+    if (!std::isfinite(*t - *f)) return what + ": the range from FROM to TO is too wide";
+    if (axis.Geometric && !((*f > 0 && *t > 0) || (*f < 0 && *t < 0)))
+        return what + ": log: needs FROM and TO of the same sign, neither 0";
+    return "";
+}
+
+// K/N with 1 <= K <= N.
+std::string ParseShard(std::string_view v, BatchOptions& o) {
+    const std::size_t slash = v.find('/');
+    long long k = 0, n = 0;
+    if (slash == std::string_view::npos || !ParseCount("shard", v.substr(0, slash), true, k).empty() ||
+        !ParseCount("shard", v.substr(slash + 1), true, n).empty())
+        return "--shard needs K/N, two whole numbers (got " + Quoted(v) + ")";
+    if (n < 1 || k < 1 || k > n) return "--shard needs 1 <= K <= N (got " + Quoted(v) + ")";
+    o.ShardK = k;
+    o.ShardN = n;
+    return "";
+}
+
 }  // namespace
+
+std::string ExpandRunPattern(std::string_view pattern, long long index) {
+    const std::string n = std::to_string(index);
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size();) {
+        if (pattern.substr(i, 3) == "{i}") {
+            out += n;
+            i += 3;
+        } else {
+            out += pattern[i++];
+        }
+    }
+    return out;
+}
+
+bool SummaryIsJsonLines(std::string_view name) { return EndsWithNoCase(name, ".jsonl"); }
 
 ParsedOptions ParseBatchOptions(std::span<const std::string_view> args) {
     ParsedOptions p;
@@ -87,6 +190,10 @@ ParsedOptions ParseBatchOptions(std::span<const std::string_view> args) {
             o.Help = true;
             continue;
         }
+        if (a == "-q") {
+            o.Quiet = true;
+            continue;
+        }
         if (a == "-V" || a == "--version") {
             o.Version = true;
             continue;
@@ -101,7 +208,15 @@ ParsedOptions ParseBatchOptions(std::span<const std::string_view> args) {
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        const bool known = name == "steps" || name == "time" || name == "dt" || name == "every" || name == "csv";
+        if (name == "exact" || name == "quiet") {
+            if (value) fail("--" + std::string(name) + " takes no value");
+            else if (name == "exact") o.Exact = true;
+            else o.Quiet = true;
+            continue;
+        }
+        const bool known = name == "steps" || name == "time" || name == "dt" || name == "every" || name == "csv" ||
+                           name == "set" || name == "vary" || name == "jobs" || name == "summary" ||
+                           name == "shard";
         if (!known) {
             p.Error = "unknown option " + Quoted("--" + std::string(name)) + " (see --help)";
             return p;
@@ -131,9 +246,27 @@ ParsedOptions ParseBatchOptions(std::span<const std::string_view> args) {
             long double t = 0;
             if (auto e = CheckDecimal(name, v, t); !e.empty()) fail(e);
             else o.Dt = ReadNumber(v);  // as if typed into the time-step field
-        } else {  // csv
+        } else if (name == "csv") {
             if (v.empty()) fail("--csv needs a file name, or - for standard output");
             else o.Csv = std::string(v);
+        } else if (name == "set") {
+            if (auto e = ParseSet(v, o); !e.empty()) fail(e);
+        } else if (name == "vary") {
+            SweepAxis axis;
+            if (auto e = ParseVary(v, axis); !e.empty()) fail(e);
+            else o.Vary.push_back(axis);
+        } else if (name == "jobs") {
+            long long n = 0;
+            if (auto e = ParseCount(name, v, false, n); !e.empty()) fail(e);
+            else o.Jobs = n;
+        } else if (name == "summary") {
+            if (v.empty()) fail("--summary needs a file name, or - for standard output");
+            else if (v != "-" && !SummaryIsJsonLines(v) && !EndsWithNoCase(v, ".csv"))
+                fail("--summary needs a name ending in .csv or .jsonl, or - for standard output (got " +
+                     Quoted(v) + ")");
+            else o.Summary = std::string(v);
+        } else {  // shard
+            if (auto e = ParseShard(v, o); !e.empty()) fail(e);
         }
     }
 
@@ -142,9 +275,35 @@ ParsedOptions ParseBatchOptions(std::span<const std::string_view> args) {
         p.Error = firstError;
         return p;
     }
+    // A value both set and varied, or varied twice, has no one meaning.
+    for (std::size_t i = 0; i < o.Vary.size() && firstError.empty(); ++i) {
+        const std::string n(StartFieldName(o.Vary[i].Field));
+        for (std::size_t j = 0; j < i; ++j)
+            if (o.Vary[j].Field == o.Vary[i].Field) fail("--vary " + n + " is given twice");
+        for (const StartOverride& s : o.Set)
+            if (s.Field == o.Vary[i].Field) fail("--set and --vary both give " + n);
+        if (o.Vary[i].Field == StartField::Dt && o.Dt) fail("--dt (or --set dt) and --vary both give dt");
+    }
+    if (!firstError.empty()) {
+        p.Error = firstError;
+        return p;
+    }
     if (positional == 0) p.Error = "no project file given (see --help)";
     else if (o.Steps && o.Time) p.Error = "give --steps or --time, not both";
     else if (!o.Steps && !o.Time) p.Error = "say how far to run: --steps N or --time SECONDS";
+    else if (!o.Vary.empty() && o.Csv && o.Csv->find("{i}") == std::string::npos)
+        p.Error = "--csv needs {i} in its name for a sweep, one file a run (got " + Quoted(*o.Csv) + ")";
+    else if (!o.Vary.empty()) {
+        // The runs are numbered with a long long.
+        long long runs = 1;
+        for (const SweepAxis& a : o.Vary) {
+            if (runs > std::numeric_limits<long long>::max() / a.Count) {
+                p.Error = "--vary: the grid has too many runs";
+                break;
+            }
+            runs *= a.Count;
+        }
+    }
     return p;
 }
 
@@ -180,10 +339,42 @@ How far (one of them is required):
 Options:
   --dt SECONDS     time step instead of the project's; 0 means 1 s, a
                    negative step runs the motion backwards
+  --set NAME=VALUE replace one start value of the project after it is read
+                   (repeatable): dt, X1 Y1 Z1 VX1 VY1 VZ1 M1 RO1 or the same
+                   with 2. The value is taken as typed, at full precision,
+                   not rounded to the data panel's digits; a hexadecimal
+                   value as --exact prints it (0xc.8p-2) is taken to the bit
+  --vary NAME=FROM:TO:COUNT
+                   a sweep (repeatable): COUNT values from FROM to TO, both
+                   included, evenly spaced; NAME=log:FROM:TO:COUNT spaces
+                   them in a constant ratio. Several --vary make the grid of
+                   all their combinations; each point is one run of the same
+                   length, numbered from 0 with the last --vary changing
+                   fastest
+  --jobs N         run a sweep's runs on N threads (default: one for each
+                   processor this process may use); every run ends in the
+                   same state, to the bit, as the same run made alone
+  --summary FILE   one row per run: index, varied values, steps done, end
+                   (complete, stopped, coincident, not_finite, cannot_start,
+                   output_failed), the final state, the largest relative
+                   energy error, the largest momentum drift, full turns,
+                   measured and Kepler period. CSV or JSON lines by the name
+                   (.csv or .jsonl); - writes CSV to standard output (the
+                   report then goes to standard error). A sweep without
+                   --summary writes it to standard output
+  --shard K/N      run only the K-th (1 to N) of N equal parts of the grid,
+                   with the indices of the whole grid: the parts 1 to N
+                   together are every run once, in order
+  --exact          the final state also with 21 significant digits and as
+                   the 80-bit value in hexadecimal (%La), in the report and
+                   in the summary (columns NAME_exact and NAME_hex)
+  -q, --quiet      no progress line
   --every K        one CSV row every K steps (default: about 1000 rows for
                    the run)
   --csv FILE       write the samples as CSV to FILE (- for standard output;
-                   the final state and the summary then go to standard error)
+                   the final state and the summary then go to standard error).
+                   In a sweep FILE must hold {i}, replaced by the run's index:
+                   one file a run
   -h, --help       show this text and exit
   -V, --version    show the version and exit
 
@@ -214,18 +405,32 @@ direction from body 1 to body 2 passes its starting direction, interpolated
 between checks) with Kepler's period 2 pi sqrt(a^3 / (G (m1 + m2))), a from
 the start state's vis-viva energy.
 
+While the work goes on for more than about 2 s and standard error is a
+terminal, one line there shows the runs and steps done, the percentage, the
+steps per second and the time left.
+
 Ctrl-C (SIGINT) or SIGTERM stops the run within a few thousand steps (well
 under a second); the rows written so far and a row for the state reached are
-kept under the file's name, and the final state and summary are printed.
+kept under the file's name, and the final state and summary are printed. A
+sweep begins no further run; the summary keeps a row for each run begun.
+
+Examples:
+  zorvant-batch p.txt --time 3.2e7 --vary VY2=29000:31000:21 --summary s.csv
+  parallel zorvant-batch p.txt --steps 1000000 --vary M2=log:1e20:1e28:1000 \
+      --shard {}/4 --summary part-{}.jsonl ::: 1 2 3 4
 
 Exit status:
   0    the run is complete
-  1    the CSV could not be written (a file is then not left under its name)
-  2    bad command line or project: unknown option, bad number, missing or
-       unreadable project, bodies at the same position, a CSV name that
-       cannot be written (a missing folder, a folder, the project itself)
+  1    a CSV or the summary could not be written (a file is then not left
+       under its name)
+  2    bad command line or project: unknown option or NAME, bad number, a
+       COUNT below 1, a shard out of range, a sweep's --csv without {i},
+       missing or unreadable project, bodies at the same position, a CSV or
+       summary name that cannot be written (a missing folder, a folder, the
+       project itself)
   3    the run ended early because the bodies met or their distance became
-       infinite; the rows up to the last computed step are kept
+       infinite (in a sweep: any run, or a point whose bodies are at one
+       place); the rows up to the last computed step are kept
   130  stopped by SIGINT (143 by SIGTERM); the rows so far are kept
 )";
 }

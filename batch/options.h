@@ -5,14 +5,24 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "batch/start_values.h"
 
 struct BatchOptions {
     std::string Project;                    // project file to run
     std::optional<long long> Steps;         // --steps N
     std::optional<long double> Time;        // --time SECONDS (a duration, >= 0)
-    std::optional<long double> Dt;          // --dt SECONDS, read like a typed time step
+    std::optional<long double> Dt;          // --dt SECONDS, read like a typed time step; or --set dt=
     std::optional<long long> Every;         // --every K (>= 1)
-    std::optional<std::string> Csv;         // --csv FILE, "-" for standard output
+    std::optional<std::string> Csv;         // --csv FILE, "-" for standard output; a sweep's has "{i}"
+    std::vector<StartOverride> Set;         // --set NAME=VALUE, the last for each name (dt goes to Dt)
+    std::vector<SweepAxis> Vary;            // --vary NAME=[log:]FROM:TO:COUNT, in the order given
+    std::optional<long long> Jobs;          // --jobs N (>= 1)
+    std::optional<std::string> Summary;     // --summary FILE (.csv or .jsonl, or "-")
+    long long ShardK = 1, ShardN = 1;       // --shard K/N, 1 <= K <= N
+    bool Exact = false;                     // --exact
+    bool Quiet = false;                     // --quiet: no progress line
     bool Help = false;
     bool Version = false;
 };
@@ -35,6 +45,12 @@ long long DefaultEvery(long long steps);
 // rounding errors of a whole number counts as that number (3600 s at
 // dt 0.1 s is 36000 steps, not 36001). Empty when it does not fit.
 std::optional<long long> StepsForDuration(long double time, long double dt);
+
+// Replaces every "{i}" of a --csv pattern with the run's index.
+std::string ExpandRunPattern(std::string_view pattern, long long index);
+
+// True when a --summary name asks for JSON lines (".jsonl", any case).
+bool SummaryIsJsonLines(std::string_view name);
 
 // The --help text.
 std::string BatchUsage();

@@ -1,0 +1,70 @@
+#include "batch/start_values.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+constexpr std::string_view kNames[kStartFields] = {"dt",  "X1",  "Y1",  "Z1", "VX1", "VY1", "VZ1", "M1", "RO1",
+                                                   "X2",  "Y2",  "Z2",  "VX2", "VY2", "VZ2", "M2", "RO2"};
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string_view StartFieldName(StartField f) { return kNames[static_cast<int>(f)]; }
+
+std::optional<StartField> StartFieldByName(std::string_view name) {
+    for (int i = 0; i < kStartFields; ++i) {
+        const std::string_view k = kNames[i];
+        if (k.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t c = 0; c < k.size(); ++c) same = same && Upper(k[c]) == Upper(name[c]);
+        if (same) return static_cast<StartField>(i);
+    }
+    return std::nullopt;
+}
+
+long double AxisValue(const SweepAxis& a, long long j) {
+    if (j <= 0 || a.Count <= 1) return a.From;
+    if (j >= a.Count - 1) return a.To;
+    const long double f = static_cast<long double>(j) / static_cast<long double>(a.Count - 1);
+    if (!a.Geometric) return a.From + (a.To - a.From) * f;
+    // Same sign, neither 0 (the parser sees to it): a constant ratio. Powers
+    // of a ratio of whole decades come out exact (1e20 to 1e26: 1e23).
+    const long double ratio = a.To / a.From;
+    if (std::isfinite(ratio) && ratio > 0) return a.From * powl(ratio, f);
+    const long double from = fabsl(a.From), to = fabsl(a.To);
+    const long double v = expl(logl(from) + (logl(to) - logl(from)) * f);
+    return a.From < 0 ? -v : v;
+}
+
+std::string ExactShortest(long double v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::optional<long double> ReadExact(std::string_view text) {
+    std::string_view t = text;
+    bool negative = false;
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    std::chars_format format = std::chars_format::general;
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        t.remove_prefix(2);
+        format = std::chars_format::hex;
+    } else {
+        // Digits, a point and an exponent only: no "inf", "nan" or "1,5".
+        for (char c : t)
+            if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+'))
+                return std::nullopt;
+    }
+    if (t.empty() || t[0] == '+' || t[0] == '-') return std::nullopt;
+    long double v = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v, format);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+    return negative ? -v : v;
+}

@@ -1,0 +1,53 @@
+// A sweep: the grid of every combination of the varied start values, the
+// part of it one shard runs, and the runs spread over worker threads.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "batch/start_values.h"
+
+// Run indices go from 0 to Runs() - 1; the last axis changes fastest (the
+// first --vary is the outer loop).
+class SweepGrid {
+public:
+    explicit SweepGrid(std::vector<SweepAxis> axes) : axes_(std::move(axes)) {}
+    const std::vector<SweepAxis>& Axes() const { return axes_; }
+    long long Runs() const;  // 1 for no axes
+    // The axis's position of a run: 0 .. Count - 1.
+    long long Coordinate(long long index, std::size_t axis) const;
+    // The run's values, one per axis in the axes' order.
+    std::vector<StartOverride> Point(long long index) const;
+
+private:
+    std::vector<SweepAxis> axes_;
+};
+
+// The runs of part k (1-based) of n equal parts: [First, Last). The parts
+// follow each other, so parts 1 .. n together are every run in order, once.
+struct RunRange {
+    long long First = 0, Last = 0;
+    long long Count() const { return Last - First; }
+};
+RunRange ShardRange(long long runs, long long k, long long n);
+
+// Runs Work(i) for each i in range on `jobs` worker threads, taking the
+// indices in increasing order, and hands each result to Deliver on the
+// calling thread in index order. Tick is called on the calling thread about
+// four times a second while the runs go on. Once stop is nonzero no further
+// run begins (the runs under way see it themselves). Work runs at most a
+// bounded number of indices ahead of the last delivered one, so a slow run
+// never makes the others' results pile up without end.
+template <class Result>
+struct ParallelRuns {
+    std::function<Result(long long index)> Work;
+    std::function<void(long long index, Result&& result)> Deliver;
+    std::function<void()> Tick;
+};
+
+// The number of processors this process may use.
+int UsableProcessors();
+
+#include "batch/sweep_impl.h"
