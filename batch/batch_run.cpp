@@ -350,7 +350,7 @@ std::string ProgressLine(long long runsDone, long long runs, long double stepsDo
                          double seconds) {
     std::string line;
     if (runs > 0) line += "runs " + Whole(runsDone) + "/" + Whole(runs) + ", ";
-    line += Count(stepsDone, runs == 0) + " of " + Count(steps, runs == 0) + " steps (" +
+    line += Count(stepsDone, runs == 0) + "/" + Count(steps, runs == 0) + " steps (" +
             Fixed1(steps > 0 ? double(100 * stepsDone / steps) : 100.0) + "%), ";
     const double rate = seconds > 0 ? double(stepsDone) / seconds : 0;
     line += Text(rate, kShortMask) + " steps/s, ";

@@ -30,9 +30,21 @@ long double AxisValue(const SweepAxis& a, long long j) {
     if (j >= a.Count - 1) return a.To;
     const long double f = static_cast<long double>(j) / static_cast<long double>(a.Count - 1);
     if (!a.Geometric) return a.From + (a.To - a.From) * f;
-    // Same sign, neither 0 (the parser sees to it): a constant ratio. Powers
-    // of a ratio of whole decades come out exact (1e20 to 1e26: 1e23).
+    // Same sign, neither 0 (the parser sees to it): a constant ratio. A
+    // value a whole number of decades from FROM is FROM times that power of
+    // ten, rounded once (1e20 to 1e26 in 7 values: 1e21, 1e22 ... exactly).
     const long double ratio = a.To / a.From;
+    const long double decades = log10l(ratio);
+    const long double whole = roundl(decades);
+    if (fabsl(decades - whole) < 1e-12L && fabsl(whole) < 1e4L) {
+        const long long span = static_cast<long long>(whole) * j;
+        if (span % (a.Count - 1) == 0) {
+            const std::string power = "1e" + std::to_string(span / (a.Count - 1));
+            long double p = 1;
+            std::from_chars(power.data(), power.data() + power.size(), p);
+            return a.From * p;
+        }
+    }
     if (std::isfinite(ratio) && ratio > 0) return a.From * powl(ratio, f);
     const long double from = fabsl(a.From), to = fabsl(a.To);
     const long double v = expl(logl(from) + (logl(to) - logl(from)) * f);

@@ -426,7 +426,7 @@ TEST_F(Command, ProgressLineOnlyOnATerminal) {
     // Refreshed in place: at least three "\r...steps/s" lines, no line end.
     EXPECT_GE(std::count(seen.begin(), seen.end(), '\r'), 3) << seen;
     EXPECT_EQ(CountLines(seen), 0) << seen;
-    EXPECT_TRUE(Contains(seen, " of 9000000000 steps (")) << seen;
+    EXPECT_TRUE(Contains(seen, "/9000000000 steps (")) << seen;
     EXPECT_TRUE(Contains(seen, "%), ")) << seen;
     EXPECT_TRUE(Contains(seen, " steps/s")) << seen;
 }
