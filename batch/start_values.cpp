@@ -29,7 +29,13 @@ long double AxisValue(const SweepAxis& a, long long j) {
     if (j <= 0 || a.Count <= 1) return a.From;
     if (j >= a.Count - 1) return a.To;
     const long double f = static_cast<long double>(j) / static_cast<long double>(a.Count - 1);
-    if (!a.Geometric) return a.From + (a.To - a.From) * f;
+    if (!a.Geometric) {
+        // Weighted ends, divided once: 0 to 1 in 11 values gives j/10, each
+        // rounded once, and 1.9e30 to 2.1e30 in 3 gives 2e30.
+        const long double n = static_cast<long double>(a.Count - 1), k = static_cast<long double>(j);
+        const long double v = (a.From * (n - k) + a.To * k) / n;
+        return std::isfinite(v) ? v : a.From + (a.To - a.From) * f;
+    }
     // Same sign, neither 0 (the parser sees to it): a constant ratio. A
     // value a whole number of decades from FROM is FROM times that power of
     // ten, rounded once (1e20 to 1e26 in 7 values: 1e21, 1e22 ... exactly).

@@ -186,6 +186,8 @@ TEST_F(Command, HelpAndVersion) {
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.out.rfind("Usage: zorvant-batch PROJECT", 0), 0u) << o.out;
         for (const char* part : {"--steps N", "--time SECONDS", "--dt SECONDS", "--every K", "--csv FILE",
+                                 "--set NAME=VALUE", "at full precision", "--vary NAME=FROM:TO:COUNT", "log:",
+                                 "--jobs N", "--summary FILE", "--shard K/N", "--exact", "--quiet", "{i}",
                                  "specific_energy", "Exit status", "130"})
             EXPECT_TRUE(Contains(o.out, part)) << part;
         EXPECT_EQ(o.err, "");
@@ -204,6 +206,7 @@ TEST_F(Command, BadInputIsOneLineAndStatusTwo) {
         return p;
     }());
     std::filesystem::create_directory(dir_ / "folder");
+    std::filesystem::create_directory(dir_ / "folder.jsonl");
     const std::string csvPath = dir_ / "out.csv";
     struct Case {
         std::vector<std::string> args;
@@ -240,6 +243,43 @@ TEST_F(Command, BadInputIsOneLineAndStatusTwo) {
         {{project_, "--steps", "5", "--csv", project_}, "the CSV would replace the project file '" + project_ + "'"},
         {{project_, "--steps", "5", "--csv", dir_ / "no/such/out.csv"},
          "cannot write CSV '" + (dir_ / "no/such/out.csv") + "': No such file or directory"},
+        // Start values and sweeps.
+        {{project_, "--steps", "5", "--set", "W1=3"},
+         "--set: unknown name 'W1' (names: dt, X1, Y1, Z1, VX1, VY1, VZ1, M1, RO1 and the same with 2)"},
+        {{project_, "--steps", "5", "--set", "VX1"}, "--set needs NAME=VALUE (got 'VX1')"},
+        {{project_, "--steps", "5", "--set", "M2=1e99999"}, "--set M2 needs a finite number (got '1e99999')"},
+        {{project_, "--steps", "5", "--vary", "RO3=1:2:3"},
+         "--vary: unknown name 'RO3' (names: dt, X1, Y1, Z1, VX1, VY1, VZ1, M1, RO1 and the same with 2)"},
+        {{project_, "--steps", "5", "--vary", "VY2=1:2:0"}, "--vary VY2: COUNT must be at least 1 (got '0')"},
+        {{project_, "--steps", "5", "--vary", "VY2=1:2:-3"}, "--vary VY2: COUNT must be at least 1 (got '-3')"},
+        {{project_, "--steps", "5", "--vary", "VY2=1:2:2.5"}, "--vary VY2: COUNT needs a whole number (got '2.5')"},
+        {{project_, "--steps", "5", "--vary", "VY2=one:2:3"}, "--vary VY2: FROM needs a finite number (got 'one')"},
+        {{project_, "--steps", "5", "--vary", "VY2=1:nan:3"}, "--vary VY2: TO needs a finite number (got 'nan')"},
+        {{project_, "--steps", "5", "--vary", "VY2=1:2"}, "--vary VY2 needs FROM:TO:COUNT (got '1:2')"},
+        {{project_, "--steps", "5", "--vary", "M2=log:0:2:3"},
+         "--vary M2: log: needs FROM and TO of the same sign, neither 0"},
+        {{project_, "--steps", "5", "--vary", "M2=1:2:3", "--vary", "m2=1:2:3"}, "--vary M2 is given twice"},
+        {{project_, "--steps", "5", "--vary", "M2=1:2:3", "--set", "M2=4"}, "--set and --vary both give M2"},
+        {{project_, "--steps", "5", "--vary", "M2=1:2:3", "--csv", csvPath},
+         "--csv needs {i} in its name for a sweep, one file a run (got '" + csvPath + "')"},
+        {{project_, "--steps", "5", "--vary", "M2=1:2:3", "--csv", "-"},
+         "--csv needs {i} in its name for a sweep, one file a run (got '-')"},
+        {{project_, "--steps", "5", "--vary", "M2=1:2:3", "--csv", folder + "/no/{i}.csv"},
+         "cannot write CSV '" + folder + "/no/0.csv': No such file or directory"},
+        {{project_, "--steps", "5", "--shard", "5/4"}, "--shard needs 1 <= K <= N (got '5/4')"},
+        {{project_, "--steps", "5", "--shard", "0/4"}, "--shard needs 1 <= K <= N (got '0/4')"},
+        {{project_, "--steps", "5", "--shard", "1-4"}, "--shard needs K/N, two whole numbers (got '1-4')"},
+        {{project_, "--steps", "5", "--jobs", "0"}, "--jobs must be at least 1 (got '0')"},
+        {{project_, "--steps", "5", "--summary", dir_ / "s.txt"},
+         "--summary needs a name ending in .csv or .jsonl, or - for standard output (got '" + (dir_ / "s.txt") +
+             "')"},
+        {{project_, "--steps", "5", "--summary", dir_ / "no/s.csv"},
+         "cannot write summary '" + (dir_ / "no/s.csv") + "': No such file or directory"},
+        {{project_, "--steps", "5", "--summary", folder + ".jsonl", "--vary", "M2=1:2:2"},
+         "cannot write summary '" + folder + ".jsonl': Is a directory"},
+        {{project_, "--steps", "5", "--summary", "-", "--csv", "-"},
+         "--csv and --summary cannot both go to standard output"},
+        {{project_, "--steps", "5", "--exact=yes"}, "--exact takes no value"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -250,7 +290,7 @@ TEST_F(Command, BadInputIsOneLineAndStatusTwo) {
         EXPECT_EQ(o.err, "zorvant-batch: " + c.message + "\n");
         EXPECT_EQ(o.out, "");
         // Nothing written, nothing left behind.
-        EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"Sun-Earth.txt", "folder", "same.txt"}));
+        EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"Sun-Earth.txt", "folder", "folder.jsonl", "same.txt"}));
         EXPECT_EQ(ReadAll(project_), projectBytes);
     }
 }

@@ -22,6 +22,7 @@ TEST(SweepAxis, EndsAreExactAndTheStepsEven) {
     struct Case {
         SweepAxis axis;
         std::vector<long double> values;
+        bool exactInside = true;
     };
     const Case cases[] = {
         {{StartField::VY2, 1, 2, 1, false}, {1}},
@@ -33,6 +34,7 @@ TEST(SweepAxis, EndsAreExactAndTheStepsEven) {
         {{StartField::M2, 1e20L, 1e26L, 7, true}, {1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L}},
         {{StartField::M2, -1, -16, 3, true}, {-1, -4, -16}},
         {{StartField::X1, 2, 2, 4, true}, {2, 2, 2, 2}},
+        {{StartField::M1, 1.9e30L, 2.1e30L, 3, false}, {1.9e30L, 2e30L, 2.1e30L}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(StartFieldName(c.axis.Field)) + " " + ExactShortest(c.axis.From) + ":" +
@@ -40,10 +42,13 @@ TEST(SweepAxis, EndsAreExactAndTheStepsEven) {
         ASSERT_EQ(c.values.size(), std::size_t(c.axis.Count));
         for (long long j = 0; j < c.axis.Count; ++j) {
             const long double got = AxisValue(c.axis, j), want = c.values[std::size_t(j)];
-            if (j == 0 || j == c.axis.Count - 1 || c.axis.Geometric)
+            // Ends exact; from ends that are exact, every value rounded once
+            // (0.1 is 0.1L, not 0.1L plus an error). FROM and TO themselves
+            // rounded put the values inside within a rounding or two of theirs.
+            if (j == 0 || j == c.axis.Count - 1 || c.exactInside)
                 EXPECT_TRUE(SameBits(got, want)) << j << ": " << Hex(got) << " wanted " << Hex(want);
             else
-                EXPECT_NEAR(double(got), double(want), 1e-18 + 4 * LDBL_EPSILON * fabsl(want)) << j;
+                EXPECT_NEAR(double(got), double(want), 2 * LDBL_EPSILON * fabsl(want)) << j;
         }
     }
 }
