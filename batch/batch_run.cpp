@@ -87,6 +87,12 @@ std::string Fixed1(double v) {
     return std::string(buf, r.ptr);
 }
 
+std::string Fixed3(double v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+    return std::string(buf, r.ptr);
+}
+
 std::string Padded(std::string s, std::size_t width) {
     if (s.size() < width) s.append(width - s.size(), ' ');
     return s;
@@ -392,7 +398,8 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
     if (std::string e = LoadProjectFile(o.Project, project); !e.empty())
         return complain("cannot read project '" + o.Project + "': " + e, 2);
 
-    const bool sweep = !o.Vary.empty();
+    // A shard of one run is a sweep too: it may have nothing to run.
+    const bool sweep = !o.Vary.empty() || o.ShardN > 1;
     const SweepGrid grid(o.Vary);
     const RunRange range = ShardRange(grid.Runs(), o.ShardK, o.ShardN);
     std::vector<StartField> varied;
@@ -660,7 +667,7 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
         o2 += "project       " + o.Project + "\n";
         if (dtAxis == o.Vary.size()) o2 += "dt            " + Text(base.Locals.dt, kShortMask) + " s\n";
         o2 += o.Steps ? "steps         " + Whole(*o.Steps) + " a run\n"
-                      : "time          " + Text(*o.Time, kShortMask) + " s a run\n";
+                      : "length        " + Text(*o.Time, kShortMask) + " s a run\n";
         for (const StartOverride& s : o.Set)
             o2 += "set           " + std::string(StartFieldName(s.Field)) + " = " + ExactShortest(s.Value) + "\n";
         for (const SweepAxis& a : o.Vary)
@@ -677,7 +684,7 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
         for (const auto& [end, n] : ends) ended += (ended.empty() ? "" : ", ") + Whole(n) + " " + RunEndName(end);
         o2 += "ended         " + (ended.empty() ? std::string("-") : ended) + "\n";
         o2 += "steps done    " + Whole(stepsTotalDone) + "\n";
-        o2 += "time          " + Fixed1(seconds) + " s";
+        o2 += "wall time     " + (seconds < 10 ? Fixed3(seconds) : Fixed1(seconds)) + " s";
         if (seconds > 0 && stepsTotalDone > 0)
             o2 += ", " + Text(double(stepsTotalDone) / seconds, kShortMask) + " steps per second";
         o2 += "\n";

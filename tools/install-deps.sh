@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-svg-dev libqt6svg6
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils libx11-dev libxcb1-dev
   xvfb xauth xdotool x11-utils imagemagick openbox
+  parallel
   fonts-dejavu-core fonts-liberation2
   locales-all
   clang libclang-rt-dev
