@@ -580,11 +580,15 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
     }
     const auto began = std::chrono::steady_clock::now();
     bool drawing = false;
+    auto lastDrawn = began;
     auto tick = [&] {
         if (stop && stop->load(std::memory_order_relaxed) != 0 && halt.load(std::memory_order_relaxed) == 0)
             halt.store(stop->load(std::memory_order_relaxed), std::memory_order_relaxed);
         if (!showProgress) return;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastDrawn < std::chrono::milliseconds(250)) return;
+        lastDrawn = now;
+        const double seconds = std::chrono::duration<double>(now - began).count();
         const long double done = static_cast<long double>(stepsDone.load(std::memory_order_relaxed));
         // Only for work of more than about 2 s: judged from the first half second.
         if (!drawing) {
@@ -695,8 +699,9 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
         const long long early = ends[RunEnd::Coincident] + ends[RunEnd::NotFinite] + ends[RunEnd::CannotStart];
         if (ends[RunEnd::Stopped] > 0 || (signal != 0 && delivered < range.Count())) {
             status = stoppedStatus;
-            complain(stoppedBy() + " after " + Whole(delivered) + " of " + Whole(range.Count()) +
-                         " runs; the summary holds a row for each run begun",
+            complain(stoppedBy() + " after beginning " + Whole(delivered) + " of " + Whole(range.Count()) +
+                         " runs (" + Whole(ends[RunEnd::Complete]) +
+                         " complete); the summary holds a row for each run begun",
                      0);
         } else if (early > 0) {
             status = 3;

@@ -409,8 +409,7 @@ While the work goes on for more than about 2 s and standard error is a
 terminal, one line there shows the runs and steps done, the percentage, the
 steps per second and the time left.
 
-Ctrl-C (SIGINT) or SIGTERM stops the run within a few thousand steps (well
-under a second); the rows written so far and a row for the state reached are
+Ctrl-C (SIGINT) or SIGTERM stops the run within about a tenth of a second; the rows written so far and a row for the state reached are
 kept under the file's name, and the final state and summary are printed. A
 sweep begins no further run; the summary keeps a row for each run begun.
 

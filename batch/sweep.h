@@ -36,7 +36,7 @@ RunRange ShardRange(long long runs, long long k, long long n);
 // Runs Work(i) for each i in range on `jobs` worker threads, taking the
 // indices in increasing order, and hands each result to Deliver on the
 // calling thread in index order. Tick is called on the calling thread about
-// four times a second while the runs go on. Once stop is nonzero no further
+// twenty times a second while the runs go on. Once stop is nonzero no further
 // run begins (the runs under way see it themselves). Work runs at most a
 // bounded number of indices ahead of the last delivered one, so a slow run
 // never makes the others' results pile up without end.

@@ -49,7 +49,7 @@ void RunInParallel(RunRange range, int jobs, const std::atomic<int>* stop, const
     std::unique_lock lock(m);
     auto lastTick = std::chrono::steady_clock::now();
     for (;;) {
-        toMain.wait_for(lock, std::chrono::milliseconds(250), [&] {
+        toMain.wait_for(lock, std::chrono::milliseconds(50), [&] {
             return running == 0 || (!ready.empty() && ready.begin()->first == delivered);
         });
         // Wake workers held back by the window or waiting to see a stop.
@@ -64,7 +64,7 @@ void RunInParallel(RunRange range, int jobs, const std::atomic<int>* stop, const
         toWorkers.notify_all();
         const bool finished = running == 0 && ready.empty();
         const auto now = std::chrono::steady_clock::now();
-        if (p.Tick && (finished || now - lastTick >= std::chrono::milliseconds(250))) {
+        if (p.Tick && (finished || now - lastTick >= std::chrono::milliseconds(50))) {
             lastTick = now;
             lock.unlock();
             p.Tick();

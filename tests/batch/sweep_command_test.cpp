@@ -281,7 +281,8 @@ TEST_F(Sweep, AStopKeepsARowForEachRunBegun) {
     ::kill(pid, SIGINT);
     EXPECT_EQ(Wait(pid), 130);
     EXPECT_EQ(ReadAll(errPath),
-              "zorvant-batch: stopped by SIGINT after 3 of 50 runs; the summary holds a row for each run begun\n");
+              "zorvant-batch: stopped by SIGINT after beginning 3 of 50 runs (0 complete); the summary holds a row "
+              "for each run begun\n");
     const std::vector<Row> rows = JsonRows(ReadAll(summary));
     ASSERT_EQ(rows.size(), 3u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
