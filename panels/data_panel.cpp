@@ -1,12 +1,20 @@
 // The DATA panel: the project's time step, viewer distance and the two
 // bodies as text fields; Load, Save, Reset and "UPDATE PROJECT DATA". The
 // fields are the user's copy of the state: they go into the state only on
-// Update, Save and START, and follow it after Load, Reset and at every frame
-// tick of a run.
+// Update, Save and START, and follow it after Load, Reset, at every frame
+// tick of a run and at its end.
+//
+// A field shows a value to 4 or 7 digits. So that taking the fields back
+// never rounds the state (a pause would move the bodies), each field
+// remembers the value it was last written from: while its text is the text
+// written, that value is what it holds; a text the user changed is read.
 #include <array>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/number_fields.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
@@ -52,7 +60,7 @@ constexpr const char* kColumnHeads[kDataFieldsPerBody] = {"X (m)",    "Y (m)",  
 
 constexpr std::uint32_t kLabelStyle = WS_CHILD | WS_VISIBLE;
 constexpr std::uint32_t kFrameStyle = WS_CHILD | WS_VISIBLE | BS_CENTER;
-constexpr std::uint32_t kFieldStyle = WS_CHILD | WS_VISIBLE | ES_RIGHT;
+constexpr std::uint32_t kFieldStyle = WS_CHILD | WS_VISIBLE | ES_RIGHT | WS_TABSTOP;
 
 LPARAM Name(const std::string& name) { return reinterpret_cast<LPARAM>(name.c_str()); }
 
@@ -74,10 +82,65 @@ void MakeField(int id, const char* text, int x, int y, int width) {
 }
 
 HWND Field(int id) { return GetDlgItem(hDataDlg, id); }
-long double ReadField(int id) { return ReadNumber(GetWindowText(Field(id))); }
-void WriteField(int id, long double value, const char* mask) { SetWindowText(Field(id), RenderMasked(value, mask)); }
+
+// What the program last wrote into a field, and the value it came from.
+struct Written {
+    std::string text;
+    long double value = 0;
+};
+std::map<int, Written> gWritten;
+
+// The value a field holds: the one it was written from while its text is
+// unchanged, else what its text reads as.
+long double ReadField(int id) {
+    const std::string text = GetWindowText(Field(id));
+    if (auto w = gWritten.find(id); w != gWritten.end() && w->second.text == text) return w->second.value;
+    return ReadNumber(text);
+}
+
+// What the field shows, read as a number, whatever it was written from.
+long double ShownField(int id) { return ReadNumber(GetWindowText(Field(id))); }
+
+void WriteText(int id, const std::string& text, long double value) {
+    SetWindowText(Field(id), text);
+    gWritten[id] = {text, value};
+    ClearNumberMark(hDataDlg, id);
+}
+void WriteField(int id, long double value, const char* mask) { WriteText(id, RenderMasked(value, mask), value); }
 
 int FirstField(int body) { return body == 1 ? kDataBody1 : kDataBody2; }
+
+// Every field, as the refusal box names it, in the panel's reading order.
+const std::vector<NumberField>& NumberFields() {
+    static const std::vector<NumberField> fields = [] {
+        std::vector<NumberField> f = {{kDataDt, "dt (s)"}, {kDataViewer, "Viewer Distance (m)"}};
+        for (int b = 1; b <= 2; ++b)
+            for (int k = 0; k < kDataFieldsPerBody; ++k)
+                f.push_back({FirstField(b) + k, "OBJECT " + std::to_string(b) + " " + kColumnHeads[k]});
+        return f;
+    }();
+    return fields;
+}
+
+bool IsNumberField(int id) {
+    for (const NumberField& f : NumberFields())
+        if (f.id == id) return true;
+    return false;
+}
+
+// The project as the fields show it, as Save has always written it.
+ProjectValues ShownValues() {
+    ProjectValues v;
+    v.dt = ShownField(kDataDt);
+    v.ViewerDistance = static_cast<double>(ShownField(kDataViewer));
+    for (int b = 1; b <= ProjectValues::kBodies; ++b) {
+        ProjectBody& p = v.Body[static_cast<std::size_t>(b)];
+        long double* slots[kDataFieldsPerBody] = {&p.X, &p.Y, &p.Z, &p.VX, &p.VY, &p.VZ, &p.M, &p.RO};
+        for (int k = 0; k < kDataFieldsPerBody; ++k) *slots[k] = ShownField(FirstField(b) + k);
+        if (p.RO == 0) p.RO = 1;
+    }
+    return v;
+}
 
 // The eight values of a body in field order.
 using BodyValues = std::array<long double, kDataFieldsPerBody>;
@@ -104,10 +167,11 @@ void Load() {
 }
 
 void Save() {
-    // What the fields show is what is saved.
+    if (!CheckDataFields("Save: nothing was saved.")) return;
     ApplyDataPanel();
     ApplyDataSettings();
-    SaveProject();
+    // What the fields show is what is saved; the state keeps its own digits.
+    SaveProject(ShownValues());
 }
 
 void Reset() {
@@ -118,6 +182,7 @@ void Reset() {
 }
 
 void Update() {
+    if (!CheckDataFields("UPDATE PROJECT DATA: nothing was changed.")) return;
     ViewerDistance = static_cast<double>(ReadField(kDataViewer));
     ApplyDataPanel();
     ApplyDataSettings();
@@ -170,6 +235,10 @@ std::int32_t DataPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         for (const Tip& t : kTips) AttachTooltip(hwnd, t.id, t.text);
         return 0;
     case WM_COMMAND:
+        if (HIWORD(wParam) == EN_KILLFOCUS) {
+            if (IsNumberField(static_cast<int>(LOWORD(wParam)))) CheckNumberField(hwnd, static_cast<int>(LOWORD(wParam)));
+            return 0;
+        }
         switch (ButtonCommandId(wParam)) {
         case kDataLoad: Load(); break;
         case kDataSave: Save(); break;
@@ -188,6 +257,8 @@ std::int32_t DataPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         return 0;
     }
 }
+
+bool CheckDataFields(const std::string& refusal) { return RequireNumbers(hDataDlg, NumberFields(), refusal); }
 
 void ApplyDataSettings() {
     ViewerDistance = static_cast<double>(ReadField(kDataViewer));
@@ -244,6 +315,6 @@ void ShowDataBodies() {
         // state already holds 1.
         const std::string density = RenderMasked(v[b][kDataFieldsPerBody - 1], kBodyMask);
         if (zeroDensity[b]) ShowDensityMessage();
-        SetWindowText(Field(first + kDataFieldsPerBody - 1), density);
+        WriteText(first + kDataFieldsPerBody - 1, density, v[b][kDataFieldsPerBody - 1]);
     }
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "project/project_file.h"
+
 // Control ids of the DATA panel.
 enum DataId : int {
     kDataLoad = 107,
@@ -29,8 +31,10 @@ extern std::string ProjectFileName;
 // values into it. 0 when the dialog was cancelled, else 1 (also when nothing
 // was saved; the boxes say why).
 int SaveProject();
+// The same with the values to write given.
+int SaveProject(const ProjectValues& values);
 
 // Asks for a file and reads it into the initial copy of the bodies, which
 // then becomes the current state. Returns 1; ProjectFileName is "" when
-// nothing was read.
+// nothing was read (cancelled, unreadable, or not a project: a box says so).
 int LoadProject();

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "panels/number_fields.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
@@ -35,6 +36,14 @@ constexpr Tip kTips[] = {
     {kPanelExit, "Hide IMPULSE Dialog"},
 };
 
+// As the refusal box names them, in the panel's reading order.
+const NumberField kNumberFields[] = {
+    {kImpulseVX, "IMPACT OBJECT VX (m/s)"},
+    {kImpulseVY, "IMPACT OBJECT VY (m/s)"},
+    {kImpulseVZ, "IMPACT OBJECT VZ (m/s)"},
+    {kImpulseMassField, "IMPACT OBJECT m (kg)"},
+};
+
 double ReadField(int id) {
     return static_cast<double>(ReadNumber(GetWindowText(GetDlgItem(hImpulseDlg, id))));
 }
@@ -51,11 +60,14 @@ void BuildImpulsePanel() {
         CreateLabel(hImpulseDlg, kNoId, l.text, l.x, 21, 70, 20, WS_CHILD | WS_VISIBLE | SS_CENTER);
     for (int i = 0; i < static_cast<int>(std::size(kFields)); ++i)
         CreateEditBox(hImpulseDlg, kFields[i], "0", kHeads[i].x, 36, 70, 20,
-                      WS_CHILD | WS_VISIBLE | ES_RIGHT, WS_EX_CLIENTEDGE);
+                      WS_CHILD | WS_VISIBLE | ES_RIGHT | WS_TABSTOP, WS_EX_CLIENTEDGE);
     SetUpExitButton(CreatePanelButton(hImpulseDlg, kPanelExit, "EXIT", 442, 10, 31, 31));
 }
 
 void ApplyImpulse(int body) {
+    if (!RequireNumbers(hImpulseDlg, kNumberFields,
+                        "TO OBJECT " + std::to_string(body) + ": no impulse was given."))
+        return;
     ImpulseVX = ReadField(kImpulseVX);
     ImpulseVY = ReadField(kImpulseVY);
     ImpulseVZ = ReadField(kImpulseVZ);
@@ -90,6 +102,11 @@ std::int32_t ImpulsePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         for (const Tip& t : kTips) AttachTooltip(hwnd, t.id, t.text);
         return 0;
     case WM_COMMAND:
+        if (HIWORD(wParam) == EN_KILLFOCUS) {
+            for (const NumberField& f : kNumberFields)
+                if (f.id == static_cast<int>(LOWORD(wParam))) CheckNumberField(hwnd, f.id);
+            return 0;
+        }
         switch (ButtonCommandId(wParam)) {
         case kImpulseToBody1: ApplyImpulse(1); break;
         case kImpulseToBody2: ApplyImpulse(2); break;

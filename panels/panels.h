@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -25,9 +26,16 @@ std::int32_t ViewPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 void ShowDataBodies();
 // DATA panel: the time step and the viewer distance into their fields.
 void ShowDataSettings();
-// DATA panel: its time-step and viewer-distance fields into the state.
+// DATA panel: marks every field whose text is not a number; when there is
+// one, a box names each after the first line refusal, and the result is
+// false: the command that would read them then changes nothing.
+bool CheckDataFields(const std::string& refusal);
+// DATA panel: its time-step and viewer-distance fields into the state. A
+// field still showing what the program wrote into it gives the value it was
+// written from, to the last bit; a field the user changed gives its reading.
 void ApplyDataSettings();
-// DATA panel: its sixteen body fields into the bodies' current values.
+// DATA panel: its sixteen body fields into the bodies' current values, by
+// the same rule.
 void ApplyDataPanel();
 
 // TIME panel: the elapsed time in the chosen unit into its display.

@@ -58,7 +58,9 @@ void TakeInitialCopy(const ProjectValues& v) {
 
 }  // namespace
 
-int SaveProject() {
+int SaveProject() { return SaveProject(CurrentValues()); }
+
+int SaveProject(const ProjectValues& values) {
     if (ProjectFileName.empty()) ProjectFileName = "objects.TXT";
     FileDialogRequest request;
     request.owner = hDataDlg;
@@ -86,7 +88,7 @@ int SaveProject() {
     }
     // Written beside the target and renamed over it: a failure leaves the
     // old file as it was.
-    const std::string reason = SaveProjectFile(ProjectFileName, CurrentValues());
+    const std::string reason = SaveProjectFile(ProjectFileName, values);
     if (!reason.empty()) {
         MessageBox(nullptr, "The project could not be saved: " + ProjectFileName + "\n" + reason, "Error",
                    MB_OK | MB_ICONHAND);
@@ -119,12 +121,16 @@ int LoadProject() {
     ProjectValues values;
     const std::string reason = LoadProjectFile(ProjectFileName, values);
     if (!reason.empty()) {
-        // A file that cannot be read must not load as zeros: nothing changes,
-        // as after a cancelled dialog.
+        // A file that cannot be read, or holds no project, must not load as
+        // zeros: nothing changes, as after a cancelled dialog.
         const std::string path = ProjectFileName;
         ProjectFileName.clear();
         SetWindowText(hDataDlg, "DATA dialog - ");
-        MessageBox(nullptr, "The project could not be read: " + path + "\n" + reason, "Error", MB_OK | MB_ICONHAND);
+        if (reason == kNotAProjectFile)
+            MessageBox(nullptr, "This is not a project file", "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+        else
+            MessageBox(nullptr, "The project could not be read: " + path + "\n" + reason, "Error",
+                       MB_OK | MB_ICONHAND);
         return 1;
     }
 

@@ -52,7 +52,8 @@ extern double ImpulseVX, ImpulseVY, ImpulseVZ, ImpulseMass;
 
 // Reads the object from the IMPULSE panel's fields and adds its momentum to
 // body's velocity (body 1 or 2), between two steps when a run is going. A
-// body of mass 0 is left as it is and a box says why.
+// body of mass 0 is left as it is and a box says why; so is every body when
+// a field is not a number (the box names each such field).
 void ApplyImpulse(int body);
 
 // TIME panel: the unit (0 us, 1 s, 2 h, 3 d, 4 y) and its scale from seconds.

@@ -131,6 +131,7 @@ constexpr WPARAM VK_RETURN = 13;
 constexpr WPARAM VK_SPACE = 32;
 
 constexpr unsigned BN_CLICKED = 0;
+constexpr unsigned EN_KILLFOCUS = 0x0200;  // a text box lost the keyboard focus
 
 constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
 constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
@@ -148,6 +149,7 @@ constexpr std::uint32_t WS_BORDER = 0x00800000u;
 constexpr std::uint32_t WS_SYSMENU = 0x00080000u;
 constexpr std::uint32_t WS_THICKFRAME = 0x00040000u;
 constexpr std::uint32_t WS_MINIMIZEBOX = 0x00020000u;
+constexpr std::uint32_t WS_TABSTOP = 0x00010000u;  // child controls: Tab and Shift+Tab stop here
 constexpr std::uint32_t WS_EX_CLIENTEDGE = 0x00000200u;
 
 constexpr std::uint32_t SS_LEFT = 0x0;
@@ -241,10 +243,20 @@ HWND CreateLabel(HWND panel, int id, const char* text, int x, int y, int width, 
 HWND CreateGroupBox(HWND panel, int id, const char* caption, int x, int y, int width,
                     int height, std::uint32_t style);
 // Single-line text box: ES_RIGHT aligns right, WS_EX_CLIENTEDGE gives the
-// sunken edge; no horizontal scrolling (typing stops when the text fills the
-// box), not a tab stop. Its text is the full text it holds.
+// sunken edge, WS_TABSTOP puts it in its panel's Tab order (the order the
+// tab stops were made in; Shift+Tab goes back). A text wider than the box
+// scrolls inside it, so nothing typed is lost; it holds at most
+// kEditBoxMaxText characters. Disabled, its text stays readable (grey, with
+// a contrast of at least 4.5:1 to its background). When it loses the
+// keyboard focus its panel receives WM_COMMAND with EN_KILLFOCUS (wParam:
+// id | EN_KILLFOCUS << 16; lParam: the box).
+constexpr int kEditBoxMaxText = 255;
 HWND CreateEditBox(HWND panel, int id, const char* text, int x, int y, int width, int height,
                    std::uint32_t style, std::uint32_t exStyle);
+// A marked text box draws its text and its edge in red: it holds something
+// the program cannot take. Not marked, it looks as any other.
+void SetEditBoxMarked(HWND edit, bool marked);
+bool IsEditBoxMarked(HWND edit);
 
 // Own label colours; the label paints text and background with them.
 void SetLabelColors(HWND label, COLORREF text, COLORREF background);

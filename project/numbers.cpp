@@ -491,3 +491,48 @@ long double ReadNumber(std::string_view t) {
     }
     return negative ? -v : v;
 }
+
+std::size_t LeadingNumberLength(std::string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n')) ++i;
+    auto digitsFrom = [&](std::size_t j, int base) {
+        int d = 0;
+        while (j < t.size() && IsDigitOf(t[j], base, d)) ++j;
+        return j;
+    };
+    if (i < t.size() && t[i] == '&') {
+        std::size_t j = i + 1;
+        int base = 8;
+        if (j < t.size()) {
+            const char c = t[j];
+            if (c == 'H' || c == 'h') base = 16, ++j;
+            else if (c == 'B' || c == 'b') base = 2, ++j;
+            else if (c == 'O' || c == 'o' || c == 'Q' || c == 'q') ++j;
+        }
+        const std::size_t end = digitsFrom(j, base);
+        if (end == j) return 0;
+        // The suffixes ReadNumber skips: %, &, &&, one to three ?.
+        std::size_t k = end;
+        if (k < t.size() && t[k] == '%') return k + 1;
+        if (k < t.size() && t[k] == '&') return (k + 1 < t.size() && t[k + 1] == '&') ? k + 2 : k + 1;
+        for (int q = 0; q < 3 && k < t.size() && t[k] == '?'; ++q) ++k;
+        return k;
+    }
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const std::size_t whole = digitsFrom(i, 10);
+    std::size_t end = whole;
+    bool anyDigit = whole > i;
+    if (end < t.size() && t[end] == '.') {
+        const std::size_t fraction = digitsFrom(end + 1, 10);
+        anyDigit = anyDigit || fraction > end + 1;
+        end = fraction;
+    }
+    if (!anyDigit) return 0;
+    if (end < t.size() && (t[end] == 'E' || t[end] == 'e' || t[end] == 'D' || t[end] == 'd')) {
+        std::size_t j = end + 1;
+        if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+        const std::size_t exponent = digitsFrom(j, 10);
+        if (exponent > j) end = exponent;
+    }
+    return end;
+}

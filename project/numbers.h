@@ -8,6 +8,7 @@
 // thread-safe and allocation-light.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,3 +48,10 @@ std::string FormatLabel(long double value);
 // %, &, &&, ?, ??, ???. Never gives an infinity or not-a-number: decimal
 // magnitudes of 4933 and up give 2^127, of -4933 and below give 0.
 long double ReadNumber(std::string_view text);
+
+// How much of text the reading rule takes as its number: the length up to
+// the end of the leading number (the blanks before it, sign, digits, point,
+// an exponent that has digits, a based number's suffix), or 0 when the text
+// does not begin with a number, so that ReadNumber reads it as 0 without a
+// number to go by ("abc", "", "-", ".", "e5", "&", "&Hx").
+std::size_t LeadingNumberLength(std::string_view text);

@@ -1,5 +1,6 @@
 #include "project/project_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -79,55 +80,54 @@ void SetValue(ProjectValues& v, const ProjectRecord& r, long double x) {
     else if (long double* p = LongDoubleSlot(v, r)) *p = x;
 }
 
-// Bytes of a file or of memory, read one at a time. Ctrl-Z, the end, a read
-// error and the size limit all end the data; after that every peek says so.
+// The bytes the reader reads: the data up to a Ctrl-Z or its end. In a file
+// without a single CR each LF is taken as a line end, as if it were the CR
+// of a CR LF pair; every other file is read with the CR as its line end.
 class ByteSource {
 public:
     static constexpr int kEnd = -1;
 
-    explicit ByteSource(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
-    explicit ByteSource(int fd) : fd_(fd), buf_(std::size_t(64) << 10) {}
+    explicit ByteSource(std::string_view data)
+        : p_(data.data()), end_(data.data() + data.size()), lfEnds_(data.find('\r') == std::string_view::npos) {}
 
-    int Peek() {
-        if (p_ == end_ && !Fill()) return kEnd;
-        unsigned char c = static_cast<unsigned char>(*p_);
-        if (c == 26) {
-            ended_ = true;
-            p_ = end_;
-            return kEnd;
-        }
-        return c;
+    int Peek() const {
+        if (p_ == end_) return kEnd;
+        const unsigned char c = static_cast<unsigned char>(*p_);
+        return c == '\n' && lfEnds_ ? '\r' : c;
     }
     void Next() { ++p_; }  // only after a Peek that was not kEnd
-    int Error() const { return error_; }
 
 private:
-    bool Fill() {
-        if (ended_ || fd_ < 0 || total_ >= kMaxProjectFileBytes) return false;
-        std::size_t want = buf_.size();
-        if (want > kMaxProjectFileBytes - total_) want = kMaxProjectFileBytes - total_;
-        ssize_t n;
-        do n = ::read(fd_, buf_.data(), want);
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) {
-            if (n < 0) error_ = errno;
-            ended_ = true;
-            return false;
-        }
-        total_ += std::size_t(n);
-        p_ = buf_.data();
-        end_ = p_ + n;
-        return true;
-    }
-
-    const char* p_ = nullptr;
-    const char* end_ = nullptr;
-    int fd_ = -1;
-    std::vector<char> buf_;
-    std::size_t total_ = 0;
-    bool ended_ = false;
-    int error_ = 0;
+    const char* p_;
+    const char* end_;
+    bool lfEnds_;
 };
+
+// The data of the bytes: everything before the first Ctrl-Z.
+std::string_view DataOf(std::string_view bytes) { return bytes.substr(0, bytes.find('\x1a')); }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// Whether a record's key text stands anywhere in the data, compared
+// without case. One pass, looking only where a key's first letter stands.
+bool HoldsAKey(std::string_view data) {
+    static const auto byFirst = [] {
+        std::array<std::vector<std::string_view>, 256> t;
+        for (const ProjectRecord& r : kRecords) {
+            auto& list = t[static_cast<unsigned char>(Lower(r.Key[0]))];
+            if (std::find(list.begin(), list.end(), r.Key) == list.end()) list.push_back(r.Key);
+        }
+        return t;
+    }();
+    for (std::size_t i = 0; i < data.size(); ++i)
+        for (const std::string_view key : byFirst[static_cast<unsigned char>(Lower(data[i]))]) {
+            if (key.size() > data.size() - i) continue;
+            std::size_t k = 1;
+            while (k < key.size() && Lower(data[i + k]) == Lower(key[k])) ++k;
+            if (k == key.size()) return true;
+        }
+    return false;
+}
 
 void SkipBlanks(ByteSource& s) {
     while (s.Peek() == ' ') s.Next();
@@ -241,8 +241,13 @@ std::string WriteProjectBytes(const ProjectValues& values) {
 }
 
 ProjectValues ReadProjectBytes(std::string_view bytes) {
-    ByteSource s(bytes);
+    ByteSource s(DataOf(bytes));
     return ReadRecords(s);
+}
+
+bool IsProjectData(std::string_view bytes) {
+    const std::string_view data = DataOf(bytes);
+    return data.find('\0') == std::string_view::npos && HoldsAKey(data);
 }
 
 std::string SaveProjectFile(const std::string& path, const ProjectValues& values) {
@@ -319,11 +324,33 @@ std::string LoadProjectFile(const std::string& path, ProjectValues& values) {
         ::close(fd);
         return Reason(EISDIR);
     }
-    ByteSource s(fd);
-    ProjectValues read = ReadRecords(s);
+    // The data up to the limit, a Ctrl-Z or the first NUL: a NUL already
+    // says it is no project, so an endless device is not read any further.
+    std::string data;
+    std::vector<char> buf(std::size_t(64) << 10);
+    int error = 0;
+    bool ended = false;
+    while (!ended && data.size() < kMaxProjectFileBytes) {
+        const std::size_t want = std::min(buf.size(), kMaxProjectFileBytes - data.size());
+        ssize_t n;
+        do n = ::read(fd, buf.data(), want);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            if (n < 0) error = errno;
+            break;
+        }
+        std::string_view got(buf.data(), std::size_t(n));
+        if (const std::size_t z = got.find('\x1a'); z != std::string_view::npos) {
+            got = got.substr(0, z);
+            ended = true;
+        }
+        data.append(got);
+        if (got.find('\0') != std::string_view::npos) break;
+    }
     ::close(fd);
-    if (s.Error() != 0) return Reason(s.Error());
-    values = read;
+    if (error != 0) return Reason(error);
+    if (!IsProjectData(data)) return kNotAProjectFile;
+    values = ReadProjectBytes(data);
     return "";
 }
 

@@ -53,8 +53,21 @@ std::string WriteProjectBytes(const ProjectValues& values);
 
 // Reads the records from the bytes by position. Missing fields read as 0;
 // records after the last body block are not read. Everything it does not read
-// into is left as 0.
+// into is left as 0. The data ends at the first Ctrl-Z. Data that holds a CR
+// anywhere has the CR as its line end (an LF then never ends a field); data
+// without any CR, as Linux editors write it, has each LF as its line end, so
+// it reads as the same lines ending in CR LF would.
 ProjectValues ReadProjectBytes(std::string_view bytes);
+
+// Whether the bytes can be a project at all: their data (up to the first
+// Ctrl-Z) holds no NUL byte and holds at least one of the records' key texts
+// ("dt", "X POS", "OBJECT " ...), compared without case. A picture, an empty
+// file or a letter fails; a project that is merely short, shifted or damaged
+// in its numbers passes.
+bool IsProjectData(std::string_view bytes);
+
+// LoadProjectFile's reason for a file that is not a project (IsProjectData).
+inline constexpr const char* kNotAProjectFile = "not a project file";
 
 // A file holds at most this much that is read; past it the data ends.
 constexpr std::size_t kMaxProjectFileBytes = std::size_t(16) << 20;
@@ -64,8 +77,9 @@ constexpr std::size_t kMaxProjectFileBytes = std::size_t(16) << 20;
 // Returns "" on success, or the system's reason ("Permission denied").
 std::string SaveProjectFile(const std::string& path, const ProjectValues& values);
 
-// Reads the file into values. Returns "" on success, or the system's reason
-// when the file cannot be opened or read; values are then left as they were.
+// Reads the file into values. Returns "" on success; the system's reason
+// when the file cannot be opened or read, or kNotAProjectFile when what it
+// holds is not a project; values are then left as they were.
 std::string LoadProjectFile(const std::string& path, ProjectValues& values);
 
 // True when a file or a folder of that name exists.

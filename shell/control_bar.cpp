@@ -193,6 +193,7 @@ void SetFrameTimer(int fpsIndex) {
 
 void StartRunCommand() {
     if (SimulationRunning()) return;
+    if (!CheckDataFields("START: nothing was started.")) return;
     DisableRunControls();
     DisableDataFields();
     ApplyDataSettings();
@@ -211,12 +212,16 @@ void StartRunCommand() {
 }
 
 void StopRunCommand() {
+    const bool ran = gRunOnBar;
     gRunOnBar = false;
     EnableRunControls();
     KillTimer(hGLWnd, kFrameTimerId);
     Sim.StopFlag = 1;
     // The bar and the panels keep working while the thread ends its step.
     while (SimulationRunning()) PumpMessages(1);
+    // The fields show where the run ended, and so the next START goes on
+    // from exactly there.
+    if (ran) ShowDataBodies();
     EnableDataFields();
 }
 

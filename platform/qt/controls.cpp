@@ -1,24 +1,25 @@
 // Standard controls on panels, and fonts.
 //
 // Implements: CreateImageControl, CreateLabel, CreateGroupBox, CreateEditBox,
-// SetLabelColors, CreateFontByFace, GetFontPixelHeight; internally the
+// SetEditBoxMarked, IsEditBoxMarked, SetLabelColors, CreateFontByFace, GetFontPixelHeight; internally the
 // controls' handling of WM_SETTEXT and WM_SETFONT and the panel font.
 //
 // Every control takes the font of the panel it is made on. Face names that
 // no installed font carries ("MS Sans Serif", "FONT_MAIN") map to Liberation
 // Sans (the metrics of the usual sans face), or to the system's sans-serif
 // face when it is missing; "MS Sans Serif" is drawn narrower, as that face is.
+#include <QApplication>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFrame>
-#include <QValidator>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <unordered_set>
 
 #include "platform/qt/internal.h"
@@ -115,41 +116,88 @@ private:
     bool centred_;
 };
 
-// ---- the text box: typing stops when the text no longer fits
+// ---- the text box
 
-class FitValidator : public QValidator {
+// WCAG contrast of two colours, 1 to 21.
+double Contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The grey nearest to from (towards black or white, whichever the
+// background allows) that stands out from every background by at least the
+// contrast asked for, with room for the softened edges of small letters.
+QColor ReadableGrey(QColor from, const std::vector<QColor>& backgrounds, double contrast) {
+    const bool darken = std::all_of(backgrounds.begin(), backgrounds.end(),
+                                    [](const QColor& b) { return b.lightnessF() >= 0.5; });
+    int v = qGray(from.rgb());
+    auto enough = [&](int g) {
+        return std::all_of(backgrounds.begin(), backgrounds.end(),
+                           [&](const QColor& b) { return Contrast(QColor(g, g, g), b) >= contrast; });
+    };
+    while (!enough(v) && v > 0 && v < 255) v += darken ? -1 : 1;
+    return QColor(v, v, v);
+}
+
+// Single-line text box. Qt's line edit scrolls its text; the layer adds the
+// panel's EN_KILLFOCUS, the red mark and a readable disabled text.
+class EditWidget : public QLineEdit {
 public:
-    explicit FitValidator(QLineEdit* edit) : QValidator(edit), edit_(edit), previous_(edit->text()) {
-        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { previous_ = t; });
+    explicit EditWidget(QWidget* parent) : QLineEdit(parent) { MakeDisabledTextReadable(); }
+
+    bool marked = false;
+
+    void ApplyMark() {
+        QPalette pal = palette();
+        const QColor text = marked ? QColor(200, 0, 0) : QApplication::palette(this).color(QPalette::Active, QPalette::Text);
+        for (auto group : {QPalette::Active, QPalette::Inactive}) pal.setColor(group, QPalette::Text, text);
+        setPalette(pal);
+        update();
     }
 
-    State validate(QString& input, int&) const override {
-        const int room = Room();
-        const QFontMetrics fm(edit_->font());
-        const int width = fm.horizontalAdvance(input);
-        // A text that is already too long (set by the program) may still be
-        // shortened; it only may not grow.
-        if (width > room && width > fm.horizontalAdvance(previous_)) return Invalid;
-        return Acceptable;
+protected:
+    void changeEvent(QEvent* e) override {
+        QLineEdit::changeEvent(e);
+        if (e->type() == QEvent::StyleChange) MakeDisabledTextReadable();
     }
 
-    int Room() const {
-        QStyleOptionFrame opt;
-        opt.initFrom(edit_);
-        opt.rect = edit_->rect();
-        opt.lineWidth = edit_->hasFrame() ? edit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit_) : 0;
-        opt.midLineWidth = 0;
-        opt.state |= QStyle::State_Sunken;
-        QRect r = edit_->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit_);
-        const QMargins tm = edit_->textMargins();
-        r = r.marginsRemoved(tm);
-        // The line edit keeps two pixels each side and a caret.
-        return r.width() - 2 * 2 - 1;
+    void paintEvent(QPaintEvent* e) override {
+        QLineEdit::paintEvent(e);
+        if (!marked) return;
+        QPainter p(this);
+        p.setPen(QPen(QColor(200, 0, 0), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+
+    void focusOutEvent(QFocusEvent* e) override {
+        QLineEdit::focusOutEvent(e);
+        // A menu of the box's own takes the focus only for a moment.
+        if (e->reason() == Qt::PopupFocusReason) return;
+        HWND h = zv::RecordOf(this);
+        if (!zv::IsLive(h) || h->destroying || !zv::IsLive(h->parent) || h->parent->destroying) return;
+        SendMessage(h->parent, WM_COMMAND, MAKEWPARAM(unsigned(h->id), EN_KILLFOCUS), LPARAM(h));
     }
 
 private:
-    QLineEdit* edit_;
-    QString previous_;  // the text before the change being checked
+    // Disabled, the text keeps the style's grey, made dark enough to read.
+    void MakeDisabledTextReadable() {
+        QPalette pal = palette();
+        const QColor grey = ReadableGrey(pal.color(QPalette::Disabled, QPalette::Text),
+                                         {pal.color(QPalette::Disabled, QPalette::Base),
+                                          pal.color(QPalette::Disabled, QPalette::Window)},
+                                         kDisabledContrast);
+        if (grey == pal.color(QPalette::Disabled, QPalette::Text)) return;
+        pal.setColor(QPalette::Disabled, QPalette::Text, grey);
+        setPalette(pal);
+    }
+    // 4.5:1 is the least for text; the pen is kept darker so that the
+    // smoothed edges of 8-point figures reach it too.
+    static constexpr double kDisabledContrast = 5.5;
 };
 
 }  // namespace
@@ -323,18 +371,31 @@ HWND CreateEditBox(HWND panel, int id, const char* text, int x, int y, int width
                    std::uint32_t style, std::uint32_t exStyle) {
     QWidget* parent = zv::ClientWidget(panel);
     if (!zv::IsLive(panel) || !parent) return nullptr;
-    auto* w = new QLineEdit(parent);
+    auto* w = new EditWidget(parent);
     w->setFrame((exStyle & WS_EX_CLIENTEDGE) != 0);
     w->setAlignment(((style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    w->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+    w->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     w->setContextMenuPolicy(Qt::DefaultContextMenu);
+    w->setMaxLength(kEditBoxMaxText);
     w->setGeometry(x, y, std::max(0, width), std::max(0, height));
     HWND h = NewControl(panel, zv::Kind::Edit, id, w, style, exStyle);
-    w->setValidator(new FitValidator(w));
     h->text = text ? text : "";
     w->setText(QString::fromUtf8(h->text.c_str()));
     w->setCursorPosition(0);
     return h;
+}
+
+void SetEditBoxMarked(HWND edit, bool marked) {
+    if (!zv::IsLive(edit) || edit->kind != zv::Kind::Edit || !edit->widget) return;
+    auto* w = static_cast<EditWidget*>(edit->widget.data());
+    if (w->marked == marked) return;
+    w->marked = marked;
+    w->ApplyMark();
+}
+
+bool IsEditBoxMarked(HWND edit) {
+    if (!zv::IsLive(edit) || edit->kind != zv::Kind::Edit || !edit->widget) return false;
+    return static_cast<EditWidget*>(edit->widget.data())->marked;
 }
 
 void SetLabelColors(HWND label, COLORREF text, COLORREF background) {

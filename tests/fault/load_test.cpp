@@ -265,8 +265,11 @@ struct ProjectCase {
     const char* name;
     std::string bytes;
     ProjectValues values;  // what the file holds by the reading rules
-    int densityBoxes;
+    int densityBoxes;      // -1: no project at all, refused with its box
 };
+
+constexpr int kNotAProject = -1;
+constexpr const char* kNotAProjectBox = "This is not a project file";
 
 std::vector<ProjectCase> ProjectCases() {
     const std::vector<std::string> lines = ProjectLines();
@@ -294,15 +297,41 @@ std::vector<ProjectCase> ProjectCases() {
         {"the whole file", whole, full, 0},
         {"one body block only", Joined(lines, 0, 12), bodyOne, 1},
         {"the settings only", Joined(lines, 0, 3), settingsOnly, 2},
-        {"an empty file", "", ProjectValues{}, 2},
+        {"an empty file", "", ProjectValues{}, kNotAProject},
         {"the last line without its line end", whole.substr(0, whole.size() - 2), full, 0},
-        {"a NUL inside the project name", ft::Lines(nulName), full, 0},
-        {"a NUL right after a number", ft::Lines(nulNumber), full, 0},
+        {"a NUL inside the project name", ft::Lines(nulName), full, kNotAProject},
+        {"a NUL right after a number", ft::Lines(nulNumber), full, kNotAProject},
+        {"a NUL after a Ctrl-Z", whole + "\x1A" + std::string(3, '\0'), full, 0},
         {"Ctrl-Z after body 1", Joined(lines, 0, 12) + "\x1A" + Joined(lines, 12, 21), bodyOne, 1},
         {"Ctrl-Z inside a key", ft::Lines(ctrlZKey), keyCut, 2},
         {"10 MB of text after the records", whole + tenMegabytes, full, 0},
-        {"10 MB of commas", std::string(10u << 20, ','), ProjectValues{}, 2},
+        {"10 MB of commas", std::string(10u << 20, ','), ProjectValues{}, kNotAProject},
+        {"10 MB of commas and one key", std::string(10u << 20, ',') + "dt", ProjectValues{}, 2},
     };
+}
+
+// Loads the file through the DATA panel's Load: it loads by the reading
+// rules, or it is refused as no project and nothing changes.
+void ExpectLoadedOrRefused(const std::string& path, const ProjectValues& values, int densityBoxes,
+                           ft::Script& script) {
+    PutSentinel();
+    const Loaded before = Take();
+    script.records.clear();
+    script.paths.push_back(path);
+    Press(hDataDlg, kDataLoad);
+    if (densityBoxes == kNotAProject) {
+        EXPECT_EQ(ProjectFileName, "");
+        EXPECT_EQ(GetWindowText(hDataDlg), "DATA dialog - ");
+        ExpectLoaded(Take(), before);
+        ASSERT_EQ(script.records.size(), 2u);
+        EXPECT_EQ(script.records[1].text, kNotAProjectBox);
+        EXPECT_EQ(script.records[1].caption, "ZORVANT");
+        EXPECT_EQ(script.records[1].flags, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    EXPECT_EQ(ProjectFileName, path);
+    ExpectLoaded(Take(), FromValues(values));
+    EXPECT_EQ(script.BoxTexts(), std::vector<std::string>(std::size_t(densityBoxes), kDensityBox));
 }
 
 TEST_F(ProgramTest, DamagedProjectsLoadByTheReadingRulesWithTheirBoxes) {
@@ -311,13 +340,7 @@ TEST_F(ProgramTest, DamagedProjectsLoadByTheReadingRulesWithTheirBoxes) {
         SCOPED_TRACE(c.name);
         const std::string path = Scratch("project " + std::to_string(n++) + ".txt");
         ft::WriteFile(path, c.bytes);
-        PutSentinel();
-        script.records.clear();
-        script.paths.push_back(path);
-        Press(hDataDlg, kDataLoad);
-        EXPECT_EQ(ProjectFileName, path);
-        ExpectLoaded(Take(), FromValues(c.values));
-        EXPECT_EQ(script.BoxTexts(), std::vector<std::string>(std::size_t(c.densityBoxes), kDensityBox));
+        ExpectLoadedOrRefused(path, c.values, c.densityBoxes, script);
     }
 }
 
@@ -332,14 +355,16 @@ TEST_F(ProgramTest, BinaryJunkLoadsAsTheReaderReadsItAndNeverStops) {
         const ProjectValues values = ReadProjectBytes(bytes);
         int zeros = 0;
         for (int b = 1; b <= 2; ++b) zeros += values.Body[std::size_t(b)].RO == 0;
-        PutSentinel();
-        script.records.clear();
-        script.paths.push_back(path);
-        Press(hDataDlg, kDataLoad);
-        EXPECT_EQ(ProjectFileName, path);
-        ExpectLoaded(Take(), FromValues(values));
-        EXPECT_EQ(script.BoxTexts(), std::vector<std::string>(std::size_t(zeros), kDensityBox));
+        ExpectLoadedOrRefused(path, values, IsProjectData(bytes) ? zeros : kNotAProject, script);
     }
+    // Junk of text (figures, signs and line ends, no letter, so no key) is
+    // no project either.
+    std::string text = JunkBytes(4096, 9);
+    for (char& c : text) c = "\r\n0123456789 ,.+-\"&%?!#$()*/:;<=>@"[static_cast<unsigned char>(c) % 34];
+    ASSERT_FALSE(IsProjectData(text));
+    const std::string path = Scratch("junk text.txt");
+    ft::WriteFile(path, text);
+    ExpectLoadedOrRefused(path, ProjectValues{}, kNotAProject, script);
 }
 
 TEST_F(ProgramTest, ProjectsThatAreNoFilesNeverHang) {
@@ -353,17 +378,14 @@ TEST_F(ProgramTest, ProjectsThatAreNoFilesNeverHang) {
         script.paths.push_back(path);
         Press(hDataDlg, kDataLoad);
         const std::vector<std::string> boxes = script.BoxTexts();
-        if (!ProjectFileName.empty()) {
-            // Read to its end (a pipe without a writer, the reader's limit
-            // on an endless device): nothing in it is a number.
-            ExpectLoaded(Take(), FromValues(ProjectValues{}));
-            EXPECT_EQ(boxes, std::vector<std::string>(2, kDensityBox));
-        } else {
-            // Or refused with the reason, changing nothing.
-            ASSERT_EQ(boxes.size(), 1u);
+        // Refused, changing nothing: read to its end or its first NUL (a
+        // pipe without a writer is empty, an endless device of zeros holds
+        // a NUL at once) it is no project; or it could not be read at all.
+        EXPECT_EQ(ProjectFileName, "");
+        ExpectLoaded(Take(), before);
+        ASSERT_EQ(boxes.size(), 1u);
+        if (boxes[0] != kNotAProjectBox)
             EXPECT_EQ(boxes[0].rfind("The project could not be read: " + path + "\n", 0), 0u) << boxes[0];
-            ExpectLoaded(Take(), before);
-        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -13,11 +14,14 @@
 #include "panels/data_panel.h"
 #include "panels/panels.h"
 #include "project/numbers.h"
+#include "project/project_file.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
 #include "shell/render_window.h"
 #include "shell/skin.h"
 #include "simulation/simulation.h"
+#include "simulation/step.h"
+#include "simulation/testing.h"
 #include "tests/panels/data_support.h"
 #include "view/scene.h"
 
@@ -112,7 +116,7 @@ TEST_F(DataTest, UpdateTakesTheFieldsIntoTheStateAndRestartsTheTrails) {
     const struct {
         const char* viewer;
         double distance;
-    } viewers[] = {{"abc", 0}, {"4.5e11", 4.5e11}, {"   12", 12}, {"&H1F", 31}, {"", 0}, {"-3", -3}};
+    } viewers[] = {{"0 m", 0}, {"4.5e11", 4.5e11}, {"   12", 12}, {"&H1F", 31}, {"1.5e3 m", 1500}, {"-3", -3}};
     for (const auto& v : viewers) {
         SCOPED_TRACE(std::string("339: '") + v.viewer + "'");
         Type(kDataViewer, v.viewer);
@@ -160,7 +164,7 @@ TEST_F(DataTest, DensityOfZeroTypedBecomesOneWithOneBoxPerBody) {
         const char* ro1;
         const char* ro2;
         int boxes;
-    } cases[] = {{"0", "0", 2}, {"0", "5", 1}, {"5", "abc", 1}, {"5", "5", 0}, {"-0", "1e-5000", 2}};
+    } cases[] = {{"0", "0", 2}, {"0", "5", 1}, {"5", "0 kg/m3", 1}, {"5", "5", 0}, {"-0", "1e-5000", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.ro1) + " / " + c.ro2);
         Type(kDataBody1 + 7, c.ro1);
@@ -340,6 +344,270 @@ TEST_F(DataTest, FrameTicksOfARunShowTheRunningBodies) {
     SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
     const double y = static_cast<double>(Sim.Y[1]);
     EXPECT_NEAR(static_cast<double>(ReadNumber(Field(kDataBody1 + 1))), y, std::fabs(y) * 1e-6);
+}
+
+// ---- fields that are not numbers
+
+// What the state holds, to compare "nothing changed".
+struct Snapshot {
+    long double dt;
+    double viewer;
+    long double body[3][8];
+    long double elapsed;
+};
+
+Snapshot Snap() {
+    SimulationAccess access;
+    Snapshot s{Sim.dt, ViewerDistance, {}, Sim.ElapsedTime};
+    for (int b = 1; b <= 2; ++b) {
+        const long double v[8] = {Sim.X[b], Sim.Y[b], Sim.Z[b], Sim.VX[b], Sim.VY[b], Sim.VZ[b], Sim.M[b], Sim.RO[b]};
+        for (int k = 0; k < 8; ++k) s.body[b][k] = v[k];
+    }
+    return s;
+}
+
+// Bit for bit: the ten bytes of an x87 value.
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+void ExpectSameState(const Snapshot& got, const Snapshot& want) {
+    EXPECT_TRUE(SameBits(got.dt, want.dt)) << "dt";
+    EXPECT_EQ(got.viewer, want.viewer);
+    EXPECT_TRUE(SameBits(got.elapsed, want.elapsed)) << "clock";
+    for (int b = 1; b <= 2; ++b)
+        for (int k = 0; k < 8; ++k)
+            EXPECT_TRUE(SameBits(got.body[b][k], want.body[b][k]))
+                << "body " << b << " value " << k << ": " << static_cast<double>(got.body[b][k]) << " want "
+                << static_cast<double>(want.body[b][k]);
+}
+
+bool Marked(int id) { return IsEditBoxMarked(GetDlgItem(hDataDlg, id)); }
+std::string Tip(int id) { return TooltipToolText(hTooltip, GetDlgItem(hDataDlg, id)); }
+
+TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefuses) {
+    // Good values everywhere, so that only the bad fields stand out.
+    Type(kDataBody1 + 6, "1e24");
+    Type(kDataBody1 + 7, "1");
+    Type(kDataBody2 + 0, "1e7");
+    Type(kDataBody2 + 6, "1e24");
+    Type(kDataBody2 + 7, "1");
+    const struct {
+        int id;
+        const char* text;
+    } bad[] = {{kDataBody2 + 6, "5,97e24"}, {kDataDt, "abc"}, {kDataViewer, ""}, {kDataBody1 + 3, "-"}};
+    const std::string lines =
+        "\ndt (s): \"abc\" is not a number"
+        "\nViewer Distance (m): \"\" is not a number"
+        "\nOBJECT 1 VX (m/s): \"-\" is not a number"
+        "\nOBJECT 2 m (kg): \"5,97e24\" is not a number (it would be read as 5: a comma ends a number)";
+    const struct {
+        const char* name;
+        HWND* panel;
+        int button;
+        std::string box;
+    } commands[] = {
+        {"START", &hMainBar, kBarStart, "START: nothing was started." + lines},
+        {"UPDATE PROJECT DATA", &hDataDlg, kDataUpdate, "UPDATE PROJECT DATA: nothing was changed." + lines},
+        {"Save", &hDataDlg, kDataSave, "Save: nothing was saved." + lines},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        for (const auto& b : bad) Type(b.id, b.text);
+        {
+            SimulationAccess access;
+            Sim.X[1] = 3;
+            Sim.M[2] = 4;
+            Sim.dt = 5;
+        }
+        ViewerDistance = 6;
+        LookAtX = 7;
+        const Snapshot before = Snap();
+        script.records.clear();
+        Press(*c.panel, c.button);
+        // One box naming every such field, in the panel's reading order;
+        // no density box, no dialog, no run.
+        ASSERT_EQ(script.records.size(), 1u);
+        EXPECT_EQ(script.records[0].kind, ModalRecord::Box);
+        EXPECT_EQ(script.records[0].text, c.box);
+        EXPECT_EQ(script.records[0].caption, "ZORVANT");
+        EXPECT_EQ(script.records[0].flags, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_FALSE(SimulationRunning());
+        ExpectSameState(Snap(), before);
+        EXPECT_EQ(LookAtX, 7);
+        EXPECT_EQ(ProjectFileName, "");
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hMainBar, kBarStart)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDataDlg, kDataBody1)));
+        // The bad fields are marked and keep their text; the others are not.
+        for (const auto& b : bad) {
+            EXPECT_TRUE(Marked(b.id)) << b.id;
+            EXPECT_EQ(Field(b.id), b.text);
+        }
+        EXPECT_EQ(Tip(kDataDt), "not a number");
+        EXPECT_EQ(Tip(kDataBody2 + 6), "not a number (it would be read as 5: a comma ends a number)");
+        EXPECT_FALSE(Marked(kDataBody1 + 0));
+        EXPECT_EQ(Tip(kDataBody1 + 0), "");
+    }
+
+    // Put right, the same commands work and the marks go.
+    Type(kDataDt, "1.5e0 s");  // text after a number is the reading rule's
+    Type(kDataViewer, "1e8");
+    Type(kDataBody1 + 3, "0");
+    Type(kDataBody2 + 6, "5.97e24");
+    script.records.clear();
+    Press(hDataDlg, kDataUpdate);
+    EXPECT_TRUE(script.records.empty()) << script.records[0].text;
+    EXPECT_EQ(Sim.dt, 1.5L);
+    EXPECT_EQ(Sim.M[2], 5.97e24L);
+    for (const auto& b : bad) {
+        EXPECT_FALSE(Marked(b.id)) << b.id;
+        EXPECT_EQ(Tip(b.id), "") << b.id;
+    }
+    Press(hMainBar, kBarStart);
+    EXPECT_TRUE(SimulationRunning());
+    Press(hMainBar, kBarStop);
+}
+
+TEST_F(DataTest, AFieldIsMarkedAsItLosesTheFocusAndClearedWhenWrittenAgain) {
+    HWND dt = GetDlgItem(hDataDlg, kDataDt), mass = GetDlgItem(hDataDlg, kDataBody1 + 6);
+    SetFocus(dt);
+    ASSERT_TRUE(dp::PumpUntil([&] { return GetFocus() == dt; }));
+    Type(kDataDt, "abc");
+    EXPECT_FALSE(Marked(kDataDt)) << "marked before the user left it";
+    SetFocus(mass);
+    ASSERT_TRUE(dp::PumpUntil([&] { return GetFocus() == mass; }));
+    EXPECT_TRUE(Marked(kDataDt));
+    EXPECT_EQ(Tip(kDataDt), "not a number");
+    // Still not a number, still marked; now a number, cleared.
+    Type(kDataBody1 + 6, "1,5");
+    SetFocus(dt);
+    ASSERT_TRUE(dp::PumpUntil([&] { return GetFocus() == dt; }));
+    EXPECT_TRUE(Marked(kDataBody1 + 6));
+    Type(kDataDt, "2");
+    SetFocus(mass);
+    ASSERT_TRUE(dp::PumpUntil([&] { return GetFocus() == mass; }));
+    EXPECT_FALSE(Marked(kDataDt));
+    EXPECT_EQ(Tip(kDataDt), "");
+    // The program's own writing clears a mark: Reset shows the state.
+    Press(hDataDlg, kDataReset);
+    EXPECT_FALSE(Marked(kDataBody1 + 6));
+    EXPECT_EQ(Field(kDataBody1 + 6), "0.000000e0");
+    EXPECT_TRUE(script.BoxTexts().size() == 2u);  // the two density boxes of Reset
+}
+
+// ---- a pause keeps the state
+
+// A project whose start values have their digits: a clock step of .3 s
+// that sums with rounding, and bodies that pull each other into an orbit.
+std::string PauseProject() {
+    return dp::Lines({"\"PROJECT NAME\",\"\"", "\"dt\",.3", "\"VIEWER POS\",100000000", "\"OBJECT \",1",
+                      "\"X POS\",-10000000", "\"Y POS\",1234.567", "\"Z POS\",0", "\"X VELOCITY\",.1",
+                      "\"Y VELOCITY\",93.75", "\"Z VELOCITY\",1.5", "\"MASS\",1.3E+24", "\"DENSITY\",5000",
+                      "\"OBJECT \",2", "\"X POS\",10000000", "\"Y POS\",0", "\"Z POS\",-3.25",
+                      "\"X VELOCITY\",0", "\"Y VELOCITY\",-100", "\"Z VELOCITY\",0", "\"MASS\",1E+24",
+                      "\"DENSITY\",3000"});
+}
+
+// The run without pauses: the same steps from the project's start.
+SimLocals Replay(const ProjectValues& p, long long steps) {
+    SimLocals s;
+    const ProjectBody &a = p.Body[1], &b = p.Body[2];
+    s.X1 = a.X, s.Y1 = a.Y, s.Z1 = a.Z, s.VX1 = a.VX, s.VY1 = a.VY, s.VZ1 = a.VZ;
+    s.X2 = b.X, s.Y2 = b.Y, s.Z2 = b.Z, s.VX2 = b.VX, s.VY2 = b.VY, s.VZ2 = b.VZ;
+    const ForceCoefficients k = ComputeForceCoefficients(a.M, b.M);
+    s.K1 = k.K1;
+    s.K2 = k.K2;
+    s.dt = p.dt;
+    PrepareFloatingPoint();
+    for (long long i = 0; i < steps; ++i) EXPECT_TRUE(SimulationStep(s));
+    return s;
+}
+
+TEST_F(DataTest, ARunPausedAHundredTimesEndsBitForBitAsOneWithoutPauses) {
+    const std::string path = Scratch("pause.txt");
+    dp::WriteFile(path, PauseProject());
+    script.paths.push_back(path);
+    Press(hDataDlg, kDataLoad);
+    ASSERT_EQ(ProjectFileName, path);
+    ASSERT_EQ(Sim.ElapsedTime, 0);
+    for (int i = 0; i < 4; ++i) Press(hMainBar, kBarFps);  // 20 frames a second, so ticks write the fields
+    ASSERT_EQ(FpsIndex, 5);
+    script.records.clear();
+
+    for (int pause = 0; pause < 100; ++pause) {
+        const long double before = Clock();
+        Press(hMainBar, kBarStart);
+        ASSERT_TRUE(SimulationRunning()) << "pause " << pause;
+        ASSERT_TRUE(dp::PumpUntil([&] { return Clock() > before + 3000; })) << "pause " << pause;
+        // Now and then a frame tick in the middle of the run, too.
+        if (pause % 3 == 0) SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
+        Press(hMainBar, kBarStop);
+        ASSERT_FALSE(SimulationRunning());
+    }
+    EXPECT_TRUE(script.records.empty());
+
+    const ProjectValues project = ReadProjectBytes(PauseProject());
+    const long long steps = std::llround(static_cast<double>(Sim.ElapsedTime / project.dt));
+    ASSERT_GT(steps, 100 * 10000);
+    const SimLocals s = Replay(project, steps);
+    const Snapshot got = Snap();
+    const long double want1[6] = {s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1};
+    const long double want2[6] = {s.X2, s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_TRUE(SameBits(got.body[1][k], want1[k])) << "body 1 value " << k << " after " << steps << " steps";
+        EXPECT_TRUE(SameBits(got.body[2][k], want2[k])) << "body 2 value " << k << " after " << steps << " steps";
+    }
+    EXPECT_TRUE(SameBits(got.elapsed, s.ElapsedTime)) << "the clock";
+    EXPECT_TRUE(SameBits(got.dt, project.dt));
+    // STOP showed where the run ended.
+    EXPECT_EQ(Field(kDataBody1 + 1), RenderMasked(got.body[1][1], "0.000000e-##"));
+}
+
+TEST_F(DataTest, AfterARunStartUpdateAndSaveKeepTheStateAndAnEditedFieldApplies) {
+    const std::string path = Scratch("pause.txt");
+    dp::WriteFile(path, PauseProject());
+    script.paths.push_back(path);
+    Press(hDataDlg, kDataLoad);
+    Press(hMainBar, kBarStart);
+    ASSERT_TRUE(dp::PumpUntil([] { return Clock() > 3000; }));
+    Press(hMainBar, kBarStop);
+    const Snapshot stopped = Snap();
+    // Seven digits are shown, the state has all of its own.
+    ASSERT_NE(ReadNumber(Field(kDataBody1 + 0)), stopped.body[1][0]);
+
+    script.records.clear();
+    Press(hDataDlg, kDataUpdate);
+    ExpectSameState(Snap(), stopped);
+
+    // Save writes what the fields show, byte for byte as it always has, and
+    // leaves the state as it was.
+    const std::string saved = Scratch("saved.TXT");
+    script.paths = {saved};
+    Press(hDataDlg, kDataSave);
+    ASSERT_EQ(script.BoxTexts(), std::vector<std::string>{"PROJECT SAVED OK"});
+    ProjectValues shown;
+    shown.dt = ReadNumber(Field(kDataDt));
+    shown.ViewerDistance = static_cast<double>(ReadNumber(Field(kDataViewer)));
+    for (int b = 1; b <= 2; ++b) {
+        ProjectBody& p = shown.Body[static_cast<std::size_t>(b)];
+        long double* v[8] = {&p.X, &p.Y, &p.Z, &p.VX, &p.VY, &p.VZ, &p.M, &p.RO};
+        for (int k = 0; k < 8; ++k) *v[k] = ReadNumber(Field((b == 1 ? kDataBody1 : kDataBody2) + k));
+    }
+    EXPECT_EQ(dp::ReadFile(saved), WriteProjectBytes(shown));
+    ExpectSameState(Snap(), stopped);
+
+    // START takes the fields (no thread is made here, so nothing steps
+    // on): an impulse given while stopped is replaced by its field's value,
+    // an edited field applies, and everything else is kept bit for bit.
+    {
+        SimulationAccess access;
+        Sim.VX[1] += 1000;
+    }
+    Type(kDataBody2 + 4, "123.5");
+    FailNextThreadStartForTesting();
+    Press(hMainBar, kBarStart);
+    Snapshot want = stopped;
+    want.body[2][4] = 123.5;
+    ExpectSameState(Snap(), want);
+    Press(hMainBar, kBarStop);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // panel's controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -70,10 +71,10 @@ TEST_F(PanelsTest, ImpulseAddsTheObjectsMomentumToTheStruckBodyOnly) {
          {-10, 4, -6, 2}, {-5, 2, -3}, {-10, 4, -6}},
         {"a negative mass reverses it too", 1, 4, {1, 1, 1}, {"10", "0", "-2", "-2"},
          {10, 0, -2, -2}, {-4, 1, 2}, {-9, 1, 3}},
-        {"text that is no number gives 0 for its component", 1, 2, {0, 0, 0},
-         {"abc", "3", "1,5", "4"}, {0, 3, 1, 4}, {0, 6, 2}, {0, 12, 4}},
-        {"text in the mass field makes the whole change 0", 2, 2, {1, 2, 3},
-         {"10", "20", "30", "kg"}, {10, 20, 30, 0}, {1, 2, 3}, {1, 2, 3}},
+        {"text after a number is not read", 1, 2, {0, 0, 0},
+         {"0 m/s", "3abc", "1.", "4 kg"}, {0, 3, 1, 4}, {0, 6, 2}, {0, 12, 4}},
+        {"a mass of 0 makes the whole change 0", 2, 2, {1, 2, 3},
+         {"10", "20", "30", "0 kg"}, {10, 20, 30, 0}, {1, 2, 3}, {1, 2, 3}},
         {"leading blanks and an exponent", 1, 100, {0, 0, 0}, {"  2.5e1", "0", "0", "4"},
          {25, 0, 0, 4}, {1, 0, 0}, {2, 0, 0}},
         {"typed values are rounded to double before use", 1, 1, {0, 0, 0}, {"0.1", "0", "0", "1"},
@@ -108,6 +109,55 @@ TEST_F(PanelsTest, ImpulseAddsTheObjectsMomentumToTheStruckBodyOnly) {
         EXPECT_EQ(pt::TextOf(hImpulseDlg, kImpulseMassField), c.typed[3]);
     }
     EXPECT_TRUE(modals.records.empty());
+}
+
+TEST_F(PanelsTest, ImpulseWithAFieldThatIsNotANumberIsRefusedNamingEachSuchField) {
+    const struct {
+        int button;
+        std::array<const char*, 4> typed;
+        std::string box;
+        std::vector<int> marked;
+    } cases[] = {
+        {kImpulseToBody1, {"abc", "3", "1,5", "4"},
+         "TO OBJECT 1: no impulse was given.\nIMPACT OBJECT VX (m/s): \"abc\" is not a number"
+         "\nIMPACT OBJECT VZ (m/s): \"1,5\" is not a number (it would be read as 1: a comma ends a number)",
+         {kImpulseVX, kImpulseVZ}},
+        {kImpulseToBody2, {"10", "20", "30", "kg"},
+         "TO OBJECT 2: no impulse was given.\nIMPACT OBJECT m (kg): \"kg\" is not a number", {kImpulseMassField}},
+        {kImpulseToBody2, {"", "0", "0", "1"},
+         "TO OBJECT 2: no impulse was given.\nIMPACT OBJECT VX (m/s): \"\" is not a number", {kImpulseVX}},
+    };
+    ShowWindow(hImpulseDlg, SW_SHOW);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        SetBody(1, 5, {1, 2, 3});
+        SetBody(2, 5, {4, 5, 6});
+        ImpulseVX = ImpulseVY = ImpulseVZ = ImpulseMass = 99;
+        TypeObject(c.typed);
+        modals.records.clear();
+        pt::Press(hImpulseDlg, c.button);
+        ASSERT_EQ(modals.records.size(), 1u);
+        EXPECT_EQ(modals.records[0].text, c.box);
+        EXPECT_EQ(modals.records[0].caption, "ZORVANT");
+        EXPECT_EQ(modals.records[0].flags, MB_OK | MB_ICONEXCLAMATION);
+        // Nothing changed: neither body, nor what the last press read.
+        EXPECT_EQ(Velocity(1), (Vec{1, 2, 3}));
+        EXPECT_EQ(Velocity(2), (Vec{4, 5, 6}));
+        EXPECT_EQ(ImpulseVX, 99);
+        EXPECT_EQ(ImpulseMass, 99);
+        for (int id : {kImpulseVX, kImpulseVY, kImpulseVZ, kImpulseMassField}) {
+            const bool marked = std::find(c.marked.begin(), c.marked.end(), id) != c.marked.end();
+            HWND field = GetDlgItem(hImpulseDlg, id);
+            EXPECT_EQ(IsEditBoxMarked(field), marked) << id;
+            EXPECT_EQ(TooltipToolText(hTooltip, field).rfind("not a number", 0) == 0, marked) << id;
+        }
+    }
+    // Put right, the press strikes and the marks go.
+    TypeObject({"10", "0", "0", "1"});
+    pt::Press(hImpulseDlg, kImpulseToBody1);
+    EXPECT_EQ(Velocity(1), (Vec{3, 2, 3}));
+    for (int id : {kImpulseVX, kImpulseVY, kImpulseVZ, kImpulseMassField})
+        EXPECT_FALSE(IsEditBoxMarked(GetDlgItem(hImpulseDlg, id))) << id;
 }
 
 TEST_F(PanelsTest, ImpulseOnABodyWithoutMassIsRefusedWithAMessage) {

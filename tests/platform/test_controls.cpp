@@ -9,6 +9,9 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include <cmath>
+#include <map>
+
 #include "platform/qt/internal.h"
 #include "tests/platform/support.h"
 
@@ -45,51 +48,112 @@ void Type(QWidget* w, Qt::Key key, const QString& text) {
 
 }  // namespace
 
-TEST_F(ControlsTest, ATextBoxStopsTakingCharactersWhenFull) {
+TEST_F(ControlsTest, ATextBoxScrollsAndKeepsEverythingTypedUpToItsLimit) {
     HWND edit = CreateEditBox(panel, 204, "0", 120, 36, 70, 20, WS_CHILD | WS_VISIBLE | ES_RIGHT, WS_EX_CLIENTEDGE);
     ASSERT_TRUE(edit);
     auto* le = static_cast<QLineEdit*>(edit->widget.data());
     EXPECT_TRUE(le->alignment() & Qt::AlignRight);
     EXPECT_TRUE(le->hasFrame());
-    EXPECT_EQ(le->focusPolicy(), Qt::ClickFocus);  // not a tab stop
-    le->end(false);
-    for (int i = 0; i < 30; ++i) Type(le, Qt::Key_5, "5");
-    const QString full = le->text();
-    const QFontMetrics fm(le->font());
-    EXPECT_GT(full.size(), 4);
-    EXPECT_LT(full.size(), 31);
-    EXPECT_LE(fm.horizontalAdvance(full), 70);
-    // Full: one more is refused, the text keeps its right alignment.
-    Type(le, Qt::Key_7, "7");
-    EXPECT_EQ(le->text(), full);
-    EXPECT_TRUE(le->alignment() & Qt::AlignRight);
-    EXPECT_EQ(GetWindowText(edit), full.toStdString());
+    EXPECT_EQ(le->focusPolicy(), Qt::ClickFocus);  // not a tab stop without WS_TABSTOP
+    le->selectAll();
+    const QString typed = "1.495978707001234e11";
+    for (const QChar ch : typed) Type(le, Qt::Key_unknown, QString(ch));
+    // Far wider than the box, and all of it is there.
+    EXPECT_GT(QFontMetrics(le->font()).horizontalAdvance(typed), 70);
+    EXPECT_EQ(GetWindowText(edit), typed.toStdString());
     Type(le, Qt::Key_Backspace, "\b");
-    EXPECT_EQ(le->text().size(), full.size() - 1);
-    Type(le, Qt::Key_7, "7");
-    EXPECT_TRUE(le->text().endsWith("7"));
+    EXPECT_EQ(GetWindowText(edit), typed.chopped(1).toStdString());
 
-    // The program may set any text; the box holds all of it and can still be
-    // shortened by the user.
+    // At most 255 characters, typed or set by the program.
+    le->clear();
+    for (int i = 0; i < 300; ++i) Type(le, Qt::Key_5, "5");
+    EXPECT_EQ(GetWindowText(edit), std::string(kEditBoxMaxText, '5'));
+    SetWindowText(edit, std::string(400, '7'));
+    EXPECT_EQ(GetWindowText(edit), std::string(kEditBoxMaxText, '7'));
     const std::string longText = "-1.496000e+11 and more text than fits";
     SetWindowText(edit, longText);
     EXPECT_EQ(GetWindowText(edit), longText);
-    le->end(false);
-    Type(le, Qt::Key_Backspace, "\b");
-    EXPECT_EQ(GetWindowText(edit), longText.substr(0, longText.size() - 1));
-    Type(le, Qt::Key_1, "1");
-    EXPECT_EQ(GetWindowText(edit), longText.substr(0, longText.size() - 1));
 
-    // The widest number the panels show fits their 70-pixel boxes.
-    HWND number = CreateEditBox(panel, 205, "", 200, 36, 70, 20, WS_CHILD | WS_VISIBLE | ES_RIGHT, WS_EX_CLIENTEDGE);
-    auto* nle = static_cast<QLineEdit*>(number->widget.data());
-    for (const QChar ch : QString("-1.496000e+11")) Type(nle, Qt::Key_unknown, QString(ch));
-    EXPECT_EQ(nle->text(), "-1.496000e+11");
-
-    HWND plain = CreateEditBox(panel, 337, "1", 115, 45, 100, 20, WS_CHILD | WS_VISIBLE, 0);
+    HWND plain = CreateEditBox(panel, 337, "1", 115, 45, 100, 20, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0);
     auto* ple = static_cast<QLineEdit*>(plain->widget.data());
     EXPECT_TRUE(ple->alignment() & Qt::AlignLeft);
     EXPECT_FALSE(ple->hasFrame());
+    EXPECT_EQ(ple->focusPolicy(), Qt::StrongFocus);
+}
+
+// WCAG contrast of two colours.
+double Contrast(QColor a, QColor b) {
+    auto lum = [](QColor c) {
+        auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The darkest pixel of a grabbed box, away from its edge, and the colour
+// most of it has (its background).
+struct BoxColours {
+    QColor darkest, background;
+};
+BoxColours ColoursOf(const QImage& img) {
+    std::map<QRgb, int> count;
+    QColor darkest = Qt::white;
+    for (int y = 4; y < img.height() - 4; ++y)
+        for (int x = 4; x < img.width() - 4; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            ++count[c.rgb()];
+            if (c.lightness() < darkest.lightness()) darkest = c;
+        }
+    QRgb most = 0;
+    int n = -1;
+    for (const auto& [rgb, k] : count)
+        if (k > n) most = rgb, n = k;
+    return {darkest, QColor(most)};
+}
+
+TEST_F(ControlsTest, ADisabledTextBoxStaysGreyAndReadable) {
+    HWND edit = CreateEditBox(panel, 201, "-1.234567e-11", 400, 45, 70, 20, WS_CHILD | WS_VISIBLE | ES_RIGHT,
+                              WS_EX_CLIENTEDGE);
+    ASSERT_TRUE(edit);
+    Pump(20);
+    const BoxColours on = ColoursOf(Grab(edit));
+    EnableWindow(edit, false);
+    Pump(20);
+    const BoxColours off = ColoursOf(Grab(edit));
+    // Greyed: lighter than the enabled text ...
+    EXPECT_GT(off.darkest.lightness(), on.darkest.lightness() + 40)
+        << off.darkest.name().toStdString() << " against " << on.darkest.name().toStdString();
+    // ... and still readable against its own background.
+    EXPECT_GE(Contrast(off.darkest, off.background), 4.5)
+        << off.darkest.name().toStdString() << " on " << off.background.name().toStdString();
+    const QPalette pal = edit->widget->palette();
+    EXPECT_GE(Contrast(pal.color(QPalette::Disabled, QPalette::Text), pal.color(QPalette::Disabled, QPalette::Base)),
+              4.5);
+}
+
+TEST_F(ControlsTest, AMarkedTextBoxIsRedUntilTheMarkIsCleared) {
+    HWND edit = CreateEditBox(panel, 207, "kg", 330, 36, 70, 20, WS_CHILD | WS_VISIBLE | ES_RIGHT, WS_EX_CLIENTEDGE);
+    ASSERT_TRUE(edit);
+    auto reds = [&] {
+        return CountPixels(Grab(edit), [](QColor c) { return c.red() > 150 && c.green() < 80 && c.blue() < 80; });
+    };
+    Pump(20);
+    EXPECT_EQ(reds(), 0);
+    EXPECT_FALSE(IsEditBoxMarked(edit));
+    SetEditBoxMarked(edit, true);
+    Pump(20);
+    EXPECT_TRUE(IsEditBoxMarked(edit));
+    // The edge all round (2 pixels on a 70 x 20 box) and the letters.
+    EXPECT_GT(reds(), 2 * (70 + 20) * 2 - 20);
+    SetEditBoxMarked(edit, false);
+    Pump(20);
+    EXPECT_EQ(reds(), 0);
+    EXPECT_FALSE(IsEditBoxMarked(edit));
+    // Nothing but text boxes can be marked.
+    HWND label = CreateLabel(panel, -1, "x", 0, 0, 20, 20, SS_LEFT);
+    SetEditBoxMarked(label, true);
+    EXPECT_FALSE(IsEditBoxMarked(label));
 }
 
 TEST_F(ControlsTest, LabelsPaintTheirOwnColoursOrTheSystemsColours) {

@@ -126,6 +126,43 @@ TEST_F(SerialInputTest, TypedKeysReachTheFocusedWindow) {
     EXPECT_TRUE(Messages(other, WM_KEYDOWN).empty());
 }
 
+TEST_F(SerialInputTest, TabAndShiftTabMoveThroughTheTextBoxesThatAreTabStopsInTheOrderMade) {
+    // Made out of their places' order; "skip" is no tab stop, "off" disabled.
+    const struct {
+        int id;
+        int x;
+        std::uint32_t style;
+    } boxes[] = {{11, 20, WS_TABSTOP}, {12, 200, WS_TABSTOP}, {13, 290, 0}, {14, 110, WS_TABSTOP},
+                 {15, 330, WS_TABSTOP}};
+    for (const auto& b : boxes)
+        ASSERT_TRUE(CreateEditBox(panel, b.id, "0", b.x, 10, 70, 20, WS_CHILD | WS_VISIBLE | b.style, WS_EX_CLIENTEDGE));
+    EnableWindow(GetDlgItem(panel, 15), false);
+    SetFocus(GetDlgItem(panel, 11));
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == GetDlgItem(panel, 11); }));
+    ClearLog();
+    const struct {
+        const char* key;
+        int focus;
+    } steps[] = {{"Tab", 12}, {"Tab", 14}, {"Tab", 11}, {"shift+Tab", 14}, {"shift+Tab", 12}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.key);
+        const HWND before = GetFocus();
+        Xdo(std::string("key ") + s.key);
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == GetDlgItem(panel, s.focus); }))
+            << "focus on " << (GetFocus() ? GetDlgCtrlID(GetFocus()) : 0);
+        // The box left behind told its panel.
+        std::vector<WPARAM> commands;
+        for (const Logged& l : Messages(panel, WM_COMMAND)) commands.push_back(l.wParam);
+        EXPECT_EQ(commands, std::vector<WPARAM>{MAKEWPARAM(unsigned(GetDlgCtrlID(before)), EN_KILLFOCUS)});
+        ClearLog();
+    }
+    // Typing goes into the box with the focus; the others keep their text.
+    Xdo("type --delay 20 5e3");
+    ASSERT_TRUE(PumpUntil([&] { return GetWindowText(GetDlgItem(panel, 12)) != "0"; }));
+    EXPECT_EQ(GetWindowText(GetDlgItem(panel, 12)), "5e3");  // Tab selected its text, typing replaced it
+    for (int id : {11, 13, 14, 15}) EXPECT_EQ(GetWindowText(GetDlgItem(panel, id)), "0") << id;
+}
+
 TEST_F(SerialInputTest, MovingTheFocusTellsBothWindows) {
     SetFocus(view);
     ASSERT_TRUE(PumpUntil([&] { return !Messages(view, WM_SETFOCUS).empty(); }));

@@ -321,6 +321,33 @@ TEST(FileNumberForm, LabelFormHasABlankBeforeValuesThatAreNotNegative) {
 
 TEST(ReadingRule, TypedTexts) { CheckReadRows(); }
 
+TEST(ReadingRule, LeadingNumberLengthIsWhereTheReadingStops) {
+    const struct {
+        const char* text;
+        std::size_t length;
+    } rows[] = {
+        {"12", 2},          {"  12abc", 4},    {"\t\n-.5", 5},      {"5.", 2},
+        {"1.5e11 m", 6},    {"1e", 1},          {"1e+", 1},          {"2.5e-3x", 6},
+        {"1D+3", 4},        {"5,97e24", 1},     {"1 000", 1},        {"1.2.3", 3},
+        {"&H1F", 4},        {"&HFFFF&", 7},     {"&HFF&&x", 6},      {"&17%", 4},
+        {"&B101???z", 8},   {"&18", 2},         {"  &h1f,5", 6},
+        // No number to go by.
+        {"", 0},            {"   ", 0},          {"abc", 0},          {"-", 0},
+        {"+.", 0},          {".", 0},           {"e5", 0},           {"-e5", 0},
+        {"&", 0},           {"&H", 0},          {"&HG", 0},          {"&B2", 0},
+        {",5", 0},          {"kg", 0},
+    };
+    for (const auto& r : rows) EXPECT_EQ(LeadingNumberLength(r.text), r.length) << "text \"" << r.text << "\"";
+    // Everything the reading rule uses lies inside that length: the number
+    // alone reads the same, and a text without one reads as 0.
+    for (const ReadRow& r : kReadRows) {
+        const std::string_view text = r.text;
+        const std::size_t n = LeadingNumberLength(text);
+        EXPECT_TRUE(Same(ReadNumber(text.substr(0, n)), ReadNumber(text))) << "text \"" << r.text << "\"";
+        if (n == 0) EXPECT_TRUE(Same(ReadNumber(text), 0)) << "text \"" << r.text << "\"";
+    }
+}
+
 TEST(ReadingRule, ZeroIsReadWithoutSign) {
     for (const char* text : {"-0", "-0.000", "-0e5", "-.0", "-&H0"})
         EXPECT_FALSE(std::signbit(ReadNumber(text))) << "text \"" << text << "\"";

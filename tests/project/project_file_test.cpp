@@ -310,9 +310,10 @@ TEST(ProjectReader, LenientAboutSpacingAndLineBreaks) {
 }
 
 TEST(ProjectReader, AnLFAloneRunsANumberIntoTheNextKey) {
-    // With LF line ends no number field ends before the next blank, so each
-    // number swallows the start of the next key ("1\"VIEWER") and reads as
-    // its leading number; the keys' second halves become keys of their own.
+    // In a file that holds a CR (here only the first line ends in CR LF) an
+    // LF alone ends no number field before the next blank, so each number
+    // swallows the start of the next key ("1\"VIEWER") and reads as its
+    // leading number; the keys' second halves become keys of their own.
     // Traced by hand: body 1's key swallows "OBJECT 1", so X takes 4, the
     // tail ",2 of body 2's key is a quoted key and MASS reads the bare "X".
     ProjectValues want;
@@ -320,12 +321,74 @@ TEST(ProjectReader, AnLFAloneRunsANumberIntoTheNextKey) {
     want.ViewerDistance = 2;
     want.Body[1] = {4, 5, 6, 7, 8, 10, 0, 11};
     want.Body[2] = {14, 15, 16, 18, 0, 0, 0, 0};
-    EXPECT_VALUES(ReadProjectBytes(Join(NumberedLines(), "\n")), want);
+    const std::vector<std::string> lines = NumberedLines();
+    const std::string mixed = lines[0] + "\r\n" + Join({lines.begin() + 1, lines.end()}, "\n");
+    EXPECT_VALUES(ReadProjectBytes(mixed), want);
     // A file of unbroken keys keeps its alignment even so.
-    std::string compact = "\"N\",\"\"\n\"dt\",5\n\"V\",6\n";
+    std::string compact = "\"N\",\"\"\r\n\"dt\",5\n\"V\",6\n";
     ProjectValues c = ReadProjectBytes(compact);
     EXPECT_EQ(c.dt, 5);
     EXPECT_EQ(c.ViewerDistance, 0) << "the LF did not end dt's field, so the next key is its tail";
+}
+
+TEST(ProjectReader, AFileWithoutAnyCRHasEachLFAsItsLineEnd) {
+    // Each case's bytes with every LF made CR LF, which is how they read.
+    const std::vector<std::string> base = NumberedLines();
+    std::string split;  // records split at their comma
+    for (const auto& l : base) {
+        std::size_t c = l.rfind(',');
+        split += l.substr(0, c) + "\n" + l.substr(c + 1) + "\n";
+    }
+    struct Case {
+        const char* name;
+        std::string lf;
+    } cases[] = {
+        {"as written", Join(base, "\n")},
+        {"the last line without its line end", Join(base, "\n").substr(0, Join(base, "\n").size() - 1)},
+        {"records split at the comma", split},
+        {"an empty line shifts later fields", Join(base, "\n").insert(Join(base, "\n").find("\"X POS\""), "\n")},
+        {"blanks and tabs around the fields", "  \"N\" \t, \"\"\t\n \"dt\",\t5 \n\"V\" ,6\n"},
+        {"an LF inside a quoted key", "\"PROJECT\nNAME\",\"\"\n\"dt\",7\n"},
+        {"Ctrl-Z ends the data, and what follows holds a CR", Join(base, "\n") + "\x1a\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::string crlf;
+        for (char ch : c.lf.substr(0, c.lf.find('\x1a'))) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        EXPECT_VALUES(ReadProjectBytes(c.lf), ReadProjectBytes(crlf)) << "case: " << c.name;
+    }
+    EXPECT_VALUES(ReadProjectBytes(Join(base, "\n")), Numbered());
+    const ProjectValues spaced = ReadProjectBytes(cases[4].lf);
+    EXPECT_EQ(spaced.dt, 5);
+    EXPECT_EQ(spaced.ViewerDistance, 6);
+    // A single CR anywhere keeps the CR rules for the whole file: the LFs
+    // then end nothing and the fields run together.
+    EXPECT_FALSE(Equal(ReadProjectBytes(Join(base, "\n") + "\r"), Numbered()));
+}
+
+TEST(ProjectReader, OnlyDataWithAKeyAndWithoutNULIsAProject) {
+    const std::string project = Crlf(NumberedLines());
+    const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(40, '\x7f');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool project;
+    } cases[] = {
+        {"a project", project, true},
+        {"a project with LF line ends", Join(NumberedLines(), "\n"), true},
+        {"the first line alone", "\"PROJECT NAME\",\"\"\r\n", true},
+        {"keys in another case", "\"Mass\",5\n", true},
+        {"the key dt inside a word", "width 12\n", true},
+        {"a damaged project: numbers only after one key", "\"dt\",1\r\n2\r\n3\r\n", true},
+        {"an empty file", "", false},
+        {"a letter", "Dear Ann,\nthe orbit is round.\n", false},
+        {"a PNG picture", png, false},
+        {"a project with a NUL in it", project.substr(0, 20) + std::string(1, '\0') + project.substr(20), false},
+        {"a project after a Ctrl-Z", "\x1a" + project, false},
+        {"a NUL after a Ctrl-Z is not read", project + "\x1a" + std::string(8, '\0'), true},
+        {"blanks and line ends only", " \r\n\r\n\t", false},
+        {"the key split by a line end", "\"X\r\nPOS\",4\r\n", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsProjectData(c.bytes), c.project) << "case: " << c.name;
 }
 
 // A private folder for one test, removed afterwards.
@@ -471,25 +534,40 @@ TEST_F(ProjectFiles, AFileThatCannotBeReadChangesNothing) {
         EXPECT_EQ(LoadProjectFile(c.path, v), c.reason) << "path " << c.path;
         EXPECT_VALUES(v, SunAndEarth()) << "path " << c.path;
     }
-    // An empty file is readable: it is a project of zeros.
+    // An empty file, a picture or a letter is read but holds no project: it
+    // does not load as zeros either.
     Put(Path("empty.TXT"), "");
-    ProjectValues v = SunAndEarth();
-    EXPECT_EQ(LoadProjectFile(Path("empty.TXT"), v), "");
-    EXPECT_VALUES(v, ProjectValues{});
+    Put(Path("picture.TXT"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    Put(Path("letter.TXT"), "Dear Ann,\nthe orbit is round.\n");
+    for (const char* name : {"empty.TXT", "picture.TXT", "letter.TXT"}) {
+        ProjectValues v = SunAndEarth();
+        EXPECT_EQ(LoadProjectFile(Path(name), v), kNotAProjectFile) << name;
+        EXPECT_VALUES(v, SunAndEarth()) << name;
+    }
+    // LF line ends read as CR LF ones do.
+    std::string lf = Crlf(kSunAndEarthLines);
+    for (std::size_t at; (at = lf.find('\r')) != std::string::npos;) lf.erase(at, 1);
+    Put(Path("lf.TXT"), lf);
+    ProjectValues v;
+    ASSERT_EQ(LoadProjectFile(Path("lf.TXT"), v), "");
+    EXPECT_VALUES(v, Rounded(SunAndEarth()));
 }
 
 TEST_F(ProjectFiles, LargeJunkFilesAreReadOnlyUpToTheLimit) {
-    // 10 MB without a comma or line end: one long first field, then zeros.
+    // 10 MB without a comma or line end, but with a key in its middle: one
+    // long first field, then zeros.
     const std::string junk = Path("junk.TXT");
-    Put(junk, std::string(10u << 20, 'x'));
+    Put(junk, std::string(5u << 20, 'x') + "dt" + std::string(5u << 20, 'x'));
     ProjectValues v = SunAndEarth();
     EXPECT_EQ(LoadProjectFile(junk, v), "");
     EXPECT_VALUES(v, ProjectValues{});
-    // Past the limit nothing is read, even a good project.
+    // Past the limit nothing is read, even a good project: what is read
+    // holds no key, so it is no project and nothing changes.
     const std::string big = Path("big.TXT");
     Put(big, std::string(kMaxProjectFileBytes, 'x') + "," + Crlf(NumberedLines()));
-    EXPECT_EQ(LoadProjectFile(big, v), "");
-    EXPECT_VALUES(v, ProjectValues{});
+    v = SunAndEarth();
+    EXPECT_EQ(LoadProjectFile(big, v), kNotAProjectFile);
+    EXPECT_VALUES(v, SunAndEarth());
     // Just inside the limit it is read (the first field is the long one).
     const std::string good = Crlf(NumberedLines());
     Put(big, std::string(kMaxProjectFileBytes - 1000, 'x') + good.substr(good.find(',')));

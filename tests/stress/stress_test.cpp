@@ -153,22 +153,27 @@ TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
         Progress();
         SCOPED_TRACE("cycle " + std::to_string(cycle) + ", seed " + std::to_string(seed));
 
+        // The fields show the bodies as the last run (or the load) left
+        // them, and stand for exactly those values.
+        const Reading shown = Read();
+        ASSERT_EQ(ft::TextOf(hDataDlg, kDataBody1 + 1), RenderMasked(shown.y, "0.000000e-##"));
+        ASSERT_EQ(ft::TextOf(hDataDlg, kDataBody1 + 3), RenderMasked(shown.vx, "0.000000e-##"));
+
         // Between runs: an impulse applies at once, and START replaces it
-        // with what the fields show.
+        // with what the fields stand for.
         if (chance(10)) {
-            const Reading before = Read();
-            vx = before.vx;
-            vz = before.vz;
+            vx = shown.vx;
+            vz = shown.vz;
             strike();
             const Reading after = Read();
             ASSERT_EQ(after.vx, vx);
             ASSERT_EQ(after.vz, vz);
         }
 
-        // START: the fields as they show now become the bodies.
-        const long double fieldY = FieldValue(hDataDlg, kDataBody1 + 1);
-        vx = FieldValue(hDataDlg, kDataBody1 + 3);
-        vz = FieldValue(hDataDlg, kDataBody1 + 5);
+        // START: the fields become the bodies, to the last bit.
+        const long double fieldY = shown.y;
+        vx = shown.vx;
+        vz = shown.vz;
         ASSERT_EQ(FieldValue(hDataDlg, kDataBody1 + 4), 1.0L);
         const std::string shownAtStart = ft::TextOf(hTimeDlg, kTimeDisplay);
         Press(hMainBar, kBarStart);
