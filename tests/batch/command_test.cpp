@@ -2,6 +2,7 @@
 // codes, and how it ends when stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -292,6 +293,42 @@ TEST_F(Command, BadInputIsOneLineAndStatusTwo) {
         // Nothing written, nothing left behind.
         EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"Sun-Earth.txt", "folder", "folder.jsonl", "same.txt"}));
         EXPECT_EQ(ReadAll(project_), projectBytes);
+    }
+}
+
+// The tool reads projects with the window program's reader: LF line ends
+// read as CR LF ones, and a file that holds no project is refused.
+TEST_F(Command, ReadsLinuxLineEndsAndRefusesFilesThatAreNoProjects) {
+    std::string lf = ReadAll(project_);
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    const std::string lfPath = dir_ / "lf.txt";
+    WriteAll(lfPath, lf);
+    const Outcome crlfRun = RunTool({project_, "--steps", "100"});
+    const Outcome lfRun = RunTool({lfPath, "--steps", "100"});
+    ASSERT_EQ(lfRun.status, 0) << lfRun.err;
+    // The same run: everything after the line naming the file is alike.
+    auto afterName = [](const std::string& out) { return out.substr(out.find('\n')); };
+    auto withoutSpeed = [](std::string out) {
+        const std::size_t at = out.find("steps per second");
+        return out.erase(at, out.find('\n', at) - at);
+    };
+    EXPECT_EQ(withoutSpeed(afterName(lfRun.out)), withoutSpeed(afterName(crlfRun.out)));
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } notProjects[] = {
+        {"empty.txt", ""},
+        {"picture.txt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"letter.txt", "Dear Ann,\nthe orbit is round.\n"},
+    };
+    for (const auto& n : notProjects) {
+        const std::string path = dir_ / n.name;
+        WriteAll(path, n.bytes);
+        const Outcome o = RunTool({path, "--steps", "10"});
+        EXPECT_EQ(o.status, 2) << n.name;
+        EXPECT_EQ(o.err, "zorvant-batch: cannot read project '" + path + "': not a project file\n");
+        EXPECT_EQ(o.out, "");
     }
 }
 

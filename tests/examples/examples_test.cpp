@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "project/project_file.h"
 #include "simulation/step.h"
@@ -385,6 +386,30 @@ TEST_P(ExampleTest, LoadsAndSavesToTheSameBytes) {
     EXPECT_NE(v.Body[2].RO, 0);
     EXPECT_GT(v.dt, 0);
     EXPECT_GT(v.ViewerDistance, 0);
+}
+
+TEST_P(ExampleTest, LoadsTheSameWithLinuxLineEnds) {
+    std::string lf = ReadBytes(Path());
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    ASSERT_EQ(lf.find('\r'), std::string::npos);
+    const fs::path copy = fs::temp_directory_path() / ("zv-lf-" + std::to_string(::getpid()) + "-" + GetParam().File);
+    {
+        std::ofstream out(copy, std::ios::binary);
+        out << lf;
+    }
+    ProjectValues got;
+    const std::string reason = LoadProjectFile(copy.string(), got);
+    fs::remove(copy);
+    ASSERT_EQ(reason, "");
+    const ProjectValues want = Load();
+    EXPECT_EQ(got.dt, want.dt);
+    EXPECT_EQ(got.ViewerDistance, want.ViewerDistance);
+    for (int b = 1; b <= ProjectValues::kBodies; ++b) {
+        const ProjectBody &g = got.Body[std::size_t(b)], &w = want.Body[std::size_t(b)];
+        const long double gv[8] = {g.X, g.Y, g.Z, g.VX, g.VY, g.VZ, g.M, g.RO};
+        const long double wv[8] = {w.X, w.Y, w.Z, w.VX, w.VY, w.VZ, w.M, w.RO};
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(gv[k], wv[k]) << "body " << b << " value " << k;
+    }
 }
 
 TEST_P(ExampleTest, StartsOnTheStatedOrbit) {

@@ -1,5 +1,6 @@
 // The project reader over arbitrary bytes: it never crashes or reads past the
-// input, Ctrl-Z really ends the data, and saving what was loaded is stable.
+// input, Ctrl-Z really ends the data, data without a CR reads as the same
+// data with CR LF line ends, and saving what was loaded is stable.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -48,8 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(Finite(read), "the reading rule gave an infinity or not-a-number");
 
     std::size_t z = bytes.find('\x1a');
-    if (z != std::string_view::npos)
+    if (z != std::string_view::npos) {
         Require(Same(ReadProjectBytes(bytes.substr(0, z)), read), "bytes after Ctrl-Z changed the values");
+        Require(IsProjectData(bytes.substr(0, z)) == IsProjectData(bytes), "bytes after Ctrl-Z made it a project");
+    }
+    const std::string_view text = bytes.substr(0, z);
+    if (text.find('\r') == std::string_view::npos) {
+        std::string crlf;
+        for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        Require(Same(ReadProjectBytes(crlf), read), "LF line ends read otherwise than CR LF ones");
+        Require(IsProjectData(crlf) == IsProjectData(text), "CR LF line ends made it a project or none");
+    }
 
     const std::string saved = WriteProjectBytes(read);
     const ProjectValues again = ReadProjectBytes(saved);
