@@ -466,24 +466,30 @@ TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefus
     Press(hMainBar, kBarStop);
 }
 
+// Gives the field the keyboard focus; asked again until the window manager
+// has made its panel the active window (start-up may still be activating
+// another one).
+bool FocusOn(HWND field) {
+    return dp::PumpUntil([&] {
+        if (GetFocus() != field) SetFocus(field);
+        return GetFocus() == field;
+    });
+}
+
 TEST_F(DataTest, AFieldIsMarkedAsItLosesTheFocusAndClearedWhenWrittenAgain) {
     HWND dt = GetDlgItem(hDataDlg, kDataDt), mass = GetDlgItem(hDataDlg, kDataBody1 + 6);
-    SetFocus(dt);
-    ASSERT_TRUE(dp::PumpUntil([&] { return GetFocus() == dt; }));
+    ASSERT_TRUE(FocusOn(dt));
     Type(kDataDt, "abc");
     EXPECT_FALSE(Marked(kDataDt)) << "marked before the user left it";
-    SetFocus(mass);
-    ASSERT_TRUE(dp::PumpUntil([&] { return GetFocus() == mass; }));
+    ASSERT_TRUE(FocusOn(mass));
     EXPECT_TRUE(Marked(kDataDt));
     EXPECT_EQ(Tip(kDataDt), "not a number");
     // Still not a number, still marked; now a number, cleared.
     Type(kDataBody1 + 6, "1,5");
-    SetFocus(dt);
-    ASSERT_TRUE(dp::PumpUntil([&] { return GetFocus() == dt; }));
+    ASSERT_TRUE(FocusOn(dt));
     EXPECT_TRUE(Marked(kDataBody1 + 6));
     Type(kDataDt, "2");
-    SetFocus(mass);
-    ASSERT_TRUE(dp::PumpUntil([&] { return GetFocus() == mass; }));
+    ASSERT_TRUE(FocusOn(mass));
     EXPECT_FALSE(Marked(kDataDt));
     EXPECT_EQ(Tip(kDataDt), "");
     // The program's own writing clears a mark: Reset shows the state.
