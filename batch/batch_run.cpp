@@ -439,12 +439,14 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
         if (!n) return tooMany(base.Locals.dt);
         totalSteps = static_cast<long double>(*n) * static_cast<long double>(range.Count());
     } else {
-        for (long long i = range.First; i < range.Last; ++i) {
-            long double dt = AxisValue(o.Vary[dtAxis], grid.Coordinate(i, dtAxis));
+        // Each dt value's steps times the runs of this part that have it.
+        for (long long j = 0; j < o.Vary[dtAxis].Count; ++j) {
+            long double dt = AxisValue(o.Vary[dtAxis], j);
             if (dt == 0) dt = 1;
             const auto n = stepsFor(dt);
             if (!n) return tooMany(dt);
-            totalSteps += static_cast<long double>(*n);
+            totalSteps += static_cast<long double>(*n) *
+                          static_cast<long double>(grid.RunsAt(dtAxis, j, range.Last) - grid.RunsAt(dtAxis, j, range.First));
         }
     }
 

@@ -15,6 +15,15 @@ long long SweepGrid::Coordinate(long long index, std::size_t axis) const {
     return (index / stride) % axes_[axis].Count;
 }
 
+long long SweepGrid::RunsAt(std::size_t axis, long long j, long long end) const {
+    // The position repeats every stride * count runs and holds for stride runs.
+    long long stride = 1;
+    for (std::size_t i = axes_.size(); i-- > axis + 1;) stride *= axes_[i].Count;
+    const long long period = stride * axes_[axis].Count;
+    const long long within = end % period - j * stride;
+    return end / period * stride + (within < 0 ? 0 : within > stride ? stride : within);
+}
+
 std::vector<StartOverride> SweepGrid::Point(long long index) const {
     std::vector<StartOverride> point(axes_.size());
     for (std::size_t i = axes_.size(); i-- > 0;) {

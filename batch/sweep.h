@@ -18,6 +18,8 @@ public:
     long long Runs() const;  // 1 for no axes
     // The axis's position of a run: 0 .. Count - 1.
     long long Coordinate(long long index, std::size_t axis) const;
+    // How many of the runs 0 .. end - 1 are at position j of the axis.
+    long long RunsAt(std::size_t axis, long long j, long long end) const;
     // The run's values, one per axis in the axes' order.
     std::vector<StartOverride> Point(long long index) const;
 

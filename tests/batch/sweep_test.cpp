@@ -67,6 +67,16 @@ TEST(SweepGrid, TheLastAxisChangesFastest) {
         EXPECT_EQ(grid.Coordinate(i, 0), i / 2);
         EXPECT_EQ(grid.Coordinate(i, 1), i % 2);
     }
+    // Counting the runs at each position agrees with looking at every run.
+    const SweepGrid three({{StartField::VY2, 0, 1, 3, false}, {StartField::Dt, 1, 4, 4, false},
+                           {StartField::M2, 1, 2, 5, false}});
+    for (std::size_t axis = 0; axis < 3; ++axis)
+        for (long long j = 0; j < three.Axes()[axis].Count; ++j)
+            for (long long end = 0; end <= three.Runs(); ++end) {
+                long long n = 0;
+                for (long long i = 0; i < end; ++i) n += three.Coordinate(i, axis) == j;
+                ASSERT_EQ(three.RunsAt(axis, j, end), n) << "axis " << axis << ", position " << j << ", end " << end;
+            }
     EXPECT_EQ(SweepGrid({}).Runs(), 1);
     EXPECT_TRUE(SweepGrid({}).Point(0).empty());
 }
