@@ -339,6 +339,12 @@ How far (one of them is required):
 Options:
   --dt SECONDS     time step instead of the project's; 0 means 1 s, a
                    negative step runs the motion backwards
+  --every K        one CSV row every K steps (default: about 1000 rows for
+                   the run)
+  --csv FILE       write the samples as CSV to FILE (- for standard output;
+                   the final state and the summary then go to standard error).
+                   In a sweep FILE must hold {i}, replaced by the run's index:
+                   one file a run
   --set NAME=VALUE replace one start value of the project after it is read
                    (repeatable): dt, X1 Y1 Z1 VX1 VY1 VZ1 M1 RO1 or the same
                    with 2. The value is taken as typed, at full precision,
@@ -369,12 +375,6 @@ Options:
                    the 80-bit value in hexadecimal (%La), in the report and
                    in the summary (columns NAME_exact and NAME_hex)
   -q, --quiet      no progress line
-  --every K        one CSV row every K steps (default: about 1000 rows for
-                   the run)
-  --csv FILE       write the samples as CSV to FILE (- for standard output;
-                   the final state and the summary then go to standard error).
-                   In a sweep FILE must hold {i}, replaced by the run's index:
-                   one file a run
   -h, --help       show this text and exit
   -V, --version    show the version and exit
 
@@ -409,9 +409,10 @@ While the work goes on for more than about 2 s and standard error is a
 terminal, one line there shows the runs and steps done, the percentage, the
 steps per second and the time left.
 
-Ctrl-C (SIGINT) or SIGTERM stops the run within about a tenth of a second; the rows written so far and a row for the state reached are
-kept under the file's name, and the final state and summary are printed. A
-sweep begins no further run; the summary keeps a row for each run begun.
+Ctrl-C (SIGINT) or SIGTERM stops the run within about a tenth of a second;
+the rows written so far and a row for the state reached are kept under the
+file's name, and the final state and summary are printed. A sweep begins no
+further run; the summary keeps a row for each run begun.
 
 Examples:
   zorvant-batch p.txt --time 3.2e7 --vary VY2=29000:31000:21 --summary s.csv
