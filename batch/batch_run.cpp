@@ -445,14 +445,19 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
             if (dt == 0) dt = 1;
             const auto n = stepsFor(dt);
             if (!n) return tooMany(dt);
-            totalSteps += static_cast<long double>(*n) *
-                          static_cast<long double>(grid.RunsAt(dtAxis, j, range.Last) - grid.RunsAt(dtAxis, j, range.First));
+            const long long runs = grid.RunsAt(dtAxis, j, range.Last) - grid.RunsAt(dtAxis, j, range.First);
+            totalSteps += static_cast<long double>(*n) * static_cast<long double>(runs);
         }
     }
 
-    // Outputs: refused before anything runs when they cannot be written.
-    if (o.Csv && o.Summary && *o.Csv == "-" && *o.Summary == "-")
-        return complain("--csv and --summary cannot both go to standard output", 2);
+    // Outputs: refused before anything runs when they cannot be written. A
+    // sweep's summary goes to standard output unless named.
+    const std::optional<std::string> summaryName = o.Summary ? o.Summary : sweep ? std::optional<std::string>("-")
+                                                                                : std::nullopt;
+    if (o.Csv && summaryName && *o.Csv == "-" && *summaryName == "-")
+        return complain(o.Summary ? "--csv and --summary cannot both go to standard output"
+                                  : "--csv - needs --summary FILE: a sweep's summary goes to standard output",
+                        2);
     auto csvNameFor = [&](long long index) { return ExpandRunPattern(*o.Csv, index); };
     auto refusesProject = [&](const std::string& name) { return name != "-" && SameFile(name, o.Project); };
     CsvOutput singleCsv;  // a single run's, opened here
@@ -463,8 +468,6 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
         if (sweep) singleCsv.Abandon();  // each run opens its own
         else singleCsv.Header(EnergyKindFor(base.M1, base.M2));
     }
-    const std::optional<std::string> summaryName = o.Summary ? o.Summary : sweep ? std::optional<std::string>("-")
-                                                                                : std::nullopt;
     OutputFile summary("summary");
     SummaryFormat format;
     format.JsonLines = summaryName && SummaryIsJsonLines(*summaryName);
@@ -682,10 +685,13 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
                   (a.Count < 3 ? "" : a.Geometric ? " in a constant ratio" : " evenly spaced") + "\n";
         o2 += "runs          " + Whole(delivered) + " of " + Whole(range.Count());
         if (o.ShardN > 1)
-            o2 += " (shard " + Whole(o.ShardK) + "/" + Whole(o.ShardN) + ": runs " + Whole(range.First) + " to " +
-                  Whole(range.Last - 1) + " of " + Whole(grid.Runs()) + ")";
-        o2 += ", " + Whole(std::min<long long>(jobs, std::max<long long>(range.Count(), 1))) +
-              (jobs == 1 ? " thread\n" : " threads\n");
+            o2 += " (shard " + Whole(o.ShardK) + "/" + Whole(o.ShardN) + ": " +
+                  (range.Count() > 0 ? "runs " + Whole(range.First) + " to " + Whole(range.Last - 1) + " of "
+                                     : std::string("none of the ")) +
+                  Whole(grid.Runs()) + ")";
+        const long long threads = std::min<long long>(jobs, range.Count());
+        if (threads > 0) o2 += ", " + Whole(threads) + (threads == 1 ? " thread" : " threads");
+        o2 += "\n";
         std::string ended;
         for (const auto& [end, n] : ends) ended += (ended.empty() ? "" : ", ") + Whole(n) + " " + RunEndName(end);
         o2 += "ended         " + (ended.empty() ? std::string("-") : ended) + "\n";

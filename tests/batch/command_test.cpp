@@ -281,6 +281,8 @@ TEST_F(Command, BadInputIsOneLineAndStatusTwo) {
         {{project_, "--steps", "5", "--summary", "-", "--csv", "-"},
          "--csv and --summary cannot both go to standard output"},
         {{project_, "--steps", "5", "--exact=yes"}, "--exact takes no value"},
+        {{project_, "--steps", "5", "--shard", "1/2", "--csv", "-"},
+         "--csv - needs --summary FILE: a sweep's summary goes to standard output"},
     };
     for (const Case& c : cases) {
         std::string shown;
