@@ -686,9 +686,10 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
         o2 += "runs          " + Whole(delivered) + " of " + Whole(range.Count());
         if (o.ShardN > 1)
             o2 += " (shard " + Whole(o.ShardK) + "/" + Whole(o.ShardN) + ": " +
-                  (range.Count() > 0 ? "runs " + Whole(range.First) + " to " + Whole(range.Last - 1) + " of "
-                                     : std::string("none of the ")) +
-                  Whole(grid.Runs()) + ")";
+                  (range.Count() > 0 ? "runs " + Whole(range.First) + " to " + Whole(range.Last - 1) + " of " +
+                                           Whole(grid.Runs())
+                                     : "none of the " + Whole(grid.Runs()) + (grid.Runs() == 1 ? " run" : " runs")) +
+                  ")";
         const long long threads = std::min<long long>(jobs, range.Count());
         if (threads > 0) o2 += ", " + Whole(threads) + (threads == 1 ? " thread" : " threads");
         o2 += "\n";
