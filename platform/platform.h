@@ -494,9 +494,13 @@ HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int corner);
 void DeleteRegion(HRGN region);
 bool PtInRegion(HRGN region, int x, int y);
 void SelectClipRgn(HDC dc, HRGN region);  // 0 removes the clip
+// Straight 1-pixel lines from each point to the next, in the pen colour.
+void Polyline(HDC dc, const POINT* points, int count, COLORREF pen);
 
 constexpr UINT DT_CENTER = 0x1;
+constexpr UINT DT_RIGHT = 0x2;
 constexpr UINT DT_VCENTER = 0x4;
+constexpr UINT DT_BOTTOM = 0x8;
 constexpr UINT DT_SINGLELINE = 0x20;
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;

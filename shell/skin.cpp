@@ -13,6 +13,24 @@ HFONT CreateUiFont(const std::string& face, int points) {
     return CreateFontByFace(face, -UiFontHeight(GetScreenDpiY(), points), kNormalWeight);
 }
 
+StripChartColours ChartColoursForTheme(std::int16_t theme) {
+    StripChartColours c;
+    if (theme == 0) {
+        c.back = RGB(0, 0, 0);
+        c.frame = RGB(110, 110, 110);
+        c.grid = RGB(40, 40, 40);
+        c.text = RGB(200, 200, 200);
+        c.series = {kLiveLabelText, RGB(0, 200, 255)};
+    } else {
+        c.back = RGB(230, 242, 242);
+        c.frame = RGB(120, 130, 130);
+        c.grid = RGB(200, 212, 212);
+        c.text = RGB(40, 40, 40);
+        c.series = {RGB(150, 100, 0), RGB(0, 80, 200)};
+    }
+    return c;
+}
+
 void SetLiveLabelColours(HWND label) { SetLabelColors(label, kLiveLabelText, kLiveLabelBack); }
 
 int AttachTooltip(HWND panel, int controlId, const std::string& text) {

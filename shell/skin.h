@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/strip_chart.h"
 #include "platform/platform.h"
 
 // Id of the background picture on the bar and on every panel.
@@ -30,6 +31,11 @@ HFONT CreateUiFont(const std::string& face, int points);
 inline constexpr COLORREF kLiveLabelText = RGB(255, 255, 0);
 inline constexpr COLORREF kLiveLabelBack = RGB(0, 0, 0);
 void SetLiveLabelColours(HWND label);
+
+// The strip chart's colours for the view's theme (0 dark, any other light):
+// its background is the view's, the energy drift in the live labels' yellow
+// (a darker gold on the light background) and r in blue.
+StripChartColours ChartColoursForTheme(std::int16_t theme);
 
 // Tooltip styles: plain, and balloon tips shown even for inactive windows.
 inline constexpr std::uint32_t kTooltipPlain = 0x02;

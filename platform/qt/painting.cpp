@@ -3,7 +3,7 @@
 // Implements: GetSysColor, BeginPaint, EndPaint, GetWindowDC,
 // ReleaseWindowDC, CreateMemoryDC, DeleteMemoryDC, BitBlt, FillRect,
 // RoundRect, CreateRoundRectRgn, DeleteRegion, PtInRegion, SelectClipRgn,
-// DrawText, DrawIconEx, DrawBitmap, ReadWindowPixel, GetPixel; internally
+// Polyline, DrawText, DrawIconEx, DrawBitmap, ReadWindowPixel, GetPixel; internally
 // the retained pixels of custom windows.
 //
 // A custom window keeps its client pixels in an image of its own (its
@@ -293,6 +293,21 @@ void SelectClipRgn(HDC dc, HRGN region) {
         dc->hasUserClip = false;
     }
     ApplyClip(dc);
+}
+
+void Polyline(HDC dc, const POINT* points, int count, COLORREF pen) {
+    if (!Valid(dc) || !dc->painter || !points || count < 2) return;
+    QPainter& p = *dc->painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen q(zv::ToQColor(pen));
+    q.setWidth(1);
+    p.setPen(q);
+    std::vector<QPoint> line;
+    line.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) line.emplace_back(points[i].x, points[i].y);
+    p.drawPolyline(line.data(), count);
+    p.restore();
 }
 
 void DrawText(HDC dc, const std::string& text, const RECT& rect, UINT format, COLORREF color,
