@@ -2,16 +2,20 @@
 // image) and the one copy to the window, as every state change costs it.
 // Informative: a repaint should stay far below a millisecond, since the
 // pointer's moves over a row of buttons repaint them one after the other.
+// And one sample added to a full strip chart with its repaint, as each frame
+// tick of a run will cost it: a small share of the tick's 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "controls/skinned_button.h"
+#include "controls/strip_chart.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 
@@ -76,9 +80,36 @@ void BM_RepaintIconButtonPressed(benchmark::State& s) {
     Repaint(s, IconButton, "controls_repaint_icon_pressed_ms", true);
 }
 void BM_RepaintTextButton(benchmark::State& s) { Repaint(s, TextButton, "controls_repaint_text_ms", false); }
+// A chart of the size a panel gives it, full of a wavy orbit's samples.
+void BM_StripChartTick(benchmark::State& state) {
+    HWND chart = CreateStripChart(gPanel, 300, 0, 0, 420, 160);
+    StripChartSetCaptions(chart, "dE/E0", "r (m)", "t (s)");
+    const std::size_t n = kDefaultChartSamples;
+    double t = 0;
+    auto add = [&] {
+        t += 3600;
+        StripChartAdd(chart, t, 1e-6 * std::sin(t / 4e5), 1.496e11 * (1 + 0.2 * std::cos(t / 5e6)));
+    };
+    for (std::size_t i = 0; i < n; ++i) add();
+    Pump(50);
+    std::vector<double> ms;
+    ms.reserve(1 << 16);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        add();  // repaints
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    const double median = ms.empty() ? 0 : ms[ms.size() / 2];
+    state.counters["median_ms"] = median;
+    gFigures["controls_strip_chart_tick_ms"] = median;
+    DestroyWindow(chart);
+}
+
 BENCHMARK(BM_RepaintIconButton)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepaintIconButtonPressed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepaintTextButton)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StripChartTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -88,7 +119,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "controls bench: no built-in images\n");
         return 1;
     }
-    gPanel = CreatePanel(nullptr, "controls bench", 100, 100, 200, 60, WS_CAPTION, 0, false);
+    gPanel = CreatePanel(nullptr, "controls bench", 100, 100, 420, 160, WS_CAPTION, 0, false);
     ShowPanel(gPanel, PanelProc);
     Pump(300);
     if (!IsWindowVisible(gPanel)) {
