@@ -146,4 +146,44 @@ TEST(SharedFigures, ExportedSamplesAreTheBatchCsvLinesWithRAndV) {
     }
 }
 
+// The shipped examples as their README describes them, each in a plane tilted
+// 30 degrees from the x-y plane (what the view's starting camera sees open).
+TEST(SharedFigures, TheShippedExamplesAreTheOrbitsTheirReadmeDescribes) {
+    constexpr double kAuM = 1.495978707e11, kDay = 86400, kYear = 365.25 * kDay;
+    struct Case {
+        const char* name;
+        bool bound;
+        double e, eTolerance;
+        double period;     // s, when bound
+        double periapsis;  // m
+        double excess;     // m/s, when unbound
+    };
+    const Case cases[] = {
+        {"Sun-Earth", true, 0, 1e-4, 365.2 * kDay, 1.496e11, 0},
+        {"Earth-Moon", true, 0.0549, 1e-3, 27.29 * kDay, 384400e3 * (1 - 0.0549), 0},
+        {"Binary-Star", true, 0, 1e-4, 4.463 * kDay, 1e10, 0},
+        {"Comet", true, 0.9, 1e-3, 14.7 * kYear, 0.6 * kAuM, 0},
+        {"Satellite", true, 0, 1e-4, 11.97 * 3600, 26560e3, 0},
+        {"Flyby", false, 0, -1, 0, 0.25 * kAuM, 30e3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectValues p;
+        ASSERT_EQ(LoadProjectFile(std::string(ZV_PROJECTS_DIR) + "/" + c.name + ".txt", p), "");
+        const BatchStart start = StartFromProject(p, std::nullopt);
+        const KeplerOrbit k = MeasureOrbit(start.Locals, start.M1, start.M2).Orbit;
+        ASSERT_TRUE(k.Defined);
+        EXPECT_NEAR(double(k.Inclination), 30, 0.01);
+        EXPECT_EQ(k.Bound, c.bound);
+        if (c.eTolerance >= 0) EXPECT_NEAR(double(k.Eccentricity), c.e, c.eTolerance);
+        EXPECT_NEAR(double(k.Periapsis) / c.periapsis, 1, 0.01);
+        if (c.bound) {
+            EXPECT_NEAR(double(k.Period) / c.period, 1, 0.002);
+        } else {
+            EXPECT_GT(double(k.Eccentricity), 1);
+            EXPECT_NEAR(double(k.ExcessSpeed) / c.excess, 1, 0.01);
+        }
+    }
+}
+
 }  // namespace
