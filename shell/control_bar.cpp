@@ -8,6 +8,7 @@
 #include "panels/panels.h"
 #include "project/numbers.h"
 #include "shell/globals.h"
+#include "shell/panel_windows.h"
 #include "shell/render_window.h"
 #include "shell/skin.h"
 #include "shell/startup.h"
@@ -231,16 +232,6 @@ void NoticeRunEnd() {
     if (reason.empty()) return;
     StopRunCommand();
     MessageBox(nullptr, reason, "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
-}
-
-void TogglePanel(HWND panel, int& record) {
-    if (record == SW_SHOW) {
-        ShowWindow(panel, SW_HIDE);
-        record = SW_HIDE;
-    } else {
-        ShowWindow(panel, SW_SHOW);
-        record = SW_SHOW;
-    }
 }
 
 void LookToOrigin() {

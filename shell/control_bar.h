@@ -86,8 +86,6 @@ void StartRunCommand();
 // messages dispatched until the thread has ended, then the DATA fields
 // enabled. Also when no run is going.
 void StopRunCommand();
-// Shows or hides a panel by the bar's record of it, never by its visibility.
-void TogglePanel(HWND panel, int& record);
 // The camera on the origin (0) or on body 1 or 2, with the label saying so.
 void LookToOrigin();
 void LookToBody(int body);

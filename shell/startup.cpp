@@ -5,19 +5,12 @@
 #include "panels/panels.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
+#include "shell/panel_windows.h"
 #include "shell/render_window.h"
 #include "shell/skin.h"
 #include "simulation/simulation.h"
 #include "view/gl.h"
 #include "view/scene.h"
-
-const PanelLayout kPanelLayouts[4] = {
-    // x centres each panel on the host's 1024-pixel client, less the frame.
-    {&hDataDlg, "DATA dialog", 1024 / 2 - 1024 / 2 - 4, 510, 1024, 100},
-    {&hImpulseDlg, "IMPULSE dialog", 1024 / 2 - 480 / 2 - 6, 250, 480, 65},
-    {&hTimeDlg, "TIME dialog", 1024 / 2 - 320 / 2 - 6, 0, 320, 65},
-    {&hViewDlg, "VIEW dialog", 1024 / 2 - 640 / 2 - 6, 400, 640, 65},
-};
 
 // The program keeps the default rounding to nearest (halves to even).
 int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
@@ -125,20 +118,20 @@ bool StartUp(HINSTANCE instance) {
         return false;
     }
 
-    void (*const builders[4])() = {BuildDataPanel, BuildImpulsePanel, BuildTimePanel, BuildViewPanel};
-    for (int i = 0; i < 4; ++i) {
-        const PanelLayout& p = kPanelLayouts[i];
+    for (int i = 0; i < kToolPanelCount; ++i) {
+        const ToolPanel& p = kToolPanels[i];
         *p.handle = CreatePanel(hRenderHost, p.caption, p.x, p.y, p.width, p.height, WS_CAPTION, 0, true);
         if (i > 0) ShowWindow(*p.handle, SW_HIDE);
-        builders[i]();
+        p.build();
     }
     ImpulseDlgShown = TimeDlgShown = ViewDlgShown = SW_HIDE;
 
-    ShowPanel(hDataDlg, DataPanelProc);
+    // Each with its callback, through the one every tool panel shares.
+    ShowPanel(hDataDlg, ToolPanelProc);
     DataDlgShown = SW_SHOW;
-    ShowPanel(hImpulseDlg, ImpulsePanelProc);
-    ShowPanel(hTimeDlg, TimePanelProc);
-    ShowPanel(hViewDlg, ViewPanelProc);
+    ShowPanel(hImpulseDlg, ToolPanelProc);
+    ShowPanel(hTimeDlg, ToolPanelProc);
+    ShowPanel(hViewDlg, ToolPanelProc);
     // The context is current now: this time the textures are made.
     ShowPanel(hMainBar, ControlBarProc);
     // Its size message lays the render window out and draws the first frame.

@@ -22,15 +22,6 @@ inline constexpr std::uint32_t kHostStyle = WS_POPUP | WS_THICKFRAME | WS_MINIMI
 inline constexpr int kBarClientWidth = 640, kBarClientHeight = 64, kBarHostY = -100;
 inline constexpr std::uint32_t kBarStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-// A tool panel made at start-up: owned by the host, placed in its client area.
-struct PanelLayout {
-    HWND* handle;
-    const char* caption;
-    int x, y, width, height;
-};
-// DATA, IMPULSE, TIME, VIEW in their order of creation.
-extern const PanelLayout kPanelLayouts[4];
-
 // The program up to its message loop. False when it must end at once (exit
 // code 0): the render window's class or the render window could not be made.
 bool StartUp(HINSTANCE instance);

@@ -10,6 +10,7 @@ PACKAGES=(
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils libx11-dev libxcb1-dev
   xvfb xauth xdotool x11-utils imagemagick openbox
   parallel
+  xfwm4 dbus-daemon
   fonts-dejavu-core fonts-liberation2
   locales-all
   clang libclang-rt-dev

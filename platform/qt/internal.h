@@ -216,6 +216,9 @@ void ForgetHeldKeys();
 // no X server or it cannot); and whether it does so for this program.
 bool EnableDetectableAutoRepeat();
 bool DetectableAutoRepeat();
+// Writes window's owner hint (WM_TRANSIENT_FOR) again, so that the window
+// manager links it to owner now (nothing without an X server).
+void AnnounceOwner(std::uintptr_t window, std::uintptr_t owner);
 
 // ---- GL (gl.cpp)
 void MakeGLSurface(HWND hwnd);

@@ -178,9 +178,24 @@ private:
     QPoint startPointer_, startPos_;
 };
 
-void ApplyShow(HWND h, int cmd) {
+// A window manager links an owned window to its owner (keeps it above the
+// owner, minimises it with the owner) only if the owner is on the screen
+// when the owned window is mapped; openbox reads the hint at that moment
+// only. Owned windows shown before their owner are announced again once the
+// owner is mapped, and raised, so that they start above it.
+void RelinkOwned(HWND owner) {
+    QWidget* ow = owner->widget;
+    if (!ow || !ow->isWindow() || !ow->isVisible()) return;
+    const std::uintptr_t ownerId = ow->internalWinId();
+    for (HWND o : owner->owned) {
+        if (!zv::IsLive(o) || !o->widget || !o->widget->isWindow() || !o->widget->isVisible()) continue;
+        zv::AnnounceOwner(o->widget->internalWinId(), ownerId);
+        o->widget->raise();
+    }
+}
+
+void ApplyShowCommand(HWND h, int cmd) {
     QWidget* w = h->widget;
-    if (!w) return;
     const bool top = w->isWindow();
     switch (cmd) {
     case SW_HIDE:
@@ -217,6 +232,15 @@ void ApplyShow(HWND h, int cmd) {
         w->show();
         break;
     }
+}
+
+void ApplyShow(HWND h, int cmd) {
+    QWidget* w = h->widget;
+    if (!w) return;
+    const bool top = w->isWindow();
+    const bool wasShown = w->isVisible();
+    ApplyShowCommand(h, cmd);
+    if (top && !wasShown && w->isVisible()) RelinkOwned(h);
 }
 
 }  // namespace

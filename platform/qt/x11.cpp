@@ -1,7 +1,8 @@
 // What the layer asks of the X server directly, on Qt's own connection to it
 // (only on Qt's X11 backend).
 //
-// Implements (internal): detectable auto-repeat.
+// Implements (internal): detectable auto-repeat, the owner hint announced
+// anew.
 //
 // The request goes out through xcb by hand rather than through Xlib's XKB
 // calls, which would set up XKB state of their own on the connection Qt
@@ -95,5 +96,16 @@ bool PerClientFlags(std::uint32_t change, std::uint32_t value) {
 bool EnableDetectableAutoRepeat() { return PerClientFlags(kDetectableAutoRepeat, kDetectableAutoRepeat); }
 
 bool DetectableAutoRepeat() { return PerClientFlags(0, 0); }
+
+void AnnounceOwner(std::uintptr_t window, std::uintptr_t owner) {
+    xcb_connection_t* c = Connection();
+    if (!c || !window || !owner) return;
+    // Writing the property, even with the value it has, tells the window
+    // manager to read it again.
+    const auto ownerId = static_cast<xcb_window_t>(owner);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window),
+                        XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
+    xcb_flush(c);
+}
 
 }  // namespace zv

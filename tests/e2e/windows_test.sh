@@ -44,7 +44,8 @@ cx=$((hx + border)); cy=$((hy + border))   # the host's client area
 
 # The render window fills the host from the client area's corner, with the
 # host's outer size (its own one-pixel border included).
-gl=$(xwininfo -children -id "$ZV_HOST" | awk '/^ +0x[0-9a-f]+ / { print $1; exit }')
+# (Qt adds a 1 x 1 helper window of its own where the window manager asks for one.)
+gl=$(xwininfo -children -id "$ZV_HOST" | awk '/^ +0x[0-9a-f]+ / && !/User Time Window/ { print $1; exit }')
 [ -n "$gl" ] || zv_die "the host has no render window inside"
 read -r gx gy gw gh < <(zv_client "$gl")
 gb=$((gx - cx))

@@ -322,6 +322,47 @@ TEST_F(ProgramTest, PanelTogglesGoByTheRecordNotByWhatIsShown) {
     }
 }
 
+// The window manager's close and minimise reach a panel as system commands.
+TEST_F(ProgramTest, WindowManagerCloseOrMinimiseHidesAPanelForTheBarsNextPress) {
+    ASSERT_TRUE(Start());
+    for (const ToggleCase& t : kToggles) {
+        SCOPED_TRACE(t.name);
+        if (*t.record != SW_SHOW) PressBar(t.button);
+        ASSERT_TRUE(IsWindowVisible(*t.panel));
+        const std::string exitText = GetWindowText(GetDlgItem(*t.panel, kPanelExit));
+        for (WPARAM command : {SC_CLOSE, SC_MINIMIZE}) {
+            SCOPED_TRACE(command == SC_CLOSE ? "close" : "minimise");
+            SendMessage(*t.panel, WM_SYSCOMMAND, command, 0);
+            ASSERT_TRUE(IsWindow(*t.panel));
+            EXPECT_FALSE(IsWindowVisible(*t.panel));
+            EXPECT_EQ(*t.record, SW_HIDE);
+            // Its controls are the same ones, with what they held.
+            EXPECT_EQ(GetWindowText(GetDlgItem(*t.panel, kPanelExit)), exitText);
+            PressBar(t.button);
+            EXPECT_TRUE(IsWindowVisible(*t.panel));
+            EXPECT_EQ(*t.record, SW_SHOW);
+        }
+    }
+    // DATA's fields keep what was typed.
+    Type(kDataBody1, "123");
+    SendMessage(hDataDlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+    PressBar(kBarData);
+    EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataBody1)), "123");
+}
+
+TEST_F(ProgramTest, PanelMinimisedWithTheHostComesBackWithTheHost) {
+    ASSERT_TRUE(Start());
+    ShowWindow(hRenderHost, SW_MINIMIZE);
+    ASSERT_TRUE(st::PumpUntil([] { return IsIconic(hRenderHost); }));
+    EXPECT_FALSE(IsWindowVisible(hDataDlg));
+    // The window manager's minimise of the panel itself on the way.
+    SendMessage(hDataDlg, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_EQ(DataDlgShown, SW_SHOW);
+    ShowWindow(hRenderHost, SW_RESTORE);
+    EXPECT_TRUE(st::PumpUntil([] { return IsWindowVisible(hDataDlg) && IsWindowVisible(hMainBar); }));
+    EXPECT_EQ(DataDlgShown, SW_SHOW);
+}
+
 TEST_F(ProgramTest, LookToButtonsAimTheCameraAndSayWhere) {
     ASSERT_TRUE(Start());
     Sim.X[1] = 5.5L;

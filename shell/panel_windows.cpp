@@ -1,0 +1,66 @@
+#include "shell/panel_windows.h"
+
+#include <iterator>
+
+#include "panels/panels.h"
+#include "shell/globals.h"
+
+const ToolPanel kToolPanels[] = {
+    // x centres each panel on the host's 1024-pixel client, less the frame.
+    {&hDataDlg, &DataDlgShown, "DATA dialog", 1024 / 2 - 1024 / 2 - 4, 510, 1024, 100, BuildDataPanel,
+     DataPanelProc},
+    {&hImpulseDlg, &ImpulseDlgShown, "IMPULSE dialog", 1024 / 2 - 480 / 2 - 6, 250, 480, 65,
+     BuildImpulsePanel, ImpulsePanelProc},
+    {&hTimeDlg, &TimeDlgShown, "TIME dialog", 1024 / 2 - 320 / 2 - 6, 0, 320, 65, BuildTimePanel,
+     TimePanelProc},
+    {&hViewDlg, &ViewDlgShown, "VIEW dialog", 1024 / 2 - 640 / 2 - 6, 400, 640, 65, BuildViewPanel,
+     ViewPanelProc},
+};
+const int kToolPanelCount = static_cast<int>(std::size(kToolPanels));
+
+namespace {
+
+// What the bar's button does to hide it: the next press shows it again.
+void PutAway(const ToolPanel& panel) {
+    ShowWindow(*panel.handle, SW_HIDE);
+    *panel.shown = SW_HIDE;
+}
+
+}  // namespace
+
+const ToolPanel* FindToolPanel(HWND panel) {
+    if (panel == nullptr) return nullptr;
+    for (const ToolPanel& p : kToolPanels)
+        if (*p.handle == panel) return &p;
+    return nullptr;
+}
+
+std::int32_t ToolPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const ToolPanel* panel = FindToolPanel(hwnd);
+    if (panel == nullptr) return 0;
+    if (message == WM_SYSCOMMAND) {
+        switch (wParam) {
+        case SC_CLOSE:
+            // Ending it would take its fields and their values with it.
+            PutAway(*panel);
+            return 1;
+        case SC_MINIMIZE:
+            // Minimised with the host, the host's restore brings it back.
+            if (!IsIconic(hRenderHost)) PutAway(*panel);
+            return 1;
+        default:
+            break;
+        }
+    }
+    return panel->callback(hwnd, message, wParam, lParam);
+}
+
+void TogglePanel(HWND panel, int& record) {
+    if (record == SW_SHOW) {
+        ShowWindow(panel, SW_HIDE);
+        record = SW_HIDE;
+    } else {
+        ShowWindow(panel, IsIconic(panel) ? SW_RESTORE : SW_SHOW);
+        record = SW_SHOW;
+    }
+}

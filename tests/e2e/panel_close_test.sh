@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The window manager's close and minimise on the tool panels lose nothing:
+# each of DATA, IMPULSE, TIME and VIEW closed through the window manager
+# goes away, and one press of its bar button brings it back at its place;
+# a panel minimised through the window manager comes back too (with the
+# host where the window manager minimises the owner with it, otherwise with
+# one press of the bar's button). DATA keeps the loaded project through all
+# of it: START then runs it, with no message box. Closing the bar still ends
+# the program.
+#   panel_close_test.sh PROGRAM_FOLDER
+# shellcheck source=tests/e2e/common.sh
+. "$(dirname "$0")/common.sh"
+# shellcheck source=tests/e2e/wm.sh
+. "$(dirname "$0")/wm.sh"
+
+# Bar buttons by panel: client x of the button (all at y 10, 32 x 32).
+declare -A button=([DATA]=90 [IMPULSE]=124 [TIME]=158 [VIEW]=192)
+press() { zv_click "$ZV_BAR" "${button[$1]}" 10 32 32; }
+
+zv_start_program
+zv_load "Sun-Earth.txt" "$bindir/Projects/Sun-Earth.txt"
+
+for name in DATA IMPULSE TIME VIEW; do
+  if [ "$name" = DATA ]; then
+    w=$ZV_DATA
+  else
+    press "$name"
+    w=$(zv_wait_window "$name dialog" 10) || exit 1
+  fi
+  zv_wait_mapped "$w" 10
+  title=$(xdotool getwindowname "$w")   # DATA's names the loaded file
+  before=$(zv_frame_rect "$w")
+  zv_wm_close "$w"
+  zv_wait_unmapped "$w" 10
+  press "$name"
+  w=$(zv_wait_window "$title" 10) || exit 1
+  expect_eq "$name after its close and one press of its bar button: its place" "$(zv_frame_rect "$w")" "$before"
+done
+
+# The window manager's minimise on the TIME panel.
+time_panel=$(zv_window_now "TIME dialog") || zv_die "the TIME panel is not shown"
+zv_wm_minimise "$time_panel"
+zv_wait_unmapped "$time_panel" 10
+if xwininfo -id "$ZV_HOST" | grep -q IsViewable; then
+  press TIME
+else
+  # The whole program went: it comes back as from the task bar.
+  xdotool windowactivate "$ZV_HOST"
+fi
+zv_wait_mapped "$time_panel" 10
+
+# DATA still holds the project: START runs it.
+view=$(zv_view_rect) || exit 1
+zv_grab "$work/view0.png" "$view"
+zv_press_start
+expect_change "the view after START" "$view" "$work/view0.png" "$work/view1.png" 10
+for caption in ZORVANT Zorvant; do
+  zv_window_now "$caption" "$ZV_HOST" >/dev/null && zv_die "a message box \"$caption\" came up after START"
+done
+zv_press_stop
+
+# The bar's own close ends the program.
+zv_wm_close "$ZV_BAR"
+end=$(( $(zv_ms) + 20000 ))
+while kill -0 "$ZV_PID" 2>/dev/null; do
+  [ "$(zv_ms)" -lt "$end" ] || zv_die "the program did not end when its bar was closed"
+  sleep 0.05
+done
+if wait "$ZV_PID"; then rc=0; else rc=$?; fi
+ZV_PID=""
+expect_eq "exit code after closing the bar" "$rc" 1
+echo "ok"
