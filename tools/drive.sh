@@ -156,12 +156,31 @@ zv_move() {
   done
 }
 
+# Clicks mouse button B (1 left) where the pointer is, holding it down for
+# 50 ms as a hand does: a window manager that takes the press first (to
+# focus and raise the window) and hands it on can lose a press and release
+# that arrive in the same instant, as xfwm4 does when the machine is busy.
+zv_press_button() {
+  xdotool mousedown "${1:-1}"
+  sleep 0.05
+  xdotool mouseup "${1:-1}"
+}
+
+# Presses mouse button B (1 left) to start a drag, and pauses as a hand
+# does before it moves: a window manager asked to move or resize a window
+# measures the drag from where the pointer is when it takes over, which a
+# busy one does late.
+zv_drag_start() {
+  xdotool mousedown "${1:-1}"
+  sleep 0.15
+}
+
 # Clicks mouse button B (1 left) at the centre of the control at client
 # position (CX, CY) with size (CW, CH) of window W.
 zv_click() {
   local w=$1 cx=$2 cy=$3 cw=$4 ch=$5 b=${6:-1}
   zv_point "$w" $((cx + cw / 2)) $((cy + ch / 2))
-  xdotool click "$b"
+  zv_press_button "$b"
 }
 
 # Presses a key (xdotool's key names) in window W, once W has the focus.

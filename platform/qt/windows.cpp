@@ -179,20 +179,48 @@ private:
 };
 
 // A window manager links an owned window to its owner (keeps it above the
-// owner, minimises it with the owner) only if the owner is on the screen
-// when the owned window is mapped; openbox reads the hint at that moment
-// only. Owned windows shown before their owner are announced again once the
-// owner is mapped, and raised, so that they start above it.
+// owner, minimises it with the owner) only if the owner is managed when the
+// owned window is mapped; openbox reads the hint at that moment only, and
+// the bar and DATA are shown before the host. So once the owner is on the
+// screen (managed, mapped and exposed), the owned windows shown already
+// announce their owner again, and any that the window manager stacked
+// below the owner is raised.
 void RelinkOwned(HWND owner) {
-    QWidget* ow = owner->widget;
-    if (!ow || !ow->isWindow() || !ow->isVisible()) return;
-    const std::uintptr_t ownerId = ow->internalWinId();
-    for (HWND o : owner->owned) {
-        if (!zv::IsLive(o) || !o->widget || !o->widget->isWindow() || !o->widget->isVisible()) continue;
-        zv::AnnounceOwner(o->widget->internalWinId(), ownerId);
-        o->widget->raise();
-    }
+    if (!zv::IsLive(owner) || !owner->widget || !owner->widget->isVisible()) return;
+    const std::uintptr_t ownerId = owner->widget->internalWinId();
+    std::vector<QWidget*> shown;
+    for (HWND o : owner->owned)
+        if (zv::IsLive(o) && o->widget && o->widget->isWindow() && o->widget->isVisible()) {
+            zv::AnnounceOwner(o->widget->internalWinId(), ownerId);
+            shown.push_back(o->widget);
+        }
+    const std::vector<std::uintptr_t> order = zv::ManagedStackingOrder();
+    const auto ownerAt = std::find(order.begin(), order.end(), ownerId);
+    if (ownerAt == order.end()) return;
+    for (QWidget* w : shown)
+        if (std::find(order.begin(), ownerAt, w->internalWinId()) != ownerAt) w->raise();
 }
+
+// Runs RelinkOwned at the owner's first exposure after it was shown.
+class ExposeWatch : public QObject {
+public:
+    ExposeWatch(HWND owner, QWindow* window) : QObject(window), owner_(owner) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* e) override {
+        if (e->type() == QEvent::Expose && static_cast<QWindow*>(object)->isExposed()) {
+            object->removeEventFilter(this);
+            deleteLater();
+            RelinkOwned(owner_);
+        }
+        return false;
+    }
+
+private:
+    HWND owner_;
+};
 
 void ApplyShowCommand(HWND h, int cmd) {
     QWidget* w = h->widget;
@@ -240,7 +268,8 @@ void ApplyShow(HWND h, int cmd) {
     const bool top = w->isWindow();
     const bool wasShown = w->isVisible();
     ApplyShowCommand(h, cmd);
-    if (top && !wasShown && w->isVisible()) RelinkOwned(h);
+    if (top && !wasShown && w->isVisible() && !h->owned.empty())
+        if (QWindow* wh = w->windowHandle(); wh && !wh->isExposed()) new ExposeWatch(h, wh);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // (only on Qt's X11 backend).
 //
 // Implements (internal): detectable auto-repeat, the owner hint announced
-// anew.
+// anew, the window manager's stacking order.
 //
 // The request goes out through xcb by hand rather than through Xlib's XKB
 // calls, which would set up XKB state of their own on the connection Qt
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace zv {
 
@@ -106,6 +107,32 @@ void AnnounceOwner(std::uintptr_t window, std::uintptr_t owner) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window),
                         XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
     xcb_flush(c);
+}
+
+std::vector<std::uintptr_t> ManagedStackingOrder() {
+    std::vector<std::uintptr_t> order;
+    xcb_connection_t* c = Connection();
+    if (!c) return order;
+    const char name[] = "_NET_CLIENT_LIST_STACKING";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    if (!atom) return order;
+    const xcb_atom_t stacking = atom->atom;
+    std::free(atom);
+    if (stacking == XCB_ATOM_NONE) return order;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s)) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, s.data->root, stacking, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+        if (!reply) continue;
+        if (reply->format == 32) {
+            const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            const int n = xcb_get_property_value_length(reply) / 4;
+            order.insert(order.end(), ids, ids + n);
+        }
+        std::free(reply);
+    }
+    return order;
 }
 
 }  // namespace zv

@@ -16,7 +16,7 @@ drag() {
   read -r x y w h < <(zv_client "$ZV_HOST")
   x=$((x + w / 2)); y=$((y + h / 2))
   zv_move "$x" "$y"
-  xdotool mousedown "$button"
+  zv_drag_start "$button"
   for i in 1 2 3 4 5 6 7 8 9 10; do
     zv_move $((x + dx * i / 10)) $((y + dy * i / 10))
   done

@@ -20,7 +20,7 @@ drag() {
   read -r wx wy _w _h < <(zv_client "$w") || zv_die "window $w is gone"
   x=$((wx + x)); y=$((wy + y))
   zv_move "$x" "$y"
-  xdotool mousedown 1
+  zv_drag_start 1
   for i in 1 2 3 4 5; do zv_move $((x + dx * i / 5)) $((y + dy * i / 5)); done
   xdotool mouseup 1
 }
@@ -38,7 +38,7 @@ host_moved() {
 # A click in the view: the window manager activates the host and raises it.
 click_view() {
   zv_point "$ZV_HOST" "$1" "$2"
-  xdotool click 1
+  zv_press_button 1
   zv_wait_active "$ZV_HOST" 5
 }
 

@@ -96,7 +96,7 @@ expect_host() {
 # Dragging the host's left sizing border out by 100 pixels widens it by as
 # much; the render window follows.
 zv_move "$((hx + border / 2))" "$((hy + hh / 2))"
-xdotool mousedown 1
+zv_drag_start 1
 for i in 1 2 3 4 5; do zv_move "$((hx + border / 2 - 20 * i))" "$((hy + hh / 2))"; done
 xdotool mouseup 1
 expect_host "host widened by its left border" $((hx - 100)) "$hy" $((hw + 100)) "$hh" 0

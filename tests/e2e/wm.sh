@@ -71,7 +71,7 @@ zv_wm_close() {
       read -r fx fy fw _fh < <(zv_frame_rect "$w") || zv_die "window $w is gone"
       # The theme's close button: the last one of the 20-pixel title bar.
       zv_move $((fx + fw - 12)) $((fy + 10))
-      xdotool click 1 ;;
+      zv_press_button 1 ;;
     *)
       xdotool windowactivate "$w" 2>/dev/null
       zv_key "$w" alt+F4 ;;
@@ -86,7 +86,7 @@ zv_wm_minimise() {
     openbox)
       read -r fx fy fw _fh < <(zv_frame_rect "$w") || zv_die "window $w is gone"
       zv_move $((fx + fw - 46)) $((fy + 10))
-      xdotool click 1 ;;
+      zv_press_button 1 ;;
     *)
       xdotool windowminimize "$w" ;;
   esac
