@@ -1,6 +1,7 @@
 // Operations on the simulation record and the run of the integration thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "simulation/state.h"
@@ -33,6 +34,11 @@ std::string LastRunEndReason();
 
 // True while an integration thread exists (hSimThread != 0).
 bool SimulationRunning();
+
+// Steps made by the run in progress (it parks for the read, as for a
+// snapshot) or, after it, by the last run; 0 before the first. Counts every
+// step since START, whatever the user changed during the run.
+std::uint64_t RunStepCount();
 
 // Scoped access to the record from the user-interface thread. During a run it
 // parks the integration thread between two steps and brings X..VZ and

@@ -2,14 +2,15 @@
 // user-interface thread.
 //
 // During a run the thread keeps the bodies and the clock in a SimLocals and
-// after each step tests the control word with one relaxed load. The rare
-// requests take the slow path:
-//  - park: the thread writes its locals into the record, sets gParked to
-//    kParked (release) and sleeps on the control word; the user-interface
-//    thread reads and writes the record and clears the park bit (release); the
-//    thread reloads its locals from the record and sets gParked back to
-//    kStepping. The user-interface side waits for each of these
-//    acknowledgements, so the two never touch the record at once.
+// steps them with RunSteps (simulation/kernel.h), which tests the control
+// word with one relaxed load after each step and returns when it is not 0.
+// The rare requests take the slow path:
+//  - park: the thread writes its locals and its step count into the record,
+//    sets gParked to kParked (release) and sleeps on the control word; the
+//    user-interface thread reads and writes the record and clears the park
+//    bit (release); the thread reloads its locals from the record and sets
+//    gParked back to kStepping. The user-interface side waits for each of
+//    these acknowledgements, so the two never touch the record at once.
 //  - stop: the thread writes its locals back (unless it is parked, in which
 //    case the record already holds them), sets gParked to kEnded and clears
 //    hSimThread as its last act.
@@ -18,8 +19,10 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
+#include "simulation/kernel.h"
 #include "simulation/simulation.h"
 #include "simulation/step.h"
 #include "simulation/testing.h"
@@ -47,6 +50,12 @@ std::atomic<const char*> gEndReason{nullptr};
 // Written by StartSimulation before the thread exists, read by it once.
 ForceCoefficients gRunCoefficients{0, 0};
 std::uintptr_t gRunCount = 0;
+// Steps of the current or last run. Written by the thread only before it
+// parks or ends (and by START before the thread exists), so a reader inside a
+// SimulationAccess or after the run sees it whole.
+std::uint64_t gRunSteps = 0;
+// A free run asks for this many steps at a time: centuries of steps.
+constexpr std::uint64_t kFreeRun = std::numeric_limits<std::uint64_t>::max();
 bool gFailNextStart = false;
 
 // Serialises parkers; the user-interface thread is the only one in the
@@ -80,13 +89,14 @@ bool BodyArraysReady() {
 enum class After { Continue, Stop, StopWhileParked };
 
 // The uncommon path after a step: the control word was not 0.
-[[gnu::noinline, gnu::cold]] After HandleControl(SimLocals& s) {
+[[gnu::noinline, gnu::cold]] After HandleControl(SimLocals& s, std::uint64_t steps) {
     for (;;) {
         std::uint32_t w = Sim.StopFlag.word.load(std::memory_order_acquire);
         if (w & RunControl::kStop) return After::Stop;
         if (!(w & RunControl::kPark)) return After::Continue;
 
         StoreBodies(s);
+        gRunSteps = steps;
         gParked.store(kParked, std::memory_order_release);
         gParked.notify_all();
         for (;;) {
@@ -111,25 +121,26 @@ void* SimulationThread(void*) {
     s.K2 = gRunCoefficients.K2;
     s.dt = Sim.dt;
 
+    std::uint64_t steps = 0;
     const char* reason = nullptr;
     After end = After::Stop;
     for (;;) {
-        if (!SimulationStep(s)) [[unlikely]] {
+        const StepsDone run = RunSteps(s, kFreeRun, Sim.StopFlag.word);
+        steps += run.steps;
+        if (run.end == StepsEnd::Unusable) {
             reason = ClassifySeparation(MeasureSeparation(s)) == SeparationFault::Coincident ? kEndCoincident
                                                                                               : kEndNotFinite;
             break;
         }
-        if (Sim.StopFlag.word.load(std::memory_order_relaxed) != 0) [[unlikely]] {
-            // Through a copy: s itself never has its address taken, so the
-            // compiler keeps one copy of each value in the hot loop.
-            SimLocals held = s;
-            end = HandleControl(held);
-            s = held;
-            if (end != After::Continue) break;
-        }
+        if (run.end == StepsEnd::Count) continue;
+        end = HandleControl(s, steps);
+        if (end != After::Continue) break;
     }
 
-    if (end != After::StopWhileParked) StoreBodies(s);
+    if (end != After::StopWhileParked) {  // else the park put them there
+        StoreBodies(s);
+        gRunSteps = steps;
+    }
     if (reason) {
         gEndReason.store(reason, std::memory_order_relaxed);
         Sim.StopFlag = 1;  // no run any more; only START clears it
@@ -174,6 +185,7 @@ std::string StartSimulation() {
     if (Sim.dt == 0) Sim.dt = 1;
     gRunCoefficients = ComputeForceCoefficients(Sim.M[1], Sim.M[2]);
     gEndReason.store(nullptr, std::memory_order_relaxed);
+    gRunSteps = 0;
     gParked.store(kStepping, std::memory_order_relaxed);
     Sim.StopFlag.word.store(0, std::memory_order_release);
 
@@ -192,6 +204,11 @@ std::string LastRunEndReason() {
 }
 
 bool SimulationRunning() { return Sim.hSimThread.load(std::memory_order_acquire) != 0; }
+
+std::uint64_t RunStepCount() {
+    SimulationAccess access;  // during a run, the count of the park
+    return gRunSteps;
+}
 
 SimulationAccess::SimulationAccess() {
     if (tParked || Sim.hSimThread.load(std::memory_order_acquire) == 0) return;

@@ -52,6 +52,7 @@ TEST_F(Handover, ImpulsesAndClockResetsDuringARunAreNeverLost) {
             ASSERT_EQ(Sim.VX[1], vx1) << "impulse lost before round " << i;
             ASSERT_EQ(Sim.VY[2], vy2) << "impulse lost before round " << i;
             ASSERT_EQ(Sim.ElapsedTime, Sim.X[2] - clockBase) << "clock reset lost before round " << i;
+            ASSERT_EQ(RunStepCount(), Sim.X[2] - 1e6L) << "the step count is not that of the park, round " << i;
             ASSERT_GE(Sim.X[2], lastX2);
             lastX2 = Sim.X[2];
 
@@ -73,6 +74,7 @@ TEST_F(Handover, ImpulsesAndClockResetsDuringARunAreNeverLost) {
     EXPECT_EQ(Sim.VX[1], vx1);
     EXPECT_EQ(Sim.VY[2], vy2);
     EXPECT_EQ(Sim.ElapsedTime, Sim.X[2] - clockBase);
+    EXPECT_EQ(RunStepCount(), Sim.X[2] - 1e6L) << "every step counts, clock resets or not";
     // The thread really stepped between the changes.
     EXPECT_GT(Sim.X[2] - 1e6L, rounds);
     EXPECT_GT(resets, 0);

@@ -51,6 +51,7 @@ TEST_F(Runs, ThreadMatchesTheBareStepBitForBit) {
         SimLocals bare = start;
         StepN(bare, static_cast<long long>(steps));
         ExpectRecordEquals(bare);
+        EXPECT_EQ(RunStepCount(), steps) << "the count is this run's";
         EXPECT_EQ(LastRunEndReason(), "");
     }
 }
@@ -178,6 +179,7 @@ TEST_F(Runs, RunEndsByItselfWhenTheBodiesMeet) {
         ASSERT_EQ(StartSimulation(), "");
         ASSERT_TRUE(WaitForRunEnd()) << "the run did not end by itself";
         EXPECT_EQ(Sim.ElapsedTime, r.steps);
+        EXPECT_EQ(RunStepCount(), r.steps);
         EXPECT_EQ(Sim.X[1], r.meetX);
         EXPECT_EQ(Sim.X[2], r.meetX);
         EXPECT_EQ(Sim.Y[1], Sim.Y[2]);
@@ -194,6 +196,9 @@ TEST_F(Runs, RunEndsByItselfWhenTheDistanceOverflowsWithoutTrapping) {
     SetBody(1, {.vx = 1e4931L});  // LDBL_MAX is about 1.19e4932
     SetBody(2, {.x = -1});
     Sim.dt = 100;  // dt * VX overflows in the first step
+    // Flags left raised by earlier tests in this process would trap here, on
+    // the first x87 instruction after the unmasking.
+    feclearexcept(FE_ALL_EXCEPT);
     feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
     const std::string why = StartSimulation();
     fedisableexcept(FE_ALL_EXCEPT);
