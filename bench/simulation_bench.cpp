@@ -1,28 +1,45 @@
-// The cost of a step: the bare loop (bodies in locals, nothing shared) and the
-// real integration thread with its control word while a reader takes a
-// snapshot 20 times a second, measured in the same process. Both run the same
-// step function on the same orbit for a fixed wall time, in pairs back to
-// back, the order alternating from pair to pair; the step ratio is the median
-// of the pairs' ratios. On a machine shared with other work the speed changes
-// from one second to the next: the two runs of a pair see nearly the same
-// machine, and the median drops the pairs that did not (a best-of figure
-// swung from 0.88 to 1.05 here). The process is held on one processor (the
-// integration thread inherits that), so both loops run on the same core;
+// The cost of a step, measured in rounds on one processor. Each round runs,
+// for the same wall time and on the same orbit:
+//  - bare: the step function in a loop, bodies in locals, with its test of
+//    the separation;
+//  - limit: the same arithmetic with no test at all, state in locals: what
+//    the compiler makes of the step alone;
+//  - chunks: the integration thread's loop (RunSteps) called for 64 steps
+//    at a time on this thread, as a run that waits between chunks calls it;
+//  - thread: the real integration thread with its control word while a
+//    reader takes a snapshot 20 times a second.
+// The order turns from round to round, so a drift of the machine's speed
+// within a round favours none. The step ratio (bare over thread, in steps a
+// second) and thread_vs_limit (thread over limit, in ns a step) are the
+// medians of the rounds' own ratios: on a machine shared with other work the
+// speed changes from one second to the next, the runs of a round see nearly
+// the same machine, and the median drops the rounds that did not. The
+// process is held on one processor (the integration thread inherits that);
 // the reader sleeps between its snapshots and costs that core almost nothing.
 //
-//   bench_simulation [--window=SECONDS] [--pairs=N] [--no-pin] [benchmark flags]
+// Then the framework's benchmarks: one step through its loop, and what a
+// snapshot costs the reader during a run, with the two threads on processors
+// of their own (the hand-over itself) and on one processor (where it waits
+// for the scheduler to switch threads).
+//
+//   bench_simulation [--window=SECONDS] [--pairs=ROUNDS] [--no-pin] [benchmark flags]
+// --benchmark_filter selects among step/rounds (the rounds above),
+// step/single, snapshot/during_run and snapshot/during_run_one_processor.
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/figures.h"
+#include "simulation/kernel.h"
 #include "simulation/simulation.h"
 #include "simulation/step.h"
 
@@ -30,27 +47,40 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double gWindow = 0.5;  // seconds per measurement
-int gPairs = 21;       // pairs of a bare and a thread measurement
+double gWindow = 0.4;  // seconds per measurement
+int gRounds = 41;      // rounds of the four measurements
 bool gPin = true;      // hold the process on the processor it starts on
 
-cpu_set_t gFreeSet;     // the affinity the process started with
+cpu_set_t gFreeSet;  // the affinity the process started with
 bool gHaveFreeSet = false;
+
+bool PinTo(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
 
 // Pins the calling thread (and so every thread it creates later) to the
 // processor it runs on now. Returns that processor, or -1.
 int PinToCurrentProcessor() {
-    gHaveFreeSet = sched_getaffinity(0, sizeof gFreeSet, &gFreeSet) == 0;
     const int cpu = sched_getcpu();
     if (cpu < 0 || !gHaveFreeSet) return -1;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+    return PinTo(cpu) ? cpu : -1;
 }
 
 void Unpin() {
     if (gHaveFreeSet) sched_setaffinity(0, sizeof gFreeSet, &gFreeSet);
+}
+
+// Another processor the process may use than this one, or -1.
+int OtherProcessor(int cpu) {
+    if (!gHaveFreeSet) return -1;
+    for (int i = 1; i < CPU_SETSIZE; ++i) {
+        const int c = (cpu + i) % CPU_SETSIZE;
+        if (CPU_ISSET(c, &gFreeSet)) return c;
+    }
+    return -1;
 }
 
 // The earth and the moon, one-second steps: a stable orbit for a long run.
@@ -87,6 +117,13 @@ struct Measured {
     double NsPerStep() const { return steps > 0 ? seconds * 1e9 / steps : 0; }
 };
 
+// Keeps the result through a copy, so s itself stays out of memory as in a
+// loop that nobody reads.
+void Keep(const SimLocals& s) {
+    SimLocals kept = s;
+    benchmark::DoNotOptimize(kept);
+}
+
 // Steps in locals for the window; the clock is read once per 65536 steps.
 [[gnu::noinline]] Measured RunBare(double window) {
     SimLocals s = OrbitLocals();
@@ -104,11 +141,69 @@ struct Measured {
         steps += 65536;
     } while (ok && Clock::now() < until);
     Measured m{steps, std::chrono::duration<double>(Clock::now() - t0).count()};
-    // Keep the result through a copy, so s itself stays out of memory as in
-    // the integration thread.
-    SimLocals kept = s;
-    benchmark::DoNotOptimize(kept);
+    Keep(s);
     if (!ok) m.steps = 0;  // the orbit must not end; a broken step reports nothing
+    return m;
+}
+
+// The step's arithmetic exactly as SimulationStep writes it, without the
+// test of the separation: the fastest the compiler makes the step itself.
+[[gnu::noinline]] Measured RunLimit(double window) {
+    SimLocals s = OrbitLocals();
+    PrepareFloatingPoint();
+    const auto t0 = Clock::now();
+    const auto until = t0 + std::chrono::duration<double>(window);
+    double steps = 0;
+    do {
+        for (int i = 0; i < 65536; ++i) {
+            const Separation q = MeasureSeparation(s);
+            long double a;
+            a = (s.K1 * q.dx) / q.R3;
+            s.VX1 = s.VX1 + s.dt * a;
+            s.X1 = s.X1 + s.dt * s.VX1;
+            a = (s.K1 * q.dy) / q.R3;
+            s.VY1 = s.VY1 + s.dt * a;
+            s.Y1 = s.Y1 + s.dt * s.VY1;
+            a = (s.K1 * q.dz) / q.R3;
+            s.VZ1 = s.VZ1 + s.dt * a;
+            s.Z1 = s.Z1 + s.dt * s.VZ1;
+            a = ((-q.dx) * s.K2) / q.R3;
+            s.VX2 = s.VX2 + s.dt * a;
+            s.X2 = s.X2 + s.dt * s.VX2;
+            a = ((-q.dy) * s.K2) / q.R3;
+            s.VY2 = s.VY2 + s.dt * a;
+            s.Y2 = s.Y2 + s.dt * s.VY2;
+            a = ((-q.dz) * s.K2) / q.R3;
+            s.VZ2 = s.VZ2 + s.dt * a;
+            s.Z2 = s.Z2 + s.dt * s.VZ2;
+            s.ElapsedTime = s.ElapsedTime + s.dt;
+        }
+        steps += 65536;
+    } while (Clock::now() < until);
+    Measured m{steps, std::chrono::duration<double>(Clock::now() - t0).count()};
+    Keep(s);
+    return m;
+}
+
+// The integration thread's loop on this thread, 64 steps a call: what the
+// bound on the steps of a call costs when it is small.
+[[gnu::noinline]] Measured RunChunks(double window) {
+    SimLocals s = OrbitLocals();
+    PrepareFloatingPoint();
+    const std::atomic<std::uint32_t> idle{0};
+    const auto t0 = Clock::now();
+    const auto until = t0 + std::chrono::duration<double>(window);
+    double steps = 0;
+    bool ok = true;
+    do {
+        for (int i = 0; i < 1024 && ok; ++i) {
+            const StepsDone r = RunSteps(s, 64, idle);
+            steps += static_cast<double>(r.steps);
+            ok = r.end == StepsEnd::Count;
+        }
+    } while (ok && Clock::now() < until);
+    Measured m{steps, std::chrono::duration<double>(Clock::now() - t0).count()};
+    if (!ok) m.steps = 0;
     return m;
 }
 
@@ -144,7 +239,7 @@ Measured RunThread(double window, int* snapshots) {
     benchmark::DoNotOptimize(snap);
     if (snapshots) *snapshots = taken;
     if (!LastRunEndReason().empty()) return {};
-    return {static_cast<double>(Sim.ElapsedTime / Sim.dt), seconds};
+    return {static_cast<double>(RunStepCount()), seconds};
 }
 
 // One step through the framework's own loop, for comparison.
@@ -156,28 +251,134 @@ void BM_StepSingle(benchmark::State& state) {
     }
 }
 
-// How long one snapshot keeps the user-interface thread during a run (park,
-// copy, release); the thread runs flat out in between. Measured with the
-// process free to use every processor, as the program runs. (With both
-// threads on one processor a snapshot waits for the scheduler instead.)
-void BM_SnapshotDuringRun(benchmark::State& state) {
-    PutOrbitInRecord();
-    if (!StartSimulation().empty() || !SimulationRunning()) {
-        state.SkipWithError("the run did not start");
+// How long one snapshot keeps the reader during a run (park, copy, release)
+// while the thread runs flat out in between: with the two threads on
+// processors of their own, the hand-over itself; with both on one processor,
+// each hand-over also waits for the scheduler to switch threads.
+void SnapshotDuringRun(benchmark::State& state, bool oneProcessor) {
+    const int here = sched_getcpu();
+    const int there = oneProcessor ? here : OtherProcessor(here);
+    if (here < 0 || there < 0) {
+        state.SkipWithError("no second processor to run the thread on");
         return;
     }
+    // The thread takes the processor its creator is held on.
+    PutOrbitInRecord();
+    const bool placed = PinTo(there);
+    const bool started = StartSimulation().empty() && SimulationRunning();
+    const bool back = PinTo(here);
     long double sum = 0;
-    for (auto _ : state) {
-        SimulationAccess access;
-        sum += Sim.X[1] + Sim.X[2] + Sim.ElapsedTime;
-    }
+    if (!started) state.SkipWithError("the run did not start");
+    else if (!placed || !back) state.SkipWithError("could not place the threads");
+    else
+        for (auto _ : state) {
+            SimulationAccess access;
+            sum += Sim.X[1] + Sim.X[2] + Sim.ElapsedTime;
+        }
     benchmark::DoNotOptimize(sum);
     Sim.StopFlag = 1;
     while (SimulationRunning()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    Unpin();
 }
+
+void BM_SnapshotDuringRun(benchmark::State& state) { SnapshotDuringRun(state, false); }
+void BM_SnapshotDuringRunOneProcessor(benchmark::State& state) { SnapshotDuringRun(state, true); }
 
 BENCHMARK(BM_StepSingle)->Name("step/single");
 BENCHMARK(BM_SnapshotDuringRun)->Name("snapshot/during_run")->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_SnapshotDuringRunOneProcessor)
+    ->Name("snapshot/during_run_one_processor")
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5);
+
+// Whether the framework's filter selects a name of ours, as it selects its
+// own (a regular expression; a leading '-' selects the rest).
+bool FilterSelects(const std::string& name) {
+    std::string f = benchmark::GetBenchmarkFilter();
+    if (f.empty() || f == "all") return true;
+    bool negate = false;
+    if (f[0] == '-') {
+        negate = true;
+        f.erase(0, 1);
+    }
+    bool match;
+    try {
+        match = std::regex_search(name, std::regex(f, std::regex::extended));
+    } catch (const std::regex_error&) {
+        match = false;  // the framework reports the bad expression itself
+    }
+    return match != negate;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+// The rounds and their figures. False when a run failed.
+bool MeasureRounds() {
+    if (gPin) {
+        const int cpu = PinToCurrentProcessor();
+        if (cpu >= 0) std::printf("held on processor %d\n", cpu);
+        else std::printf("could not hold the process on one processor; the ratios may be noisier\n");
+    }
+    enum { kBare, kLimit, kChunks, kThread, kKinds };
+    const char* names[kKinds] = {"bare", "limit", "chunks", "thread"};
+    std::vector<double> ns[kKinds], ratios, vsLimit, chunksVsLimit;
+    int snapshots = 0;
+    bool failed = false;
+    for (int round = 0; round < gRounds && !failed; ++round) {
+        Measured m[kKinds];
+        // Each kind first, second, third and last in turn, and the order
+        // reversed every other time round.
+        for (int k = 0; k < kKinds; ++k) {
+            int kind = (k + round) % kKinds;
+            if ((round / kKinds) % 2) kind = kKinds - 1 - kind;
+            switch (kind) {
+                case kBare: m[kind] = RunBare(gWindow); break;
+                case kLimit: m[kind] = RunLimit(gWindow); break;
+                case kChunks: m[kind] = RunChunks(gWindow); break;
+                default: m[kind] = RunThread(gWindow, &snapshots); break;
+            }
+        }
+        for (int kind = 0; kind < kKinds; ++kind)
+            if (m[kind].steps == 0) {
+                std::printf("round %d: %s: %s\n", round, names[kind],
+                            kind == kThread ? "the run did not start or ended by itself" : "the orbit ended");
+                failed = true;
+            }
+        if (failed) break;
+        for (int kind = 0; kind < kKinds; ++kind) ns[kind].push_back(m[kind].NsPerStep());
+        ratios.push_back(m[kBare].NsPerStep() / m[kThread].NsPerStep());
+        vsLimit.push_back(m[kThread].NsPerStep() / m[kLimit].NsPerStep());
+        chunksVsLimit.push_back(m[kChunks].NsPerStep() / m[kLimit].NsPerStep());
+        std::printf("round %2d: bare %.2f, limit %.2f, chunks %.2f, thread %.2f ns/step (%d snapshots); "
+                    "ratio %.4f, thread/limit %.4f\n",
+                    round, m[kBare].NsPerStep(), m[kLimit].NsPerStep(), m[kChunks].NsPerStep(),
+                    m[kThread].NsPerStep(), snapshots, ratios.back(), vsLimit.back());
+    }
+    Unpin();
+    if (failed || ratios.empty()) return false;
+
+    const char* figure[kKinds] = {"step_bare", "step_limit", "step_chunks", "step_thread"};
+    for (int kind = 0; kind < kKinds; ++kind)
+        zvbench::PrintFigure(figure[kind], *std::min_element(ns[kind].begin(), ns[kind].end()), "ns/step");
+    zvbench::PrintFigure("chunks_vs_limit", Median(chunksVsLimit), "ratio");
+    zvbench::PrintFigure("thread_vs_limit", Median(vsLimit), "ratio", "<=1.00");
+    zvbench::PrintFigure("step_ratio_lowest", Quantile(ratios, 0), "ratio");
+    zvbench::PrintFigure("step_ratio_q1", Quantile(ratios, 0.25), "ratio");
+    zvbench::PrintFigure("step_ratio_q3", Quantile(ratios, 0.75), "ratio");
+    zvbench::PrintFigure("step_ratio_highest", Quantile(ratios, 1), "ratio");
+    // Synchronised steps per second over bare steps per second.
+    zvbench::PrintFigure("step_ratio", Median(ratios), "ratio", ">=0.97");
+    return true;
+}
 
 }  // namespace
 
@@ -186,70 +387,31 @@ int main(int argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--window=", 9) == 0) gWindow = std::atof(argv[i] + 9);
-        else if (std::strncmp(argv[i], "--pairs=", 8) == 0) gPairs = std::atoi(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--pairs=", 8) == 0) gRounds = std::atoi(argv[i] + 8);
         else if (std::strcmp(argv[i], "--no-pin") == 0) gPin = false;
         else argv[kept++] = argv[i];
     }
     argc = kept;
-    if (gWindow <= 0) gWindow = 0.5;
-    if (gPairs < 1) gPairs = 1;
+    if (gWindow <= 0) gWindow = 0.4;
+    if (gRounds < 1) gRounds = 1;
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    gHaveFreeSet = sched_getaffinity(0, sizeof gFreeSet, &gFreeSet) == 0;
     CreateStateArrays();
     PrepareFloatingPoint();
-    if (gPin) {
-        const int cpu = PinToCurrentProcessor();
-        if (cpu >= 0) std::printf("held on processor %d\n", cpu);
-        else std::printf("could not hold the process on one processor; the ratio may be noisier\n");
-    }
 
-    // Bare then thread, thread then bare, ...: a drift of the machine's speed
-    // within a pair favours neither.
-    std::vector<double> ratios;
-    double bestBare = 0, bestThread = 0;
-    int snapshots = 0;
-    bool failed = false;
-    for (int pair = 0; pair < gPairs && !failed; ++pair) {
-        Measured bare, thread;
-        if (pair % 2 == 0) {
-            bare = RunBare(gWindow);
-            thread = RunThread(gWindow, &snapshots);
-        } else {
-            thread = RunThread(gWindow, &snapshots);
-            bare = RunBare(gWindow);
-        }
-        if (bare.steps == 0 || thread.steps == 0) {
-            std::printf("pair %d: %s\n", pair, bare.steps == 0 ? "the orbit ended" : "the run did not start or ended by itself");
-            failed = true;
-            break;
-        }
-        const double ratio = bare.NsPerStep() / thread.NsPerStep();
-        std::printf("pair %2d: bare %.3f ns/step, thread %.3f ns/step (%d snapshots), ratio %.4f\n", pair,
-                    bare.NsPerStep(), thread.NsPerStep(), snapshots, ratio);
-        ratios.push_back(ratio);
-        if (bestBare == 0 || bare.NsPerStep() < bestBare) bestBare = bare.NsPerStep();
-        if (bestThread == 0 || thread.NsPerStep() < bestThread) bestThread = thread.NsPerStep();
-    }
-    Unpin();
+    const bool ok = !FilterSelects("step/rounds") || MeasureRounds();
 
     zvbench::FigureReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep, "^(step/single|snapshot/during_run)");
-
-    zvbench::PrintFigure("step_bare", bestBare, "ns/step");
-    zvbench::PrintFigure("step_thread", bestThread, "ns/step");
-    for (const auto& r : rep.results)
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    for (const auto& r : rep.results) {
         if (r.name.rfind("step/single", 0) == 0) zvbench::PrintFigure("step_single", r.realTime, r.unit + "/step");
-    for (const auto& r : rep.results)
-        if (r.name.rfind("snapshot/during_run", 0) == 0) zvbench::PrintFigure("snapshot_during_run", r.realTime, r.unit);
-    // Synchronised steps per second over bare steps per second.
-    if (!failed && !ratios.empty()) {
-        std::sort(ratios.begin(), ratios.end());
-        const std::size_t n = ratios.size();
-        const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
-        std::printf("pair ratios from %.4f to %.4f\n", ratios.front(), ratios.back());
-        zvbench::PrintFigure("step_ratio", median, "ratio", ">=0.95");
+        else if (r.name.rfind("snapshot/during_run_one_processor", 0) == 0)
+            zvbench::PrintFigure("snapshot_during_run_one_processor", r.realTime, r.unit);
+        else if (r.name.rfind("snapshot/during_run", 0) == 0)
+            zvbench::PrintFigure("snapshot_during_run", r.realTime, r.unit);
     }
     benchmark::Shutdown();
-    return failed ? 1 : 0;
+    return ok ? 0 : 1;
 }
