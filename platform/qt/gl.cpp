@@ -88,8 +88,22 @@ void LayoutGLSurface(HWND h) {
     h->glContainer->setGeometry(h->border, h->border, s.width(), s.height());
     // The container passes its size on only once it is shown; the surface
     // has its size from the start (its buffers are made at that size).
-    if (h->glWindow)
-        h->glWindow->setGeometry(QRect(h->glContainer->mapTo(h->glContainer->window(), QPoint()), s));
+    if (!h->glWindow) return;
+    QWidget* top = h->glContainer->window();
+    const QRect surface(h->glContainer->mapTo(top, QPoint()), s);
+    h->glWindow->setGeometry(surface);
+    // The surface is a child of the top-level window itself, so nothing
+    // clips it to the widgets it sits in: a view larger than its parent's
+    // client area would paint over the parent's frame. It is cut to what
+    // every widget around it shows, as a child window is on the desktop.
+    QRect visible = surface;
+    for (QWidget* w = h->glContainer->parentWidget(); w && w != top; w = w->parentWidget())
+        visible &= QRect(w->mapTo(top, QPoint()), w->size());
+    visible &= top->rect();
+    if (visible == surface)
+        h->glWindow->setMask(QRegion());
+    else
+        h->glWindow->setMask(QRegion(visible.translated(-surface.topLeft())));
 }
 
 void DestroyGLSurface(HWND h) {

@@ -401,7 +401,10 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         if (zv::IsLive(h_)) {
             if (h_->glWindow) zv::LayoutGLSurface(h_);
-            zv::ReportSize(h_);
+            // GL children are cut to this area (a new size is a new cut).
+            for (HWND c : h_->children)
+                if (zv::IsLive(c) && c->glWindow) zv::LayoutGLSurface(c);
+            if (zv::IsLive(h_)) zv::ReportSize(h_);
         }
     }
 
