@@ -3,7 +3,21 @@
 
 #include "simulation/simulation.h"
 
-SimulationState Sim;
+namespace {
+
+// Holds the record and never runs its destructor: exit's destructors would
+// otherwise free its arrays under a thread that may still be stepping.
+// Constant-initialised, so it is there before any other static object.
+union NeverDestroyed {
+    SimulationState record;
+    constexpr NeverDestroyed() : record() {}
+    ~NeverDestroyed() {}
+};
+constinit NeverDestroyed gRecord;
+
+}  // namespace
+
+SimulationState& Sim = gRecord.record;
 
 namespace {
 

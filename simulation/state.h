@@ -69,4 +69,6 @@ struct SimulationState {
     double Pi = 3.141592653589793;
 };
 
-extern SimulationState Sim;
+// The one record. It lives in storage that is never destroyed (state.cpp), so a
+// run still stepping while the process exits writes into a record that exists.
+extern SimulationState& Sim;
