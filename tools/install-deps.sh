@@ -35,6 +35,18 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
   fi
 fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Several runs may start at the same moment (a build and a test run, or
+# two engineers): ours take turns on a lock of their own, and apt waits for
+# the package system's locks held by anyone else instead of failing.
+lock=/var/cache/apt/zorvant-install-deps.lock
+wait_s=900
+apt=(env DEBIAN_FRONTEND=noninteractive flock -w "$wait_s" "$lock"
+     apt-get -o DPkg::Lock::Timeout="$wait_s" -qq)
+updated=0
+for try in 1 2 3; do
+  if $SUDO "${apt[@]}" update; then updated=1; break; fi
+  echo "apt-get update failed (try $try of 3); trying again shortly" >&2
+  sleep $((try * 10))
+done
+[ "$updated" = 1 ] || { echo "error: apt-get update failed three times" >&2; exit 1; }
+$SUDO "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
