@@ -1,6 +1,8 @@
 #include "shell/startup.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "panels/panels.h"
 #include "shell/control_bar.h"
@@ -142,4 +144,13 @@ bool StartUp(HINSTANCE instance) {
     SetFocus(hGLWnd);
     MakeCurrent(hDC, hRC);
     return true;
+}
+
+int RunProgram() {
+    const int code = RunMessageLoop();
+    Sim.StopFlag = 1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
+    while (SimulationRunning() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return code;
 }

@@ -26,6 +26,13 @@ inline constexpr std::uint32_t kBarStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZE
 // code 0): the render window's class or the render window could not be made.
 bool StartUp(HINSTANCE instance);
 
+// The started program's message loop to its end, then the run, if one is
+// still going (the host or the bar closed by the window manager), asked to
+// stop and its thread waited for, at most kExitWaitMs: the process does not
+// leave while the simulation is stepping. Returns the loop's exit code.
+inline constexpr int kExitWaitMs = 5000;
+int RunProgram();
+
 // The render host's callback: keeps the render window filling the host,
 // follows minimise and restore, and ends the view when the host goes.
 std::int32_t RenderHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
