@@ -1,5 +1,7 @@
 #include "tests/controls/support.h"
 
+#include "tests/common/command.h"
+
 #include <QApplication>
 #include <QWidget>
 #include <QWindow>
@@ -55,10 +57,7 @@ bool PumpUntil(const std::function<bool()>& condition, int milliseconds) {
     return true;
 }
 
-bool Xdo(const std::string& args) {
-    const std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
+bool Xdo(const std::string& args) { return zt::Xdotool(args); }
 
 Pixels Grab(HWND hwnd) {
     Pixels p;

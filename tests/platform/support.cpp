@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/qt/internal.h"
+#include "tests/common/command.h"
 
 namespace pt {
 
@@ -88,7 +89,30 @@ bool WaitShown(HWND top) {
     }, 10000);  // a window manager just started on a busy machine can take its time
 }
 
+bool MovePointerTo(int x, int y) {
+    if (!zt::Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y))) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    POINT now{};
+    while (!(GetCursorPos(&now) && now.x == x && now.y == y)) {
+        if (std::chrono::steady_clock::now() >= end) {
+            ADD_FAILURE() << "the pointer did not reach " << x << "," << y << " within 10 s; it is at " << now.x
+                          << "," << now.y;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool ActivateByWindowManager(HWND top) {
+    if (!IsWindow(top) || !top->widget) return false;
+    if (!zt::Xdotool("windowactivate " + std::to_string(top->widget->winId()))) return false;
+    return PumpUntil([&] { return top->widget->isActiveWindow(); }, 10000);
+}
+
 void PlatformTest::SetUp() {
+    // Keys a test pressed and never let go of must not count as held in the next.
+    zv::ForgetHeldKeys();
     g_proc = nullptr;
     g_dlg = nullptr;
     ClearLog();

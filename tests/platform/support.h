@@ -44,6 +44,14 @@ void Pump(int milliseconds);
 bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 3000);
 // Waits until the top-level window is mapped and framed by the window manager.
 bool WaitShown(HWND topLevel);
+// Moves the X pointer to screen point (x, y) and waits, without pumping,
+// until the server has it there (xdotool's own --sync never returns when the
+// pointer is already at the place). False when it did not get there.
+bool MovePointerTo(int x, int y);
+// Asks the window manager to activate the top-level window and pumps until
+// it is the active one (the window manager may ask the window to take the
+// focus itself, so the wait must pump). False when it did not become active.
+bool ActivateByWindowManager(HWND topLevel);
 
 // Resets the hooks and destroys windows a test left behind.
 class PlatformTest : public ::testing::Test {

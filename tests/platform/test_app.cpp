@@ -44,8 +44,9 @@ TEST_F(AppTest, NumbersKeepTheirDecimalPointWhateverTheEnvironment) {
 }
 
 TEST(EnvWaylandTest, AWaylandSessionStillGetsTheX11Backend) {
-    // Run by its own test with WAYLAND_DISPLAY set and no backend chosen.
-    ASSERT_NE(std::getenv("WAYLAND_DISPLAY"), nullptr) << "run through its ctest entry";
+    // Run by its own ctest entry with WAYLAND_DISPLAY set and no backend
+    // chosen; that entry fails if it skips.
+    if (!std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "needs WAYLAND_DISPLAY (its own ctest entry sets it)";
     EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb");
     EXPECT_EQ(QGuiApplication::platformName(), "xcb");
 }

@@ -199,7 +199,9 @@ TEST_F(GLTest, ReleasingTheContextAndItsWindowIsSafeInAnyOrder) {
 // windows keep their sizes in layout pixels, the ratio tells the GL view how
 // many device pixels it covers, and drawing fills whole device pixels.
 TEST(EnvScaleTest, TheDevicePixelRatioLetsTheViewCoverItsWholeSurface) {
-    ASSERT_STREQ(std::getenv("QT_SCALE_FACTOR"), "2") << "run through its ctest entry";
+    // Run by its own ctest entry, which sets the factor and fails if it skips.
+    const char* factor = std::getenv("QT_SCALE_FACTOR");
+    if (!factor || std::string(factor) != "2") GTEST_SKIP() << "needs QT_SCALE_FACTOR=2 (its own ctest entry sets it)";
     HWND host = CreatePanel(nullptr, "scaled", 20, 20, 200, 100, WS_POPUP, 0, false);
     HWND view = CreateCustomWindow(GLClass(), "OpenGl", WS_CHILD | WS_VISIBLE, 0, 0, 0, 200, 100, host, 0, nullptr);
     ASSERT_TRUE(view);

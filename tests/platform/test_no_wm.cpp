@@ -8,13 +8,14 @@
 #include <string>
 
 #include "platform/qt/internal.h"
+#include "tests/common/command.h"
 #include "tests/platform/support.h"
 
 using namespace pt;
 
 namespace {
 
-bool Xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
+bool Xdo(const std::string& args) { return zt::Xdotool(args); }
 
 RECT Rect(HWND h) {
     RECT r;
@@ -24,7 +25,16 @@ RECT Rect(HWND h) {
 
 bool Exposed(HWND h) { return h->widget->windowHandle() && h->widget->windowHandle()->isExposed(); }
 
-using NoWmTest = PlatformTest;
+class NoWmTest : public PlatformTest {
+protected:
+    void SetUp() override {
+        // Run whole, the test program has a window manager: these are for
+        // their own ctest entry, which fails if they skip.
+        if (zt::CommandOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>&1").find("window id") != std::string::npos)
+            GTEST_SKIP() << "a window manager is running (these run on a display without one)";
+        PlatformTest::SetUp();
+    }
+};
 
 }  // namespace
 
@@ -56,7 +66,7 @@ TEST_F(NoWmTest, TheCaptionDragIsFollowedByTheLayer) {
     const RECT before = Rect(p);
     POINT at{100, 70};
     ClientToScreen(view, &at);
-    ASSERT_TRUE(Xdo("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y)));
+    ASSERT_TRUE(MovePointerTo(at.x, at.y));
     Pump(50);
     ASSERT_TRUE(Xdo("mousedown 1"));
     ASSERT_TRUE(PumpUntil([&] { return !Messages(p, WM_NCLBUTTONDOWN).empty(); }));
@@ -82,8 +92,7 @@ TEST_F(NoWmTest, TheHostsBorderSizesItWithoutAWindowManager) {
     ASSERT_TRUE(PumpUntil([&] { return Exposed(host); }));
     const RECT before = Rect(host);
     // The middle of the right border.
-    ASSERT_TRUE(Xdo("mousemove --sync " + std::to_string(before.right - 2) + " " +
-                    std::to_string((before.top + before.bottom) / 2)));
+    ASSERT_TRUE(MovePointerTo(before.right - 2, (before.top + before.bottom) / 2));
     Pump(50);
     ClearLog();
     ASSERT_TRUE(Xdo("mousedown 1"));

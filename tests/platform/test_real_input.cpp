@@ -14,21 +14,22 @@
 #include <thread>
 
 #include "platform/qt/internal.h"
+#include "tests/common/command.h"
 #include "tests/platform/support.h"
 
 using namespace pt;
 
 namespace {
 
-void Xdo(const std::string& args) {
-    const std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-}
+void Xdo(const std::string& args) { ASSERT_TRUE(zt::Xdotool(args)) << "xdotool " << args; }
 
 class SerialInputTest : public PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
+        // Off every window, wherever the last test left it: a move onto a
+        // window must be a move.
+        ASSERT_TRUE(MovePointerTo(3, 3));
         panel = Keep(CreatePanel(nullptr, "real input", 300, 250, 400, 200, WS_CAPTION, 0, false));
         view = CreateCustomWindow(TestClass(), "view", WS_CHILD | WS_VISIBLE, 0, 20, 30, 300, 150, panel, 1,
                                   nullptr);
@@ -42,8 +43,7 @@ protected:
         // The window manager may still be busy with the windows of earlier
         // tests: let it settle, then make this window the active one.
         Pump(300);
-        Xdo("windowactivate --sync " + std::to_string(panel->widget->winId()));
-        ASSERT_TRUE(PumpUntil([&] { return panel->widget->isActiveWindow(); }));
+        ASSERT_TRUE(ActivateByWindowManager(panel)) << "the test panel never became the active window";
         Pump(100);
         ASSERT_TRUE(panel->widget->isActiveWindow());
         ClearLog();
@@ -52,20 +52,12 @@ protected:
     void PointAt(HWND h, int x, int y) {
         POINT p{x, y};
         ClientToScreen(h, &p);
-        Xdo("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y));
+        ASSERT_TRUE(MovePointerTo(p.x, p.y));
     }
     HWND panel = nullptr, view = nullptr, other = nullptr;
 };
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, f)) out += buf;
-        pclose(f);
-    }
-    return out;
-}
+std::string Shell(const std::string& command) { return zt::CommandOutput(command); }
 
 short X(LPARAM l) { return short(LOWORD(WPARAM(l))); }
 short Y(LPARAM l) { return short(HIWORD(WPARAM(l))); }
@@ -303,7 +295,7 @@ TEST_F(SerialInputTest, ComingBackToTheSamePixelGivesAMove) {
         std::function<void()> go;
     };
     const std::vector<Away> aways{
-        {"off every window of the program", [] { Xdo("mousemove --sync 3 3"); }},
+        {"off every window of the program", [] { ASSERT_TRUE(MovePointerTo(3, 3)); }},
         {"onto another window of the panel", [&] { PointAt(other, 5, 5); }},
     };
     for (const Away& a : aways) {
@@ -369,8 +361,7 @@ TEST_F(SerialInputTest, AnInactivePanelShowsItsTooltipsAndItsWindowsHearThePoint
     ASSERT_TRUE(WaitShown(idle));
     // The other panel is the active window.
     Pump(200);
-    Xdo("windowactivate --sync " + std::to_string(panel->widget->winId()));
-    ASSERT_TRUE(PumpUntil([&] { return panel->widget->isActiveWindow(); }));
+    ASSERT_TRUE(ActivateByWindowManager(panel)) << "the other panel never became the active window";
     ASSERT_FALSE(idle->widget->isActiveWindow());
 
     struct Case {
@@ -390,7 +381,7 @@ TEST_F(SerialInputTest, AnInactivePanelShowsItsTooltipsAndItsWindowsHearThePoint
             << c.name << ": shown " << QToolTip::isVisible() << " \"" << QToolTip::text().toStdString() << "\"";
         EXPECT_FALSE(idle->widget->isActiveWindow()) << c.name;
         // Away again, so the next tip starts afresh.
-        Xdo("mousemove --sync 3 3");
+        ASSERT_TRUE(MovePointerTo(3, 3));
         PumpUntil([] { return !QToolTip::isVisible(); }, 2000);
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/qt/internal.h"
+#include "tests/common/command.h"
 #include "tests/platform/support.h"
 
 using namespace pt;
@@ -30,15 +31,7 @@ POINT ClientOrigin(HWND h) {
     return p;
 }
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, f)) out += buf;
-        pclose(f);
-    }
-    return out;
-}
+std::string Shell(const std::string& command) { return zt::CommandOutput(command); }
 
 using WindowsTest = PlatformTest;
 // Tests that activate windows or send keys to the active one run alone.
@@ -638,7 +631,9 @@ TEST_F(SerialWindowManagerTest, AltF4IsACloseCommandForEveryPanel) {
     Pump(200);
     for (HWND h : {tool, bar, host}) {
         ClearLog();
-        Shell("xdotool windowactivate --sync " + std::to_string(GetNativeWindowId(h)) + " key alt+F4");
+        // The window manager closes the active window: wait for it to be this one.
+        ASSERT_TRUE(ActivateByWindowManager(h)) << GetWindowText(h) << " never became the active window";
+        Shell("xdotool key alt+F4");
         EXPECT_TRUE(PumpUntil([&] { return !Messages(h, WM_SYSCOMMAND).empty(); })) << GetWindowText(h);
         const auto cmds = Messages(h, WM_SYSCOMMAND);
         ASSERT_EQ(cmds.size(), 1u) << GetWindowText(h);

@@ -1,5 +1,7 @@
 #include "tests/program/support.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "shell/skin.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"
+#include "tests/common/command.h"
 #include "view/scene.h"
 
 namespace prog {
@@ -130,9 +133,38 @@ void ExpectIconButtonLook(const SkinnedButton& b) {
     EXPECT_EQ(b.corner, 10);
 }
 
-bool XDo(const std::string& arguments) {
-    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+bool XDo(const std::string& arguments) { return zt::Xdotool(arguments); }
+
+bool MovePointer(int x, int y) {
+    if (!XDo("mousemove " + std::to_string(x) + " " + std::to_string(y))) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    POINT now{};
+    while (!(GetCursorPos(&now) && now.x == x && now.y == y)) {
+        if (std::chrono::steady_clock::now() >= end) {
+            ADD_FAILURE() << "the pointer did not reach " << x << "," << y << " within 10 s; it is at " << now.x
+                          << "," << now.y;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+int RunLoopWithin(const std::function<int()>& loop, const std::string& waitingFor, int milliseconds) {
+    bool late = false;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+        late = true;
+        PostQuitMessage(-1);
+    });
+    bound.start(milliseconds);
+    const int code = loop();
+    if (late) {
+        ADD_FAILURE() << "waited " << zt::Seconds(milliseconds) << " for " << waitingFor;
+        return -1;
+    }
+    return code;
 }
 
 bool WaitForWindowTitled(const std::string& title, int milliseconds) {

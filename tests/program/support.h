@@ -69,8 +69,20 @@ void ExpectTextButtonLook(const SkinnedButton& button);
 void ExpectIconButtonLook(const SkinnedButton& button);
 
 // Real X input through xdotool (the arguments after "xdotool"); true when
-// it succeeded. The events are taken by the next pumping.
+// it succeeded. The events are taken by the next pumping. Nothing is pumped
+// while it runs (it may run beside a modal dialog, on another thread); a
+// request that waits for the window manager (--sync) fails the test after
+// zt::kXdotoolMs instead of hanging.
 bool XDo(const std::string& arguments);
+// Moves the X pointer to screen point (x, y) and waits, without pumping,
+// until the server has it there (xdotool's own --sync never returns when the
+// pointer is already at the place). False when it did not get there.
+bool MovePointer(int x, int y);
+// Runs `loop` (RunMessageLoop, or RunProgram for the whole end) until the
+// quit message ends it. When none has come after `milliseconds`, one is
+// posted so that the loop ends, the test fails saying it waited for
+// `waitingFor`, and the result is -1.
+int RunLoopWithin(const std::function<int()>& loop, const std::string& waitingFor, int milliseconds = 20000);
 // Waits (without pumping: for another thread) until a window of this exact
 // title is on screen; true when one came within the time.
 bool WaitForWindowTitled(const std::string& title, int milliseconds = 10000);

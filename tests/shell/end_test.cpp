@@ -8,6 +8,7 @@
 #include "shell/control_bar.h"
 #include "shell/globals.h"
 #include "shell/skin.h"
+#include "shell/startup.h"
 #include "simulation/simulation.h"
 #include "tests/shell/support.h"
 #include "view/gl.h"
@@ -36,6 +37,7 @@ void StartRun() {
     Sim.VY[1] = 100;
     Sim.VY[2] = -100;
     Sim.dt = 1;
+    Sim.ElapsedTime = 0;
     ASSERT_EQ(StartSimulation(), "");
 }
 
@@ -59,7 +61,7 @@ TEST_P(EndTest, EndsTheLoopOnceWithEverythingReleased) {
         SendMessage(hRenderHost, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     }
-    EXPECT_EQ(RunMessageLoop(), 1);
+    EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, std::string("the quit message after ") + c.name), 1);
 
     EXPECT_EQ(st::g_gl.deleteContext, 1);
     ASSERT_EQ(st::g_gl.deleted.size(), 1u);
@@ -93,6 +95,41 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndTest,
                                            EndCase{"HostCloseDuringRun", Way::HostSystemClose, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// All of the program's end, as main runs it: however the loop ends during a
+// run, the program leaves only once the integration thread has gone, with
+// the run's last step in the record.
+TEST_F(ProgramTest, TheProgramLeavesOnlyAfterTheRunHasEnded) {
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {{"END PROGRAM", Way::EndProgramButton},
+                {"the bar's close", Way::BarClose},
+                {"the host's close", Way::HostSystemClose}};
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.name);
+        ASSERT_TRUE(Start());
+        StartRun();
+        ASSERT_TRUE(SimulationRunning());
+        switch (w.way) {
+        case Way::EndProgramButton:
+            PostMessage(hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, BN_CLICKED), LPARAM(GetDlgItem(hMainBar, kBarEnd)));
+            break;
+        case Way::BarClose:
+            PostMessage(hMainBar, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        case Way::HostSystemClose:
+            PostMessage(hRenderHost, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        }
+        EXPECT_EQ(st::RunLoopWithin(RunProgram, std::string("the program's end after ") + w.name), 1);
+        EXPECT_FALSE(SimulationRunning()) << "the thread still runs when the program leaves";
+        EXPECT_EQ(double(Sim.StopFlag), 1.0);
+        EXPECT_GT(Sim.ElapsedTime, 0) << "the run's steps are in the record";
+        EXPECT_NE(Sim.X[1], -1e7L);
+        EXPECT_FALSE(IsWindow(hRenderHost));
+    }
+}
+
 TEST_F(ProgramTest, BarCommandsActOnClickNotificationsOnly) {
     ASSERT_TRUE(Start());
     for (unsigned notification : {2u, 5u, 0x100u}) {
@@ -102,15 +139,21 @@ TEST_F(ProgramTest, BarCommandsActOnClickNotificationsOnly) {
     // Notification 1 counts as a click as well.
     SendMessage(hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, 1), 0);
     EXPECT_FALSE(IsWindow(hRenderHost));
-    EXPECT_EQ(RunMessageLoop(), 1);
+    EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, "the quit message after END PROGRAM"), 1);
 }
 
 // The same from outside: the window manager's close on the host (Alt+F4, as
 // the task bar's close does) and a real click on END PROGRAM.
 TEST_F(RealInputTest, RealCloseOfTheHostEndsTheProgram) {
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(st::XDoOnHost("windowactivate --sync %1 key alt+F4"));
-    EXPECT_EQ(RunMessageLoop(), 1);
+    // Alt+F4 closes the active window: wait (pumping, since the window
+    // manager may ask the host to take the focus itself) until that is the
+    // host, so the key cannot go to the bar or the DATA panel instead.
+    ASSERT_TRUE(st::XDoOnHost("windowactivate %1"));
+    ASSERT_TRUE(st::PumpUntil([] { return GetActiveWindow() == hRenderHost; }))
+        << "the host never became the active window";
+    ASSERT_TRUE(st::XDo("key alt+F4"));
+    EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, "the quit message after Alt+F4 on the host"), 1);
     EXPECT_FALSE(IsWindow(hMainBar));
     EXPECT_EQ(st::g_gl.deleteContext, 1);
 }
@@ -121,10 +164,10 @@ TEST_F(RealInputTest, RealClickOnEndProgramEndsTheProgram) {
     ASSERT_TRUE(IsWindow(button));
     POINT p{15, 15};
     ClientToScreen(button, &p);
-    ASSERT_TRUE(st::XDo("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y)));
+    ASSERT_TRUE(st::MovePointer(p.x, p.y));
     st::Pump(100);
     ASSERT_TRUE(st::XDo("click 1"));
-    EXPECT_EQ(RunMessageLoop(), 1);
+    EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, "the quit message after a click on END PROGRAM"), 1);
     EXPECT_FALSE(IsWindow(hRenderHost));
     EXPECT_EQ(st::g_gl.deleteContext, 1);
     EXPECT_EQ(st::g_gl.releaseDC, 1);

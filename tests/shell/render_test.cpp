@@ -160,7 +160,7 @@ TEST_F(RealInputTest, LeftDragInTheViewMovesTheHostButNotTheBar) {
     GetWindowRect(hRenderHost, &host);
     GetWindowRect(hMainBar, &bar);
     const int x = host.left + 300, y = host.top + 200;
-    ASSERT_TRUE(st::XDo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)));
+    ASSERT_TRUE(st::MovePointer(x, y));
     st::Pump(100);
     ASSERT_TRUE(st::XDo("mousedown 1"));
     st::Pump(200);

@@ -163,7 +163,7 @@ TEST_F(SkinTest, QuitTakenByThePumpStillEndsTheLoop) {
     PumpMessages(1);  // as STOP's wait would
     PumpMessages(0);
     PostMessage(panel, WM_USER + 7, 0, 0);
-    EXPECT_EQ(RunMessageLoop(), 1);
+    EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, "the quit message taken by the pump"), 1);
     // Posted messages still go out before the quit ends the loop.
     EXPECT_EQ(g_seen, (std::vector<UINT>{WM_USER + 7}));
 }

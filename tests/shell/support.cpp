@@ -12,6 +12,7 @@
 #include "shell/globals.h"
 #include "shell/skin.h"
 #include "shell/startup.h"
+#include "tests/common/command.h"
 #include "view/scene.h"
 
 namespace st {
@@ -94,11 +95,7 @@ bool XDoOn(const std::string& title, const std::string& command) {
     if (id.empty()) {
         const std::string find = "xdotool search --all --onlyvisible --pid " + std::to_string(getpid()) +
                                  " --name '^" + title + "$' 2>/dev/null";
-        if (FILE* p = popen(find.c_str(), "r")) {
-            char line[64] = {};
-            if (fgets(line, sizeof line, p)) id = std::to_string(std::strtoull(line, nullptr, 10));
-            pclose(p);
-        }
+        id = std::to_string(std::strtoull(zt::CommandOutput(find).c_str(), nullptr, 10));
         if (id.empty() || id == "0") {
             id.clear();
             return false;

@@ -39,6 +39,8 @@ using Boxes = prog::Script;
 using prog::g_instance;
 using prog::Pump;
 using prog::PumpUntil;
+using prog::MovePointer;
+using prog::RunLoopWithin;
 using prog::WaitSettled;
 using prog::XDo;
 
