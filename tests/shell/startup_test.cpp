@@ -175,45 +175,66 @@ TEST_F(ProgramTest, StartValuesAreGiven) {
 
 TEST_F(ProgramTest, BarControlsAreBuiltAsTheTableSays) {
     ASSERT_TRUE(Start());
+    // The bar as it is laid out, written out here rather than read from the
+    // builder's table, so that a wrong number there shows.
+    enum Kind { Background, Label, Text, Icon };
+    const COLORREF black = RGB(0, 0, 0), grey = RGB(200, 200, 200);
+    const struct {
+        int id;
+        const char* text;
+        int x, y, w, h;
+        Kind kind;
+        COLORREF face;  // icon buttons
+    } controls[] = {
+        {600, "", 0, 0, 640, 65, Background, 0},
+        {105, "PROCESS", 6, 10, 32, 32, Icon, RGB(200, 220, 200)},
+        {110, "STOP", 40, 10, 32, 32, Icon, RGB(220, 200, 200)},
+        {115, "Load", 90, 10, 32, 32, Icon, RGB(220, 220, 200)},
+        {120, "IMPULSE", 124, 10, 32, 32, Icon, RGB(220, 220, 200)},
+        {125, "0", 158, 10, 32, 32, Icon, black},
+        {130, "0", 192, 10, 32, 32, Icon, black},
+        {150, "THEME", 506, 10, 31, 31, Icon, grey},
+        {155, "EXIT", 540, 10, 31, 31, Icon, grey},
+        {199, "EXIT", 600, 10, 31, 31, Icon, grey},
+        {210, "LOOK TO (0,0,0)", 250, 8, 118, 15, Label, 0},
+        {135, "(0,0,0)", 250, 30, 38, 20, Text, 0},
+        {145, "OBJ 1", 290, 30, 38, 20, Text, 0},
+        {140, "OBJ 2", 330, 30, 38, 20, Text, 0},
+        {200, "1 FPS", 400, 8, 80, 15, Label, 0},
+        {160, "CHANGE FPS", 400, 30, 80, 20, Text, 0},
+    };
     const POINT origin = ClientOrigin(hMainBar);
-    for (int i = 0; i < kBarControlCount; ++i) {
-        const BarControl& c = kBarControls[i];
-        SCOPED_TRACE("control " + std::to_string(c.id));
+    for (const auto& c : controls) {
+        SCOPED_TRACE("control " + std::to_string(c.id) + " \"" + c.text + "\"");
         HWND h = GetDlgItem(hMainBar, c.id);
         ASSERT_TRUE(IsWindow(h));
         RECT r;
         GetWindowRect(h, &r);
         EXPECT_EQ(r.left - origin.x, c.x);
         EXPECT_EQ(r.top - origin.y, c.y);
-        EXPECT_EQ(Width(r), c.width);
-        EXPECT_EQ(Height(r), c.height);
-        if (c.setUp == BarSetUp::Background || c.setUp == BarSetUp::Label) {
-            EXPECT_EQ(SkinnedButtonRecord(h), nullptr);
-            if (c.setUp == BarSetUp::Label) {
+        EXPECT_EQ(Width(r), c.w);
+        EXPECT_EQ(Height(r), c.h);
+        EXPECT_TRUE(IsWindowVisible(h));
+        const SkinnedButton* b = SkinnedButtonRecord(h);
+        if (c.kind == Background || c.kind == Label) {
+            EXPECT_EQ(b, nullptr);
+            if (c.kind == Label) {
                 EXPECT_EQ(GetWindowText(h), c.text);
             }
             continue;
         }
-        const SkinnedButton* b = SkinnedButtonRecord(h);
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(GetWindowText(h), c.text);
-        EXPECT_TRUE(IsWindowVisible(h));
-        if (c.setUp == BarSetUp::Text) {
-            EXPECT_EQ(b->face, RGB(0, 0, 0));
+        if (c.kind == Text) {
+            EXPECT_EQ(b->face, black);
             prog::ExpectTextButtonLook(*b);
-            continue;
+        } else {
+            // All three looks loaded, drawn at 32 x 32 (so the size came
+            // after the images), centred.
+            prog::ExpectIconButtonLook(*b);
+            EXPECT_EQ(b->face, c.face);
         }
-        // Icon buttons: all three looks loaded, drawn at 32 x 32 (so the
-        // size came after the images), centred.
-        prog::ExpectIconButtonLook(*b);
-        const COLORREF face = c.setUp == BarSetUp::Icon        ? c.face
-                              : c.setUp == BarSetUp::IconBlack ? RGB(0, 0, 0)
-                                                               : RGB(200, 200, 200);
-        EXPECT_EQ(b->face, face);
     }
-    // The look-to group starts at 245 + 5, and the two labels read as shown.
-    EXPECT_EQ(GetWindowText(GetDlgItem(hMainBar, kBarLookLabel)), "LOOK TO (0,0,0)");
-    EXPECT_EQ(GetWindowText(GetDlgItem(hMainBar, kBarFpsLabel)), "1 FPS");
 }
 
 TEST_F(ProgramTest, LabelsAreYellowOnBlack) {
@@ -298,7 +319,7 @@ TEST_F(ProgramTest, FailedContextEndsThroughTheLoopWithCodeOne) {
     for (const ModalRecord& r : boxes.records)
         reported = reported || (r.text == "Can't Create A GL Rendering Context." && r.caption == "Error");
     EXPECT_TRUE(reported);
-    EXPECT_EQ(RunMessageLoop(), 1);
+    EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, "the quit message after the failed context"), 1);
 }
 
 }  // namespace
