@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -110,6 +111,12 @@ std::string CommandOutput(const std::string& command, int milliseconds) {
     if (!run.ended)
         ADD_FAILURE() << "waited " << Seconds(milliseconds) << " for \"" << command << "\" to finish; it was killed";
     return run.output;
+}
+
+unsigned long WindowManagerActiveWindow() {
+    const std::string out = CommandOutput("xprop -root _NET_ACTIVE_WINDOW 2>/dev/null", 5000);
+    const std::size_t at = out.find("# ");
+    return at == std::string::npos ? 0 : std::strtoul(out.c_str() + at + 2, nullptr, 0);
 }
 
 }  // namespace zt

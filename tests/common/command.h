@@ -40,4 +40,8 @@ std::string Seconds(int milliseconds);
 // pump); when it had to be killed the current test also fails, naming it.
 std::string CommandOutput(const std::string& command, int milliseconds = kXdotoolMs);
 
+// The window the window manager calls active (the root window's
+// _NET_ACTIVE_WINDOW); 0 for none or no window manager.
+unsigned long WindowManagerActiveWindow();
+
 }  // namespace zt

@@ -1,6 +1,9 @@
 // Mouse, keyboard, focus and the hover timer. Pointer and buttons come from
 // the X server (xdotool), keys either from the X server or as the key
 // messages the window layer makes of them (with the repeat bit).
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <chrono>
 #include <thread>
 
@@ -255,11 +258,35 @@ TEST_F(InputTest, ASpacePressIgnoresEnterAndThePointerAndEndsOnAnyKeyUp) {
 
 // The keys of the X server through the layer's dialog-key handling (Enter
 // reaches the button because it asks for it): Enter held past the X server's
-// auto-repeat delay (660 ms, then 25 a second) clicks again and again; the
-// space bar, held for less than that, clicks once, on release. (Holding the
-// space bar into the auto-repeat is left to the message table above: the
-// layer may see a repeat's release as a real one when the X server is slow.)
+// auto-repeat delay (660 ms, then 25 a second) clicks again and again, and
+// not on release; the space bar, held for less than that, clicks once, on
+// release. (Holding the space bar into the auto-repeat is left to the
+// message table above: the layer may see a repeat's release as a real one
+// when the X server is slow.) Each click is told by whether the key's real
+// release had reached the program by then: a repeat may still come between
+// looking and letting go.
 TEST_F(InputTest, HeldKeysOfTheXServer) {
+    struct ReleaseWatch : QObject {
+        bool released = false;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) released = true;
+            return false;
+        }
+    } watch;
+    int whileHeld = 0, afterRelease = 0;
+    onCommand = [&](WPARAM w, LPARAM) {
+        if (HIWORD(w) == BN_CLICKED) ++(watch.released ? afterRelease : whileHeld);
+    };
+    QApplication::instance()->installEventFilter(&watch);
+    // Also when an assertion ends the test early.
+    struct Unhook {
+        ButtonTest* test;
+        ReleaseWatch* watch;
+        ~Unhook() {
+            QApplication::instance()->removeEventFilter(watch);
+            test->onCommand = nullptr;
+        }
+    } unhook{this, &watch};
     struct Row {
         const char* key;
         int holdMs;
@@ -271,19 +298,21 @@ TEST_F(InputTest, HeldKeysOfTheXServer) {
         SetFocus(b);
         ASSERT_TRUE(PumpUntil([&] { return GetFocus() == b; }));
         ClearLog();
+        whileHeld = afterRelease = 0;
+        watch.released = false;
         ASSERT_TRUE(Xdo(std::string("keydown ") + row.key));
         Pump(row.holdMs);
-        const int held = Clicks(b);
         const ButtonState heldState = State(b);
         ASSERT_TRUE(Xdo(std::string("keyup ") + row.key));
+        ASSERT_TRUE(PumpUntil([&] { return watch.released; })) << "the release never came";
         Pump(50);
         if (row.everyRepeat) {
-            EXPECT_GT(held, 1) << "auto-repeats click";
-            EXPECT_EQ(Clicks(b), held);
+            EXPECT_GT(whileHeld, 1) << "auto-repeats click";
+            EXPECT_EQ(afterRelease, 0);
         } else {
-            EXPECT_EQ(held, 0);
+            EXPECT_EQ(whileHeld, 0);
             EXPECT_EQ(heldState, ButtonState::Pressed);
-            EXPECT_EQ(Clicks(b), 1);
+            EXPECT_EQ(afterRelease, 1);
         }
         DestroyWindow(b);
     }

@@ -106,8 +106,12 @@ bool MovePointerTo(int x, int y) {
 
 bool ActivateByWindowManager(HWND top) {
     if (!IsWindow(top) || !top->widget) return false;
-    if (!zt::Xdotool("windowactivate " + std::to_string(top->widget->winId()))) return false;
-    return PumpUntil([&] { return top->widget->isActiveWindow(); }, 10000);
+    const unsigned long id = top->widget->winId();
+    if (!zt::Xdotool("windowactivate " + std::to_string(id))) return false;
+    // Both the window manager (whose keys act on its active window) and the
+    // layer must have it so.
+    return PumpUntil([&] { return top->widget->isActiveWindow() && zt::WindowManagerActiveWindow() == id; },
+                     10000);
 }
 
 void PlatformTest::SetUp() {

@@ -49,8 +49,9 @@ bool WaitShown(HWND topLevel);
 // pointer is already at the place). False when it did not get there.
 bool MovePointerTo(int x, int y);
 // Asks the window manager to activate the top-level window and pumps until
-// it is the active one (the window manager may ask the window to take the
-// focus itself, so the wait must pump). False when it did not become active.
+// it is the active one for the window manager and for the layer (the window
+// manager may ask the window to take the focus itself, so the wait must
+// pump). False when it did not become active within 10 s.
 bool ActivateByWindowManager(HWND topLevel);
 
 // Resets the hooks and destroys windows a test left behind.

@@ -634,7 +634,7 @@ TEST_F(SerialWindowManagerTest, AltF4IsACloseCommandForEveryPanel) {
         // The window manager closes the active window: wait for it to be this one.
         ASSERT_TRUE(ActivateByWindowManager(h)) << GetWindowText(h) << " never became the active window";
         Shell("xdotool key alt+F4");
-        EXPECT_TRUE(PumpUntil([&] { return !Messages(h, WM_SYSCOMMAND).empty(); })) << GetWindowText(h);
+        EXPECT_TRUE(PumpUntil([&] { return !Messages(h, WM_SYSCOMMAND).empty(); }, 10000)) << GetWindowText(h);
         const auto cmds = Messages(h, WM_SYSCOMMAND);
         ASSERT_EQ(cmds.size(), 1u) << GetWindowText(h);
         EXPECT_EQ(cmds[0].wParam, SC_CLOSE) << GetWindowText(h);

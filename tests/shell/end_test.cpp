@@ -10,6 +10,7 @@
 #include "shell/skin.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"
+#include "tests/common/command.h"
 #include "tests/shell/support.h"
 #include "view/gl.h"
 
@@ -150,8 +151,10 @@ TEST_F(RealInputTest, RealCloseOfTheHostEndsTheProgram) {
     // manager may ask the host to take the focus itself) until that is the
     // host, so the key cannot go to the bar or the DATA panel instead.
     ASSERT_TRUE(st::XDoOnHost("windowactivate %1"));
-    ASSERT_TRUE(st::PumpUntil([] { return GetActiveWindow() == hRenderHost; }))
-        << "the host never became the active window";
+    const unsigned long host = GetNativeWindowId(hRenderHost);
+    ASSERT_TRUE(st::PumpUntil([&] {
+        return GetActiveWindow() == hRenderHost && zt::WindowManagerActiveWindow() == host;
+    })) << "the host never became the active window";
     ASSERT_TRUE(st::XDo("key alt+F4"));
     EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, "the quit message after Alt+F4 on the host"), 1);
     EXPECT_FALSE(IsWindow(hMainBar));
