@@ -27,6 +27,19 @@ ZV_QT_NOISE='^QStandardPaths: '
 
 zv_say() { printf '%s\n' "$*" >&2; }
 
+# Every xdotool request has a bound: one that waits for the window manager
+# or the server (--sync, typing) and gets no answer ends the test naming
+# itself, instead of hanging until the test runner's time-out.
+ZV_XDO_SECONDS=20
+xdotool() {
+  local rc=0
+  timeout -k 2 "$ZV_XDO_SECONDS" xdotool "$@" || rc=$?
+  if [ "$rc" = 124 ] || [ "$rc" = 137 ]; then
+    zv_die "waited $ZV_XDO_SECONDS s for \"xdotool $*\" to finish"
+  fi
+  return "$rc"
+}
+
 zv_die() {
   zv_say "FAIL: $*"
   if [ -n "$ZV_PID" ] && kill -0 "$ZV_PID" 2>/dev/null; then

@@ -49,7 +49,14 @@ windows=$(managed)
 expected=$(printf '%s\n' "DATA dialog" "ZORVANT" "ZORVANT MAIN dialog" | sort)
 [ "$windows" = "$expected" ] || fail "windows on screen: [$windows], expected [$expected]"
 
-xdotool windowactivate --sync "$host" key alt+F4 || fail "could not close the host"
+# Alt+F4 acts on the active window: make that the host first, with a bound.
+timeout 20 xdotool windowactivate "$host" || fail "could not activate the host"
+for _ in $(seq 1 100); do
+  [ "$(timeout 5 xdotool getactivewindow 2>/dev/null)" = "$host" ] && break
+  sleep 0.1
+done
+[ "$(timeout 5 xdotool getactivewindow 2>/dev/null)" = "$host" ] || fail "the host never became the active window"
+timeout 20 xdotool key alt+F4 || fail "could not send Alt+F4"
 for _ in $(seq 1 100); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
