@@ -25,7 +25,7 @@ bool Gone(long pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
-TEST(Command, GivesTheOutputAndTheExitCode) {
+TEST(BoundedCommand, GivesTheOutputAndTheExitCode) {
     const struct {
         const char* command;
         int exitCode;
@@ -44,7 +44,7 @@ TEST(Command, GivesTheOutputAndTheExitCode) {
     }
 }
 
-TEST(Command, OneThatOutlivesItsBoundIsKilledWithWhatItStarted) {
+TEST(BoundedCommand, OneThatOutlivesItsBoundIsKilledWithWhatItStarted) {
     int waits = 0;
     const zt::CommandRun run = zt::RunCommand("sleep 60 & echo $!; wait", 300, [&] {
         ++waits;
@@ -61,7 +61,7 @@ TEST(Command, OneThatOutlivesItsBoundIsKilledWithWhatItStarted) {
     EXPECT_TRUE(Gone(sleeper)) << "the command's own child is still running";
 }
 
-TEST(Command, XdotoolThatHangsFailsTheTestNamingTheCommand) {
+TEST(BoundedCommand, XdotoolThatHangsFailsTheTestNamingTheCommand) {
     // A stand-in xdotool that never ends, first on the path.
     const std::string dir = ::testing::TempDir() + "zv_hanging_xdotool_" + std::to_string(getpid());
     ASSERT_EQ(zt::RunCommand("mkdir -p '" + dir + "' && printf '#!/bin/sh\\nexec sleep 60\\n' > '" + dir +

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/command.h"
 #include "view/bitmap.h"
 
 namespace {
@@ -249,7 +250,9 @@ TEST(TextureGenerator, PaintsTheSameBytesEveryRun) {
     const fs::path out = fs::path(::testing::TempDir()) / ("zv_textures_" + std::to_string(::getpid()));
     fs::remove_all(out);
     const std::string command = std::string("'") + ZV_MAKE_TEXTURES + "' '" + out.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const zt::CommandRun run = zt::RunCommand(command, 60000);
+    ASSERT_TRUE(run.ended) << "waited 60 s for the generator to finish; it was killed: " << command;
+    ASSERT_EQ(run.exitCode, 0) << command << "\n" << run.output;
     const std::set<std::string> again = ShippedBitmaps(out);
     EXPECT_EQ(again, ShippedBitmaps(kRuntime));
     for (const std::string& name : again) {

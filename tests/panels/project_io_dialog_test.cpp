@@ -4,8 +4,12 @@
 // save dialog adds the default extension.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -72,6 +76,38 @@ bool CloseIfStillShown(const std::string& title) {
     return closed;
 }
 
+// Answers a modal from another thread while this one sits in it. A modal
+// cannot be ended from outside, so when the program's call has still not
+// come back 30 s after the answer was given (a dialog or box that nobody
+// saw), the test program ends, naming what it waited for, instead of
+// hanging until the test runner's time-out.
+class Answerer {
+public:
+    Answerer(const char* what, std::function<void()> answer)
+        : thread_([this, what, answer = std::move(answer)] {
+              answer();
+              const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+              while (!back_ && std::chrono::steady_clock::now() < until)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              if (!back_) {
+                  std::fprintf(stderr, "FAIL: waited 30 s after answering %s for the program's call to return\n",
+                               what);
+                  std::fflush(stderr);
+                  std::_Exit(1);
+              }
+          }) {}
+    ~Answerer() { Back(); }
+    // The call the modal ran in has returned.
+    void Back() {
+        back_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> back_{false};
+    std::thread thread_;
+};
+
 TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
     ASSERT_TRUE(dp::PutKeysOnSpareKeycodes({kLetters[0].key, kLetters[1].key}));
     SetModalResponder(nullptr);
@@ -86,7 +122,7 @@ TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
     const std::string typed = Scratch("Soleil et Terre é ω");
     const std::string saved = typed + ".TXT";
     bool answered = false;
-    std::thread save([&] {
+    Answerer save("the save dialog", [&] {
         answered = AnswerDialog("Save Project", typed);
         // "PROJECT SAVED OK" comes once the file is there.
         for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i)
@@ -96,7 +132,7 @@ TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
         answered = answered && dp::XDo("key Return");
     });
     dp::Press(hDataDlg, kDataSave);
-    save.join();
+    save.Back();
     ASSERT_TRUE(answered);
     EXPECT_EQ(ProjectFileName, saved);
     EXPECT_EQ(GetWindowText(hDataDlg), "ZORVANT DATA - " + saved);
@@ -104,7 +140,7 @@ TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
     EXPECT_NE(bytes.find("\"X POS\",149600000000\r\n"), std::string::npos) << bytes;
 
     for (int id : {int(kDataDt), kDataBody2 + 0}) Type(id, "5");
-    std::thread load([&] {
+    Answerer load("the open dialog", [&] {
         answered = AnswerDialog("Open Project", saved);
         if (CloseIfStillShown("Open Project")) {
             // The cancel's "Nothing changed !" waits for its OK.
@@ -114,7 +150,7 @@ TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
         }
     });
     dp::Press(hDataDlg, kDataLoad);
-    load.join();
+    load.Back();
     ASSERT_TRUE(answered);
     EXPECT_EQ(ProjectFileName, saved);
     EXPECT_EQ(GetWindowText(hDataDlg), "DATA dialog - " + saved);
