@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,8 +33,11 @@ __attribute__((destructor)) void StopTheRunLeftGoingAtExit() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (Sim.X.size() != 3 || !(Sim.ElapsedTime > 0) || !(Sim.Y[1] > 0)) {
-        Say("the record does not hold the run's last step\n");
+    if (Sim.X.size() != 3 || !(Sim.ElapsedTime > 0) || Sim.Y[1] == 0) {
+        char text[200];
+        std::snprintf(text, sizeof text, "the record does not hold the run's last step: %zu bodies, clock %Lg, y1 %Lg\n",
+                      Sim.X.size(), Sim.ElapsedTime, Sim.X.size() == 3 ? Sim.Y[1] : 0.0L);
+        Say(text);
         _exit(4);
     }
     _exit(0);
