@@ -192,6 +192,30 @@ void SetFrameTimer(int fpsIndex) {
         KillTimer(hGLWnd, kFrameTimerId);
 }
 
+namespace {
+
+// While the bar shows a run, this timer looks a few times a second whether
+// the run ended by itself: without frame ticks (0 FPS) or between slow ones
+// nothing else would notice.
+constexpr WPARAM kRunWatchTimerId = 501;
+constexpr unsigned kRunWatchMs = 250;
+
+void WatchRun() {
+    if (!gRunOnBar) {
+        KillTimer(hMainBar, kRunWatchTimerId);
+        return;
+    }
+    if (SimulationRunning()) return;
+    // With frames on, the last samples are shown first; the tick then
+    // notices the end itself.
+    if (FrameInterval(FpsIndex) != 0)
+        FrameTick();
+    else
+        NoticeRunEnd();
+}
+
+}  // namespace
+
 void StartRunCommand() {
     if (SimulationRunning()) return;
     if (!CheckDataFields("START: nothing was started.")) return;
@@ -209,12 +233,14 @@ void StartRunCommand() {
     }
     gRunOnBar = true;
     SetFrameTimer(FpsIndex);
+    SetTimer(hMainBar, kRunWatchTimerId, kRunWatchMs);
     SetFocus(hRenderHost);
 }
 
 void StopRunCommand() {
     const bool ran = gRunOnBar;
     gRunOnBar = false;
+    KillTimer(hMainBar, kRunWatchTimerId);
     EnableRunControls();
     KillTimer(hGLWnd, kFrameTimerId);
     Sim.StopFlag = 1;
@@ -345,6 +371,9 @@ std::int32_t ControlBarProc(HWND, UINT message, WPARAM wParam, LPARAM) {
         return 0;
     case WM_SIZE:
         if (wParam == SIZE_MINIMIZED) ShowWindow(hRenderHost, SW_MINIMIZE);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kRunWatchTimerId) WatchRun();
         return 0;
     case WM_CLOSE:
     case WM_DESTROY:

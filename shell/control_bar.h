@@ -109,7 +109,8 @@ void EnableRunControls();
 void DisableDataFields();
 void EnableDataFields();
 
-// Called by the frame tick: a run that ended by itself (the bodies met, or a
+// Called by the frame tick, and by the bar's watch a few times a second
+// whatever the frame rate: a run that ended by itself (the bodies met, or a
 // distance stopped being finite) gets STOP's steps and one box with the
 // reason, so the bar does not go on looking like a run.
 void NoticeRunEnd();

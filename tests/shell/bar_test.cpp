@@ -206,20 +206,32 @@ TEST_F(ProgramTest, RunThatEndsByItselfIsStoppedOnTheBarAtTheNextTick) {
     EXPECT_EQ(boxes.records.size(), 1u);
 }
 
-TEST_F(ProgramTest, RunThatEndsByItselfWithoutFrameTicksWaitsForStop) {
+TEST_F(ProgramTest, RunThatEndsByItselfWithoutFrameTicksIsStoppedOnTheBarAllTheSame) {
     ASSERT_TRUE(Start());
     for (int i = 0; i < 5; ++i) PressBar(kBarFps);
     ASSERT_EQ(Label(kBarFpsLabel), "0 FPS (OFF)");
-    TypeRunAway();
+    // A run that goes on is left alone.
+    TypeOrbitingBodies();
     boxes.records.clear();
     PressBar(kBarStart);
-    ASSERT_TRUE(st::PumpUntil([] { return !SimulationRunning(); }));
-    st::Pump(300);
+    st::Pump(600);
+    EXPECT_TRUE(SimulationRunning());
     EXPECT_TRUE(boxes.records.empty());
-    ExpectEnabled(true);  // still looks like a run
     PressBar(kBarStop);
+
+    TypeRunAway();
+    st::g_panelCalls.clear();
+    PressBar(kBarStart);
+    ASSERT_TRUE(st::PumpUntil([&] { return !boxes.records.empty(); }, 5000));
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_NE(boxes.records[0].text.find("infinite"), std::string::npos) << boxes.records[0].text;
+    EXPECT_EQ(boxes.records[0].caption, "ZORVANT");
     ExpectEnabled(false);
-    EXPECT_TRUE(boxes.records.empty());
+    // No frame was drawn for it (the rate is off): STOP's own refresh of the
+    // fields is the one call.
+    EXPECT_EQ(TickCount(), 1);
+    st::Pump(600);
+    EXPECT_EQ(boxes.records.size(), 1u);
 }
 
 TEST_F(ProgramTest, ChangeFpsCyclesItsLabelsAndArmsTheTimerOnlyDuringARun) {
