@@ -236,7 +236,8 @@ std::int32_t DataPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         return 0;
     case WM_COMMAND:
         if (HIWORD(wParam) == EN_KILLFOCUS) {
-            if (IsNumberField(static_cast<int>(LOWORD(wParam)))) CheckNumberField(hwnd, static_cast<int>(LOWORD(wParam)));
+            // Left by the focus: a field that is not a number is marked now.
+            if (const int id = static_cast<int>(LOWORD(wParam)); IsNumberField(id)) CheckNumberField(hwnd, id);
             return 0;
         }
         switch (ButtonCommandId(wParam)) {

@@ -153,7 +153,8 @@ public:
 
     void ApplyMark() {
         QPalette pal = palette();
-        const QColor text = marked ? QColor(200, 0, 0) : QApplication::palette(this).color(QPalette::Active, QPalette::Text);
+        const QColor text =
+            marked ? QColor(200, 0, 0) : QApplication::palette(this).color(QPalette::Active, QPalette::Text);
         for (auto group : {QPalette::Active, QPalette::Inactive}) pal.setColor(group, QPalette::Text, text);
         setPalette(pal);
         update();

@@ -127,7 +127,8 @@ TEST_F(SerialInputTest, TabAndShiftTabMoveThroughTheTextBoxesThatAreTabStopsInTh
     } boxes[] = {{11, 20, WS_TABSTOP}, {12, 200, WS_TABSTOP}, {13, 290, 0}, {14, 110, WS_TABSTOP},
                  {15, 330, WS_TABSTOP}};
     for (const auto& b : boxes)
-        ASSERT_TRUE(CreateEditBox(panel, b.id, "0", b.x, 10, 70, 20, WS_CHILD | WS_VISIBLE | b.style, WS_EX_CLIENTEDGE));
+        ASSERT_TRUE(
+            CreateEditBox(panel, b.id, "0", b.x, 10, 70, 20, WS_CHILD | WS_VISIBLE | b.style, WS_EX_CLIENTEDGE));
     EnableWindow(GetDlgItem(panel, 15), false);
     SetFocus(GetDlgItem(panel, 11));
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == GetDlgItem(panel, 11); }));

@@ -353,7 +353,8 @@ TEST(ProjectReader, AFileWithoutAnyCRHasEachLFAsItsLineEnd) {
     };
     for (const Case& c : cases) {
         std::string crlf;
-        for (char ch : c.lf.substr(0, c.lf.find('\x1a'))) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        for (char ch : c.lf.substr(0, c.lf.find('\x1a')))
+            crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
         EXPECT_VALUES(ReadProjectBytes(c.lf), ReadProjectBytes(crlf)) << "case: " << c.name;
     }
     EXPECT_VALUES(ReadProjectBytes(Join(base, "\n")), Numbered());
