@@ -28,6 +28,7 @@
 namespace {
 
 using dp::DataTest;
+using dp::RealInputTest;
 using dp::Press;
 using dp::TextOf;
 
@@ -497,6 +498,29 @@ TEST_F(DataTest, AFieldIsMarkedAsItLosesTheFocusAndClearedWhenWrittenAgain) {
     EXPECT_FALSE(Marked(kDataBody1 + 6));
     EXPECT_EQ(Field(kDataBody1 + 6), "0.000000e0");
     EXPECT_TRUE(script.BoxTexts().size() == 2u);  // the two density boxes of Reset
+}
+
+TEST_F(RealInputTest, TabAndShiftTabWalkTheFieldsInReadingOrderAndMarkWhatIsLeftWrong) {
+    ASSERT_TRUE(dp::WaitSettled(hDataDlg));
+    ASSERT_TRUE(FocusOn(GetDlgItem(hDataDlg, kDataDt)));
+    std::vector<int> want = {kDataViewer};
+    for (int first : {kDataBody1, kDataBody2})
+        for (int k = 0; k < kDataFieldsPerBody; ++k) want.push_back(first + k);
+    want.push_back(kDataDt);  // round again
+    auto focused = [] { return GetFocus() ? GetDlgCtrlID(GetFocus()) : 0; };
+    for (int id : want) {
+        ASSERT_TRUE(dp::XDo("key Tab"));
+        ASSERT_TRUE(dp::PumpUntil([&] { return focused() == id; })) << "want " << id << ", focus on " << focused();
+    }
+    ASSERT_TRUE(dp::XDo("key shift+Tab"));
+    ASSERT_TRUE(dp::PumpUntil([&] { return focused() == kDataBody2 + 7; })) << focused();
+    // Typed over (Tab selects the text) and left with Tab: marked.
+    ASSERT_TRUE(dp::XDo("type --delay 25 5,5"));
+    ASSERT_TRUE(dp::PumpUntil([] { return Field(kDataBody2 + 7) == "5,5"; })) << Field(kDataBody2 + 7);
+    ASSERT_TRUE(dp::XDo("key Tab"));
+    ASSERT_TRUE(dp::PumpUntil([&] { return focused() == kDataDt; }));
+    EXPECT_TRUE(Marked(kDataBody2 + 7));
+    EXPECT_FALSE(Marked(kDataDt));
 }
 
 // ---- a pause keeps the state
