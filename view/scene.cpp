@@ -1,5 +1,6 @@
 #include "view/scene.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -175,6 +176,13 @@ void TrailBuffer::Reset(std::int32_t capacity) {
     head_ = 0;
 }
 
+void TrailBuffer::Restart(double value) {
+    if (size_ == 0) return;
+    std::fill(data_.begin(), data_.end(), 0.0);
+    head_ = 0;
+    data_[0] = value;
+}
+
 void TrailBuffer::Insert(double value) {
     if (size_ == 0) return;
     // Moving the head down one place moves every sample one slot up; the
@@ -195,18 +203,34 @@ std::array<double, 6> BodyPositions() {
 
 constexpr std::array<TrailBuffer*, 6> kTrails = {&TrailX1, &TrailY1, &TrailZ1, &TrailX2, &TrailY2, &TrailZ2};
 
+// The older samples were dropped at a tick with the trails hidden.
+bool gTrailsCut = false;
+
 }  // namespace
 
 void ResetTrails() {
     const std::int32_t capacity = TrailCapacity(TrailPoints);
     for (TrailBuffer* t : kTrails) t->Reset(capacity);
+    gTrailsCut = false;
     const std::array<double, 6> p = BodyPositions();
     for (std::size_t i = 0; i < kTrails.size(); ++i) kTrails[i]->SetNewest(p[i]);
 }
 
 void RecordTrails() {
-    if (HideTrails != 0) return;
     const std::array<double, 6> p = BodyPositions();
+    if (HideTrails != 0) {
+        // The picture goes on following the run. The trail's history goes
+        // (once), so trails shown again draw no chord across the hidden time.
+        for (std::size_t i = 0; i < kTrails.size(); ++i) {
+            if (gTrailsCut)
+                kTrails[i]->SetNewest(p[i]);
+            else
+                kTrails[i]->Restart(p[i]);
+        }
+        gTrailsCut = true;
+        return;
+    }
+    gTrailsCut = false;
     for (std::size_t i = 0; i < kTrails.size(); ++i) kTrails[i]->Insert(p[i]);
 }
 

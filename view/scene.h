@@ -64,6 +64,9 @@ public:
     void SetNewest(double value) {
         if (size_ > 0) data_[static_cast<std::size_t>(head_)] = value;
     }
+    // Empties every slot (the capacity stays) and puts value into slot 0.
+    // No effect before Reset.
+    void Restart(double value);
 
 private:
     std::vector<double> data_;
@@ -77,7 +80,9 @@ extern TrailBuffer TrailX2, TrailY2, TrailZ2;  // body 2
 // Makes the six buffers afresh with TrailPoints + 1 slots (at least slot 0,
 // at most kMaxTrailPoints + 1) and puts each body's position into slot 0.
 void ResetTrails();
-// One sample per body into the trails, unless HideTrails is set.
+// One sample per body into the trails. While HideTrails is set, slot 0
+// follows the bodies instead (the spheres, lines and camera use it) and the
+// older samples are dropped, so trails shown again start from there.
 void RecordTrails();
 // The look-at point follows LookTo: the origin or a body's trail head.
 void UpdateLookAt();

@@ -147,25 +147,59 @@ TEST_F(SceneTest, ResetTrailsSizesFromTrailPointsAndPutsBodiesInSlotZero) {
     }
 }
 
-TEST_F(SceneTest, RecordTrailsRoundsToDoubleAndStopsWhileHidden) {
+TEST_F(SceneTest, RecordTrailsRoundsToDouble) {
     ResetTrails();
     Place(1, 1.0L + 1e-18L, 2, 3);  // the extended digits drop off
     Place(2, 4, 5, 6);
     RecordTrails();
     EXPECT_EQ(TrailX1.At(0), 1.0);
     EXPECT_EQ(TrailZ2.At(0), 6.0);
+    EXPECT_EQ(TrailX1.At(1), 0.0);  // the reset's sample: body 1 was at 0
+}
+
+TEST_F(SceneTest, HiddenTrailsStillFollowTheBodiesAndResumeWithoutAChord) {
+    ResetTrails();
+    for (int x = 1; x <= 3; ++x) {
+        Place(1, x, 10, 0);
+        Place(2, -x, 20, 0);
+        RecordTrails();
+    }
+    ASSERT_EQ(TrailX1.At(2), 1.0);
 
     HideTrails = -1;
-    Place(1, 7, 8, 9);
-    RecordTrails();
-    EXPECT_EQ(TrailX1.At(0), 1.0);
-    EXPECT_EQ(TrailX1.At(1), 0.0);
+    LookTo = 2;
+    for (int x = 50; x <= 52; ++x) {
+        Place(1, x, 10, 0);
+        Place(2, -x, 20, 0);
+        RecordTrails();
+        UpdateLookAt();
+        // What the spheres, the lines and the camera use moves on ...
+        EXPECT_EQ(TrailX1.At(0), x);
+        EXPECT_EQ(TrailX2.At(0), -x);
+        EXPECT_EQ(LookAtX, -x);
+        // ... and no history is kept behind it.
+        EXPECT_EQ(TrailX1.At(1), 0.0);
+        EXPECT_EQ(TrailX2.At(1), 0.0);
+    }
+    EXPECT_EQ(TrailX1.Capacity(), 100);
 
-    HideTrails = 0;  // sampling resumes where it stopped
+    HideTrails = 0;
+    Place(1, 53, 10, 0);
+    Place(2, -53, 20, 0);
     RecordTrails();
-    EXPECT_EQ(TrailX1.At(0), 7.0);
-    EXPECT_EQ(TrailY1.At(0), 8.0);
-    EXPECT_EQ(TrailX1.At(1), 1.0);
+    // The trail starts again where the bodies were at the last hidden tick:
+    // one segment, none back to where they were before.
+    EXPECT_EQ(TrailX1.At(0), 53.0);
+    EXPECT_EQ(TrailX1.At(1), 52.0);
+    EXPECT_EQ(TrailX1.At(2), 0.0);
+    EXPECT_EQ(TrailX2.At(1), -52.0);
+    EXPECT_EQ(TrailY2.At(1), 20.0);
+
+    // Hidden and shown again with no tick between: nothing is lost.
+    HideTrails = -1;
+    HideTrails = 0;
+    RecordTrails();
+    EXPECT_EQ(TrailX1.At(2), 52.0);
 }
 
 TEST_F(SceneTest, UpdateLookAtFollowsTheChosenTrailHead) {
