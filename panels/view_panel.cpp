@@ -48,7 +48,7 @@ void MakeField(int id, const char* text, int x) {
 long double ReadField(int id) { return ReadNumber(GetWindowText(GetDlgItem(hViewDlg, id))); }
 
 void ChooseImage(int body) {
-    ChooseTextureImage(body);
+    ChooseTextureImage(body, hViewDlg, AppPath);
     // Also after a cancel: every body's texture is made afresh from its file.
     LoadAllTextures();
     RefreshView();

@@ -163,6 +163,12 @@ void Redraw() {
     RenderFrame();
 }
 
+// ShutdownGL destroys the render window: its handle goes with it.
+void ShutDownView() {
+    ShutdownGL(hInstance);
+    hGLWnd = nullptr;
+}
+
 void ReadHostOuterSize() {
     RECT r;
     if (!GetWindowRect(hRenderHost, &r)) return;
@@ -351,7 +357,7 @@ void EndProgram() {
     EndWindow(hImpulseDlg);
     EndWindow(hTimeDlg);
     EndWindow(hViewDlg);
-    ShutdownGL(hInstance);
+    ShutDownView();
     SendMessage(hGLWnd, WM_DESTROY, 0, 0);
     EndWindow(hMainBar);
 }
@@ -377,7 +383,7 @@ std::int32_t ControlBarProc(HWND, UINT message, WPARAM wParam, LPARAM) {
         return 0;
     case WM_CLOSE:
     case WM_DESTROY:
-        ShutdownGL(hInstance);
+        ShutDownView();
         EndWindow(hRenderHost);
         SendMessage(hGLWnd, WM_DESTROY, 0, 0);
         return 1;

@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "shell/globals.h"
 #include "view/scene.h"
 
 HDC hDC = nullptr;
@@ -17,15 +16,18 @@ double NearPlane = 0;
 double FarPlane = 0;
 std::int16_t Theme = 0;
 int ViewportHeight = 0;
+int SetUpWidth = 0, SetUpHeight = 0;
 double ViewPixelRatio = 1;
 
 namespace {
+
+HWND gWindow = nullptr;  // the render window the context belongs to
 
 // OpenGL, drawing to a window, double buffered.
 constexpr std::uint32_t kPixelFormatFlags = 0x25;
 
 double DevicePixelRatio() {
-    const double ratio = hGLWnd != nullptr ? GetDevicePixelRatio(hGLWnd) : 1.0;
+    const double ratio = gWindow != nullptr ? GetDevicePixelRatio(gWindow) : 1.0;
     return ratio > 0 && ratio < 16 ? ratio : 1.0;
 }
 
@@ -36,7 +38,10 @@ void FailGLSetUp(const char* text) {
 
 }  // namespace
 
+HWND ViewWindow() { return gWindow; }
+
 void CreateGLContext(HWND window) {
+    gWindow = window;
     hDC = GetDC(window);
 
     PixelFormatRequest request;
@@ -65,6 +70,8 @@ void CreateGLContext(HWND window) {
 }
 
 void InitGL(int width, int height) {
+    SetUpWidth = width;
+    SetUpHeight = height;
     FieldOfView = 15;
     // A minimised host reports a height of 0; any finite aspect will do until
     // the next resize.
@@ -125,12 +132,12 @@ int ShutdownGL(HINSTANCE instance) {
         hRC = nullptr;
     }
     if (hDC != nullptr) {
-        ReleaseDC(hGLWnd, hDC);
+        ReleaseDC(gWindow, hDC);
         hDC = nullptr;
     }
-    if (hGLWnd != nullptr) {
-        DestroyWindow(hGLWnd);
-        hGLWnd = nullptr;
+    if (gWindow != nullptr) {
+        DestroyWindow(gWindow);
+        gWindow = nullptr;
     }
     UnregisterWindowClass(kRenderWindowClass, instance);
     return 1;

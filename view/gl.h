@@ -21,15 +21,23 @@ extern double ViewPixelRatio;  // device pixels per layout pixel at the last Ini
 // The render window's class, registered by the shell and unregistered here.
 inline constexpr const char* kRenderWindowClass = "OpenGL WinClass";
 
-// Gives the render window its context and makes it current. A failed step
-// shows its message ("Error", OK), posts the quit message (0) and returns.
+// Gives the render window its context and makes it current; the view draws
+// into that window from then on. A failed step shows its message ("Error",
+// OK), posts the quit message (0) and returns.
 void CreateGLContext(HWND window);
+
+// The window the context was made for; 0 before and after ShutdownGL.
+HWND ViewWindow();
 
 // Sets the whole fixed state and the projection for a viewport of
 // width x height pixels. Needs the context to be current. A height of 0 is
 // harmless (the aspect then falls back to 1).
 void InitGL(int width, int height);
+// The size (layout pixels) the last InitGL set the view up for, to set it
+// up again at that size.
+extern int SetUpWidth, SetUpHeight;
 
-// Releases the context and the window's device context, destroys hGLWnd and
-// unregisters the render window's class. Safe to run again. Returns 1.
+// Releases the context and the window's device context, destroys the
+// window (ViewWindow) and unregisters the render window's class. Safe to run
+// again. Returns 1.
 int ShutdownGL(HINSTANCE instance);

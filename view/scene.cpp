@@ -9,7 +9,6 @@
 #include <GL/glu.h>
 
 #include "platform/platform.h"
-#include "shell/globals.h"
 #include "simulation/simulation.h"
 #include "view/gl.h"
 #include "view/scene_calls.h"
@@ -395,7 +394,7 @@ void ZoomCamera(std::int32_t delta) {
         ViewerDistance = ViewerDistance * kZoomStep;
     else if (delta > 0)
         ViewerDistance = ViewerDistance / kZoomStep;
-    if (NearPlane > ViewerDistance || FarPlane < ViewerDistance) InitGL(RenderWidth, RenderHeight);
+    if (NearPlane > ViewerDistance || FarPlane < ViewerDistance) InitGL(SetUpWidth, SetUpHeight);
     if (AfterZoomHook) AfterZoomHook();
     BuildScene();
     UpdateCamera();

@@ -8,7 +8,6 @@
 #include <GL/gl.h>
 
 #include "platform/platform.h"
-#include "shell/globals.h"
 #include "simulation/state.h"
 #include "view/bitmap.h"
 
@@ -90,12 +89,12 @@ void LoadAllTextures() {
     }
 }
 
-int ChooseTextureImage(int body) {
+int ChooseTextureImage(int body, HWND owner, const std::string& programFolder) {
     FileDialogRequest request;
-    request.owner = hViewDlg;
+    request.owner = owner;
     request.title = "Open texture image";
     request.fileName = "";
-    request.initialFolder = AppPath + "texture/";
+    request.initialFolder = programFolder + "texture/";
     request.filterText = "BITMAP(*.bmp)";
     request.filterPattern = "*.bmp";
     request.defaultExtension = "BITMAP";

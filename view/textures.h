@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "platform/platform.h"
+
 // Reads the bitmap at path and makes one new texture from it. Returns its
 // name, or 0: the file is missing (reported in a box), not a bitmap the
 // reader converts (silent), or no OpenGL context is current (the file is
@@ -21,5 +23,7 @@ void LoadAllTextures();
 std::array<float, 3> TextureMeanColour(unsigned name);
 
 // Lets the user pick the bitmap for body (1 or 2) and stores its path in
-// Sim.TexFile(body); a cancel says "Nothing changed !". Always returns 1.
-int ChooseTextureImage(int body);
+// Sim.TexFile(body); a cancel says "Nothing changed !". The dialog is owned
+// by owner (the VIEW panel) and opens in programFolder + "texture/".
+// Always returns 1.
+int ChooseTextureImage(int body, HWND owner, const std::string& programFolder);

@@ -671,19 +671,19 @@ TEST_F(GLViewTest, LoadAllTexturesMakesNewNamesForBothBodiesAndDropsTheOld) {
 }
 
 TEST_F(GLViewTest, ChooseTextureImageAsksAndKeepsThePathOrSaysNothingChanged) {
-    AppPath = "/opt/zorvant/";
-    hViewDlg = hRenderHost;  // stands in for the view panel
+    const HWND owner = hRenderHost;  // stands in for the view panel
+    const std::string folder = "/opt/zorvant/";
     Sim.TexFile[1] = "old1.bmp";
     Sim.TexFile[2] = "old2.bmp";
     responder_.answers = {"/pics/moon.bmp", "", "/pics/sun.bmp"};
 
-    EXPECT_EQ(ChooseTextureImage(2), 1);
+    EXPECT_EQ(ChooseTextureImage(2, owner, folder), 1);
     EXPECT_EQ(Sim.TexFile[2], "/pics/moon.bmp");
     EXPECT_EQ(Sim.TexFile[1], "old1.bmp");
     ASSERT_EQ(responder_.records.size(), 1u);
     const ModalRecord& d = responder_.records[0];
     EXPECT_EQ(d.kind, ModalRecord::OpenDialog);
-    EXPECT_EQ(d.request.owner, hViewDlg);
+    EXPECT_EQ(d.request.owner, owner);
     EXPECT_EQ(d.request.title, "Open texture image");
     EXPECT_EQ(d.request.initialFolder, "/opt/zorvant/texture/");
     EXPECT_EQ(d.request.filterText, "BITMAP(*.bmp)");
@@ -692,7 +692,7 @@ TEST_F(GLViewTest, ChooseTextureImageAsksAndKeepsThePathOrSaysNothingChanged) {
     EXPECT_EQ(d.request.fileName, "");
     EXPECT_EQ(d.request.flags, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_LONGNAMES);
 
-    EXPECT_EQ(ChooseTextureImage(1), 1);  // cancelled
+    EXPECT_EQ(ChooseTextureImage(1, owner, folder), 1);  // cancelled
     EXPECT_EQ(Sim.TexFile[1], "old1.bmp");
     ASSERT_EQ(responder_.records.size(), 3u);
     EXPECT_EQ(responder_.records[2].kind, ModalRecord::Box);
@@ -700,11 +700,9 @@ TEST_F(GLViewTest, ChooseTextureImageAsksAndKeepsThePathOrSaysNothingChanged) {
     EXPECT_EQ(responder_.records[2].caption, "ZORVANT");
     EXPECT_EQ(responder_.records[2].flags, MB_OK);
 
-    EXPECT_EQ(ChooseTextureImage(1), 1);
+    EXPECT_EQ(ChooseTextureImage(1, owner, folder), 1);
     EXPECT_EQ(Sim.TexFile[1], "/pics/sun.bmp");
     EXPECT_EQ(responder_.records.size(), 4u);
-    hViewDlg = nullptr;
-    AppPath.clear();
 }
 
 // ------------------------------------------------------------ context life
@@ -763,11 +761,12 @@ TEST(GLContextTest, ShutdownReleasesEverythingOnceAndMayRunAgain) {
     ASSERT_NE(hDC, nullptr);
     const HWND window = hGLWnd;
     ASSERT_TRUE(IsWindow(window));
+    EXPECT_EQ(ViewWindow(), window);
 
     EXPECT_EQ(ShutdownGL(hInstance), 1);
     EXPECT_EQ(hRC, nullptr);
     EXPECT_EQ(hDC, nullptr);
-    EXPECT_EQ(hGLWnd, nullptr);
+    EXPECT_EQ(ViewWindow(), nullptr);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_FALSE(IsWindowClassRegistered(kRenderWindowClass));
     EXPECT_FALSE(gltest::ContextCurrent());

@@ -37,7 +37,7 @@ inline void RegisterRenderClass() {
 
 // The host and the render window (hGLWnd), made once; the context is current.
 inline void OpenRenderWindow(int width = kWidth, int height = kHeight) {
-    if (hGLWnd != nullptr) return;
+    if (IsWindow(hGLWnd)) return;
     RegisterRenderClass();
     if (hRenderHost == nullptr) {
         // Down in a corner of the virtual screen, out of the way of the

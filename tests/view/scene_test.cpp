@@ -7,7 +7,6 @@
 #include <map>
 #include <numbers>
 
-#include "shell/globals.h"
 #include "simulation/simulation.h"
 #include "tests/view/scene_recorder.h"
 #include "view/gl.h"
@@ -814,11 +813,7 @@ TEST_F(SceneTest, ElevationStaysWithinLimitsAzimuthDoesNot) {
 
 class ZoomTest : public SceneTest {
 protected:
-    void SetUp() override {
-        SceneTest::SetUp();
-        RenderWidth = 1024;
-        RenderHeight = 500;
-    }
+    static constexpr int kWidth = 1024, kHeight = 500;
 };
 
 TEST_F(ZoomTest, StepsBySinglePrecisionOnePointTwo) {
@@ -839,7 +834,7 @@ TEST_F(ZoomTest, StepsBySinglePrecisionOnePointTwo) {
     };
     for (const Case& c : cases) {
         ViewerDistance = c.from;
-        InitGL(RenderWidth, RenderHeight);
+        InitGL(kWidth, kHeight);
         ZoomCamera(c.delta);
         EXPECT_EQ(ViewerDistance, c.to) << c.from << " delta " << c.delta;
     }
@@ -848,7 +843,7 @@ TEST_F(ZoomTest, StepsBySinglePrecisionOnePointTwo) {
 TEST_F(ZoomTest, PlanesFollowOnlyOnceTheDistanceLeavesTheirRange) {
     for (std::int32_t delta : {-120, 120}) {
         ViewerDistance = 1;
-        InitGL(RenderWidth, RenderHeight);
+        InitGL(kWidth, kHeight);
         EXPECT_EQ(NearPlane, 0.001);
         EXPECT_EQ(FarPlane, 1000.0);
         int firstChange = 0;
@@ -860,6 +855,8 @@ TEST_F(ZoomTest, PlanesFollowOnlyOnceTheDistanceLeavesTheirRange) {
         EXPECT_EQ(firstChange, 38) << "delta " << delta;
         EXPECT_EQ(NearPlane, ViewerDistance / 1000);
         EXPECT_EQ(FarPlane, ViewerDistance * 1000);
+        // Set up again for the size it had.
+        EXPECT_EQ(Aspect, double(kWidth) / kHeight);
     }
 }
 
@@ -873,7 +870,7 @@ TEST_F(ZoomTest, HookRunsBeforeTheRedraw) {
         eventsAtHook = Events().size();
     };
     ViewerDistance = 5;
-    InitGL(RenderWidth, RenderHeight);
+    InitGL(kWidth, kHeight);
     Events().clear();
     ZoomCamera(-120);
     EXPECT_EQ(calls, 1);
