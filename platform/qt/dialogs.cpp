@@ -10,14 +10,22 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 #include "platform/qt/internal.h"
 
 namespace {
 
 ModalResponder* g_responder = nullptr;
+
+// What a title bar needs beside its caption: the window's icon, three
+// buttons and the margins, in pixels.
+constexpr int kTitleBarRoom = 5 * 28;
 
 QString FilterString(const std::string& text, const std::string& pattern) {
     const QString t = QString::fromUtf8(text.c_str());
@@ -106,6 +114,19 @@ int MessageBox(HWND, const std::string& text, const std::string& caption, UINT f
     box.setDefaultButton(cancel && (flags & 0xF00) == MB_DEFBUTTON2 ? cancel : ok);
     box.setEscapeButton(cancel ? cancel : ok);  // Escape or the close button
     box.setWindowModality(Qt::ApplicationModal);
+    // Wide enough for its caption in the window manager's title bar (a bold
+    // face of about the program's size, beside the window's icon and three
+    // buttons); a box sized for a short text alone cut it.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    const int captionWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    // Exactly the caption the program gives, an empty one too.
+    box.winId();
+    if (QWindow* w = box.windowHandle()) zv::SetExactTitle(w->winId(), caption);
     {
         zv::ModalScope modal;
         box.exec();

@@ -219,6 +219,9 @@ bool DetectableAutoRepeat();
 // Writes window's owner hint (WM_TRANSIENT_FOR) again, so that the window
 // manager links it to owner now (nothing without an X server).
 void AnnounceOwner(std::uintptr_t window, std::uintptr_t owner);
+// Gives window exactly this title, an empty one too (Qt puts the program's
+// name in place of an empty title).
+void SetExactTitle(std::uintptr_t window, const std::string& title);
 // The windows the window manager manages, from the bottom to the top
 // (_NET_CLIENT_LIST_STACKING); empty without a window manager that says.
 std::vector<std::uintptr_t> ManagedStackingOrder();

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace zv {
@@ -106,6 +107,30 @@ void AnnounceOwner(std::uintptr_t window, std::uintptr_t owner) {
     const auto ownerId = static_cast<xcb_window_t>(owner);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window),
                         XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
+    xcb_flush(c);
+}
+
+namespace {
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    if (!r) return XCB_ATOM_NONE;
+    const xcb_atom_t a = r->atom;
+    std::free(r);
+    return a;
+}
+}  // namespace
+
+void SetExactTitle(std::uintptr_t window, const std::string& title) {
+    xcb_connection_t* c = Connection();
+    if (!c || !window) return;
+    const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
+    const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
+    if (utf8 == XCB_ATOM_NONE || netName == XCB_ATOM_NONE) return;
+    const auto w = static_cast<xcb_window_t>(window);
+    const auto n = static_cast<std::uint32_t>(title.size());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netName, utf8, 8, n, title.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, utf8, 8, n, title.data());
     xcb_flush(c);
 }
 
