@@ -205,11 +205,12 @@ TEST_F(Sweep, ShardsUnderGnuParallelGiveTheWholeGridsRows) {
     whole.insert(whole.end(), {"--summary", dir_ / "whole.jsonl"});
     ASSERT_EQ(RunTool(whole).status, 0);
 
-    std::string command = "cd '" + dir_.path().string() + "' && parallel --will-cite --halt now,fail=1 '" +
+    std::string command = "cd '" + dir_.path().string() + "' && timeout -k 5 90 parallel --will-cite --halt now,fail=1 '" +
                           std::string(ZV_BATCH_BINARY) + "' orbit.txt --steps 20000";
     for (const std::string& g : grid) command += " " + g;
     command += " --jobs 2 --shard {}/4 --summary part-{}.jsonl ::: 1 2 3 4 >parallel.out 2>parallel.err";
     const int status = std::system(command.c_str());
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 124) << "waited 90 s for GNU parallel; it was killed";
     ASSERT_EQ(status, 0) << ReadAll(dir_ / "parallel.err");
     std::string joined;
     for (int k = 1; k <= 4; ++k) {
