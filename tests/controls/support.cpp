@@ -90,7 +90,7 @@ void ButtonTest::SetUp() {
     ASSERT_TRUE(PumpUntil([] {
         QWidget* w = PanelWidget();
         return w && w->windowHandle() && w->windowHandle()->isExposed();
-    }));
+    })) << "waited 10 s for the test panel to be shown";
     if (QWidget* w = PanelWidget()) w->activateWindow();
     PumpUntil([] {
         QWidget* w = PanelWidget();

@@ -24,7 +24,9 @@ struct Sent {
 // Dispatches everything that comes for the given time.
 void Pump(int milliseconds);
 // Pumps until the condition holds or the time is up; returns the condition.
-bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 3000);
+// The default bound allows for a busy machine: window manager and X server
+// round trips can then take seconds.
+bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 10000);
 
 // Runs xdotool with the arguments; false when it failed.
 bool Xdo(const std::string& args);

@@ -80,13 +80,26 @@ bool PumpUntil(const std::function<bool()>& condition, int milliseconds) {
 }
 
 bool WaitShown(HWND top) {
-    return PumpUntil([&] {
-        if (!IsWindow(top) || !top->widget) return false;
-        QWindow* w = top->widget->windowHandle();
-        if (!w || !w->isExposed()) return false;
-        const bool decorated = (top->style & WS_CAPTION) == WS_CAPTION;
-        return !decorated || !w->frameMargins().isNull();
-    }, 10000);  // a window manager just started on a busy machine can take its time
+    const bool decorated = (top->style & WS_CAPTION) == WS_CAPTION;
+    const auto window = [&]() -> QWindow* {
+        return IsWindow(top) && top->widget ? top->widget->windowHandle() : nullptr;
+    };
+    // A window manager just started on a busy machine can take its time.
+    if (PumpUntil([&] {
+            QWindow* w = window();
+            return w && w->isExposed() && (!decorated || !w->frameMargins().isNull());
+        }, 10000))
+        return true;
+    QWindow* w = window();
+    ADD_FAILURE() << "waited 10 s for \"" << GetWindowText(top) << "\" to be shown"
+                  << (decorated ? " and framed" : "") << ": " << (w && w->isExposed() ? "exposed" : "not exposed")
+                  << (decorated ? (w && !w->frameMargins().isNull() ? ", framed" : ", no frame") : "")
+                  << "; window manager: "
+                  << (zt::CommandOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>&1", 5000).find("window id") !=
+                              std::string::npos
+                          ? "announced"
+                          : "none announced");
+    return false;
 }
 
 bool MovePointerTo(int x, int y) {

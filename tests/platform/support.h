@@ -41,7 +41,9 @@ void ClearLog();
 // Dispatches everything that comes for the given time.
 void Pump(int milliseconds);
 // Pumps until the condition holds or the time is up; returns the condition.
-bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 3000);
+// The default bound allows for a busy machine: window manager and X server
+// round trips can then take seconds.
+bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 10000);
 // Waits until the top-level window is mapped and framed by the window manager.
 bool WaitShown(HWND topLevel);
 // Moves the X pointer to screen point (x, y) and waits, without pumping,
