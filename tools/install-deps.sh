@@ -42,11 +42,21 @@ lock=/var/cache/apt/zorvant-install-deps.lock
 wait_s=900
 apt=(env DEBIAN_FRONTEND=noninteractive flock -w "$wait_s" "$lock"
      apt-get -o DPkg::Lock::Timeout="$wait_s" -qq)
-updated=0
-for try in 1 2 3; do
-  if $SUDO "${apt[@]}" update; then updated=1; break; fi
-  echo "apt-get update failed (try $try of 3); trying again shortly" >&2
-  sleep $((try * 10))
+# apt-get update does not wait for the package lists' lock as install waits
+# for dpkg's: while someone else holds it, try again every 5 s (up to the
+# same bound); any other failure is tried three times.
+updated=0 failures=0 waited=0
+while :; do
+  if out=$($SUDO "${apt[@]}" update 2>&1); then updated=1; break; fi
+  if grep -q 'Could not get lock' <<<"$out" && [ "$waited" -lt "$wait_s" ]; then
+    [ "$waited" = 0 ] && echo "Waiting for the package lists' lock: $(grep -m1 'Could not get lock' <<<"$out")" >&2
+    sleep 5; waited=$((waited + 5)); continue
+  fi
+  printf '%s\n' "$out" >&2
+  failures=$((failures + 1))
+  [ "$failures" -lt 3 ] || break
+  echo "apt-get update failed (try $failures of 3); trying again shortly" >&2
+  sleep $((failures * 10))
 done
-[ "$updated" = 1 ] || { echo "error: apt-get update failed three times" >&2; exit 1; }
+[ "$updated" = 1 ] || { echo "error: apt-get update failed" >&2; exit 1; }
 $SUDO "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
