@@ -298,6 +298,27 @@ zv_press_end()       { zv_click "$ZV_BAR" 600 10 31 31; }
 zv_press_load()      { zv_click "$ZV_DATA" 10 10 32 32; }
 zv_press_save()      { zv_click "$ZV_DATA" 50 10 32 32; }
 
+# Confirms file dialog DLG with Enter and waits until it has gone. Its file
+# name box offers completions while a name is typed, and an Enter that
+# comes while that list is up only closes the list: when the dialog is
+# still shown and still has the focus a moment later, Enter is pressed
+# again (three times at most).
+zv_confirm_dialog() {
+  local dlg=$1 try end
+  for try in 1 2 3; do
+    xdotool key Return
+    end=$(( $(zv_ms) + 3000 ))
+    while xwininfo -id "$dlg" 2>/dev/null | grep -q 'IsViewable'; do
+      [ "$(zv_ms)" -lt "$end" ] || break
+      sleep 0.05
+    done
+    xwininfo -id "$dlg" 2>/dev/null | grep -q 'IsViewable' || return 0
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$dlg" ] || break
+    zv_say "the $(xdotool getwindowname "$dlg" 2>/dev/null) dialog is still up after Enter; Enter again"
+  done
+  zv_wait_unmapped "$dlg" 10
+}
+
 # Loads a project through the real open dialog: Load, type NAME into the
 # dialog's file name box, Enter. Waits until the dialog has gone and the
 # DATA panel's title names the file (PATH: the full path the title must
@@ -308,8 +329,7 @@ zv_load() {
   dlg=$(zv_wait_window "Open Project" 20) || exit 1
   zv_wait_active "$dlg" 10
   xdotool type --delay 5 -- "$name"
-  xdotool key Return
-  zv_wait_unmapped "$dlg" 10
+  zv_confirm_dialog "$dlg"
   zv_wait_title "$ZV_DATA" "DATA dialog - $path" 10
 }
 
@@ -329,8 +349,7 @@ zv_save() {
     xdotool key ctrl+a
     xdotool type --delay 5 -- "$path"
   fi
-  xdotool key Return
-  zv_wait_unmapped "$dlg" 10
+  zv_confirm_dialog "$dlg"
   zv_wait_title "$ZV_DATA" "ZORVANT DATA - $shown" 10
 }
 
