@@ -40,6 +40,34 @@ bool SimulationRunning();
 // step since START, whatever the user changed during the run.
 std::uint64_t RunStepCount();
 
+// Steps and wall time of the run in progress or, after it, of the last run,
+// for a steps-per-second figure. Read at one park (as RunStepCount), so the
+// two belong together; two reads give the rate between them too.
+struct RunProgress {
+    std::uint64_t steps = 0;  // steps since START (RunStepCount)
+    double seconds = 0;       // wall time since START, s; after the run its whole length
+};
+RunProgress ReadRunProgress();
+
+// The pace of runs: simulated seconds per real second, or kAsFastAsPossible
+// (0, the default), which steps flat out. A paced run makes exactly the steps
+// of a free run with the same dt, so its states are those of a free run, bit
+// for bit, after the same number of steps; it only sleeps between them. Its
+// first step is made at START; then its simulated time keeps up with wall
+// time x pace (a run the processor cannot keep up with runs flat out, and
+// one held up for more than a quarter of a second does not make up the time).
+//
+// Call SetRunPace from the user-interface thread before START or during a
+// run: the run in progress takes the new pace within a millisecond or so and
+// measures it from that moment on, with no burst to make up for the time at
+// the old pace. The setting stays for later runs. Returns false, changing
+// nothing, for a value that is neither 0 nor a positive finite number.
+//   SetRunPace(86400);               // a day a second
+//   SetRunPace(kAsFastAsPossible);   // flat out again
+inline constexpr double kAsFastAsPossible = 0;
+bool SetRunPace(double simulatedSecondsPerSecond);
+double RunPace();  // the setting, kAsFastAsPossible or a positive finite value
+
 // Scoped access to the record from the user-interface thread. During a run it
 // parks the integration thread between two steps and brings X..VZ and
 // ElapsedTime up to date; on leaving, the thread continues from whatever the

@@ -1,6 +1,7 @@
 // The process-wide record and the operations on it as a whole.
 #include <cmath>
 
+#include "simulation/futex.h"
 #include "simulation/simulation.h"
 
 namespace {
@@ -18,6 +19,8 @@ constinit NeverDestroyed gRecord;
 }  // namespace
 
 SimulationState& Sim = gRecord.record;
+
+void RunControl::Wake() const { FutexWakeAll(word); }
 
 namespace {
 

@@ -16,21 +16,27 @@
 #include <vector>
 
 // The run hand-over word. Bit 0 is the stop request (StopFlag); bit 1 asks the
-// running thread to park between two steps. The integration thread tests the
-// whole word with one relaxed load after each step.
+// running thread to park between two steps; bit 2 tells it that the pace
+// setting changed (SetRunPace). The integration thread tests the whole word
+// with one relaxed load after each step. Whoever sets a bit calls Wake: a
+// parked thread, or a paced one waiting for its next step, sleeps on the word.
 class RunControl {
 public:
     static constexpr std::uint32_t kStop = 1u;
     static constexpr std::uint32_t kPark = 2u;
+    static constexpr std::uint32_t kPace = 4u;
 
     // StopFlag reads as 1 (stop requested, or no run) or 0 (keep stepping).
     RunControl& operator=(double stop) {
         if (stop != 0) word.fetch_or(kStop, std::memory_order_release);
         else word.fetch_and(~kStop, std::memory_order_release);
-        word.notify_all();  // a parked thread sleeps on the word
+        Wake();
         return *this;
     }
     operator double() const { return (word.load(std::memory_order_acquire) & kStop) ? 1.0 : 0.0; }
+
+    // Wakes every thread sleeping on the word (simulation/futex.h).
+    void Wake() const;
 
     std::atomic<std::uint32_t> word{kStop};
 };

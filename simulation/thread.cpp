@@ -4,24 +4,33 @@
 // During a run the thread keeps the bodies and the clock in a SimLocals and
 // steps them with RunSteps (simulation/kernel.h), which tests the control
 // word with one relaxed load after each step and returns when it is not 0.
-// The rare requests take the slow path:
+// A free run asks for all the steps there are; a paced run asks for the
+// steps that are due and sleeps on the control word until the next are. The
+// rare requests take the slow path:
 //  - park: the thread writes its locals and its step count into the record,
 //    sets gParked to kParked (release) and sleeps on the control word; the
 //    user-interface thread reads and writes the record and clears the park
 //    bit (release); the thread reloads its locals from the record and sets
 //    gParked back to kStepping. The user-interface side waits for each of
 //    these acknowledgements, so the two never touch the record at once.
+//  - pace: the thread clears the bit and takes the new pace from now on.
 //  - stop: the thread writes its locals back (unless it is parked, in which
 //    case the record already holds them), sets gParked to kEnded and clears
 //    hSimThread as its last act.
-// Waits spin briefly and then sleep on the atomic (futex), so a hand-over
-// stays quick even when the two threads share one processor.
+// Waits spin briefly and then sleep (a futex), so a hand-over stays quick
+// even when the two threads share one processor. Sleeps on the control word
+// go through simulation/futex.h, and every change of the word wakes them.
 #include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cfloat>
+#include <cmath>
 #include <limits>
 #include <mutex>
 
+#include "simulation/futex.h"
 #include "simulation/kernel.h"
 #include "simulation/simulation.h"
 #include "simulation/step.h"
@@ -58,6 +67,15 @@ std::uint64_t gRunSteps = 0;
 constexpr std::uint64_t kFreeRun = std::numeric_limits<std::uint64_t>::max();
 bool gFailNextStart = false;
 
+// The pace setting (SetRunPace), read by the thread at its start and when
+// the control word's pace bit says it changed.
+std::atomic<double> gPace{kAsFastAsPossible};
+// The wall time of the current or last run on the monotonic clock: set by
+// START; the end is kRunNotEnded until the thread ends.
+constexpr std::int64_t kRunNotEnded = -1;
+std::atomic<std::int64_t> gRunStartNs{0};
+std::atomic<std::int64_t> gRunEndNs{0};
+
 // Serialises parkers; the user-interface thread is the only one in the
 // program, but a second thread must not release a park it does not own.
 std::mutex gAccessMutex;
@@ -86,13 +104,114 @@ bool BodyArraysReady() {
     return true;
 }
 
+// A parked thread's wait for its release: the user-interface side holds a
+// park for microseconds, so look a few times before going to sleep.
+void AwaitWordChange(std::uint32_t seen) {
+    const std::atomic<std::uint32_t>& word = Sim.StopFlag.word;
+    for (int i = 0; i < 16; ++i) {
+        if (word.load(std::memory_order_acquire) != seen) return;
+#if defined(__x86_64__) || defined(__i386__)
+        if (i < 12) __builtin_ia32_pause();
+        else sched_yield();
+#else
+        sched_yield();
+#endif
+    }
+    FutexWaitUntil(word, seen, -1);
+}
+
+// When the steps of a paced run are due. The pace is a step rate (pace over
+// |dt|) counted from a reference point: by the time refNs + t, the run may
+// have made refSteps + floor(t x rate) steps. START puts the reference at
+// its own time with one step allowed (every run makes a step at once); a
+// change of pace puts it at the change with none, so the time spent at the
+// old pace is never made up. Only the step count is paced, never the clock
+// or dt, so the states are those of a free run.
+class Pacer {
+public:
+    void Restart(double pace, long double dt, std::int64_t nowNs, std::uint64_t stepsAllowedNow) {
+        const long double rate = static_cast<long double>(pace) / fabsl(dt);
+        // Flat out when there is no pace, or one no processor could follow
+        // (NaN and infinity included).
+        free_ = !(pace > 0) || !(rate <= kMaxRate);
+        rate_ = free_ ? 0 : static_cast<double>(rate);  // may be 0: no step is ever due
+        refNs_ = nowNs;
+        refSteps_ = stepsAllowedNow;
+    }
+
+    bool Free() const { return free_; }
+
+    // How many steps beyond `steps` are due at nowNs; 0 when the next one is not.
+    std::uint64_t Due(std::uint64_t steps, std::int64_t nowNs) {
+        std::int64_t ahead = static_cast<std::int64_t>(steps - refSteps_);
+        double elapsed = std::max<double>(0, static_cast<double>(nowNs - refNs_) * 1e-9);
+        // Held up far behind the pace (a busy or suspended machine): forget
+        // the time before that instead of racing to make it up.
+        if (elapsed - static_cast<double>(ahead + 1) / rate_ > kMaxLagNs * 1e-9) {
+            refNs_ = nowNs - kMaxLagNs;
+            refSteps_ = steps + 1;
+            ahead = -1;
+            elapsed = kMaxLagNs * 1e-9;
+        }
+        const double beyond = std::floor(elapsed * rate_) - static_cast<double>(ahead);
+        if (!(beyond >= 1)) return 0;
+        return beyond >= 0x1p62 ? std::uint64_t{1} << 62 : static_cast<std::uint64_t>(beyond);
+    }
+
+    // When to look again after Due gave 0: once the next batch of steps is
+    // due (a millisecond's worth, or one step), at most a minute ahead.
+    std::int64_t NextLookNs(std::uint64_t steps, std::int64_t nowNs) const {
+        const double ahead = static_cast<double>(static_cast<std::int64_t>(steps - refSteps_));
+        const double batch = std::max(1.0, std::floor(rate_ * kBatchSeconds));
+        double waitNs = (ahead + batch) / rate_ * 1e9 - static_cast<double>(nowNs - refNs_);
+        if (!(waitNs < kLongestSleepNs)) waitNs = kLongestSleepNs;  // infinity and NaN too
+        waitNs = std::max(waitNs, kShortestSleepNs);
+        return nowNs + static_cast<std::int64_t>(std::ceil(waitNs));
+    }
+
+private:
+    // Steps a second above which a pace cannot matter: some 10^4 times what
+    // one processor makes.
+    static constexpr long double kMaxRate = 1e12L;
+    static constexpr std::int64_t kMaxLagNs = 250000000;  // a few frames
+    static constexpr double kBatchSeconds = 1e-3;
+    static constexpr double kLongestSleepNs = 60e9;
+    static constexpr double kShortestSleepNs = 1e3;
+
+    bool free_ = true;
+    double rate_ = 0;             // steps per second
+    std::int64_t refNs_ = 0;      // the reference point, monotonic clock
+    std::uint64_t refSteps_ = 0;  // steps allowed at the reference point
+};
+
+// One turn of a paced run: the steps that are due, or else a sleep until
+// the next are due or the control word changes (Control, with no step).
+[[gnu::noinline]] StepsDone PacedSteps(SimLocals& s, std::uint64_t steps, Pacer& pacer) {
+    const std::atomic<std::uint32_t>& word = Sim.StopFlag.word;
+    const std::int64_t now = MonotonicNs();
+    const std::uint64_t due = pacer.Due(steps, now);
+    if (due > 0) return RunSteps(s, due, word);
+    // A state that cannot be stepped ends the run now, not when its step
+    // would have been due.
+    if (!SeparationUsable(MeasureSeparation(s))) return {0, StepsEnd::Unusable};
+    if (word.load(std::memory_order_acquire) == 0) FutexWaitUntil(word, 0, pacer.NextLookNs(steps, now));
+    return {0, word.load(std::memory_order_relaxed) != 0 ? StepsEnd::Control : StepsEnd::Count};
+}
+
 enum class After { Continue, Stop, StopWhileParked };
 
 // The uncommon path after a step: the control word was not 0.
-[[gnu::noinline, gnu::cold]] After HandleControl(SimLocals& s, std::uint64_t steps) {
+// Sets paceChanged when the pace bit was among them.
+[[gnu::noinline, gnu::cold]] After HandleControl(SimLocals& s, std::uint64_t steps, bool& paceChanged) {
     for (;;) {
         std::uint32_t w = Sim.StopFlag.word.load(std::memory_order_acquire);
         if (w & RunControl::kStop) return After::Stop;
+        if (w & RunControl::kPace) {
+            // Cleared before the setting is read, so a later change sets it again.
+            Sim.StopFlag.word.fetch_and(~RunControl::kPace, std::memory_order_acq_rel);
+            paceChanged = true;
+            continue;
+        }
         if (!(w & RunControl::kPark)) return After::Continue;
 
         StoreBodies(s);
@@ -103,7 +222,7 @@ enum class After { Continue, Stop, StopWhileParked };
             w = Sim.StopFlag.word.load(std::memory_order_acquire);
             if (w & RunControl::kStop) return After::StopWhileParked;
             if (!(w & RunControl::kPark)) break;
-            Sim.StopFlag.word.wait(w, std::memory_order_acquire);
+            AwaitWordChange(w);
         }
         LoadBodies(s);  // impulses, a clock reset, a reset of the bodies
         gParked.store(kStepping, std::memory_order_release);
@@ -120,12 +239,14 @@ void* SimulationThread(void*) {
     s.K1 = gRunCoefficients.K1;
     s.K2 = gRunCoefficients.K2;
     s.dt = Sim.dt;
+    Pacer pacer;
+    pacer.Restart(gPace.load(std::memory_order_acquire), s.dt, gRunStartNs.load(std::memory_order_relaxed), 1);
 
     std::uint64_t steps = 0;
     const char* reason = nullptr;
     After end = After::Stop;
     for (;;) {
-        const StepsDone run = RunSteps(s, kFreeRun, Sim.StopFlag.word);
+        const StepsDone run = pacer.Free() ? RunSteps(s, kFreeRun, Sim.StopFlag.word) : PacedSteps(s, steps, pacer);
         steps += run.steps;
         if (run.end == StepsEnd::Unusable) {
             reason = ClassifySeparation(MeasureSeparation(s)) == SeparationFault::Coincident ? kEndCoincident
@@ -133,8 +254,10 @@ void* SimulationThread(void*) {
             break;
         }
         if (run.end == StepsEnd::Count) continue;
-        end = HandleControl(s, steps);
+        bool paceChanged = false;
+        end = HandleControl(s, steps, paceChanged);
         if (end != After::Continue) break;
+        if (paceChanged) pacer.Restart(gPace.load(std::memory_order_acquire), s.dt, MonotonicNs(), steps);
     }
 
     if (end != After::StopWhileParked) {  // else the park put them there
@@ -145,6 +268,7 @@ void* SimulationThread(void*) {
         gEndReason.store(reason, std::memory_order_relaxed);
         Sim.StopFlag = 1;  // no run any more; only START clears it
     }
+    gRunEndNs.store(MonotonicNs(), std::memory_order_release);
     gParked.store(kEnded, std::memory_order_release);
     gParked.notify_all();
     Sim.hSimThread.store(0, std::memory_order_release);  // last act
@@ -186,6 +310,9 @@ std::string StartSimulation() {
     gRunCoefficients = ComputeForceCoefficients(Sim.M[1], Sim.M[2]);
     gEndReason.store(nullptr, std::memory_order_relaxed);
     gRunSteps = 0;
+    const std::int64_t startNs = MonotonicNs();
+    gRunStartNs.store(startNs, std::memory_order_relaxed);
+    gRunEndNs.store(kRunNotEnded, std::memory_order_release);
     gParked.store(kStepping, std::memory_order_relaxed);
     Sim.StopFlag.word.store(0, std::memory_order_release);
 
@@ -193,7 +320,10 @@ std::string StartSimulation() {
     // clears it after this store, never before.
     if (++gRunCount == 0) ++gRunCount;
     Sim.hSimThread.store(gRunCount, std::memory_order_release);
-    if (!CreateDetachedThread()) Sim.hSimThread.store(0, std::memory_order_release);
+    if (!CreateDetachedThread()) {
+        gRunEndNs.store(startNs, std::memory_order_release);
+        Sim.hSimThread.store(0, std::memory_order_release);
+    }
     return "";
 }
 
@@ -210,10 +340,35 @@ std::uint64_t RunStepCount() {
     return gRunSteps;
 }
 
+RunProgress ReadRunProgress() {
+    SimulationAccess access;  // during a run, the count and time of the park
+    RunProgress p;
+    p.steps = gRunSteps;
+    const std::int64_t start = gRunStartNs.load(std::memory_order_relaxed);
+    std::int64_t end = gRunEndNs.load(std::memory_order_acquire);
+    if (end == kRunNotEnded) end = MonotonicNs();
+    p.seconds = static_cast<double>(end - start) * 1e-9;
+    return p;
+}
+
+bool SetRunPace(double simulatedSecondsPerSecond) {
+    const double pace = simulatedSecondsPerSecond;
+    if (!(pace == 0 || (pace > 0 && pace <= DBL_MAX))) return false;
+    gPace.store(pace == 0 ? kAsFastAsPossible : pace, std::memory_order_release);
+    // A run in progress takes it at its next look at the word; none in
+    // progress: START clears the bit and the thread reads the setting.
+    Sim.StopFlag.word.fetch_or(RunControl::kPace, std::memory_order_acq_rel);
+    Sim.StopFlag.Wake();
+    return true;
+}
+
+double RunPace() { return gPace.load(std::memory_order_acquire); }
+
 SimulationAccess::SimulationAccess() {
     if (tParked || Sim.hSimThread.load(std::memory_order_acquire) == 0) return;
     gAccessMutex.lock();
     Sim.StopFlag.word.fetch_or(RunControl::kPark, std::memory_order_acq_rel);
+    Sim.StopFlag.Wake();  // a paced run may be sleeping until its next step
     // The thread parks after its current step, or ends (by a stop or by
     // itself); either way it says so through gParked.
     gParked.wait(kStepping, std::memory_order_acquire);
@@ -224,7 +379,7 @@ SimulationAccess::SimulationAccess() {
 SimulationAccess::~SimulationAccess() {
     if (!parked_) return;
     Sim.StopFlag.word.fetch_and(~RunControl::kPark, std::memory_order_release);
-    Sim.StopFlag.word.notify_all();
+    Sim.StopFlag.Wake();
     // Until the thread has taken the record back (or has ended).
     gParked.wait(kParked, std::memory_order_acquire);
     tParked = false;
