@@ -20,16 +20,26 @@
 // Then the framework's benchmarks: one step through its loop, and what a
 // snapshot costs the reader during a run, with the two threads on processors
 // of their own (the hand-over itself) and on one processor (where it waits
-// for the scheduler to switch threads).
+// for the scheduler to switch threads), and during a paced run's sleep.
 //
-//   bench_simulation [--window=SECONDS] [--pairs=ROUNDS] [--no-pin] [benchmark flags]
+// Last, how closely a paced run holds its pace: the Sun-Earth example at an
+// hour and at a day a second for 10 s each, its simulated time against wall
+// time x pace at one park, and the processor time the process took
+// meanwhile (the reader sleeps, so that is the paced thread's); then a
+// month a second, which asks more steps than one processor makes here and
+// so runs flat out.
+//
+//   bench_simulation [--window=SECONDS] [--pairs=ROUNDS] [--pace-seconds=S] [--no-pin] [benchmark flags]
 // --benchmark_filter selects among step/rounds (the rounds above),
-// step/single, snapshot/during_run and snapshot/during_run_one_processor.
+// step/single, snapshot/during_run, snapshot/during_run_one_processor,
+// snapshot/during_pace_wait and pace/held (the paced runs).
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +60,7 @@ using Clock = std::chrono::steady_clock;
 double gWindow = 0.4;  // seconds per measurement
 int gRounds = 41;      // rounds of the four measurements
 bool gPin = true;      // hold the process on the processor it starts on
+double gPaceSeconds = 10;  // wall time of each paced run
 
 cpu_set_t gFreeSet;  // the affinity the process started with
 bool gHaveFreeSet = false;
@@ -281,6 +292,25 @@ void SnapshotDuringRun(benchmark::State& state, bool oneProcessor) {
     Unpin();
 }
 
+// A snapshot while a paced run sleeps until its next step, a million
+// seconds away: the park must wake it (a millisecond at most).
+void BM_SnapshotDuringPaceWait(benchmark::State& state) {
+    PutOrbitInRecord();
+    const bool paced = SetRunPace(1e-6);
+    const bool started = paced && StartSimulation().empty() && SimulationRunning();
+    long double sum = 0;
+    if (!started) state.SkipWithError("the paced run did not start");
+    else
+        for (auto _ : state) {
+            SimulationAccess access;
+            sum += Sim.X[1] + Sim.ElapsedTime;
+        }
+    benchmark::DoNotOptimize(sum);
+    Sim.StopFlag = 1;
+    while (SimulationRunning()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    SetRunPace(kAsFastAsPossible);
+}
+
 void BM_SnapshotDuringRun(benchmark::State& state) { SnapshotDuringRun(state, false); }
 void BM_SnapshotDuringRunOneProcessor(benchmark::State& state) { SnapshotDuringRun(state, true); }
 
@@ -288,6 +318,10 @@ BENCHMARK(BM_StepSingle)->Name("step/single");
 BENCHMARK(BM_SnapshotDuringRun)->Name("snapshot/during_run")->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_SnapshotDuringRunOneProcessor)
     ->Name("snapshot/during_run_one_processor")
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5);
+BENCHMARK(BM_SnapshotDuringPaceWait)
+    ->Name("snapshot/during_pace_wait")
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.5);
 
@@ -380,6 +414,93 @@ bool MeasureRounds() {
     return true;
 }
 
+// The Sun-Earth example's bodies and time step (data/Projects/Sun-Earth.txt).
+void PutSunEarthInRecord() {
+    CreateStateArrays();
+    Sim.X[1] = 0; Sim.Y[1] = -449168.4L; Sim.Z[1] = 0;
+    Sim.VX[1] = 0.07745642L; Sim.VY[1] = 0; Sim.VZ[1] = -0.04471947L;
+    Sim.M[1] = 1.989e30L;
+    Sim.X[2] = 0; Sim.Y[2] = 149597500000.0L; Sim.Z[2] = 0;
+    Sim.VX[2] = -25797.19L; Sim.VY[2] = 0; Sim.VZ[2] = 14894.01L;
+    Sim.M[2] = 5.972e24L;
+    Sim.dt = 0.1912L;
+    Sim.ElapsedTime = 0;
+}
+
+double ProcessCpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Simulated time over wall time x pace after a paced run of `seconds`, and
+// the processor time taken meanwhile in percent of one core. False when the
+// run did not start or ended by itself.
+bool RunPaced(double pace, double seconds, double* held, double* cpuPercent) {
+    PutSunEarthInRecord();
+    if (!SetRunPace(pace)) return false;
+    const double cpu0 = ProcessCpuSeconds();
+    if (!StartSimulation().empty() || !SimulationRunning()) return false;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    RunProgress progress;
+    long double simulated;
+    {
+        SimulationAccess access;
+        progress = ReadRunProgress();
+        simulated = Sim.ElapsedTime;
+    }
+    const double cpu1 = ProcessCpuSeconds();
+    Sim.StopFlag = 1;
+    while (SimulationRunning()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    SetRunPace(kAsFastAsPossible);
+    if (!LastRunEndReason().empty() || progress.seconds <= 0) return false;
+    *held = static_cast<double>(simulated) / (progress.seconds * pace);
+    *cpuPercent = 100 * (cpu1 - cpu0) / progress.seconds;
+    std::printf("pace %.6g s/s: %.6g s simulated in %.6g s wall (%llu steps): %.6f of the pace, %.3f%% of a core\n",
+                pace, static_cast<double>(simulated), progress.seconds,
+                static_cast<unsigned long long>(progress.steps), *held, *cpuPercent);
+    return true;
+}
+
+// The paced runs and their figures. The goal of 1 % for the error: the
+// clock is read against a watch to a few digits; the step grain (0.19 s of
+// simulated time) and the millisecond batches are far below it, so a miss
+// means the pacing drifts or the thread oversleeps. At an hour a second the
+// steps take about 0.2 % of a core (19 000 a second), so the processor time
+// is the waiting's: a thread that spun instead of sleeping would take a
+// whole core, and 5 % leaves room for a thousand wake-ups a second on a
+// busy machine. At a day a second the steps alone take several percent of
+// a core here, so that figure is for information. A month a second asks
+// some 1.4e7 steps a second, more than one processor of this machine makes:
+// it runs flat out, and the share of the pace it holds is for information.
+bool MeasurePaces() {
+    struct Row {
+        const char* name;
+        double pace;
+        double seconds;
+        const char* errorGoal;  // nullptr: report the share held instead
+        const char* cpuGoal;
+    } rows[] = {
+        {"hour_per_s", 3600, gPaceSeconds, "<=0.01", "<5"},
+        {"day_per_s", 86400, gPaceSeconds, "<=0.01", "-"},
+        {"month_per_s", 30 * 86400.0, std::min(gPaceSeconds, 2.0), nullptr, "-"},
+    };
+    bool ok = true;
+    for (const Row& r : rows) {
+        double held = 0, cpu = 0;
+        if (!RunPaced(r.pace, r.seconds, &held, &cpu)) {
+            std::printf("pace %s: the run did not start or ended by itself\n", r.name);
+            ok = false;
+            continue;
+        }
+        const std::string n = r.name;
+        if (r.errorGoal) zvbench::PrintFigure("pace_error_" + n, std::fabs(held - 1), "ratio", r.errorGoal);
+        else zvbench::PrintFigure("pace_held_" + n, held, "ratio");
+        zvbench::PrintFigure("pace_cpu_" + n, cpu, "%core", r.cpuGoal);
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -388,12 +509,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--window=", 9) == 0) gWindow = std::atof(argv[i] + 9);
         else if (std::strncmp(argv[i], "--pairs=", 8) == 0) gRounds = std::atoi(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--pace-seconds=", 15) == 0) gPaceSeconds = std::atof(argv[i] + 15);
         else if (std::strcmp(argv[i], "--no-pin") == 0) gPin = false;
         else argv[kept++] = argv[i];
     }
     argc = kept;
     if (gWindow <= 0) gWindow = 0.4;
     if (gRounds < 1) gRounds = 1;
+    if (!(gPaceSeconds > 0)) gPaceSeconds = 10;
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -411,7 +534,10 @@ int main(int argc, char** argv) {
             zvbench::PrintFigure("snapshot_during_run_one_processor", r.realTime, r.unit);
         else if (r.name.rfind("snapshot/during_run", 0) == 0)
             zvbench::PrintFigure("snapshot_during_run", r.realTime, r.unit);
+        else if (r.name.rfind("snapshot/during_pace_wait", 0) == 0)
+            zvbench::PrintFigure("snapshot_during_pace_wait", r.realTime, r.unit, "<=1000");
     }
     benchmark::Shutdown();
-    return ok ? 0 : 1;
+    const bool paced = !FilterSelects("pace/held") || MeasurePaces();
+    return ok && paced ? 0 : 1;
 }

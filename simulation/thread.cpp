@@ -159,7 +159,7 @@ public:
     }
 
     // When to look again after Due gave 0: once the next batch of steps is
-    // due (a millisecond's worth, or one step), at most a minute ahead.
+    // due (5 ms worth, or one step), at most a minute ahead.
     std::int64_t NextLookNs(std::uint64_t steps, std::int64_t nowNs) const {
         const double ahead = static_cast<double>(static_cast<std::int64_t>(steps - refSteps_));
         const double batch = std::max(1.0, std::floor(rate_ * kBatchSeconds));
@@ -170,11 +170,11 @@ public:
     }
 
 private:
-    // Steps a second above which a pace cannot matter: some 10^4 times what
+    // Steps a second above which a pace cannot matter: some 10^5 times what
     // one processor makes.
     static constexpr long double kMaxRate = 1e12L;
     static constexpr std::int64_t kMaxLagNs = 250000000;  // a few frames
-    static constexpr double kBatchSeconds = 1e-3;
+    static constexpr double kBatchSeconds = 5e-3;  // a tenth of a frame at 20 frames a second
     static constexpr double kLongestSleepNs = 60e9;
     static constexpr double kShortestSleepNs = 1e3;
 

@@ -206,9 +206,13 @@ TEST_F(Pace, APacedRunNeverGetsAheadOfItsPace) {
 
 // A run far below its next step sleeps; a park, a change of pace and a stop
 // must each wake it. Without the wake-up the thread would sleep a minute at
-// a time, and each wait here gives up after ten seconds.
+// a time, and each wait here gives up after ten seconds. The free pace is
+// seen without a park (which would wake the thread itself): it lets the
+// bodies meet, and the run ends by itself.
 TEST_F(Pace, ALongWaitAnswersAParkAPaceChangeAndAStop) {
-    PutCounter();
+    SetBody(1, {.vx = 1, .m = 0});
+    SetBody(2, {.x = 1000, .m = 0});
+    Sim.dt = 1;
     ASSERT_TRUE(SetRunPace(Glacial(1)));
     ASSERT_EQ(StartSimulation(), "");
     for (int i = 0; i < 20; ++i) {
@@ -217,10 +221,16 @@ TEST_F(Pace, ALongWaitAnswersAParkAPaceChangeAndAStop) {
         ASSERT_TRUE(p.answered) << "park " << i << " was not answered while the run waited for its next step";
         ASSERT_EQ(p.progress.steps, 1u) << "one step at START, the next only in a million seconds";
     }
-
+    std::this_thread::sleep_for(2ms);
     ASSERT_TRUE(SetRunPace(kAsFastAsPossible));
-    ASSERT_TRUE(StepsPassWithin(1000, 10s)) << "the free pace was not taken while the run waited";
+    ASSERT_TRUE(WaitForRunEnd(10s)) << "the free pace was not taken while the run waited";
+    EXPECT_EQ(RunStepCount(), 1000u);
+    EXPECT_NE(LastRunEndReason().find("same position"), std::string::npos) << LastRunEndReason();
 
+    // From free to all but stopped, then a stop during the wait.
+    PutCounter();
+    ASSERT_EQ(StartSimulation(), "");
+    ASSERT_TRUE(StepsPassWithin(1000, 10s));
     ASSERT_TRUE(SetRunPace(Glacial(1)));
     const Park settled = ParkWithin(10s);
     ASSERT_TRUE(settled.answered);
@@ -228,7 +238,7 @@ TEST_F(Pace, ALongWaitAnswersAParkAPaceChangeAndAStop) {
     const Park later = ParkWithin(10s);
     ASSERT_TRUE(later.answered);
     EXPECT_EQ(later.progress.steps, settled.progress.steps) << "the slow pace was not taken";
-
+    std::this_thread::sleep_for(2ms);
     Sim.StopFlag = 1;
     ASSERT_TRUE(WaitForRunEnd(10s)) << "the stop was not seen while the run waited for its next step";
     EXPECT_EQ(Sim.ElapsedTime, later.progress.steps);
@@ -238,7 +248,7 @@ TEST_F(Pace, ALongWaitAnswersAParkAPaceChangeAndAStop) {
     std::this_thread::sleep_for(20ms);
     const Park next = ParkWithin(10s);
     ASSERT_TRUE(next.answered);
-    EXPECT_EQ(next.progress.steps, 1u);
+    EXPECT_EQ(next.progress.steps, 1u) << "the count is this run's";
 }
 
 // A new pace counts from its change: the time spent at the old one (here
