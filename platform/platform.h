@@ -450,6 +450,9 @@ bool TooltipDeleteTool(HWND tooltip, HWND tool);
 bool TooltipAddTool(HWND tooltip, HWND tool, const std::string& text);
 std::string TooltipToolText(HWND tooltip, HWND tool);  // "" when it has no such tool
 void TooltipSetMaxWidth(HWND tooltip, int pixels);
+// Colours of a balloon tooltip's text (and outline) and of its face. A
+// balloon (style 0x40) is a rounded window with a pointer toward its tool.
+void TooltipSetColors(HWND tooltip, COLORREF text, COLORREF back);
 void TooltipSetAutoPop(HWND tooltip, int milliseconds);
 
 // ------------------------------------------------------------ drawing

@@ -39,6 +39,8 @@ int AttachTooltip(HWND panel, int controlId, const std::string& text) {
         hTooltip = CreateTooltipWindow(panel, kTooltipBalloon);
         if (hTooltip) {
             TooltipSetMaxWidth(hTooltip, kTooltipMaxWidth);
+            // Balloons in the live labels' yellow on black.
+            TooltipSetColors(hTooltip, kLiveLabelText, kLiveLabelBack);
             TooltipSetAutoPop(hTooltip, kTooltipAutoPop);
         }
     }

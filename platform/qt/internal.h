@@ -113,6 +113,7 @@ struct PlatformWindow {
     std::vector<std::pair<HWND, std::string>> tools;
     int tipMaxWidth = 0;
     int tipAutoPop = -1;
+    COLORREF tipText = 0, tipBack = RGB(255, 255, 225);
     // CS_OWNDC windows.
     zv::GLWindow* glWindow = nullptr;
     QPointer<QWidget> glContainer;
@@ -205,6 +206,9 @@ void ApplyLabelColors(HWND label);
 
 // ---- tooltips (tooltips.cpp)
 void ForgetTool(HWND tool);  // a tool window was destroyed
+// The text of the tip on the screen (a balloon or Qt's plain tip); empty
+// when none is shown.
+QString ShownTipText();
 
 // ---- keys (widgets.cpp, x11.cpp)
 // A key released anywhere in the program is no longer held (auto-repeat

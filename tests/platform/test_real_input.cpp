@@ -378,11 +378,11 @@ TEST_F(SerialInputTest, AnInactivePanelShowsItsTooltipsAndItsWindowsHearThePoint
         if (c.over == button) {
             EXPECT_TRUE(PumpUntil([&] { return !Messages(button, WM_MOUSEMOVE).empty(); })) << c.name;
         }
-        EXPECT_TRUE(PumpUntil([&] { return QToolTip::isVisible() && QToolTip::text() == c.text; }, 4000))
-            << c.name << ": shown " << QToolTip::isVisible() << " \"" << QToolTip::text().toStdString() << "\"";
+        EXPECT_TRUE(PumpUntil([&] { return zv::ShownTipText() == c.text; }, 4000))
+            << c.name << ": shown \"" << zv::ShownTipText().toStdString() << "\"";
         EXPECT_FALSE(idle->widget->isActiveWindow()) << c.name;
         // Away again, so the next tip starts afresh.
         ASSERT_TRUE(MovePointerTo(3, 3));
-        PumpUntil([] { return !QToolTip::isVisible(); }, 2000);
+        PumpUntil([] { return zv::ShownTipText().isEmpty(); }, 2000);
     }
 }
