@@ -6,7 +6,7 @@
 #include <string>
 
 #include "batch/orbit.h"
-#include "batch/output_file.h"
+#include "project/output_file.h"
 #include "simulation/step.h"
 #include "simulation/trajectory_csv.h"
 

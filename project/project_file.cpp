@@ -1,12 +1,10 @@
 #include "project/project_file.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <vector>
 
 #include <fcntl.h>
@@ -14,6 +12,7 @@
 #include <unistd.h>
 
 #include "project/numbers.h"
+#include "project/output_file.h"
 
 namespace {
 
@@ -186,35 +185,6 @@ ProjectValues ReadRecords(ByteSource& s) {
     return v;
 }
 
-locale_t CLocale() {
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return loc;
-}
-
-// The system's reason for an error number, in English whatever the locale.
-std::string Reason(int err) {
-    if (locale_t c = CLocale()) return strerror_l(err, c);
-    return "error " + std::to_string(err);
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        p += n;
-        left -= std::size_t(n);
-    }
-    return true;
-}
-
-std::atomic<unsigned> tempCounter{0};
-
 }  // namespace
 
 std::span<const ProjectRecord> ProjectRecords() { return kRecords; }
@@ -251,78 +221,22 @@ bool IsProjectData(std::string_view bytes) {
 }
 
 std::string SaveProjectFile(const std::string& path, const ProjectValues& values) {
-    if (path.empty()) return Reason(ENOENT);
-
-    // Replace what a symbolic link points at, not the link.
-    std::string target = path;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    bool exists = false;
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return Reason(EISDIR);
-        // A file we may not write stays as it is, as it would with a plain
-        // overwrite, even though the folder would let us replace it.
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Reason(errno);
-        exists = true;
-        mode = st.st_mode & 07777;
-    }
-
-    std::size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    if (slash != std::string::npos && slash + 1 == target.size()) return Reason(EISDIR);
-
-    const std::string bytes = WriteProjectBytes(values);
-
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "/.zorvant-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++) + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return Reason(errno);
-    }
-    if (fd < 0) return Reason(EEXIST);
-    if (exists) (void)::fchmod(fd, mode);
-
-    auto fail = [&](int err) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        return Reason(err);
-    };
-    if (!WriteAll(fd, bytes)) return fail(errno);
-    if (::fsync(fd) != 0) return fail(errno);
-    int closeResult = ::close(fd);
-    fd = -1;
-    if (closeResult != 0) return fail(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
-
-    // Make the new name itself durable; the data already is.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return "";
+    return WriteWholeFile(path, WriteProjectBytes(values));
 }
 
 std::string LoadProjectFile(const std::string& path, ProjectValues& values) {
     // Non-blocking so that a FIFO without a writer cannot hang the program.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return Reason(errno);
+    if (fd < 0) return SystemReason(errno);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         int err = errno;
         ::close(fd);
-        return Reason(err);
+        return SystemReason(err);
     }
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return Reason(EISDIR);
+        return SystemReason(EISDIR);
     }
     // The data up to the limit, a Ctrl-Z or the first NUL: a NUL already
     // says it is no project, so an endless device is not read any further.
@@ -348,7 +262,7 @@ std::string LoadProjectFile(const std::string& path, ProjectValues& values) {
         if (got.find('\0') != std::string_view::npos) break;
     }
     ::close(fd);
-    if (error != 0) return Reason(error);
+    if (error != 0) return SystemReason(error);
     if (!IsProjectData(data)) return kNotAProjectFile;
     values = ReadProjectBytes(data);
     return "";

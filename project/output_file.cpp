@@ -1,4 +1,4 @@
-#include "batch/output_file.h"
+#include "project/output_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -23,6 +23,10 @@ mode_t CurrentUmask() {
     return m;
 }
 
+// The most of the target's name a temporary name takes, so that it stays
+// within the 255 bytes a name may have.
+constexpr std::size_t kTempStemBytes = 200;
+
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -40,14 +44,19 @@ OutputFile::~OutputFile() {
 }
 
 std::string OutputFile::Open(const std::string& path) {
+    const int err = OpenNamed(path, true);
+    return err == 0 ? "" : "cannot write " + what_ + " '" + shown_ + "': " + SystemReason(err);
+}
+
+int OutputFile::OpenNamed(const std::string& path, bool waitForReader) {
     buffer_.reserve(kFlushAt + 1024);
     if (path == "-") {
         fd_ = 1;
         shown_ = "standard output";
-        return "";
+        return 0;
     }
     shown_ = path;
-    auto fail = [&](int err) { return "cannot write " + what_ + " '" + shown_ + "': " + SystemReason(err); };
+    if (path.empty()) return ENOENT;
 
     // Replace what a symbolic link points at, not the link.
     target_ = path;
@@ -60,31 +69,38 @@ std::string OutputFile::Open(const std::string& path) {
     }
     mode_t mode = 0666 & ~CurrentUmask();
     if (::stat(target_.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+        if (S_ISDIR(st.st_mode)) return EISDIR;
         if (!S_ISREG(st.st_mode)) {
             // A pipe, a terminal, a device: nothing to rename, write straight in.
-            fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            if (fd_ < 0) return fail(errno);
+            const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (waitForReader ? 0 : O_NONBLOCK);
+            fd_ = ::open(target_.c_str(), flags);
+            if (fd_ < 0) return errno;
+            // Only the opening must not wait; the writes may.
+            if (!waitForReader) (void)::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
             ownsFd_ = true;
-            return "";
+            return 0;
         }
-        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
+        // A file we may not write stays as it is, as it would with a plain
+        // overwrite, even though the folder would let us replace it.
+        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return errno;
         mode = st.st_mode & 07777;
     }
     const std::size_t slash = target_.rfind('/');
-    if (slash != std::string::npos && slash + 1 == target_.size()) return fail(EISDIR);
-    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    if (slash != std::string::npos && slash + 1 == target_.size()) return EISDIR;
+    std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    // The temporary name must fit where the name itself fits.
+    if (base.size() > kTempStemBytes) base.resize(kTempStemBytes);
 
     std::string pattern = FolderOf(target_) + "/." + base + ".partial-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) return fail(errno);
+    if (fd_ < 0) return errno;
     temp_ = name.data();
     ownsFd_ = true;
     renames_ = true;
     (void)::fchmod(fd_, mode);
-    return "";
+    return 0;
 }
 
 void OutputFile::Write(std::string_view text) {
@@ -163,4 +179,12 @@ void OutputFile::Abandon() {
         ::unlink(temp_.c_str());
         temp_.clear();
     }
+}
+
+std::string WriteWholeFile(const std::string& path, std::string_view bytes) {
+    OutputFile file("file");
+    if (const int err = file.OpenNamed(path, false); err != 0) return SystemReason(err);
+    file.Write(bytes);
+    if (file.Commit().empty()) return "";
+    return SystemReason(file.ErrorNumber());
 }

@@ -1,8 +1,11 @@
-// An output file of zorvant-batch. A named regular file is written under a
-// temporary name in its own folder and renamed over the name only by Commit,
-// so a run that fails or is killed never leaves a partial file that looks
-// complete. Standard output, and targets that are not regular files (a pipe,
-// a terminal, /dev/null), are written directly.
+// The one writer of files that must never be seen half-written: a project
+// saved by the window program, a picture or samples it exports, and every
+// output file of zorvant-batch. A named regular file is written under a
+// hidden temporary name in its own folder, flushed to disk and renamed over
+// the name only by Commit, so a write that fails or is killed never leaves a
+// partial file that looks complete, and never destroys the old one.
+// Standard output, and targets that are not regular files (a pipe, a
+// terminal, /dev/null), are written directly.
 #pragma once
 
 #include <string>
@@ -18,6 +21,10 @@ public:
 
     // "-" is standard output. Returns "" or the reason, naming the file.
     std::string Open(const std::string& path);
+    // A file by its name ("-" too). With waitForReader false, a pipe nobody
+    // reads is refused at once (ENXIO) instead of waiting for a reader, so a
+    // window program never freezes on it. Returns 0 or the error number.
+    int OpenNamed(const std::string& path, bool waitForReader);
 
     // Appends to the buffer, written out once it is large.
     void Write(std::string_view text);
@@ -32,6 +39,8 @@ public:
     bool Failed() const { return error_ != 0; }
     // The reason of the failure, naming the file.
     std::string Error() const;
+    // The error number of the failure; 0 when there was none.
+    int ErrorNumber() const { return error_; }
 
     // Writes what is buffered, makes the file durable and gives it its name.
     // Returns "" or the reason; on failure nothing is left under the name.
@@ -55,6 +64,13 @@ private:
     int error_ = 0;
     bool renames_ = false;
 };
+
+// Writes bytes as the whole new content of path through OutputFile (a
+// symbolic link's target is replaced, an existing file keeps its mode, a
+// pipe without a reader is refused). Returns "" when all of it is on disk
+// under the name, or the system's reason ("Permission denied"); the old
+// file is then as it was.
+std::string WriteWholeFile(const std::string& path, std::string_view bytes);
 
 // The system's reason for an error number, in English whatever the locale.
 std::string SystemReason(int err);
