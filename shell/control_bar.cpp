@@ -8,8 +8,10 @@
 #include "panels/panels.h"
 #include "project/numbers.h"
 #include "shell/globals.h"
+#include "shell/orbit_panel.h"
 #include "shell/panel_windows.h"
 #include "shell/render_window.h"
+#include "shell/run_samples.h"
 #include "shell/skin.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"
@@ -35,6 +37,8 @@ const BarControl kBarControls[] = {
     {kBarLookBody2, "OBJ 2", 245 + 85, 30, 38, 20, BarSetUp::Text, nullptr, 0},
     {kBarFpsLabel, "1 FPS", 400, 8, 80, 15, BarSetUp::Label, nullptr, 0},
     {kBarFps, "CHANGE FPS", 400, 30, 80, 20, BarSetUp::Text, nullptr, 0},
+    // In the gap beside the other panels' buttons: nothing else moves.
+    {kBarOrbit, "ORBIT", 226, 15, 22, 22, BarSetUp::IconSmall, "ICON_ORBIT", 0},
 };
 const int kBarControlCount = static_cast<int>(std::size(kBarControls));
 
@@ -52,6 +56,7 @@ const BarTip kBarTips[] = {
     {kBarLookOrigin, "Look to (0,0,0)"},
     {kBarLookBody2, "Look to OBJECT 2"},
     {kBarLookBody1, "Look to OBJECT 1"},
+    {kBarOrbit, "Show ORBIT dialog"},
 };
 const int kBarTipCount = static_cast<int>(std::size(kBarTips));
 
@@ -63,13 +68,13 @@ constexpr WPARAM kIconCentred = static_cast<WPARAM>(-5);
 
 LPARAM Name(const std::string& name) { return reinterpret_cast<LPARAM>(name.c_str()); }
 
-void SetIconImages(HWND button, const std::string& icon) {
+void SetIconImages(HWND button, const std::string& icon, int size = 32) {
     const std::string hot = icon + "_H", disabled = icon + "_D";
     SendMessage(button, RRB_SETIMAGE, kIconImage, Name(icon));
     SendMessage(button, RRB_SETIMAGEHOT, kIconImage, Name(hot));
     SendMessage(button, RRB_SETIMAGEDISABLED, kIconImage, Name(disabled));
     // The image messages reset the icon size: it comes after them.
-    SendMessage(button, RRB_SETICONSIZE, 32, 32);
+    SendMessage(button, RRB_SETICONSIZE, static_cast<WPARAM>(size), size);
 }
 
 void SetUpButton(HWND button, const BarControl& c) {
@@ -91,6 +96,12 @@ void SetUpButton(HWND button, const BarControl& c) {
         SendMessage(button, RRB_SETFACECOLOR, RGB(200, 200, 200), 0);
         SendMessage(button, RRB_SETICONPOS, kIconCentred, 0);
         SendMessage(button, RRB_SETCORNER, 10, 0);
+        break;
+    case BarSetUp::IconSmall:
+        SetIconImages(button, c.icon, c.width);
+        SendMessage(button, RRB_SETICONPOS, kIconCentred, static_cast<LPARAM>(-5));
+        SendMessage(button, RRB_SETFACECOLOR, RGB(0, 0, 0), 0);
+        SendMessage(button, RRB_SETCORNER, 8, 0);
         break;
     case BarSetUp::Text:
         SendMessage(button, RRB_SETFACECOLOR, RGB(0, 0, 0), kRedraw);
@@ -123,6 +134,7 @@ const BarCommand kBarCommands[] = {
     {kBarTheme, ChangeTheme},
     {kBarFullScreen, ToggleFullScreen},
     {kBarEnd, EndProgram},
+    {kBarOrbit, ToggleOrbitPanel},
 };
 
 struct FrameRate {
@@ -229,6 +241,7 @@ void StartRunCommand() {
     DisableDataFields();
     ApplyDataSettings();
     ApplyDataPanel();
+    PrepareRunSamples();
     const std::string refused = StartSimulation();
     if (!refused.empty()) {
         // Nothing started: the bar stays idle and says why.
@@ -238,6 +251,7 @@ void StartRunCommand() {
         return;
     }
     gRunOnBar = true;
+    OrbitRunStarted();
     SetFrameTimer(FpsIndex);
     SetTimer(hMainBar, kRunWatchTimerId, kRunWatchMs);
     SetFocus(hRenderHost);
@@ -254,7 +268,10 @@ void StopRunCommand() {
     while (SimulationRunning()) PumpMessages(1);
     // The fields show where the run ended, and so the next START goes on
     // from exactly there.
-    if (ran) ShowDataBodies();
+    if (ran) {
+        ShowDataBodies();
+        OrbitRunStopped();
+    }
     EnableDataFields();
 }
 
@@ -297,6 +314,7 @@ void NextFrameRate() {
 
 void ChangeTheme() {
     Theme = static_cast<std::int16_t>(~Theme);
+    ShowOrbitTheme();
     InitGL(RenderWidth, RenderHeight);
     Redraw();
 }

@@ -19,6 +19,7 @@ enum BarId : int {
     kBarTheme = 150,
     kBarFullScreen = 155,
     kBarFps = 160,
+    kBarOrbit = 165,
     kBarEnd = 199,
     kBarFpsLabel = 200,
     kBarLookLabel = 210,
@@ -33,6 +34,7 @@ enum class BarSetUp {
     Icon,       // A: pale face of its own colour, icon centred 5 px down
     IconBlack,  // B: black face, icon centred
     IconGrey,   // C: grey face, icon centred
+    IconSmall,  // black face, its small icon centred at its own size
     Text,       // D: black face, cyan caption, yellow hovered, white pressed
     Label,      // a centred label, yellow on black
     Background, // the background picture, scaled

@@ -16,13 +16,14 @@ extern HWND hDataDlg;
 extern HWND hImpulseDlg;
 extern HWND hTimeDlg;
 extern HWND hViewDlg;
+extern HWND hOrbitDlg;  // the ORBIT panel: the run's energy, orbit, chart and pace
 
 extern int WorkAreaWidth, WorkAreaHeight;  // read once at start-up
 extern int RenderWidth, RenderHeight;      // OUTER size of the render host, frame included
 extern std::string AppPath;                // program folder with a trailing "/"
 
 // The bar's records of the panels: SW_SHOW (5) or SW_HIDE (0).
-extern int DataDlgShown, ImpulseDlgShown, TimeDlgShown, ViewDlgShown;
+extern int DataDlgShown, ImpulseDlgShown, TimeDlgShown, ViewDlgShown, OrbitDlgShown;
 extern int FpsIndex;             // 0..5, frame-rate choice
 extern std::int16_t FullScreen;  // 0 normal layout, -1 full-screen layout
 

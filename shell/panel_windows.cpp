@@ -2,8 +2,11 @@
 
 #include <iterator>
 
+#include "panels/data_panel.h"
 #include "panels/panels.h"
+#include "panels/tool_panels.h"
 #include "shell/globals.h"
+#include "shell/orbit_panel.h"
 
 const ToolPanel kToolPanels[] = {
     // x centres each panel on the host's 1024-pixel client, less the frame.
@@ -15,6 +18,9 @@ const ToolPanel kToolPanels[] = {
      TimePanelProc},
     {&hViewDlg, &ViewDlgShown, "VIEW dialog", 1024 / 2 - 640 / 2 - 6, 400, 640, 65, BuildViewPanel,
      ViewPanelProc},
+    // At the host's right edge, below the bar's row.
+    {&hOrbitDlg, &OrbitDlgShown, "ORBIT dialog", 1024 - kOrbitPanelWidth - 6, 40, kOrbitPanelWidth,
+     kOrbitPanelHeight, BuildOrbitPanel, OrbitPanelProc},
 };
 const int kToolPanelCount = static_cast<int>(std::size(kToolPanels));
 
@@ -24,6 +30,13 @@ namespace {
 void PutAway(const ToolPanel& panel) {
     ShowWindow(*panel.handle, SW_HIDE);
     *panel.shown = SW_HIDE;
+}
+
+// A command that moves the bodies themselves during a run: the energy
+// changes by the user's hand, not by the integration.
+bool MovesBodies(HWND panel, int id) {
+    return (panel == hImpulseDlg && (id == kImpulseToBody1 || id == kImpulseToBody2)) ||
+           (panel == hDataDlg && id == kDataReset);
 }
 
 }  // namespace
@@ -52,7 +65,14 @@ std::int32_t ToolPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             break;
         }
     }
-    return panel->callback(hwnd, message, wParam, lParam);
+    const std::int32_t result = panel->callback(hwnd, message, wParam, lParam);
+    // Load, Reset, UPDATE and impulses change the bodies: the ORBIT panel
+    // never shows figures of a state that is gone.
+    if (message == WM_COMMAND) {
+        const int id = ButtonCommandId(wParam);
+        if (id >= 0) RefreshOrbitPanel(MovesBodies(hwnd, id));
+    }
+    return result;
 }
 
 void TogglePanel(HWND panel, int& record) {

@@ -1,4 +1,4 @@
-// The tool panels (DATA, IMPULSE, TIME, VIEW) as windows on the desktop: one
+// The tool panels (DATA, IMPULSE, TIME, VIEW, ORBIT) as windows on the desktop: one
 // table says where each is made, what builds it, its callback and the bar's
 // record of it; and one callback shows them all. A window manager gives every
 // panel its own close and minimise buttons. Through ToolPanelProc a close
@@ -25,14 +25,15 @@ struct ToolPanel {
     DLGPROC callback;
 };
 
-// In the order they are made: DATA, IMPULSE, TIME, VIEW.
+// In the order they are made: DATA, IMPULSE, TIME, VIEW, ORBIT.
 extern const ToolPanel kToolPanels[];
 extern const int kToolPanelCount;
 
 // The row of a panel window; nullptr for any other window.
 const ToolPanel* FindToolPanel(HWND panel);
 
-// The callback every tool panel is shown with.
+// The callback every tool panel is shown with. After a button's command it
+// has the ORBIT panel look again at the bodies (RefreshOrbitPanel).
 std::int32_t ToolPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Shows or hides a panel by the bar's record of it, never by its visibility.

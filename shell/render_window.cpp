@@ -3,6 +3,7 @@
 #include "panels/panels.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
+#include "shell/orbit_panel.h"
 #include "view/gl.h"
 #include "view/scene.h"
 
@@ -13,6 +14,8 @@ void FrameTick() {
     RecordTrails();
     if (TimeDlgShown == SW_SHOW) UpdateTimeDisplay();
     if (DataDlgShown == SW_SHOW) ShowDataBodies();
+    // Always: the run's samples are kept for export whether it is shown or not.
+    UpdateOrbitPanel();
     UpdateLookAt();
     BuildScene();
     UpdateCamera();

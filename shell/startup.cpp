@@ -7,6 +7,7 @@
 #include "panels/panels.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
+#include "shell/pace.h"
 #include "shell/panel_windows.h"
 #include "shell/render_window.h"
 #include "shell/skin.h"
@@ -46,6 +47,7 @@ void GiveStartValues() {
     Sim.BodyCount = 2;
     Theme = 0;
     LookTo = 0;
+    SetPace(0);
 }
 
 }  // namespace
@@ -126,7 +128,7 @@ bool StartUp(HINSTANCE instance) {
         if (i > 0) ShowWindow(*p.handle, SW_HIDE);
         p.build();
     }
-    ImpulseDlgShown = TimeDlgShown = ViewDlgShown = SW_HIDE;
+    ImpulseDlgShown = TimeDlgShown = ViewDlgShown = OrbitDlgShown = SW_HIDE;
 
     // Each with its callback, through the one every tool panel shares.
     ShowPanel(hDataDlg, ToolPanelProc);
@@ -134,6 +136,7 @@ bool StartUp(HINSTANCE instance) {
     ShowPanel(hImpulseDlg, ToolPanelProc);
     ShowPanel(hTimeDlg, ToolPanelProc);
     ShowPanel(hViewDlg, ToolPanelProc);
+    ShowPanel(hOrbitDlg, ToolPanelProc);
     // The context is current now: this time the textures are made.
     ShowPanel(hMainBar, ControlBarProc);
     // Its size message lays the render window out and draws the first frame.

@@ -17,9 +17,15 @@
 
 namespace {
 
-const char* const kButtonIcons[] = {
-    "ICON_START", "ICON_STOP",        "ICON_PROJECT", "ICON_IMPULSE", "ICON_TIME", "ICON_VIEW",
-    "ICON_THEME", "ICON_FULL_SCREEN", "ICON_EXIT",    "ICON_OPEN",    "ICON_SAVE", "ICON_RESET",
+struct ButtonIcon {
+    const char* name;
+    int size;  // drawn for a button of this size
+};
+const ButtonIcon kButtonIcons[] = {
+    {"ICON_START", 32}, {"ICON_STOP", 32},        {"ICON_PROJECT", 32}, {"ICON_IMPULSE", 32},
+    {"ICON_TIME", 32},  {"ICON_VIEW", 32},        {"ICON_THEME", 32},   {"ICON_FULL_SCREEN", 32},
+    {"ICON_EXIT", 32},  {"ICON_OPEN", 32},        {"ICON_SAVE", 32},    {"ICON_RESET", 32},
+    {"ICON_ORBIT", 22},
 };
 
 QImage Resource(const std::string& file) { return QImage(QString::fromStdString(":/zorvant/" + file)); }
@@ -50,22 +56,23 @@ void ExpectIconShape(const QImage& image, int size) {
     EXPECT_LT(share, 0.95);
 }
 
-TEST(ButtonIcons, EveryNameAndVariantIsA32PixelIconWithClearCorners) {
-    for (const char* name : kButtonIcons) {
+TEST(ButtonIcons, EveryNameAndVariantIsAnIconOfItsSizeWithClearCorners) {
+    for (const ButtonIcon& icon : kButtonIcons) {
         for (const char* variant : {"", "_H", "_D"}) {
-            const std::string file = std::string(name) + variant + ".png";
+            const std::string file = std::string(icon.name) + variant + ".png";
             SCOPED_TRACE(file);
-            ExpectIconShape(Resource(file), 32);
+            ExpectIconShape(Resource(file), icon.size);
         }
     }
 }
 
 TEST(ButtonIcons, HoverIsLighterAndLiftedDisabledIsGreyAndDarker) {
-    for (const char* name : kButtonIcons) {
+    for (const ButtonIcon& icon : kButtonIcons) {
+        const std::string name = icon.name;
         SCOPED_TRACE(name);
-        const QImage base = Resource(std::string(name) + ".png");
-        const QImage hot = Resource(std::string(name) + "_H.png");
-        const QImage off = Resource(std::string(name) + "_D.png");
+        const QImage base = Resource(name + ".png");
+        const QImage hot = Resource(name + "_H.png");
+        const QImage off = Resource(name + "_D.png");
         ASSERT_FALSE(base.isNull() || hot.isNull() || off.isNull());
         const bake::ImageStats b = bake::MeasureOpaque(base, 128);
         const bake::ImageStats h = bake::MeasureOpaque(hot, 128);
@@ -85,18 +92,20 @@ TEST(ButtonIcons, EachNameHasADrawingOfItsOwn) {
     // Two names showing the same picture would be a mix-up in the sources or
     // the build; the drawings differ in a good part of their pixels.
     std::vector<QImage> icons;
-    for (const char* name : kButtonIcons) icons.push_back(Resource(std::string(name) + ".png"));
+    for (const ButtonIcon& icon : kButtonIcons) icons.push_back(Resource(std::string(icon.name) + ".png"));
     for (size_t i = 0; i < icons.size(); ++i) {
         for (size_t j = i + 1; j < icons.size(); ++j) {
+            if (kButtonIcons[i].size != kButtonIcons[j].size) continue;  // no mix-up possible
+            const int size = kButtonIcons[i].size;
             int differing = 0;
-            for (int y = 0; y < 32; ++y)
-                for (int x = 0; x < 32; ++x) {
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
                     const QRgb a = icons[i].pixel(x, y), b = icons[j].pixel(x, y);
                     if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
                             std::abs(qBlue(a) - qBlue(b)) > 60)
                         ++differing;
                 }
-            EXPECT_GT(differing, 30) << kButtonIcons[i] << " and " << kButtonIcons[j];
+            EXPECT_GT(differing, 30) << kButtonIcons[i].name << " and " << kButtonIcons[j].name;
         }
     }
 }
@@ -135,8 +144,8 @@ TEST(AppIcon, SmallSizesShowTheSameEmblem) {
         SCOPED_TRACE(file);
         const QImage small = shrink(Resource(file));
         const double own = distance(small, emblem);
-        for (const char* name : kButtonIcons)
-            EXPECT_LT(own, distance(small, shrink(Resource(std::string(name) + ".png")))) << name;
+        for (const ButtonIcon& icon : kButtonIcons)
+            EXPECT_LT(own, distance(small, shrink(Resource(std::string(icon.name) + ".png")))) << icon.name;
     }
 }
 
@@ -212,8 +221,8 @@ TEST(Background, CaptionsAndLabelsReadWellOnItAtEveryPanelSize) {
 
 TEST(BuiltInImages, AvoidTheGreysTheLoaderMayRemap) {
     std::vector<std::string> files = {"IMG_BACK.bmp", "ICON_app.png", "ICON_app@32.png", "ICON_app@16.png"};
-    for (const char* name : kButtonIcons)
-        for (const char* variant : {"", "_H", "_D"}) files.push_back(std::string(name) + variant + ".png");
+    for (const ButtonIcon& icon : kButtonIcons)
+        for (const char* variant : {"", "_H", "_D"}) files.push_back(std::string(icon.name) + variant + ".png");
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         QImage image = Resource(file);

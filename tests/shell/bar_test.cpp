@@ -302,6 +302,7 @@ const ToggleCase kToggles[] = {
     {"IMPULSE", kBarImpulse, &hImpulseDlg, &ImpulseDlgShown, false},
     {"TIME", kBarTime, &hTimeDlg, &TimeDlgShown, false},
     {"VIEW", kBarView, &hViewDlg, &ViewDlgShown, false},
+    {"ORBIT", kBarOrbit, &hOrbitDlg, &OrbitDlgShown, false},
 };
 
 TEST_F(ProgramTest, PanelTogglesGoByTheRecordNotByWhatIsShown) {

@@ -177,7 +177,7 @@ TEST_F(ProgramTest, BarControlsAreBuiltAsTheTableSays) {
     ASSERT_TRUE(Start());
     // The bar as it is laid out, written out here rather than read from the
     // builder's table, so that a wrong number there shows.
-    enum Kind { Background, Label, Text, Icon };
+    enum Kind { Background, Label, Text, Icon, SmallIcon };
     const COLORREF black = RGB(0, 0, 0), grey = RGB(200, 200, 200);
     const struct {
         int id;
@@ -202,6 +202,7 @@ TEST_F(ProgramTest, BarControlsAreBuiltAsTheTableSays) {
         {140, "OBJ 2", 330, 30, 38, 20, Text, 0},
         {200, "1 FPS", 400, 8, 80, 15, Label, 0},
         {160, "CHANGE FPS", 400, 30, 80, 20, Text, 0},
+        {165, "ORBIT", 226, 15, 22, 22, SmallIcon, black},
     };
     const POINT origin = ClientOrigin(hMainBar);
     for (const auto& c : controls) {
@@ -228,6 +229,13 @@ TEST_F(ProgramTest, BarControlsAreBuiltAsTheTableSays) {
         if (c.kind == Text) {
             EXPECT_EQ(b->face, black);
             prog::ExpectTextButtonLook(*b);
+        } else if (c.kind == SmallIcon) {
+            // The three looks of its own small icon, drawn at its size.
+            for (int look : {ImgNormal, ImgHot, ImgDisabled}) EXPECT_NE(b->images[look], nullptr) << look;
+            EXPECT_EQ(b->iconWidth, c.w);
+            EXPECT_EQ(b->iconHeight, c.h);
+            EXPECT_EQ(b->iconCode, -5);
+            EXPECT_EQ(b->face, c.face);
         } else {
             // All three looks loaded, drawn at 32 x 32 (so the size came
             // after the images), centred.
@@ -274,6 +282,7 @@ TEST_F(ProgramTest, TooltipsOfTheBarCarryTheirTexts) {
         {135, "Look to (0,0,0)"},
         {140, "Look to OBJECT 2"},
         {145, "Look to OBJECT 1"},
+        {165, "Show ORBIT dialog"},
     };
     for (const auto& [id, text] : tips)
         EXPECT_EQ(TooltipToolText(hTooltip, GetDlgItem(hMainBar, id)), text) << id;

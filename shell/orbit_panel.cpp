@@ -1,0 +1,235 @@
+#include "shell/orbit_panel.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "controls/strip_chart.h"
+#include "panels/tool_panels.h"
+#include "project/numbers.h"
+#include "shell/globals.h"
+#include "shell/pace.h"
+#include "shell/panel_windows.h"
+#include "shell/run_samples.h"
+#include "shell/skin.h"
+#include "simulation/simulation.h"
+#include "view/gl.h"
+
+namespace {
+
+// What a value label shows when the state has no such figure (no run, no
+// orbit, no plane): a number there would be a wrong one.
+constexpr const char* kNone = "-";
+constexpr const char* kUnbound = "unbound";
+
+constexpr std::uint32_t kLabelStyle = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t kValueStyle = WS_CHILD | WS_VISIBLE | SS_RIGHT;
+constexpr std::uint32_t kFrameStyle = WS_CHILD | WS_VISIBLE | BS_CENTER;
+
+struct Row {
+    int id;
+    const char* caption;
+    const char* tip;
+};
+
+// Two columns of rows, each a caption and a yellow-on-black value.
+constexpr Row kRunRows[] = {
+    {kOrbitEnergy, "E (J)", "Total energy; with a body of mass 0, the specific orbital energy (J/kg)"},
+    {kOrbitDrift, "dE/E0", "Relative energy drift (E - E0) / |E0| since START"},
+    {kOrbitMomentum, "|P| (kg m/s)", "Total linear momentum"},
+    {kOrbitAngularMomentum, "|L| (kg m2/s)", "Total angular momentum about the origin"},
+    {kOrbitSeparation, "r (m)", "Distance between the bodies"},
+    {kOrbitSpeed, "v (m/s)", "Relative speed of the bodies"},
+    {kOrbitSteps, "steps", "Steps of the run since START"},
+    {kOrbitStepRate, "steps/s", "Steps a second of the run"},
+};
+constexpr Row kOrbitRows[] = {
+    {kOrbitSemiMajorAxis, "a (m)", "Semi-major axis (negative on a hyperbola)"},
+    {kOrbitEccentricity, "e", "Eccentricity: 0 a circle, below 1 an ellipse, above 1 a hyperbola"},
+    {kOrbitInclination, "i (to x-y plane)", "Inclination of the orbit to the horizontal x-y plane"},
+    {kOrbitPeriod, "T (s)", "Period of the bound orbit"},
+    {kOrbitPeriapsis, "periapsis (m)", "Nearest distance on the orbit"},
+    {kOrbitApoapsis, "apoapsis (m)", "Farthest distance on the bound orbit"},
+    {kOrbitExcessSpeed, "v inf (m/s)", "Relative speed left far away, when unbound"},
+    {kOrbitBound, "orbit", "Bound (E < 0) or unbound"},
+};
+
+constexpr int kGroupTop = 4, kGroupWidth = 222, kGroupHeight = 174;
+constexpr int kRunGroupX = 6, kOrbitGroupX = 232;
+constexpr int kFirstRowY = kGroupTop + 18, kRowPitch = 18, kRowHeight = 15;
+constexpr int kCaptionWidth = 100, kValueWidth = 108;
+
+constexpr int kWarningY = 182;
+constexpr int kPaceY = 200;
+constexpr int kChartY = 252;
+
+HFONT gChartFont = nullptr;
+
+HWND Control(int id) { return GetDlgItem(hOrbitDlg, id); }
+
+// Writes a label only when its text changes: most figures of a stopped
+// state, and many of a run, stay the same from tick to tick.
+void Put(int id, const std::string& text) {
+    HWND label = Control(id);
+    if (label && GetWindowText(label) != text) SetWindowText(label, text);
+}
+
+// The seven-digit form of the DATA panel's fields; a figure that is not a
+// number has none.
+std::string Full(long double v) { return std::isnan(v) ? kNone : RenderMasked(v, "0.000000e-##"); }
+std::string Short(long double v) { return std::isnan(v) ? kNone : RenderMasked(v, "0.000e-##"); }
+// Below 1000 three decimals, as the time display.
+std::string Plain(long double v) {
+    if (std::isnan(v)) return kNone;
+    return RenderMasked(v, v < 1000 ? "0.000" : "0.000e-##");
+}
+
+void MakeRows(const Row* rows, int count, int groupX) {
+    for (int i = 0; i < count; ++i) {
+        const int y = kFirstRowY + i * kRowHeight + i * (kRowPitch - kRowHeight);
+        const int captionId = rows[i].id == kOrbitEnergy ? kOrbitEnergyCaption : kNoId;
+        CreateLabel(hOrbitDlg, captionId, rows[i].caption, groupX + 6, y, kCaptionWidth, kRowHeight, kLabelStyle);
+        SetLiveLabelColours(CreateLabel(hOrbitDlg, rows[i].id, kNone, groupX + 6 + kCaptionWidth + 2, y,
+                                        kValueWidth, kRowHeight, kValueStyle));
+    }
+}
+
+void ShowFigures(const RunFigures& f) {
+    const OrbitFigures& n = f.Now;
+    const char* energyCaption = n.Kind == EnergyKind::TestParticle ? "E/m (J/kg)" : "E (J)";
+    Put(kOrbitEnergyCaption, energyCaption);
+    Put(kOrbitEnergy, Full(n.Sums.Energy));
+    Put(kOrbitDrift, f.OfRun ? Short(f.Drift) : kNone);
+    Put(kOrbitMomentum, Full(n.Momentum));
+    Put(kOrbitAngularMomentum, Full(n.AngularMomentum));
+    Put(kOrbitSeparation, Full(n.Separation));
+    Put(kOrbitSpeed, Full(n.RelativeSpeed));
+    // The file number form: a whole count with all its digits.
+    Put(kOrbitSteps, f.OfRun ? FormatNumber(static_cast<long double>(f.Steps)) : kNone);
+    Put(kOrbitStepRate, f.OfRun ? Short(f.StepsPerSecond) : kNone);
+
+    const KeplerOrbit& k = n.Orbit;
+    if (!k.Defined) {
+        for (const Row& r : kOrbitRows) Put(r.id, kNone);
+    } else {
+        Put(kOrbitSemiMajorAxis, Full(k.SemiMajorAxis));
+        Put(kOrbitEccentricity, Plain(k.Eccentricity));
+        // No plane on a radial orbit: NaN.
+        Put(kOrbitInclination, std::isnan(k.Inclination) ? kNone : Plain(k.Inclination) + " deg");
+        Put(kOrbitPeriod, k.Bound ? Full(k.Period) : kUnbound);
+        Put(kOrbitPeriapsis, Full(k.Periapsis));
+        Put(kOrbitApoapsis, k.Bound ? Full(k.Apoapsis) : kUnbound);
+        Put(kOrbitExcessSpeed, k.Bound ? kNone : Full(k.ExcessSpeed));
+        Put(kOrbitBound, k.Bound ? "bound" : kUnbound);
+    }
+
+    HWND warning = Control(kOrbitWarning);
+    if (warning && IsWindowVisible(warning) != f.Suspect) ShowWindow(warning, f.Suspect ? SW_SHOW : SW_HIDE);
+}
+
+void Chart(const RunFigures& f) {
+    StripChartAdd(Control(kOrbitChart), static_cast<double>(f.Time), static_cast<double>(f.Drift),
+                  static_cast<double>(f.Now.Separation));
+}
+
+}  // namespace
+
+void BuildOrbitPanel() {
+    CreateBackground(hOrbitDlg, kOrbitPanelWidth, kOrbitPanelHeight, true);
+    CreateGroupBox(hOrbitDlg, kNoId, "RUN", kRunGroupX, kGroupTop, kGroupWidth, kGroupHeight, kFrameStyle);
+    MakeRows(kRunRows, static_cast<int>(std::size(kRunRows)), kRunGroupX);
+    CreateGroupBox(hOrbitDlg, kNoId, "ORBIT OF OBJECT 2 ABOUT 1", kOrbitGroupX, kGroupTop, kGroupWidth,
+                   kGroupHeight, kFrameStyle);
+    MakeRows(kOrbitRows, static_cast<int>(std::size(kOrbitRows)), kOrbitGroupX);
+
+    HWND warning = CreateLabel(hOrbitDlg, kOrbitWarning, kOrbitWarningText, 6, kWarningY, 448, 16,
+                               WS_CHILD | SS_CENTER);
+    SetLabelColors(warning, RGB(255, 96, 64), RGB(0, 0, 0));
+
+    CreateGroupBox(hOrbitDlg, kNoId, "PACE (simulated time a real second)", 6, kPaceY, 386, 46, kFrameStyle);
+    SetLiveLabelColours(CreateLabel(hOrbitDlg, kOrbitPace, kPaceChoices[0].Label, 14, kPaceY + 20, 200, 18,
+                                    WS_CHILD | WS_VISIBLE | SS_CENTER));
+    SetUpTextButton(CreatePanelButton(hOrbitDlg, kOrbitSlower, "SLOWER", 222, kPaceY + 19, 80, 20));
+    SetUpTextButton(CreatePanelButton(hOrbitDlg, kOrbitFaster, "FASTER", 306, kPaceY + 19, 80, 20));
+    SetUpExitButton(CreatePanelButton(hOrbitDlg, kPanelExit, "EXIT", 423, kPaceY + 9, 31, 31));
+
+    HWND chart = CreateStripChart(hOrbitDlg, kOrbitChart, 6, kChartY, 448, kOrbitPanelHeight - kChartY - 6);
+    StripChartSetCaptions(chart, "dE/E0", "r (m)", "t (s)");
+    if (gChartFont == nullptr) gChartFont = CreateUiFont("MS Sans Serif", 8);
+    SendMessage(chart, WM_SETFONT, reinterpret_cast<WPARAM>(gChartFont), 0);
+    ShowOrbitTheme();
+    ShowOrbitPace();
+    ShowFigures(MeasureStoppedState());
+}
+
+void OrbitRunStarted() {
+    const RunFigures& f = BeginRunSamples();
+    StripChartClear(Control(kOrbitChart));
+    Chart(f);
+    ShowFigures(f);
+}
+
+void UpdateOrbitPanel() {
+    const RunFigures& f = SampleRun();
+    Chart(f);
+    ShowFigures(f);
+}
+
+void OrbitRunStopped() {
+    const RunFigures& f = EndRunSamples();
+    Chart(f);
+    ShowFigures(f);
+}
+
+void RefreshOrbitPanel(bool bodiesChanged) {
+    if (SimulationRunning()) {
+        if (bodiesChanged) RebaseRunSamples();
+        return;  // the next tick shows it
+    }
+    bool changed = false;
+    const RunFigures& f = MeasureStoppedState(&changed);
+    if (changed) ShowFigures(f);
+}
+
+void ShowOrbitPace() {
+    if (PaceIndex >= 0 && PaceIndex < kPaceChoiceCount) Put(kOrbitPace, kPaceChoices[PaceIndex].Label);
+}
+
+void ShowOrbitTheme() { StripChartSetColours(Control(kOrbitChart), ChartColoursForTheme(Theme)); }
+
+void ToggleOrbitPanel() { TogglePanel(hOrbitDlg, OrbitDlgShown); }
+
+std::int32_t OrbitPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        for (const Row& r : kRunRows) AttachTooltip(hwnd, r.id, r.tip);
+        for (const Row& r : kOrbitRows) AttachTooltip(hwnd, r.id, r.tip);
+        AttachTooltip(hwnd, kOrbitPace, "Simulated time a real second; the steps stay the same");
+        AttachTooltip(hwnd, kOrbitSlower, "Slower pace");
+        AttachTooltip(hwnd, kOrbitFaster, "Faster pace");
+        AttachTooltip(hwnd, kPanelExit, "Hide ORBIT Dialog");
+        return 0;
+    case WM_COMMAND:
+        switch (ButtonCommandId(wParam)) {
+        case kOrbitSlower:
+            // As fast as possible is the fastest; the slowest stays.
+            SetPace(PaceIndex == 0 ? kPaceChoiceCount - 1 : std::max(1, PaceIndex - 1));
+            break;
+        case kOrbitFaster:
+            SetPace(PaceIndex == 0 || PaceIndex == kPaceChoiceCount - 1 ? 0 : PaceIndex + 1);
+            break;
+        case kPanelExit:
+            ShowWindow(hwnd, SW_HIDE);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    case WM_CLOSE:
+    case WM_DESTROY:
+        return 1;
+    default:
+        return 0;
+    }
+}

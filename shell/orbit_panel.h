@@ -1,0 +1,71 @@
+// The ORBIT panel: the run's energy and its drift, momentum, angular
+// momentum, separation and relative speed, the Kepler orbit of body 2 about
+// body 1, the steps and their rate, a strip chart of the drift and of r
+// against simulated time, the warning when the time step looks too large,
+// and the pace. Its figures come from shell/run_samples, refreshed at each
+// frame tick of a run, at START and STOP, and after a panel command that
+// changed the bodies outside a run. Hidden at start-up; the bar's ORBIT
+// button and the view's context menu show it (ToggleOrbitPanel).
+// User-interface thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+enum OrbitId : int {
+    // Value labels of the run; the caption of each is made beside it.
+    kOrbitEnergy = 301,
+    kOrbitDrift = 302,
+    kOrbitMomentum = 303,
+    kOrbitAngularMomentum = 304,
+    kOrbitSeparation = 305,
+    kOrbitSpeed = 306,
+    kOrbitSteps = 307,
+    kOrbitStepRate = 308,
+    // Value labels of the orbit.
+    kOrbitSemiMajorAxis = 311,
+    kOrbitEccentricity = 312,
+    kOrbitInclination = 313,
+    kOrbitPeriod = 314,
+    kOrbitPeriapsis = 315,
+    kOrbitApoapsis = 316,
+    kOrbitExcessSpeed = 317,
+    kOrbitBound = 318,
+    // The caption of the energy, which names its kind.
+    kOrbitEnergyCaption = 321,
+    kOrbitWarning = 322,
+    kOrbitPace = 323,
+    kOrbitSlower = 324,
+    kOrbitFaster = 325,
+    kOrbitChart = 330,
+};
+
+inline constexpr int kOrbitPanelWidth = 460, kOrbitPanelHeight = 430;
+
+// The line shown while the run looks thrown out by its time step.
+inline constexpr const char* kOrbitWarningText = "dt may be too large for this orbit";
+
+void BuildOrbitPanel();
+std::int32_t OrbitPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// START, once the run is going (PrepareRunSamples came before it): the chart
+// and the log start again from the run's first state.
+void OrbitRunStarted();
+// A frame tick of the run.
+void UpdateOrbitPanel();
+// STOP, after the thread has ended: the run's last state and its rate.
+void OrbitRunStopped();
+// Outside a run: the figures again when the bodies changed. During a run:
+// the drift is measured afresh from now when `bodiesChanged` (an impulse, a
+// reset of the bodies).
+void RefreshOrbitPanel(bool bodiesChanged = false);
+
+// The pace label from PaceIndex (shell/pace.h).
+void ShowOrbitPace();
+// The chart in the colours of the view's theme.
+void ShowOrbitTheme();
+
+// The bar's ORBIT button and the context menu's "Show ORBIT dialog": shows
+// or hides the panel by its record, as the other panels' buttons do.
+void ToggleOrbitPanel();

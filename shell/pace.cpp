@@ -1,0 +1,21 @@
+#include "shell/pace.h"
+
+#include "shell/orbit_panel.h"
+
+const std::array<PaceChoice, kPaceChoiceCount> kPaceChoices = {{
+    {0, "as fast as possible"},
+    {1, "1 s a second"},
+    {60, "1 minute a second"},
+    {3600, "1 hour a second"},
+    {86400, "1 day a second"},
+    {30 * 86400, "30 days a second"},
+    {365.25 * 86400, "365.25 days a second"},
+}};
+
+int PaceIndex = 0;
+
+void SetPace(int index) {
+    if (index < 0 || index >= kPaceChoiceCount) return;
+    PaceIndex = index;
+    ShowOrbitPace();
+}

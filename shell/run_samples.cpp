@@ -1,0 +1,184 @@
+#include "shell/run_samples.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "simulation/simulation.h"
+
+namespace {
+
+constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+constexpr double kUnknownRate = std::numeric_limits<double>::quiet_NaN();
+
+using Clock = std::chrono::steady_clock;
+
+// The bodies and masses of one moment, with the run's steps at that moment.
+struct Snapshot {
+    SimLocals s;
+    long double m1 = 0, m2 = 0;
+    std::uint64_t steps = 0;
+    Clock::time_point at;
+};
+
+bool SameBodies(const Snapshot& a, const Snapshot& b) {
+    const SimLocals &p = a.s, &q = b.s;
+    // Compared as stored: a NaN position never equals itself, so a state
+    // holding one is always measured again, which is harmless.
+    return p.X1 == q.X1 && p.Y1 == q.Y1 && p.Z1 == q.Z1 && p.VX1 == q.VX1 && p.VY1 == q.VY1 &&
+           p.VZ1 == q.VZ1 && p.X2 == q.X2 && p.Y2 == q.Y2 && p.Z2 == q.Z2 && p.VX2 == q.VX2 &&
+           p.VY2 == q.VY2 && p.VZ2 == q.VZ2 && a.m1 == b.m1 && a.m2 == b.m2;
+}
+
+// One short access: the state, the masses and the step count of the same
+// park, so they belong together.
+Snapshot Take() {
+    Snapshot p;
+    SimulationAccess access;
+    if (Sim.X.size() < 3 || Sim.M.size() < 3) return p;
+    SimLocals& s = p.s;
+    s.X1 = Sim.X[1]; s.Y1 = Sim.Y[1]; s.Z1 = Sim.Z[1];
+    s.VX1 = Sim.VX[1]; s.VY1 = Sim.VY[1]; s.VZ1 = Sim.VZ[1];
+    s.X2 = Sim.X[2]; s.Y2 = Sim.Y[2]; s.Z2 = Sim.Z[2];
+    s.VX2 = Sim.VX[2]; s.VY2 = Sim.VY[2]; s.VZ2 = Sim.VZ[2];
+    s.ElapsedTime = Sim.ElapsedTime;
+    p.m1 = Sim.M[1];
+    p.m2 = Sim.M[2];
+    p.steps = RunStepCount();
+    p.at = Clock::now();
+    return p;
+}
+
+struct RunRecord {
+    Snapshot prepared;           // taken before START
+    Snapshot start;              // the run's first state
+    Snapshot reference;          // what the drift is measured against
+    OrbitFigures referenceFigures;
+    Snapshot last;               // the last one measured
+    bool suspect = false;
+    RunFigures figures;
+    bool measured = false;       // figures hold a measurement
+
+    std::vector<RunSample> log;
+    EnergyKind logKind = EnergyKind::Total;
+    std::size_t capacity = kRunSampleCapacity;
+    std::uint64_t stride = 1;    // ticks a logged sample
+    std::uint64_t ticks = 0;     // ticks since START
+};
+RunRecord g;
+
+RunFigures Measure(const Snapshot& p, bool ofRun) {
+    RunFigures f;
+    f.OfRun = ofRun;
+    f.Steps = ofRun ? p.steps : 0;
+    f.Time = p.s.ElapsedTime;
+    f.Now = MeasureOrbit(p.s, p.m1, p.m2);
+    f.Drift = ofRun ? RelativeEnergyError(f.Now.Sums.Energy, g.referenceFigures.Sums.Energy) : kNaN;
+    if (ofRun) g.suspect = g.suspect || TimeStepSuspect(g.referenceFigures, f.Now);
+    f.Suspect = ofRun && g.suspect;
+    f.StepsPerSecond = kUnknownRate;
+    return f;
+}
+
+double Rate(const Snapshot& from, const Snapshot& to) {
+    const double seconds = std::chrono::duration<double>(to.at - from.at).count();
+    if (!(seconds > 0) || to.steps < from.steps) return kUnknownRate;
+    return static_cast<double>(to.steps - from.steps) / seconds;
+}
+
+// Halves the log, keeping the first sample and every second one after it.
+void Thin() {
+    std::size_t kept = 1;
+    for (std::size_t i = 2; i < g.log.size(); i += 2) g.log[kept++] = g.log[i];
+    g.log.resize(kept);
+    g.stride *= 2;
+}
+
+bool SameState(const RunSample& a, const RunSample& b) {
+    return a.Step == b.Step && a.Time == b.Time && a.X1 == b.X1 && a.Y1 == b.Y1 && a.Z1 == b.Z1 &&
+           a.VX1 == b.VX1 && a.VY1 == b.VY1 && a.VZ1 == b.VZ1 && a.X2 == b.X2 && a.Y2 == b.Y2 && a.Z2 == b.Z2 &&
+           a.VX2 == b.VX2 && a.VY2 == b.VY2 && a.VZ2 == b.VZ2;
+}
+
+void Log(const Snapshot& p, const RunFigures& f) {
+    const RunSample sample = MakeRunSample(static_cast<long long>(p.steps), p.s, f.Now, f.Drift);
+    // A tick that found the run where the last one did (it ended by itself,
+    // or a slow pace made no step since) adds nothing.
+    if (!g.log.empty() && SameState(g.log.back(), sample)) return;
+    if (g.log.size() >= g.capacity) Thin();
+    g.log.push_back(sample);
+}
+
+const RunFigures& Keep(const Snapshot& p, const RunFigures& f) {
+    g.last = p;
+    g.figures = f;
+    g.measured = true;
+    return g.figures;
+}
+
+}  // namespace
+
+void PrepareRunSamples() { g.prepared = Take(); }
+
+const RunFigures& BeginRunSamples() {
+    Snapshot p = g.prepared;
+    p.steps = 0;
+    p.at = Clock::now();
+    g.start = g.reference = p;
+    g.referenceFigures = MeasureOrbit(p.s, p.m1, p.m2);
+    g.suspect = false;
+    g.log.clear();
+    g.logKind = g.referenceFigures.Kind;
+    g.stride = 1;
+    g.ticks = 0;
+    const RunFigures f = Measure(p, true);
+    Log(p, f);
+    return Keep(p, f);
+}
+
+const RunFigures& SampleRun() {
+    const Snapshot p = Take();
+    RunFigures f = Measure(p, true);
+    f.StepsPerSecond = Rate(g.last.steps <= p.steps ? g.last : g.start, p);
+    if (++g.ticks % g.stride == 0) Log(p, f);
+    return Keep(p, f);
+}
+
+const RunFigures& EndRunSamples() {
+    const Snapshot p = Take();
+    RunFigures f = Measure(p, true);
+    f.StepsPerSecond = Rate(g.start, p);
+    Log(p, f);
+    return Keep(p, f);
+}
+
+void RebaseRunSamples() {
+    const Snapshot p = Take();
+    g.reference = p;
+    g.referenceFigures = MeasureOrbit(p.s, p.m1, p.m2);
+    g.suspect = false;
+}
+
+const RunFigures& MeasureStoppedState(bool* changed) {
+    const Snapshot p = Take();
+    const bool same = g.measured && SameBodies(p, g.last);
+    if (changed) *changed = !same;
+    if (same) {
+        // The clock may have been set back; nothing else moved.
+        g.figures.Time = p.s.ElapsedTime;
+        return g.figures;
+    }
+    return Keep(p, Measure(p, false));
+}
+
+const RunFigures& LastRunFigures() {
+    if (!g.measured) return MeasureStoppedState();
+    return g.figures;
+}
+
+RunSampleLog RunSamples() { return {g.logKind, g.log}; }
+
+void SetRunSampleCapacityForTesting(std::size_t capacity) {
+    g.capacity = capacity == 0 ? kRunSampleCapacity : std::max<std::size_t>(capacity, 2);
+}

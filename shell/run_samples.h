@@ -1,0 +1,72 @@
+// The run as the ORBIT panel and the export of samples see it: at each frame
+// tick one snapshot of the record is measured (energy, momentum, the Kepler
+// orbit: simulation/orbit.h, the code zorvant-batch uses) against the state
+// the run started from, and kept in a bounded log from START until STOP.
+// The integration thread never measures anything. User-interface thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "simulation/orbit.h"
+#include "simulation/trajectory_csv.h"
+
+// One measurement of the bodies.
+struct RunFigures {
+    // Measured during a run or at its STOP: the steps, the drift and the
+    // rate belong to that run. False for a state set outside a run (start-up,
+    // a loaded project, a reset), which has none of them.
+    bool OfRun = false;
+    std::uint64_t Steps = 0;  // steps the run has made
+    long double Time = 0;     // ElapsedTime, s
+    OrbitFigures Now;
+    // (E - E0) / |E0| against the run's start, or against the state just
+    // after the user last changed the bodies during the run (an impulse, a
+    // reset), since such a change is no error of the integration. NaN when
+    // not OfRun or E0 is 0.
+    long double Drift = 0;
+    // TimeStepSuspect against the same state, at this or an earlier sample
+    // since then: once thrown out, the warning stays up.
+    bool Suspect = false;
+    // Steps a second since the previous sample of the run (at STOP: over the
+    // whole run); NaN when not known.
+    double StepsPerSecond = 0;
+};
+
+// START: PrepareRunSamples measures the record as the run will start from it,
+// before the thread exists; BeginRunSamples, once the run has started, makes
+// that the reference, empties the log and logs it as the first sample. A
+// start the simulation refuses calls neither of the second.
+void PrepareRunSamples();
+const RunFigures& BeginRunSamples();
+// A frame tick during the run: one snapshot measured and logged.
+const RunFigures& SampleRun();
+// After STOP (the thread has ended): the run's last state measured and
+// logged, with its average rate.
+const RunFigures& EndRunSamples();
+// The user changed the bodies during the run: measuring starts afresh from
+// the state now.
+void RebaseRunSamples();
+// Outside a run: the record measured again. The result keeps the last run's
+// figures while the bodies are still where that run left them; else they
+// are the state's own (OfRun false). `changed` says whether it differs from
+// the last result.
+const RunFigures& MeasureStoppedState(bool* changed = nullptr);
+// The last result of any of the above.
+const RunFigures& LastRunFigures();
+
+// The run's samples from START until STOP: the start state first, then one
+// per frame tick, then the state at STOP. Bounded: when the log is full,
+// every second sample goes (the first stays) and from then on every second
+// tick is logged, so a long run is kept whole at a coarser spacing.
+struct RunSampleLog {
+    EnergyKind Kind = EnergyKind::Total;  // of the run's masses, for the CSV header
+    std::span<const RunSample> Samples;
+};
+RunSampleLog RunSamples();
+
+inline constexpr std::size_t kRunSampleCapacity = 65536;
+// For tests: a smaller bound (at least 2); 0 restores kRunSampleCapacity.
+void SetRunSampleCapacityForTesting(std::size_t capacity);
