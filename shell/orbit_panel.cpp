@@ -65,6 +65,7 @@ constexpr int kPaceY = 200;
 constexpr int kChartY = 252;
 
 HFONT gChartFont = nullptr;
+bool gWarningUp = false;
 
 HWND Control(int id) { return GetDlgItem(hOrbitDlg, id); }
 
@@ -124,8 +125,10 @@ void ShowFigures(const RunFigures& f) {
         Put(kOrbitBound, k.Bound ? "bound" : kUnbound);
     }
 
-    HWND warning = Control(kOrbitWarning);
-    if (warning && IsWindowVisible(warning) != f.Suspect) ShowWindow(warning, f.Suspect ? SW_SHOW : SW_HIDE);
+    if (gWarningUp != f.Suspect) {
+        gWarningUp = f.Suspect;
+        ShowWindow(Control(kOrbitWarning), f.Suspect ? SW_SHOW : SW_HIDE);
+    }
 }
 
 void Chart(const RunFigures& f) {
@@ -146,6 +149,8 @@ void BuildOrbitPanel() {
     HWND warning = CreateLabel(hOrbitDlg, kOrbitWarning, kOrbitWarningText, 6, kWarningY, 448, 16,
                                WS_CHILD | SS_CENTER);
     SetLabelColors(warning, RGB(255, 96, 64), RGB(0, 0, 0));
+    ShowWindow(warning, SW_HIDE);
+    gWarningUp = false;
 
     CreateGroupBox(hOrbitDlg, kNoId, "PACE (simulated time a real second)", 6, kPaceY, 386, 46, kFrameStyle);
     SetLiveLabelColours(CreateLabel(hOrbitDlg, kOrbitPace, kPaceChoices[0].Label, 14, kPaceY + 20, 200, 18,
@@ -160,6 +165,7 @@ void BuildOrbitPanel() {
     SendMessage(chart, WM_SETFONT, reinterpret_cast<WPARAM>(gChartFont), 0);
     ShowOrbitTheme();
     ShowOrbitPace();
+    ResetRunSamples();
     ShowFigures(MeasureStoppedState());
 }
 

@@ -1,9 +1,10 @@
 #include "shell/pace.h"
 
 #include "shell/orbit_panel.h"
+#include "simulation/simulation.h"
 
 const std::array<PaceChoice, kPaceChoiceCount> kPaceChoices = {{
-    {0, "as fast as possible"},
+    {kAsFastAsPossible, "as fast as possible"},
     {1, "1 s a second"},
     {60, "1 minute a second"},
     {3600, "1 hour a second"},
@@ -16,6 +17,7 @@ int PaceIndex = 0;
 
 void SetPace(int index) {
     if (index < 0 || index >= kPaceChoiceCount) return;
+    if (!SetRunPace(kPaceChoices[static_cast<std::size_t>(index)].SimulatedSecondsPerSecond)) return;
     PaceIndex = index;
     ShowOrbitPace();
 }

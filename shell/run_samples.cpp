@@ -1,7 +1,6 @@
 #include "shell/run_samples.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -12,14 +11,12 @@ namespace {
 constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 constexpr double kUnknownRate = std::numeric_limits<double>::quiet_NaN();
 
-using Clock = std::chrono::steady_clock;
-
 // The bodies and masses of one moment, with the run's steps at that moment.
 struct Snapshot {
     SimLocals s;
     long double m1 = 0, m2 = 0;
     std::uint64_t steps = 0;
-    Clock::time_point at;
+    double seconds = 0;  // wall time of the run at that moment
 };
 
 bool SameBodies(const Snapshot& a, const Snapshot& b) {
@@ -45,8 +42,9 @@ Snapshot Take() {
     s.ElapsedTime = Sim.ElapsedTime;
     p.m1 = Sim.M[1];
     p.m2 = Sim.M[2];
-    p.steps = RunStepCount();
-    p.at = Clock::now();
+    const RunProgress progress = ReadRunProgress();
+    p.steps = progress.steps;
+    p.seconds = progress.seconds;
     return p;
 }
 
@@ -82,7 +80,7 @@ RunFigures Measure(const Snapshot& p, bool ofRun) {
 }
 
 double Rate(const Snapshot& from, const Snapshot& to) {
-    const double seconds = std::chrono::duration<double>(to.at - from.at).count();
+    const double seconds = to.seconds - from.seconds;
     if (!(seconds > 0) || to.steps < from.steps) return kUnknownRate;
     return static_cast<double>(to.steps - from.steps) / seconds;
 }
@@ -124,7 +122,7 @@ void PrepareRunSamples() { g.prepared = Take(); }
 const RunFigures& BeginRunSamples() {
     Snapshot p = g.prepared;
     p.steps = 0;
-    p.at = Clock::now();
+    p.seconds = 0;
     g.start = g.reference = p;
     g.referenceFigures = MeasureOrbit(p.s, p.m1, p.m2);
     g.suspect = false;
@@ -170,6 +168,12 @@ const RunFigures& MeasureStoppedState(bool* changed) {
         return g.figures;
     }
     return Keep(p, Measure(p, false));
+}
+
+void ResetRunSamples() {
+    const std::size_t capacity = g.capacity;
+    g = RunRecord{};
+    g.capacity = capacity;
 }
 
 const RunFigures& LastRunFigures() {

@@ -54,6 +54,8 @@ void RebaseRunSamples();
 // are the state's own (OfRun false). `changed` says whether it differs from
 // the last result.
 const RunFigures& MeasureStoppedState(bool* changed = nullptr);
+// Forgets every run and measurement (start-up).
+void ResetRunSamples();
 // The last result of any of the above.
 const RunFigures& LastRunFigures();
 

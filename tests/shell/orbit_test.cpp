@@ -1,24 +1,391 @@
-// The ORBIT panel in the running program.
+// The ORBIT panel in the running program: its button, its figures against
+// zorvant-batch's for the same project and step, the sample log, the warning
+// of a time step too large, the refresh outside a run, the pace choice and
+// the chart's theme.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "controls/strip_chart.h"
+#include "panels/data_panel.h"
+#include "panels/tool_panels.h"
+#include "project/numbers.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
 #include "shell/orbit_panel.h"
+#include "shell/pace.h"
+#include "shell/run_samples.h"
+#include "shell/skin.h"
+#include "simulation/simulation.h"
+#include "tests/common/command.h"
 #include "tests/shell/support.h"
 
 namespace {
 
 using st::ProgramTest;
 
-TEST_F(ProgramTest, OrbitButtonShowsAndHidesThePanel) {
+const std::string kProjects = ZV_PROJECTS_DIR;
+
+std::string Shown(int id) { return GetWindowText(GetDlgItem(hOrbitDlg, id)); }
+bool WarningShown() { return IsWindowVisible(GetDlgItem(hOrbitDlg, kOrbitWarning)); }
+
+void PressBar(int id) { prog::Press(hMainBar, id); }
+
+// Loads an example through the DATA panel's Load and its (scripted) dialog.
+void LoadExample(st::Boxes& boxes, const std::string& name) {
+    boxes.paths.push_back(kProjects + "/" + name);
+    prog::Press(hDataDlg, kDataLoad);
+    ASSERT_EQ(ProjectFileName, kProjects + "/" + name) << "the example did not load";
+}
+
+void FramesAt20PerSecond() {
+    while (FpsIndex != 5) PressBar(kBarFps);
+}
+
+// START, at least `ticks` frame ticks of the run, STOP.
+void RunForTicks(int ticks) {
+    PressBar(kBarStart);
+    ASSERT_TRUE(SimulationRunning()) << "START did not start a run";
+    const std::size_t before = RunSamples().Samples.size();
+    ASSERT_TRUE(st::PumpUntil([&] { return RunSamples().Samples.size() >= before + ticks; }))
+        << "waited for " << ticks << " frame ticks";
+    PressBar(kBarStop);
+    ASSERT_FALSE(SimulationRunning());
+}
+
+// One row of zorvant-batch's CSV, by column name.
+struct CsvRow {
+    std::vector<std::string> names;
+    std::vector<double> values;
+    double operator[](const std::string& name) const {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return values[i];
+        ADD_FAILURE() << "no column " << name;
+        return NAN;
+    }
+};
+
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+    return cells;
+}
+
+// zorvant-batch's rows for the project run `steps` steps: the start and the end.
+std::vector<CsvRow> BatchRows(const std::string& project, std::uint64_t steps) {
+    const std::string n = std::to_string(steps);
+    const zt::CommandRun run = zt::RunCommand(std::string(ZV_BATCH_BINARY) + " '" + project + "' --steps " + n +
+                                                  " --every " + n + " --csv - --quiet 2>/dev/null",
+                                              120000);
+    EXPECT_TRUE(run.ended) << "zorvant-batch did not end within 120 s";
+    EXPECT_EQ(run.exitCode, 0);
+    std::vector<CsvRow> rows;
+    std::stringstream in(run.output);
+    std::string header;
+    std::getline(in, header);
+    const std::vector<std::string> names = Split(header);
+    for (std::string line; std::getline(in, line);) {
+        CsvRow row{names, {}};
+        for (const std::string& cell : Split(line)) {
+            double v = NAN;
+            if (cell != "nan") std::from_chars(cell.data(), cell.data() + cell.size(), v);
+            row.values.push_back(v);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The log's sample against zorvant-batch's row of the same step: every
+// column the same double.
+void ExpectSameSample(const RunSample& s, const CsvRow& row) {
+    EXPECT_EQ(s.Step, static_cast<long long>(row["step"]));
+    const struct {
+        const char* column;
+        double value;
+    } columns[] = {
+        {"time", s.Time}, {"x1", s.X1},   {"y1", s.Y1},   {"z1", s.Z1},   {"vx1", s.VX1}, {"vy1", s.VY1},
+        {"vz1", s.VZ1},   {"x2", s.X2},   {"y2", s.Y2},   {"z2", s.Z2},   {"vx2", s.VX2}, {"vy2", s.VY2},
+        {"vz2", s.VZ2},   {"energy", s.Energy}, {"energy_rel_error", s.Drift}, {"px", s.Px},
+        {"py", s.Py},     {"pz", s.Pz},   {"lz", s.Lz},
+    };
+    for (const auto& c : columns) EXPECT_EQ(c.value, row[c.column]) << c.column << " at step " << s.Step;
+}
+
+TEST_F(ProgramTest, OrbitButtonSitsInAGapOfTheBar) {
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(IsWindow(hOrbitDlg));
-    EXPECT_FALSE(IsWindowVisible(hOrbitDlg));
-    prog::Press(hMainBar, kBarOrbit);
-    EXPECT_TRUE(IsWindowVisible(hOrbitDlg));
-    EXPECT_EQ(OrbitDlgShown, SW_SHOW);
+    RECT orbit;
+    ASSERT_TRUE(GetWindowRect(GetDlgItem(hMainBar, kBarOrbit), &orbit));
+    RECT bar;
+    GetClientRect(hMainBar, &bar);
+    POINT origin{0, 0};
+    ClientToScreen(hMainBar, &origin);
+    EXPECT_GE(orbit.left, origin.x);
+    EXPECT_LE(orbit.right, origin.x + bar.right);
+    EXPECT_LE(orbit.bottom, origin.y + bar.bottom);
+    for (int i = 0; i < kBarControlCount; ++i) {
+        const int id = kBarControls[i].id;
+        if (id == kBarOrbit || id == kBackgroundId) continue;
+        RECT other;
+        ASSERT_TRUE(GetWindowRect(GetDlgItem(hMainBar, id), &other));
+        const bool apart = other.right <= orbit.left || orbit.right <= other.left ||
+                           other.bottom <= orbit.top || orbit.bottom <= other.top;
+        EXPECT_TRUE(apart) << "overlaps control " << id;
+    }
+}
+
+// The panel after a run shows the state zorvant-batch reaches in as many
+// steps, and the log holds its first and last rows to the bit.
+TEST_F(ProgramTest, OrbitFiguresAgreeWithZorvantBatchForTheSameProjectAndStep) {
+    ASSERT_TRUE(Start());
+    LoadExample(boxes, "Sun-Earth.txt");
+    FramesAt20PerSecond();
+    ASSERT_NO_FATAL_FAILURE(RunForTicks(4));
+    const std::uint64_t steps = RunStepCount();
+    ASSERT_GT(steps, 0u);
+
+    const std::vector<CsvRow> rows = BatchRows(kProjects + "/Sun-Earth.txt", steps);
+    ASSERT_EQ(rows.size(), 2u);
+    const RunSampleLog log = RunSamples();
+    ASSERT_GE(log.Samples.size(), 6u);  // the start, four ticks, the stop
+    EXPECT_EQ(log.Kind, EnergyKind::Total);
+    ExpectSameSample(log.Samples.front(), rows[0]);
+    ExpectSameSample(log.Samples.back(), rows[1]);
+
+    const CsvRow& end = rows[1];
+    auto full = [](double v) { return RenderMasked(v, "0.000000e-##"); };
+    EXPECT_EQ(Shown(kOrbitSteps), std::to_string(steps));
+    EXPECT_EQ(Shown(kOrbitEnergyCaption), "E (J)");
+    EXPECT_EQ(Shown(kOrbitEnergy), full(end["energy"]));
+    EXPECT_EQ(Shown(kOrbitDrift), RenderMasked(end["energy_rel_error"], "0.000e-##"));
+    EXPECT_EQ(Shown(kOrbitMomentum), full(std::hypot(end["px"], end["py"], end["pz"])));
+    EXPECT_EQ(Shown(kOrbitSeparation),
+              full(std::hypot(end["x2"] - end["x1"], end["y2"] - end["y1"], end["z2"] - end["z1"])));
+    EXPECT_EQ(Shown(kOrbitSpeed),
+              full(std::hypot(end["vx2"] - end["vx1"], end["vy2"] - end["vy1"], end["vz2"] - end["vz1"])));
+    // The example's circular orbit, as its README gives it: a year of
+    // 365.2 days, 30 degrees to the x-y plane.
+    const double period = ReadNumber(Shown(kOrbitPeriod));
+    EXPECT_NEAR(period / 86400, 365.2, 0.05) << Shown(kOrbitPeriod);
+    EXPECT_EQ(Shown(kOrbitEccentricity), "0.000");
+    EXPECT_EQ(Shown(kOrbitInclination), "30.000 deg");
+    EXPECT_EQ(Shown(kOrbitBound), "bound");
+    EXPECT_EQ(Shown(kOrbitExcessSpeed), "-");
+    EXPECT_GT(ReadNumber(Shown(kOrbitStepRate)), 1000) << Shown(kOrbitStepRate);
+    EXPECT_FALSE(WarningShown());
+}
+
+// A test particle's energy is its specific orbital energy; a fly-by is
+// unbound and has an excess speed instead of a period.
+TEST_F(ProgramTest, OrbitPanelNamesTheEnergyAndTheOrbitOfEachKind) {
+    ASSERT_TRUE(Start());
+    const struct {
+        const char* project;
+        const char* energyCaption;
+        bool bound;
+        double excessSpeed;  // m/s, of an unbound orbit
+    } cases[] = {
+        {"Satellite.txt", "E/m (J/kg)", true, 0},
+        {"Flyby.txt", "E (J)", false, 30000},
+        {"Comet.txt", "E (J)", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project);
+        LoadExample(boxes, c.project);
+        // Loaded and not yet run: the state's own figures, no run's.
+        EXPECT_EQ(Shown(kOrbitEnergyCaption), c.energyCaption);
+        EXPECT_EQ(Shown(kOrbitSteps), "-");
+        EXPECT_EQ(Shown(kOrbitDrift), "-");
+        EXPECT_NE(Shown(kOrbitEnergy), "-");
+        EXPECT_EQ(Shown(kOrbitBound), c.bound ? "bound" : "unbound");
+        if (c.bound) {
+            EXPECT_GT(ReadNumber(Shown(kOrbitPeriod)), 0);
+            EXPECT_GT(ReadNumber(Shown(kOrbitApoapsis)), 0);
+            EXPECT_EQ(Shown(kOrbitExcessSpeed), "-");
+        } else {
+            EXPECT_EQ(Shown(kOrbitPeriod), "unbound");
+            EXPECT_EQ(Shown(kOrbitApoapsis), "unbound");
+            EXPECT_NEAR(ReadNumber(Shown(kOrbitExcessSpeed)), c.excessSpeed, c.excessSpeed * 0.01);
+            EXPECT_GT(ReadNumber(Shown(kOrbitEccentricity)), 1);
+        }
+    }
+}
+
+TEST_F(ProgramTest, OrbitPanelShowsDashesForTwoBodiesWithoutMass) {
+    ASSERT_TRUE(Start());
+    // Start-up's bodies: all zero. No energy, no orbit.
+    for (int id : {kOrbitEnergy, kOrbitDrift, kOrbitSemiMajorAxis, kOrbitEccentricity, kOrbitInclination,
+                   kOrbitPeriod, kOrbitBound, kOrbitSteps})
+        EXPECT_EQ(Shown(id), "-") << id;
+}
+
+// The issue's own case: dt = 1e7 s flings the Earth out. The warning comes
+// up and the run goes on; a sound dt at the next START takes it down.
+TEST_F(ProgramTest, TimeStepTooLargeShowsTheWarningWithoutStoppingTheRun) {
+    ASSERT_TRUE(Start());
+    PressBar(kBarOrbit);
+    LoadExample(boxes, "Sun-Earth.txt");
+    FramesAt20PerSecond();
+    prog::Type(hDataDlg, kDataDt, "1e7");
+    PressBar(kBarStart);
+    ASSERT_TRUE(SimulationRunning());
+    EXPECT_TRUE(st::PumpUntil(WarningShown)) << "no warning";
+    EXPECT_EQ(Shown(kOrbitWarning), kOrbitWarningText);
+    EXPECT_TRUE(SimulationRunning());
+    PressBar(kBarStop);
+    EXPECT_TRUE(WarningShown()) << "the warning went with STOP";
+
+    LoadExample(boxes, "Sun-Earth.txt");
+    ASSERT_NO_FATAL_FAILURE(RunForTicks(3));
+    EXPECT_FALSE(WarningShown());
+}
+
+// An impulse changes the energy by the user's hand: the drift is measured
+// from the state after it, and no warning blames dt.
+TEST_F(ProgramTest, ImpulseDuringARunIsNoDriftOfTheIntegration) {
+    ASSERT_TRUE(Start());
+    PressBar(kBarOrbit);
+    LoadExample(boxes, "Sun-Earth.txt");
+    FramesAt20PerSecond();
+    PressBar(kBarStart);
+    ASSERT_TRUE(SimulationRunning());
+    ASSERT_TRUE(st::PumpUntil([] { return RunSamples().Samples.size() >= 3; }));
+    // 5 km/s more for the Earth: its orbital energy changes by a third.
+    prog::Type(hImpulseDlg, kImpulseVX, "5000");
+    prog::Type(hImpulseDlg, kImpulseVY, "0");
+    prog::Type(hImpulseDlg, kImpulseVZ, "0");
+    prog::Type(hImpulseDlg, kImpulseMassField, "5.972e24");
+    prog::Press(hImpulseDlg, kImpulseToBody2);
+    const std::size_t after = RunSamples().Samples.size();
+    ASSERT_TRUE(st::PumpUntil([&] { return RunSamples().Samples.size() >= after + 3; }));
+    PressBar(kBarStop);
+    EXPECT_FALSE(WarningShown());
+    EXPECT_LT(std::fabs(ReadNumber(Shown(kOrbitDrift))), 1e-9) << Shown(kOrbitDrift);
+    // The energy did change.
+    const RunSampleLog log = RunSamples();
+    EXPECT_GT(std::fabs(log.Samples.back().Energy / log.Samples.front().Energy - 1), 0.1);
+}
+
+// START begins a new log and chart from the run's first state; the old run's
+// samples are gone. STOP adds the last state.
+TEST_F(ProgramTest, StartBeginsTheLogAndTheChartAfresh) {
+    ASSERT_TRUE(Start());
+    LoadExample(boxes, "Earth-Moon.txt");
+    FramesAt20PerSecond();
+    ASSERT_NO_FATAL_FAILURE(RunForTicks(5));
+    HWND chart = GetDlgItem(hOrbitDlg, kOrbitChart);
+    const std::size_t firstRun = RunSamples().Samples.size();
+    EXPECT_EQ(StripChartSamples(chart).size(), firstRun);
+    const RunSample lastOfFirst = RunSamples().Samples.back();
+
+    ASSERT_NO_FATAL_FAILURE(RunForTicks(2));
+    const RunSampleLog log = RunSamples();
+    // The second run started where the first ended.
+    EXPECT_EQ(log.Samples.front().Step, 0);
+    EXPECT_EQ(log.Samples.front().X2, lastOfFirst.X2);
+    EXPECT_EQ(log.Samples.front().Drift, 0);
+    EXPECT_EQ(log.Samples.back().Step, static_cast<long long>(RunStepCount()));
+    for (std::size_t i = 1; i < log.Samples.size(); ++i) EXPECT_GT(log.Samples[i].Step, log.Samples[i - 1].Step);
+    const std::vector<ChartSample> points = StripChartSamples(chart);
+    ASSERT_EQ(points.size(), log.Samples.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points[i].time, log.Samples[i].Time);
+        EXPECT_EQ(points[i].value[0], log.Samples[i].Drift);
+        EXPECT_EQ(points[i].value[1], log.Samples[i].R);
+    }
+}
+
+// Outside a run a command that changes the bodies shows their figures at
+// once; one that does not keeps the run's.
+TEST_F(ProgramTest, OrbitPanelFollowsTheBodiesOutsideARun) {
+    ASSERT_TRUE(Start());
+    LoadExample(boxes, "Sun-Earth.txt");
+    FramesAt20PerSecond();
+    ASSERT_NO_FATAL_FAILURE(RunForTicks(2));
+    const std::string steps = Shown(kOrbitSteps);
+    ASSERT_NE(steps, "-");
+    // A unit of the TIME panel moves nothing.
+    prog::Press(hTimeDlg, kTimeHours);
+    EXPECT_EQ(Shown(kOrbitSteps), steps);
+    // Reset puts the loaded bodies back: their figures, no run's.
+    const std::string energy = Shown(kOrbitEnergy);
+    prog::Press(hDataDlg, kDataReset);
+    EXPECT_EQ(Shown(kOrbitSteps), "-");
+    EXPECT_EQ(Shown(kOrbitSeparation), RenderMasked(149597500000.0L + 449168.4L, "0.000000e-##"));
+    // Another project.
+    LoadExample(boxes, "Binary-Star.txt");
+    EXPECT_EQ(Shown(kOrbitSeparation), RenderMasked(1e10L, "0.000000e-##"));
+    EXPECT_NE(Shown(kOrbitEnergy), energy);
+}
+
+TEST_F(ProgramTest, PaceButtonsStepThroughTheChoices) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(PaceIndex, 0);
+    EXPECT_EQ(RunPace(), kAsFastAsPossible);
+    EXPECT_EQ(Shown(kOrbitPace), "as fast as possible");
+    // As fast as possible is the fastest; from it SLOWER goes to the slowest
+    // of the others, and the slowest is as slow as it gets.
+    const struct {
+        int button;
+        int index;
+    } presses[] = {
+        {kOrbitFaster, 0}, {kOrbitSlower, 6}, {kOrbitSlower, 5}, {kOrbitSlower, 4}, {kOrbitSlower, 3},
+        {kOrbitSlower, 2}, {kOrbitSlower, 1}, {kOrbitSlower, 1}, {kOrbitFaster, 2}, {kOrbitFaster, 3},
+        {kOrbitFaster, 4}, {kOrbitFaster, 5}, {kOrbitFaster, 6}, {kOrbitFaster, 0},
+    };
+    const double seconds[] = {0, 1, 60, 3600, 86400, 30 * 86400, 365.25 * 86400};
+    for (const auto& p : presses) {
+        prog::Press(hOrbitDlg, p.button);
+        SCOPED_TRACE(p.index);
+        EXPECT_EQ(PaceIndex, p.index);
+        EXPECT_EQ(RunPace(), seconds[p.index]);
+        EXPECT_EQ(Shown(kOrbitPace), kPaceChoices[static_cast<std::size_t>(p.index)].Label);
+    }
+    // The context menu's way in.
+    SetPace(3);
+    EXPECT_EQ(RunPace(), 3600);
+    EXPECT_EQ(Shown(kOrbitPace), "1 hour a second");
+    SetPace(kPaceChoiceCount);
+    EXPECT_EQ(PaceIndex, 3) << "an index outside the table changes nothing";
+}
+
+// A second a second: the run's clock keeps to the wall clock, far from the
+// millions of steps a second of a free run.
+TEST_F(ProgramTest, PaceChosenOnThePanelHoldsTheRun) {
+    ASSERT_TRUE(Start());
+    LoadExample(boxes, "Sun-Earth.txt");
+    FramesAt20PerSecond();
+    SetPace(1);
+    PressBar(kBarStart);
+    ASSERT_TRUE(SimulationRunning());
+    st::Pump(600);
+    PressBar(kBarStop);
+    const RunProgress run = ReadRunProgress();
+    const double simulated = static_cast<double>(run.steps) * 0.1912;
+    // Its first step comes at START, the others as the wall clock goes.
+    EXPECT_NEAR(simulated, run.seconds, 0.5) << run.steps << " steps in " << run.seconds << " s";
+    EXPECT_LT(ReadNumber(Shown(kOrbitStepRate)), 20) << Shown(kOrbitStepRate);
+}
+
+TEST_F(ProgramTest, ThemeChangesTheChartsColours) {
+    ASSERT_TRUE(Start());
+    PressBar(kBarOrbit);
+    HWND chart = GetDlgItem(hOrbitDlg, kOrbitChart);
+    st::Pump(100);
+    const COLORREF dark = ChartColoursForTheme(0).back, light = ChartColoursForTheme(-1).back;
+    ASSERT_NE(dark, light);
+    EXPECT_EQ(ReadWindowPixel(chart, 1, 1), dark);
+    PressBar(kBarTheme);
+    st::Pump(100);
+    EXPECT_EQ(ReadWindowPixel(chart, 1, 1), light);
+    PressBar(kBarTheme);
+    st::Pump(100);
+    EXPECT_EQ(ReadWindowPixel(chart, 1, 1), dark);
 }
 
 }  // namespace
