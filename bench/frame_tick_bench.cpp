@@ -10,7 +10,8 @@
 //
 // Two figures: the tick itself (median), and the tick together with the
 // repaints it causes (the panels' fields and labels), measured until the
-// queue is empty again.
+// queue is empty again. Then the same two with the ORBIT panel shown too
+// (its figures, labels and chart).
 //
 //   bench_frame_tick [--seconds=S] [--project=PATH]
 #include <algorithm>
@@ -22,10 +23,12 @@
 #include <vector>
 
 #include "bench/figures.h"
+#include "controls/strip_chart.h"
 #include "panels/data_panel.h"
 #include "platform/platform.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
+#include "shell/orbit_panel.h"
 #include "shell/render_window.h"
 #include "shell/skin.h"
 #include "shell/startup.h"
@@ -80,6 +83,35 @@ double Median(std::vector<double> v) {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+struct Ticks {
+    std::vector<double> tick, busy;  // ms: the tick; the tick and its repaints
+};
+
+// Ticks every 50 ms for `seconds`, dispatching what comes between them.
+Ticks Measure(double seconds) {
+    Ticks t;
+    auto next = Clock::now();
+    const auto end = next + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        next += std::chrono::milliseconds(50);
+        while (Clock::now() < next) PumpMessages(1);
+        const auto t0 = Clock::now();
+        FrameTick();
+        const auto t1 = Clock::now();
+        Drain();
+        const auto t2 = Clock::now();
+        t.tick.push_back(Ms(t1 - t0));
+        t.busy.push_back(Ms(t2 - t0));
+    }
+    return t;
+}
+
+void Report(const char* what, const Ticks& t) {
+    std::printf("%s: %zu ticks; tick median %.2f ms, slowest %.2f ms; with its repaints median %.2f ms\n", what,
+                t.tick.size(), Median(t.tick), t.tick.empty() ? 0.0 : *std::max_element(t.tick.begin(), t.tick.end()),
+                Median(t.busy));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,32 +151,31 @@ int main(int argc, char** argv) {
     std::printf("project %s, view %d x %d, DATA and TIME shown, run going\n", responder.project.c_str(),
                 host.right - host.left, host.bottom - host.top);
 
-    std::vector<double> tick, busy;
-    auto next = Clock::now();
-    const auto end = next + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        next += std::chrono::milliseconds(50);
-        while (Clock::now() < next) PumpMessages(1);
-        const auto t0 = Clock::now();
+    const Ticks plain = Measure(seconds);
+    Press(hMainBar, kBarOrbit);
+    PumpFor(300);  // shown and settled
+    // Its chart as full as it gets (the last 1200 ticks, a minute of a run),
+    // where drawing it costs most.
+    HWND chart = GetDlgItem(hOrbitDlg, kOrbitChart);
+    while (StripChartSamples(chart).size() < StripChartCapacity(chart) && SimulationRunning()) {
         FrameTick();
-        const auto t1 = Clock::now();
         Drain();
-        const auto t2 = Clock::now();
-        tick.push_back(Ms(t1 - t0));
-        busy.push_back(Ms(t2 - t0));
     }
+    const Ticks orbit = Measure(seconds);
     const bool stillRunning = SimulationRunning();
     Press(hMainBar, kBarStop);
     EndProgram();
     Drain();
 
-    std::printf("%zu ticks; tick median %.2f ms, slowest %.2f ms; with its repaints median %.2f ms\n", tick.size(),
-                Median(tick), tick.empty() ? 0.0 : *std::max_element(tick.begin(), tick.end()), Median(busy));
-    if (!stillRunning || tick.empty() || responder.boxes != 0) {
+    Report("DATA and TIME", plain);
+    Report("DATA, TIME and ORBIT (its chart full)", orbit);
+    if (!stillRunning || plain.tick.empty() || orbit.tick.empty() || responder.boxes != 0) {
         std::fprintf(stderr, "frame tick bench: the run ended early or a box came up\n");
         return 1;
     }
-    zvbench::PrintFigure("frame_tick_budget", Median(tick) / kBudgetMs, "budget", "<0.10");
-    zvbench::PrintFigure("frame_tick_with_repaints_budget", Median(busy) / kBudgetMs, "budget");
+    zvbench::PrintFigure("frame_tick_budget", Median(plain.tick) / kBudgetMs, "budget", "<0.10");
+    zvbench::PrintFigure("frame_tick_with_repaints_budget", Median(plain.busy) / kBudgetMs, "budget");
+    zvbench::PrintFigure("frame_tick_orbit_budget", Median(orbit.tick) / kBudgetMs, "budget", "<0.10");
+    zvbench::PrintFigure("frame_tick_orbit_with_repaints_budget", Median(orbit.busy) / kBudgetMs, "budget");
     return 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window manager's close and minimise on the tool panels lose nothing:
-# each of DATA, IMPULSE, TIME and VIEW closed through the window manager
+# each of DATA, IMPULSE, TIME, VIEW and ORBIT closed through the window manager
 # goes away, and one press of its bar button brings it back at its place;
 # a panel minimised through the window manager comes back too (with the
 # host where the window manager minimises the owner with it, otherwise with
@@ -13,14 +13,16 @@
 # shellcheck source=tests/e2e/wm.sh
 . "$(dirname "$0")/wm.sh"
 
-# Bar buttons by panel: client x of the button (all at y 10, 32 x 32).
-declare -A button=([DATA]=90 [IMPULSE]=124 [TIME]=158 [VIEW]=192)
-press() { zv_click "$ZV_BAR" "${button[$1]}" 10 32 32; }
+# Bar buttons by panel: the button's client rectangle.
+declare -A button=([DATA]="90 10 32 32" [IMPULSE]="124 10 32 32" [TIME]="158 10 32 32"
+                   [VIEW]="192 10 32 32" [ORBIT]="226 15 22 22")
+# shellcheck disable=SC2086  # the rectangle's four numbers
+press() { zv_click "$ZV_BAR" ${button[$1]}; }
 
 zv_start_program
 zv_load "Sun-Earth.txt" "$bindir/Projects/Sun-Earth.txt"
 
-for name in DATA IMPULSE TIME VIEW; do
+for name in DATA IMPULSE TIME VIEW ORBIT; do
   if [ "$name" = DATA ]; then
     w=$ZV_DATA
   else

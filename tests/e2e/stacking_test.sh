@@ -3,7 +3,7 @@
 # X server's stacking order (_NET_CLIENT_LIST_STACKING) has them: at
 # start-up, after FULL SCREEN and a click in the view, after FULL SCREEN
 # back, after a drag of the host and a resize by its sizing border, with
-# IMPULSE, TIME and VIEW shown, and after the window manager minimised the
+# IMPULSE, TIME, VIEW and ORBIT shown, and after the window manager minimised the
 # bar (taking the program with it) and the host was restored.
 #   stacking_test.sh PROGRAM_FOLDER [SCREENSHOT]
 # SCREENSHOT: where to keep the screen after FULL SCREEN and a click in the view.
@@ -77,7 +77,8 @@ panels=("$ZV_DATA")
 for x in 124 158 192; do
   zv_click "$ZV_BAR" "$x" 10 32 32
 done
-for title in "IMPULSE dialog" "TIME dialog" "VIEW dialog"; do
+zv_click "$ZV_BAR" 226 15 22 22
+for title in "IMPULSE dialog" "TIME dialog" "VIEW dialog" "ORBIT dialog"; do
   panels+=("$(zv_wait_window "$title" 10)") || exit 1
 done
 click_view 20 20
