@@ -36,7 +36,8 @@ struct Row {
 // Two columns of rows, each a caption and a yellow-on-black value.
 constexpr Row kRunRows[] = {
     {kOrbitEnergy, "E (J)", "Total energy; with a body of mass 0, the specific orbital energy (J/kg)"},
-    {kOrbitDrift, "dE/E0", "Relative energy drift (E - E0) / |E0| since START"},
+    {kOrbitDrift, "dE/E0",
+     "Relative energy drift (E - E0) / |E0| since START, or since an impulse or Reset during the run"},
     {kOrbitMomentum, "|P| (kg m/s)", "Total linear momentum"},
     {kOrbitAngularMomentum, "|L| (kg m2/s)", "Total angular momentum about the origin"},
     {kOrbitSeparation, "r (m)", "Distance between the bodies"},

@@ -103,7 +103,7 @@ std::vector<CsvRow> BatchRows(const std::string& project, std::uint64_t steps) {
 
 // The log's sample against zorvant-batch's row of the same step: every
 // column the same double.
-void ExpectSameSample(const RunSample& s, const CsvRow& row) {
+void ExpectSameSample(const RunSample& s, const CsvRow& row, const char* energyColumn) {
     EXPECT_EQ(s.Step, static_cast<long long>(row["step"]));
     const struct {
         const char* column;
@@ -111,7 +111,7 @@ void ExpectSameSample(const RunSample& s, const CsvRow& row) {
     } columns[] = {
         {"time", s.Time}, {"x1", s.X1},   {"y1", s.Y1},   {"z1", s.Z1},   {"vx1", s.VX1}, {"vy1", s.VY1},
         {"vz1", s.VZ1},   {"x2", s.X2},   {"y2", s.Y2},   {"z2", s.Z2},   {"vx2", s.VX2}, {"vy2", s.VY2},
-        {"vz2", s.VZ2},   {"energy", s.Energy}, {"energy_rel_error", s.Drift}, {"px", s.Px},
+        {"vz2", s.VZ2},   {energyColumn, s.Energy}, {"energy_rel_error", s.Drift}, {"px", s.Px},
         {"py", s.Py},     {"pz", s.Pz},   {"lz", s.Lz},
     };
     for (const auto& c : columns) EXPECT_EQ(c.value, row[c.column]) << c.column << " at step " << s.Step;
@@ -140,79 +140,116 @@ TEST_F(ProgramTest, OrbitButtonSitsInAGapOfTheBar) {
 }
 
 // The panel after a run shows the state zorvant-batch reaches in as many
-// steps, and the log holds its first and last rows to the bit.
+// steps, and the log holds its first and last rows to the bit: a pair of
+// masses, a test particle (its specific energy) and an unbound fly-by.
 TEST_F(ProgramTest, OrbitFiguresAgreeWithZorvantBatchForTheSameProjectAndStep) {
     ASSERT_TRUE(Start());
-    LoadExample(boxes, "Sun-Earth.txt");
     FramesAt20PerSecond();
-    ASSERT_NO_FATAL_FAILURE(RunForTicks(4));
-    const std::uint64_t steps = RunStepCount();
-    ASSERT_GT(steps, 0u);
-
-    const std::vector<CsvRow> rows = BatchRows(kProjects + "/Sun-Earth.txt", steps);
-    ASSERT_EQ(rows.size(), 2u);
-    const RunSampleLog log = RunSamples();
-    ASSERT_GE(log.Samples.size(), 6u);  // the start, four ticks, the stop
-    EXPECT_EQ(log.Kind, EnergyKind::Total);
-    ExpectSameSample(log.Samples.front(), rows[0]);
-    ExpectSameSample(log.Samples.back(), rows[1]);
-
-    const CsvRow& end = rows[1];
-    auto full = [](double v) { return RenderMasked(v, "0.000000e-##"); };
-    EXPECT_EQ(Shown(kOrbitSteps), std::to_string(steps));
-    EXPECT_EQ(Shown(kOrbitEnergyCaption), "E (J)");
-    EXPECT_EQ(Shown(kOrbitEnergy), full(end["energy"]));
-    EXPECT_EQ(Shown(kOrbitDrift), RenderMasked(end["energy_rel_error"], "0.000e-##"));
-    EXPECT_EQ(Shown(kOrbitMomentum), full(std::hypot(end["px"], end["py"], end["pz"])));
-    EXPECT_EQ(Shown(kOrbitSeparation),
-              full(std::hypot(end["x2"] - end["x1"], end["y2"] - end["y1"], end["z2"] - end["z1"])));
-    EXPECT_EQ(Shown(kOrbitSpeed),
-              full(std::hypot(end["vx2"] - end["vx1"], end["vy2"] - end["vy1"], end["vz2"] - end["vz1"])));
-    // The example's circular orbit, as its README gives it: a year of
-    // 365.2 days, 30 degrees to the x-y plane.
-    const double period = ReadNumber(Shown(kOrbitPeriod));
-    EXPECT_NEAR(period / 86400, 365.2, 0.05) << Shown(kOrbitPeriod);
-    EXPECT_EQ(Shown(kOrbitEccentricity), "0.000");
-    EXPECT_EQ(Shown(kOrbitInclination), "30.000 deg");
-    EXPECT_EQ(Shown(kOrbitBound), "bound");
-    EXPECT_EQ(Shown(kOrbitExcessSpeed), "-");
-    EXPECT_GT(ReadNumber(Shown(kOrbitStepRate)), 1000) << Shown(kOrbitStepRate);
-    EXPECT_FALSE(WarningShown());
-}
-
-// A test particle's energy is its specific orbital energy; a fly-by is
-// unbound and has an excess speed instead of a period.
-TEST_F(ProgramTest, OrbitPanelNamesTheEnergyAndTheOrbitOfEachKind) {
-    ASSERT_TRUE(Start());
     const struct {
         const char* project;
+        EnergyKind kind;
+        const char* energyColumn;
         const char* energyCaption;
-        bool bound;
-        double excessSpeed;  // m/s, of an unbound orbit
     } cases[] = {
-        {"Satellite.txt", "E/m (J/kg)", true, 0},
-        {"Flyby.txt", "E (J)", false, 30000},
-        {"Comet.txt", "E (J)", true, 0},
+        {"Sun-Earth.txt", EnergyKind::Total, "energy", "E (J)"},
+        {"Satellite.txt", EnergyKind::TestParticle, "specific_energy", "E/m (J/kg)"},
+        {"Flyby.txt", EnergyKind::Total, "energy", "E (J)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.project);
         LoadExample(boxes, c.project);
-        // Loaded and not yet run: the state's own figures, no run's.
+        // A load keeps the clock; zorvant-batch starts from 0.
+        prog::Press(hTimeDlg, kTimeReset);
+        ASSERT_NO_FATAL_FAILURE(RunForTicks(4));
+        const std::uint64_t steps = RunStepCount();
+        ASSERT_GT(steps, 0u);
+
+        const std::vector<CsvRow> rows = BatchRows(kProjects + "/" + c.project, steps);
+        ASSERT_EQ(rows.size(), 2u);
+        const RunSampleLog log = RunSamples();
+        ASSERT_GE(log.Samples.size(), 6u);  // the start, four ticks, the stop
+        EXPECT_EQ(log.Kind, c.kind);
+        ExpectSameSample(log.Samples.front(), rows[0], c.energyColumn);
+        ExpectSameSample(log.Samples.back(), rows[1], c.energyColumn);
+
+        const CsvRow& end = rows[1];
+        auto full = [](double v) { return RenderMasked(v, "0.000000e-##"); };
+        EXPECT_EQ(Shown(kOrbitSteps), std::to_string(steps));
         EXPECT_EQ(Shown(kOrbitEnergyCaption), c.energyCaption);
-        EXPECT_EQ(Shown(kOrbitSteps), "-");
-        EXPECT_EQ(Shown(kOrbitDrift), "-");
-        EXPECT_NE(Shown(kOrbitEnergy), "-");
-        EXPECT_EQ(Shown(kOrbitBound), c.bound ? "bound" : "unbound");
-        if (c.bound) {
-            EXPECT_GT(ReadNumber(Shown(kOrbitPeriod)), 0);
-            EXPECT_GT(ReadNumber(Shown(kOrbitApoapsis)), 0);
+        EXPECT_EQ(Shown(kOrbitEnergy), full(end[c.energyColumn]));
+        EXPECT_EQ(Shown(kOrbitDrift), RenderMasked(end["energy_rel_error"], "0.000e-##"));
+        EXPECT_EQ(Shown(kOrbitMomentum), full(std::hypot(end["px"], end["py"], end["pz"])));
+        EXPECT_EQ(Shown(kOrbitSeparation),
+                  full(std::hypot(end["x2"] - end["x1"], end["y2"] - end["y1"], end["z2"] - end["z1"])));
+        EXPECT_EQ(Shown(kOrbitSpeed),
+                  full(std::hypot(end["vx2"] - end["vx1"], end["vy2"] - end["vy1"], end["vz2"] - end["vz1"])));
+        EXPECT_GT(ReadNumber(Shown(kOrbitStepRate)), 1000) << Shown(kOrbitStepRate);
+        EXPECT_FALSE(WarningShown());
+    }
+}
+
+// The examples' orbits as their README gives them, on the panel after a
+// short run: Kepler's third law for the period, a circle's eccentricity of
+// 0, each orbit 30 degrees to the x-y plane.
+TEST_F(ProgramTest, OrbitPanelShowsTheExamplesOrbits) {
+    ASSERT_TRUE(Start());
+    FramesAt20PerSecond();
+    const double au = 1.495978707e11, day = 86400;
+    const struct {
+        const char* project;
+        double periodDays;  // 0: unbound
+        const char* eccentricity;
+        double periapsis, apoapsis;  // m; 0: not looked at
+        double excessSpeed;          // m/s, unbound
+    } cases[] = {
+        {"Sun-Earth.txt", 365.2, "0.000", 0, 0, 0},
+        {"Comet.txt", 14.7 * 365.25, "0.900", 0.6 * au, 11.4 * au, 0},
+        {"Flyby.txt", 0, nullptr, 0.25 * au, 0, 30000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project);
+        LoadExample(boxes, c.project);
+        ASSERT_NO_FATAL_FAILURE(RunForTicks(2));
+        EXPECT_EQ(Shown(kOrbitInclination), "30.000 deg");
+        if (c.eccentricity) EXPECT_EQ(Shown(kOrbitEccentricity), c.eccentricity);
+        if (c.periapsis > 0) EXPECT_NEAR(ReadNumber(Shown(kOrbitPeriapsis)) / c.periapsis, 1, 0.01);
+        if (c.periodDays > 0) {
+            EXPECT_EQ(Shown(kOrbitBound), "bound");
+            EXPECT_NEAR(ReadNumber(Shown(kOrbitPeriod)) / day / c.periodDays, 1, 0.002) << Shown(kOrbitPeriod);
             EXPECT_EQ(Shown(kOrbitExcessSpeed), "-");
+            if (c.apoapsis > 0) EXPECT_NEAR(ReadNumber(Shown(kOrbitApoapsis)) / c.apoapsis, 1, 0.01);
         } else {
+            EXPECT_EQ(Shown(kOrbitBound), "unbound");
             EXPECT_EQ(Shown(kOrbitPeriod), "unbound");
             EXPECT_EQ(Shown(kOrbitApoapsis), "unbound");
-            EXPECT_NEAR(ReadNumber(Shown(kOrbitExcessSpeed)), c.excessSpeed, c.excessSpeed * 0.01);
+            EXPECT_NEAR(ReadNumber(Shown(kOrbitExcessSpeed)) / c.excessSpeed, 1, 0.001);
             EXPECT_GT(ReadNumber(Shown(kOrbitEccentricity)), 1);
         }
+    }
+}
+
+// A project loaded and not yet run shows its own figures, none of a run's:
+// a test particle's energy is its specific orbital energy.
+TEST_F(ProgramTest, OrbitPanelShowsALoadedProjectBeforeItRuns) {
+    ASSERT_TRUE(Start());
+    const struct {
+        const char* project;
+        const char* energyCaption;
+        const char* bound;
+    } cases[] = {
+        {"Satellite.txt", "E/m (J/kg)", "bound"},
+        {"Flyby.txt", "E (J)", "unbound"},
+        {"Comet.txt", "E (J)", "bound"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project);
+        LoadExample(boxes, c.project);
+        EXPECT_EQ(Shown(kOrbitEnergyCaption), c.energyCaption);
+        EXPECT_NE(Shown(kOrbitEnergy), "-");
+        EXPECT_EQ(Shown(kOrbitBound), c.bound);
+        EXPECT_EQ(Shown(kOrbitSteps), "-");
+        EXPECT_EQ(Shown(kOrbitDrift), "-");
+        EXPECT_EQ(Shown(kOrbitStepRate), "-");
     }
 }
 
