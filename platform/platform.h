@@ -182,6 +182,12 @@ HINSTANCE InitPlatform(int& argc, char** argv);
 // it cannot be read.
 std::string GetModuleFolder();
 
+// The user's own folders, each with a trailing "/": the home folder, and the
+// desktop's folders for pictures and documents (xdg-user-dirs, else
+// ~/Pictures and ~/Documents). "" for a folder that does not exist.
+enum class UserFolder { Home, Pictures, Documents };
+std::string GetUserFolder(UserFolder which);
+
 // The primary screen's work area (screen less panels/task bars).
 RECT GetWorkArea();
 // The screen's vertical resolution in dots per inch (logical).
@@ -405,12 +411,53 @@ struct FileDialogRequest {
 int GetOpenFileName(FileDialogRequest& request);
 int GetSaveFileName(FileDialogRequest& request);
 
+// ------------------------------------------------------------- popup menus
+
+// A menu shown at the pointer (the view's context menu): items that give a
+// command id, submenus, checks, greyed items and separators. Texts are shown
+// as given ("&" is no mnemonic).
+struct PlatformMenu;
+using HMENU = PlatformMenu*;
+
+constexpr UINT MF_STRING = 0x0;     // an item: a text and a command id (1..0xFFFF)
+constexpr UINT MF_GRAYED = 0x1;     // shown but not chosen
+constexpr UINT MF_CHECKED = 0x8;    // with a check mark
+constexpr UINT MF_POPUP = 0x10;     // a submenu: idOrSubmenu is its HMENU
+constexpr UINT MF_SEPARATOR = 0x800;
+
+HMENU CreatePopupMenu();
+// Adds an entry at the end. A submenu given with MF_POPUP belongs to this
+// menu from then on (DestroyMenu ends it too). False for a menu or submenu
+// that does not exist, or an item without a command id.
+bool AppendMenu(HMENU menu, UINT flags, std::uintptr_t idOrSubmenu, const std::string& text);
+bool DestroyMenu(HMENU menu);
+
+// An entry of a menu, as appended.
+struct MenuEntry {
+    UINT flags = 0;
+    UINT id = 0;  // 0 for separators and submenus
+    std::string text;
+    std::vector<MenuEntry> submenu;  // MF_POPUP
+};
+std::vector<MenuEntry> GetMenuEntries(HMENU menu);
+
+// Shows the menu with its top-left corner at screen point (x, y) (moved to
+// stay on the screen) and waits until the user chooses or dismisses it
+// (Escape, a click elsewhere). Returns the chosen item's command id, or 0.
+// Like a box, it runs its own loop: timers and posted messages are still
+// delivered meanwhile.
+int TrackPopupMenu(HMENU menu, int x, int y, HWND owner);
+
+// ------------------------------------------------------------- scripted modals
+
 // Tests answer every modal window from a script instead of showing it.
 struct ModalRecord {
-    enum Kind { Box, OpenDialog, SaveDialog } kind = Box;
+    enum Kind { Box, OpenDialog, SaveDialog, Menu } kind = Box;
     std::string text, caption;  // box text and caption; dialog title in caption
     UINT flags = 0;             // box flags or dialog flags
     FileDialogRequest request;  // dialogs: the request as given
+    std::vector<MenuEntry> menu;  // menus: the entries
+    POINT at;                     // menus: where it was asked to show
 };
 class ModalResponder {
 public:
@@ -421,6 +468,9 @@ public:
     // request's file name as given: no default extension is added), false to
     // cancel.
     virtual bool AnswerDialog(const ModalRecord& record, std::string& path) = 0;
+    // Answer a menu: the command id of the item chosen, 0 to dismiss it. An
+    // id that is not an item of the menu, or a greyed one, counts as 0.
+    virtual int AnswerMenu(const ModalRecord&) { return 0; }
 };
 // nullptr restores the real boxes and dialogs.
 void SetModalResponder(ModalResponder* responder);
@@ -526,6 +576,11 @@ void DrawBitmap(HDC dc, int x, int y, HBITMAP bitmap);  // at its own size
 void GetImageSize(void* image, UINT type, int* width, int* height);
 // Window icons (large 32 x 32, small 16 x 16).
 void SetWindowIcons(HWND hwnd, HICON large, HICON small);
+
+// The bytes of a PNG file of an image of width x height pixels given as
+// rows from the top, 3 bytes (red, green, blue) a pixel, without padding.
+// "" when it cannot be made (no pixels, or too few bytes given).
+std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgb);
 
 // Pixels of what a window shows, for tests: the colour at a client point.
 COLORREF ReadWindowPixel(HWND hwnd, int x, int y);

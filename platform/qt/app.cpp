@@ -1,9 +1,13 @@
 // The instance: the Qt application, the program folder, the screen.
 //
-// Implements: InitPlatform, GetModuleFolder, GetWorkArea, GetScreenDpiY, Sleep.
+// Implements: InitPlatform, GetModuleFolder, GetUserFolder, GetWorkArea,
+// GetScreenDpiY, Sleep.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -50,6 +54,23 @@ std::string GetModuleFolder() {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return {};
     return path.substr(0, slash + 1);
+}
+
+std::string GetUserFolder(UserFolder which) {
+    QString path;
+    switch (which) {
+    case UserFolder::Home: path = QDir::homePath(); break;
+    case UserFolder::Pictures:
+        path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        break;
+    case UserFolder::Documents:
+        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        break;
+    }
+    if (path.isEmpty() || !QFileInfo(path).isDir()) return {};
+    std::string folder = path.toUtf8().toStdString();
+    if (folder.back() != '/') folder += '/';
+    return folder;
 }
 
 RECT GetWorkArea() {

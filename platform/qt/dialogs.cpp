@@ -87,6 +87,8 @@ int RunFileDialog(FileDialogRequest& request, bool open) {
 
 void SetModalResponder(ModalResponder* responder) { g_responder = responder; }
 
+ModalResponder* zv::ScriptedResponder() { return g_responder; }
+
 int MessageBox(HWND, const std::string& text, const std::string& caption, UINT flags) {
     const bool okCancel = (flags & 0xF) == MB_OKCANCEL;
     if (g_responder) {

@@ -15,6 +15,7 @@
 //   painting.cpp   device contexts, drawing, regions, system colours, pixels
 //   resources.cpp  bitmaps and icons from the resources or files
 //   dialogs.cpp    message boxes, file dialogs, the scripted responder
+//   menus.cpp      popup menus
 //   gl.cpp         the OpenGL surface of CS_OWNDC windows
 //   x11.cpp        requests to the X server itself (detectable auto-repeat)
 #pragma once
@@ -229,6 +230,10 @@ void SetExactTitle(std::uintptr_t window, const std::string& title);
 // The windows the window manager manages, from the bottom to the top
 // (_NET_CLIENT_LIST_STACKING); empty without a window manager that says.
 std::vector<std::uintptr_t> ManagedStackingOrder();
+
+// ---- modals (dialogs.cpp)
+// The responder tests installed, or 0 when the real modals are shown.
+ModalResponder* ScriptedResponder();
 
 // ---- GL (gl.cpp)
 void MakeGLSurface(HWND hwnd);

@@ -1,7 +1,7 @@
 // Bitmaps and icons, from the program's built-in resources or from files.
 //
 // Implements: LoadImage, DeleteImage, LoadIconResource, GetImageSize,
-// SetWindowIcons; internally the pixels of a loaded image.
+// SetWindowIcons, EncodePng; internally the pixels of a loaded image.
 //
 // Resource names: ":/zorvant/<NAME>.bmp" for bitmaps, ":/zorvant/<NAME>.png"
 // for an icon at its largest size and ":/zorvant/<NAME>@<N>.png" for the
@@ -9,6 +9,7 @@
 // made for that size when there is one, else the largest one scaled. A
 // missing resource or file gives 0.
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QIcon>
 #include <QImageReader>
@@ -157,4 +158,15 @@ void SetWindowIcons(HWND hwnd, HICON large, HICON small) {
         if (!img.isNull()) icon.addPixmap(QPixmap::fromImage(img));
     }
     if (!icon.isNull()) hwnd->widget->window()->setWindowIcon(icon);
+}
+
+std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgb) {
+    if (width <= 0 || height <= 0) return {};
+    const std::size_t row = std::size_t(width) * 3;
+    if (rgb.size() / row < std::size_t(height)) return {};
+    const QImage image(rgb.data(), width, height, qsizetype(row), QImage::Format_RGB888);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
