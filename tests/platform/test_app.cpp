@@ -1,6 +1,9 @@
-// The instance: program folder, screen, number locale, X11 on Wayland.
+// The instance: program folder, the user's folders, screen, number locale,
+// X11 on Wayland.
 #include <QGuiApplication>
 #include <QScreen>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <clocale>
 #include <cstdio>
@@ -20,6 +23,50 @@ TEST_F(AppTest, TheProgramFolderEndsInASlashAndHoldsTheProgram) {
     EXPECT_EQ(folder.front(), '/');
     EXPECT_EQ(folder.back(), '/');
     EXPECT_TRUE(std::ifstream(folder + "platform_tests").good()) << folder;
+}
+
+namespace {
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+}  // namespace
+
+TEST_F(AppTest, TheUsersFoldersAreTheDesktopsOnesWhenTheyExist) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const std::string h = home.path().toStdString();
+    ScopedEnv setHome("HOME", h);
+    ScopedEnv setConfig("XDG_CONFIG_HOME", h + "/.config");
+    EXPECT_EQ(GetUserFolder(UserFolder::Home), h + "/");
+    // Named nowhere and not made: none.
+    EXPECT_EQ(GetUserFolder(UserFolder::Pictures), "");
+    ASSERT_TRUE(QDir(home.path()).mkdir("Pictures"));
+    EXPECT_EQ(GetUserFolder(UserFolder::Pictures), h + "/Pictures/");
+    // The desktop's own name for it wins, once it exists.
+    ASSERT_TRUE(QDir(home.path()).mkpath(".config"));
+    std::ofstream(h + "/.config/user-dirs.dirs")
+        << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    EXPECT_EQ(GetUserFolder(UserFolder::Documents), "");
+    ASSERT_TRUE(QDir(home.path()).mkdir("Bilder"));
+    ASSERT_TRUE(QDir(home.path()).mkdir("Dokumente"));
+    EXPECT_EQ(GetUserFolder(UserFolder::Pictures), h + "/Bilder/");
+    EXPECT_EQ(GetUserFolder(UserFolder::Documents), h + "/Dokumente/");
 }
 
 TEST_F(AppTest, WorkAreaAndResolutionComeFromThePrimaryScreen) {

@@ -346,3 +346,22 @@ TEST_F(PaintingTest, AColourChangeReachesEveryCustomWindowAndPanelOnce) {
         EXPECT_EQ(order, (std::vector<HWND>{shown, child, inner})) << c.name;
     }
 }
+
+TEST_F(PaintingTest, PngBytesHoldTheImageRowByRowFromTheTop) {
+    // 3 x 2: every pixel its own colour, so a flipped, mirrored or
+    // channel-swapped image shows.
+    const std::vector<std::uint8_t> rgb = {255, 0, 0,   0, 255, 0,   0, 0, 255,
+                                           10, 20, 30,  200, 100, 50, 255, 255, 255};
+    const std::string png = EncodePng(3, 2, rgb);
+    ASSERT_FALSE(png.empty());
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG"));
+    ASSERT_EQ(back.size(), QSize(3, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const std::uint8_t* p = &rgb[std::size_t((y * 3 + x) * 3)];
+            EXPECT_EQ(back.pixel(x, y), qRgb(p[0], p[1], p[2])) << x << "," << y;
+        }
+    EXPECT_EQ(EncodePng(0, 2, rgb), "");
+    EXPECT_EQ(EncodePng(3, 3, rgb), "") << "too few bytes for three rows";
+}
