@@ -607,6 +607,13 @@ HGLRC CreateGLContext(HDC dc);                // 0 on failure
 bool MakeCurrent(HDC dc, HGLRC context);      // (0, 0) makes none current
 bool DeleteGLContext(HGLRC context);
 bool SwapBuffers(HDC dc);
+// The part of a GL surface that shows, in client coordinates: the surface
+// is cut to its parents' client areas, as a child window is. SIMPLEREGION
+// with the rectangle, NULLREGION when none of it shows, 0 for a context
+// that is no GL surface.
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+int GetClipBox(HDC dc, RECT* rect);
 
 // Tests force one step of the context set-up to fail: 1 ChoosePixelFormat,
 // 2 SetPixelFormat, 3 CreateGLContext, 4 MakeCurrent; 0 for none.

@@ -1,14 +1,44 @@
 #include "shell/render_window.h"
 
+#include <cstdlib>
+
 #include "panels/panels.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
 #include "shell/orbit_panel.h"
+#include "shell/view_menu.h"
 #include "view/gl.h"
 #include "view/scene.h"
 
 std::int32_t MouseKeys = 0;
 std::int32_t MouseX = 0, MouseY = 0;
+
+namespace {
+
+// A right-button press in the view. Dragged, it turns the camera as the
+// middle button does, so a touchpad without a middle button can turn it;
+// released where it went down, it opens the view's menu.
+struct RightPress {
+    bool down = false;
+    bool dragging = false;  // it moved kRightDragPixels or more
+    std::int32_t x = 0, y = 0;
+};
+RightPress gRightPress;
+
+// Less than this much movement is a click (a touchpad's tap wobbles).
+constexpr std::int32_t kRightDragPixels = 4;
+
+constexpr WPARAM kOtherButtons = MK_LBUTTON | MK_MBUTTON;
+
+void TurnView(HWND hwnd) {
+    SetFocus(hwnd);
+    // The middle button's turn, whichever button drags.
+    OrbitCamera(static_cast<std::int32_t>(MK_MBUTTON), MouseX, MouseY);
+    UpdateCamera();
+    RenderFrame();
+}
+
+}  // namespace
 
 void FrameTick() {
     RecordTrails();
@@ -60,6 +90,27 @@ LRESULT RenderWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONDOWN:
         BeginOrbit();
         return 0;
+    case WM_RBUTTONDOWN:
+        // Alone: with another button held it is neither a drag nor a click.
+        gRightPress = {};
+        if ((wParam & kOtherButtons) == 0) {
+            gRightPress.down = true;
+            gRightPress.x = static_cast<std::int32_t>(LOWORD(static_cast<std::uintptr_t>(lParam)));
+            gRightPress.y = static_cast<std::int32_t>(HIWORD(static_cast<std::uintptr_t>(lParam)));
+            BeginOrbit();
+        }
+        return 0;
+    case WM_RBUTTONUP: {
+        const bool click = gRightPress.down && !gRightPress.dragging && (wParam & kOtherButtons) == 0;
+        gRightPress = {};
+        if (click) {
+            POINT at{static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))),
+                     static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(lParam)))};
+            ClientToScreen(hwnd, &at);
+            ShowViewMenu(at.x, at.y);
+        }
+        return 0;
+    }
     case WM_MOUSEMOVE:
         MouseKeys = static_cast<std::int32_t>(LOWORD(wParam));
         MouseX = static_cast<std::int32_t>(LOWORD(static_cast<std::uintptr_t>(lParam)));
@@ -70,6 +121,13 @@ LRESULT RenderWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             UpdateCamera();
             RenderFrame();
         }
+        if (gRightPress.down && !(wParam & MK_RBUTTON)) gRightPress = {};  // its release went elsewhere
+        if (gRightPress.down && !gRightPress.dragging &&
+            (std::abs(MouseX - gRightPress.x) >= kRightDragPixels ||
+             std::abs(MouseY - gRightPress.y) >= kRightDragPixels))
+            gRightPress.dragging = true;
+        // Like the middle button's: the right button alone, no Shift, no Ctrl.
+        if (gRightPress.dragging && MouseKeys == static_cast<std::int32_t>(MK_RBUTTON)) TurnView(hwnd);
         return 0;
     case WM_MOUSEWHEEL:
         ZoomCamera(static_cast<std::int16_t>(HIWORD(wParam)));

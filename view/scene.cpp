@@ -360,14 +360,60 @@ double SpherePixelDiameter(double radius, double distance) {
     return halfAngleTangent / halfField * ViewportHeight;
 }
 
-void RenderFrame() {
+namespace {
+
+void DrawFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
     gluLookAt(EyeX, EyeY, EyeZ, LookAtX, LookAtY, LookAtZ, 0.0, 0.0, 1.0);
     glCallList(kSceneList);
     glPopMatrix();
     glFinish();
+}
+
+}  // namespace
+
+void RenderFrame() {
+    DrawFrame();
     if (hDC) SwapBuffers(hDC);
+}
+
+bool RenderFrameAndRead(FramePixels& out) {
+    out = FramePixels{};
+    HWND view = ViewWindow();
+    RECT client, shown;
+    if (hDC == nullptr || hRC == nullptr || !IsWindow(view) || !GetClientRect(view, &client) ||
+        GetClipBox(hDC, &shown) != SIMPLEREGION)
+        return false;
+    // The part that shows: the view can be larger than the host's client
+    // area, which cuts it. In device pixels, rows counted from the bottom.
+    const double ratio = GetDevicePixelRatio(view);
+    auto device = [&](int v) { return static_cast<int>(std::lround(v * ratio)); };
+    const int x = device(shown.left);
+    const int width = device(shown.right) - x;
+    const int y = device(client.bottom) - device(shown.bottom);
+    const int height = device(shown.bottom) - device(shown.top);
+    if (width <= 0 || height <= 0) return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    // The frame a paint request shows, read before it is shown: after the
+    // swap the back buffer's content is undefined.
+    DrawFrame();
+    const std::size_t row = static_cast<std::size_t>(width) * 3;
+    std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(height));
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    const bool read = glGetError() == GL_NO_ERROR;
+    SwapBuffers(hDC);
+    if (!read) return false;
+    out.Width = width;
+    out.Height = height;
+    out.Rgb.resize(bottomUp.size());
+    for (int y = 0; y < height; ++y)
+        std::copy_n(bottomUp.data() + row * static_cast<std::size_t>(height - 1 - y), row,
+                    out.Rgb.data() + row * static_cast<std::size_t>(y));
+    return true;
 }
 
 void BeginOrbit() { DragRestart = 1; }

@@ -95,6 +95,18 @@ void UpdateCamera();
 // Clears, looks from the eye, runs display list 1 and swaps.
 void RenderFrame();
 
+// A picture of the view: rows from the top, 3 bytes (red, green, blue) a
+// pixel, of the part of the view that shows (GetClipBox), in device pixels.
+struct FramePixels {
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Rgb;
+};
+// Draws the frame as RenderFrame does (no recompile), reads it before the
+// swap and then shows it: the picture is exactly what the screen shows.
+// False, with out empty, when there is no view or context to draw with or
+// the read fails.
+bool RenderFrameAndRead(FramePixels& out);
+
 // Middle button pressed: the next orbit move starts a new drag.
 void BeginOrbit();
 // A pointer move; turns the camera only when keys is exactly MK_MBUTTON.

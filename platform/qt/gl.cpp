@@ -1,7 +1,7 @@
 // The OpenGL surface of windows whose class has its own device context.
 //
 // Implements: GetDC, ReleaseDC, ChoosePixelFormat, SetPixelFormat,
-// CreateGLContext, MakeCurrent, DeleteGLContext, SwapBuffers,
+// CreateGLContext, MakeCurrent, DeleteGLContext, SwapBuffers, GetClipBox,
 // ForceGLFailureForTest; internally the GL child window, its layout, its
 // paint requests and reading back what it shows.
 //
@@ -82,6 +82,22 @@ void MakeGLSurface(HWND h) {
     container->show();
 }
 
+// The surface's place in its top-level window, and the part of it that the
+// widgets around it let show, in the surface's own coordinates.
+struct SurfacePlace {
+    QRect surface;
+    QRect visible;
+};
+SurfacePlace PlaceOf(HWND h) {
+    QWidget* top = h->glContainer->window();
+    const QRect surface(h->glContainer->mapTo(top, QPoint()), ClientSize(h));
+    QRect visible = surface;
+    for (QWidget* w = h->glContainer->parentWidget(); w && w != top; w = w->parentWidget())
+        visible &= QRect(w->mapTo(top, QPoint()), w->size());
+    visible &= top->rect();
+    return {surface, visible.translated(-surface.topLeft())};
+}
+
 void LayoutGLSurface(HWND h) {
     if (!h->glContainer) return;
     const QSize s = ClientSize(h);
@@ -89,21 +105,16 @@ void LayoutGLSurface(HWND h) {
     // The container passes its size on only once it is shown; the surface
     // has its size from the start (its buffers are made at that size).
     if (!h->glWindow) return;
-    QWidget* top = h->glContainer->window();
-    const QRect surface(h->glContainer->mapTo(top, QPoint()), s);
-    h->glWindow->setGeometry(surface);
+    const SurfacePlace place = PlaceOf(h);
+    h->glWindow->setGeometry(place.surface);
     // The surface is a child of the top-level window itself, so nothing
     // clips it to the widgets it sits in: a view larger than its parent's
     // client area would paint over the parent's frame. It is cut to what
     // every widget around it shows, as a child window is on the desktop.
-    QRect visible = surface;
-    for (QWidget* w = h->glContainer->parentWidget(); w && w != top; w = w->parentWidget())
-        visible &= QRect(w->mapTo(top, QPoint()), w->size());
-    visible &= top->rect();
-    if (visible == surface)
+    if (place.visible == QRect(QPoint(), s))
         h->glWindow->setMask(QRegion());
     else
-        h->glWindow->setMask(QRegion(visible.translated(-surface.topLeft())));
+        h->glWindow->setMask(QRegion(place.visible));
 }
 
 void DestroyGLSurface(HWND h) {
@@ -223,6 +234,17 @@ bool SwapBuffers(HDC dc) {
     if (!w->isExposed()) return true;  // nothing on screen to show it on
     c->swapBuffers(w);
     return true;
+}
+
+int GetClipBox(HDC dc, RECT* rect) {
+    if (!rect || !ValidGLDC(dc) || !dc->hwnd->glContainer) return 0;
+    const QRect v = zv::PlaceOf(dc->hwnd).visible;
+    if (v.isEmpty()) {
+        *rect = RECT{};
+        return NULLREGION;
+    }
+    *rect = RECT{v.left(), v.top(), v.left() + v.width(), v.top() + v.height()};
+    return SIMPLEREGION;
 }
 
 void ForceGLFailureForTest(int step) { g_forcedFailure = step; }

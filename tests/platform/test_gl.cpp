@@ -251,3 +251,31 @@ TEST(EnvScaleTest, TheDevicePixelRatioLetsTheViewCoverItsWholeSurface) {
     g_setup = GLSetup{};
     DestroyWindow(host);
 }
+
+TEST_F(GLTest, TheClipBoxIsThePartOfTheSurfaceItsParentLetsShow) {
+    HWND host = Keep(CreatePanel(nullptr, "gl", 0, 0, 300, 200, WS_POPUP, 0, false));
+    HWND view = CreateCustomWindow(GLClass(), "OpenGl", WS_CHILD | WS_BORDER | WS_VISIBLE, 0, 0, 0, 200, 100, host,
+                                   0, nullptr);
+    ASSERT_EQ(g_setup.failedStep, 0);
+    RECT r;
+    // Inside the host: all of its client area (the border is not the surface's).
+    EXPECT_EQ(GetClipBox(g_setup.dc, &r), SIMPLEREGION);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 198);
+    EXPECT_EQ(r.bottom, 98);
+    // Larger than the host and moved: cut to the host's client area.
+    MoveWindow(view, 150, 120, 200, 100, true);
+    EXPECT_EQ(GetClipBox(g_setup.dc, &r), SIMPLEREGION);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 300 - 151);
+    EXPECT_EQ(r.bottom, 200 - 121);
+    // Wholly outside: nothing shows.
+    MoveWindow(view, 400, 0, 200, 100, true);
+    EXPECT_EQ(GetClipBox(g_setup.dc, &r), NULLREGION);
+    // A context that is no GL surface's.
+    HDC memory = CreateMemoryDC(10, 10);
+    EXPECT_EQ(GetClipBox(memory, &r), 0);
+    DeleteMemoryDC(memory);
+}

@@ -40,6 +40,14 @@ bool Script::AnswerDialog(const ModalRecord& record, std::string& path) {
     return !path.empty();
 }
 
+int Script::AnswerMenu(const ModalRecord& record) {
+    records.push_back(record);
+    if (menuAnswers.empty()) return 0;
+    const int answer = menuAnswers.front();
+    menuAnswers.pop_front();
+    return answer;
+}
+
 std::vector<std::string> Script::BoxTexts() const {
     std::vector<std::string> texts;
     for (const ModalRecord& r : records)

@@ -20,16 +20,18 @@ namespace prog {
 // The layer's instance, started before the first test (main.cpp).
 extern HINSTANCE g_instance;
 
-// Records every box and dialog. Boxes are answered from boxAnswers (IDOK
-// once it is empty), dialogs from paths ("" cancels; an empty queue
-// cancels too).
+// Records every box, dialog and menu. Boxes are answered from boxAnswers
+// (IDOK once it is empty), dialogs from paths ("" cancels; an empty queue
+// cancels too), menus from menuAnswers (an empty queue dismisses them).
 class Script : public ModalResponder {
 public:
     int AnswerBox(const ModalRecord& record) override;
     bool AnswerDialog(const ModalRecord& record, std::string& path) override;
+    int AnswerMenu(const ModalRecord& record) override;
     std::vector<ModalRecord> records;
     std::deque<int> boxAnswers;
     std::deque<std::string> paths;
+    std::deque<int> menuAnswers;
     // Runs inside AnswerBox, before the box is recorded.
     std::function<void(const ModalRecord&)> onBox;
     // The texts of the boxes recorded so far, in order.

@@ -1,0 +1,164 @@
+#include "shell/view_menu.h"
+
+#include <charconv>
+
+#include "panels/data_panel.h"
+#include "project/output_file.h"
+#include "project/project_file.h"
+#include "shell/globals.h"
+#include "simulation/simulation.h"
+#include "view/scene.h"
+
+namespace {
+
+// What one kind of file the menu saves is called and how it is asked for.
+struct SavedKind {
+    const char* title;          // the dialog's
+    const char* filterText;
+    const char* filterPattern;
+    const char* extension;
+    const char* what;           // "The <what> could not be saved: ..."
+    const char* savedText;      // after a complete write
+    UserFolder folder;          // where the dialog opens at first
+};
+constexpr SavedKind kPicture = {"Save Picture",       "PNG(*.png)", "*.png", "png", "picture",
+                                "PICTURE SAVED OK",   UserFolder::Pictures};
+constexpr SavedKind kSamples = {"Export Samples",     "CSV(*.csv)", "*.csv", "csv", "samples",
+                                "SAMPLES SAVED OK",   UserFolder::Documents};
+
+constexpr UINT kOverwriteQuestion = MB_OKCANCEL | MB_DEFBUTTON2 | MB_TASKMODAL;
+
+// The folder each kind was last saved in during this run of the program.
+std::string gPictureFolder, gSamplesFolder;
+
+std::string& LastFolder(const SavedKind& kind) { return &kind == &kPicture ? gPictureFolder : gSamplesFolder; }
+
+std::string StartFolder(const SavedKind& kind) {
+    if (!LastFolder(kind).empty()) return LastFolder(kind);
+    std::string folder = GetUserFolder(kind.folder);
+    return folder.empty() ? GetUserFolder(UserFolder::Home) : folder;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The project's file name without its folder and extension.
+std::string ProjectStem() {
+    std::string name = ProjectFileName.substr(ProjectFileName.rfind('/') + 1);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+    return name.empty() ? "zorvant" : name;
+}
+
+std::string ElapsedSeconds() {
+    long double elapsed;
+    {
+        SimulationAccess access;
+        elapsed = Sim.ElapsedTime;
+    }
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(elapsed));
+    return std::string(buf, r.ptr) + "s";
+}
+
+// The save dialog, the overwrite question and the write, with Save's boxes:
+// "NOTHING SAVED" when nothing was written, the system's reason under
+// "Error" when the write failed, and the saved text only after a complete
+// write.
+int SaveThroughDialog(const SavedKind& kind, const std::string& proposed, const std::string& bytes) {
+    FileDialogRequest request;
+    request.owner = hRenderHost;
+    request.title = kind.title;
+    request.fileName = proposed;
+    request.initialFolder = StartFolder(kind);
+    request.filterText = kind.filterText;
+    request.filterPattern = kind.filterPattern;
+    request.defaultExtension = kind.extension;
+    // Explorer style only: the overwrite question is ours.
+    request.flags = OFN_EXPLORER;
+    if (GetSaveFileName(request) == 0) return 0;
+    const std::string path = request.fileName;
+    auto nothingSaved = [] { MessageBox(nullptr, "NOTHING SAVED", "ZORVANT", MB_OK | MB_ICONEXCLAMATION); };
+    if (path.empty()) {
+        nothingSaved();
+        return 1;
+    }
+    if (PathExists(path) &&
+        MessageBox(nullptr, "FILE EXIST - DO YOU WANT TO OVERWRITE ?", "Critical Warning", kOverwriteQuestion) != IDOK) {
+        nothingSaved();
+        return 1;
+    }
+    const std::string reason = WriteWholeFile(path, bytes);
+    if (!reason.empty()) {
+        MessageBox(nullptr, std::string("The ") + kind.what + " could not be saved: " + path + "\n" + reason, "Error",
+                   MB_OK | MB_ICONHAND);
+        return 1;
+    }
+    LastFolder(kind) = FolderOf(path);
+    MessageBox(nullptr, kind.savedText, "ZORVANT", MB_OK | MB_ICONINFORMATION);
+    return 1;
+}
+
+void Redraw() {
+    BuildScene();
+    UpdateCamera();
+    RenderFrame();
+}
+
+}  // namespace
+
+std::string PictureFileName() { return ProjectStem() + "-" + ElapsedSeconds() + ".png"; }
+std::string SamplesFileName() { return ProjectStem() + "-" + ElapsedSeconds() + ".csv"; }
+
+void ResetViewMenuFolders() {
+    gPictureFolder.clear();
+    gSamplesFolder.clear();
+}
+
+void ToggleAlwaysShowBodies() {
+    AlwaysShowBodies = static_cast<std::int16_t>(~AlwaysShowBodies);
+    Redraw();
+}
+
+int SavePicture() {
+    // The picture of the moment the user asked for it, not of when the
+    // dialog closes: a run goes on meanwhile.
+    FramePixels frame;
+    std::string png;
+    if (RenderFrameAndRead(frame)) png = EncodePng(frame.Width, frame.Height, frame.Rgb);
+    if (png.empty()) {
+        MessageBox(nullptr, "The view could not be read: no picture was saved.", "Error", MB_OK | MB_ICONHAND);
+        return 1;
+    }
+    return SaveThroughDialog(kPicture, PictureFileName(), png);
+}
+
+int ExportSamples(EnergyKind kind, std::span<const RunSample> samples) {
+    return SaveThroughDialog(kSamples, SamplesFileName(), RunSamplesCsv(kind, samples));
+}
+
+HMENU BuildViewMenu() {
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, kViewMenuSavePicture, "Save picture...");
+    AppendMenu(menu, MF_SEPARATOR, 0, "");
+    AppendMenu(menu, MF_STRING | (AlwaysShowBodies != 0 ? MF_CHECKED : 0), kViewMenuAlwaysShowBodies,
+               "Always show bodies");
+    return menu;
+}
+
+void RunViewMenuCommand(int id) {
+    switch (id) {
+    case kViewMenuSavePicture: SavePicture(); break;
+    case kViewMenuAlwaysShowBodies: ToggleAlwaysShowBodies(); break;
+    default: break;
+    }
+}
+
+void ShowViewMenu(int x, int y) {
+    HMENU menu = BuildViewMenu();
+    const int id = TrackPopupMenu(menu, x, y, hRenderHost);
+    DestroyMenu(menu);
+    // The program may have ended while the menu was open.
+    if (id != 0 && IsWindow(hGLWnd)) RunViewMenuCommand(id);
+}

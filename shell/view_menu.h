@@ -1,0 +1,51 @@
+// The view's context menu, opened by a right-button click in the view, and
+// its commands: the ORBIT panel, the pace of runs, a picture of the view, the
+// run's samples as CSV, and whether small bodies are drawn as markers.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "platform/platform.h"
+#include "simulation/orbit.h"
+#include "simulation/trajectory_csv.h"
+
+// Command ids of the menu's items.
+enum ViewMenuId : int {
+    kViewMenuSavePicture = 2,
+    kViewMenuExportSamples = 3,
+    kViewMenuAlwaysShowBodies = 4,
+};
+
+// The menu as things stand: the current checks, and Export samples...
+// greyed while there are no samples. The caller destroys it.
+HMENU BuildViewMenu();
+
+// Shows the menu with its corner at screen point (x, y) and runs the
+// command chosen, if any.
+void ShowViewMenu(int x, int y);
+
+// Runs the command of a menu id; other ids do nothing.
+void RunViewMenuCommand(int id);
+
+// Always show bodies: AlwaysShowBodies toggled, then the view redrawn.
+void ToggleAlwaysShowBodies();
+
+// Save picture...: the view as it is drawn now, at its size in pixels, into
+// a PNG file chosen in the save dialog. 0 when the dialog was cancelled,
+// else 1 (the boxes say what happened), as Save does.
+int SavePicture();
+
+// Export samples...: the samples as CSV (zorvant-batch's columns and number
+// form, then r and v) into a file chosen in the save dialog. Returns as
+// SavePicture.
+int ExportSamples(EnergyKind kind, std::span<const RunSample> samples);
+
+// The names the dialogs propose: the project's name and the elapsed time
+// in seconds, "Sun-Earth-31557600s.png"; "zorvant-0s.png" before any
+// project.
+std::string PictureFileName();
+std::string SamplesFileName();
+
+// Forgets the folders the dialogs last saved in (a new start of the program).
+void ResetViewMenuFolders();

@@ -1,0 +1,417 @@
+// The view's context menu in the running program: the right button's click
+// and drag, the menu's items, Always show bodies, Save picture... (the PNG
+// is the view as the screen shows it) and Export samples... (the CSV reads
+// back as the samples), with Save's boxes for every way a save can end.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "panels/data_panel.h"
+#include "shell/globals.h"
+#include "shell/render_window.h"
+#include "shell/view_menu.h"
+#include "simulation/simulation.h"
+#include "tests/shell/support.h"
+#include "view/gl.h"
+#include "view/scene.h"
+
+namespace {
+
+using st::ProgramTest;
+
+LPARAM At(int x, int y) { return MAKELPARAM(unsigned(x), unsigned(y)); }
+
+// The program started with the Sun and the Earth in view (markers, axes and
+// origin lines), the view's own values as a new start has them.
+class MenuTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        AlwaysShowBodies = -1;
+        ResetViewMenuFolders();
+        ASSERT_TRUE(Start());
+        scratch = prog::MakeScratchFolder("view menu ☉");
+        ASSERT_FALSE(scratch.empty());
+        {
+            SimulationAccess access;
+            Sim.X[1] = Sim.Y[1] = Sim.Z[1] = 0;
+            Sim.M[1] = 1.989e30L;
+            Sim.RO[1] = 1408;
+            Sim.X[2] = 1.496e11L;
+            Sim.Y[2] = 0;
+            Sim.Z[2] = 2e10L;
+            Sim.VY[2] = 29780;
+            Sim.M[2] = 5.972e24L;
+            Sim.RO[2] = 5514;
+            Sim.ElapsedTime = 0;
+            ComputeRadius(1);
+            ComputeRadius(2);
+        }
+        ViewerDistance = 8e11;
+        CamAzimuth = 30;
+        CamElevation = -20;
+        ResetTrails();
+        InitGL(RenderWidth, RenderHeight);
+        BuildScene();
+        UpdateCamera();
+        RenderFrame();
+        boxes.records.clear();
+    }
+    void TearDown() override {
+        prog::RemoveScratchFolder(scratch);
+        ProgramTest::TearDown();
+    }
+    // A right click at a client point of the view.
+    void RightClick(int x, int y) {
+        SendMessage(hGLWnd, WM_RBUTTONDOWN, MK_RBUTTON, At(x, y));
+        SendMessage(hGLWnd, WM_RBUTTONUP, 0, At(x, y));
+    }
+    std::vector<ModalRecord> Of(ModalRecord::Kind kind) const {
+        std::vector<ModalRecord> r;
+        for (const ModalRecord& m : boxes.records)
+            if (m.kind == kind) r.push_back(m);
+        return r;
+    }
+    std::string scratch;
+};
+
+// The part of the view that shows, in client coordinates.
+RECT ShownPartOfView() {
+    RECT r{};
+    EXPECT_EQ(GetClipBox(hDC, &r), SIMPLEREGION);
+    return r;
+}
+
+// What the X server shows of the view, in its pixels.
+QImage ScreenOfView() {
+    const RECT r = ShownPartOfView();
+    POINT corner{r.left, r.top};
+    ClientToScreen(hGLWnd, &corner);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen->grabWindow(0, corner.x, corner.y, r.right - r.left, r.bottom - r.top)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB888);
+}
+
+// Pixels in which two images differ (all of them when the sizes differ).
+long Differing(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return long(a.width()) * a.height() + 1;
+    long n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+int Colours(const QImage& image) {
+    std::vector<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QRgb p = image.pixel(x, y);
+            if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
+        }
+    return int(seen.size());
+}
+
+TEST_F(MenuTest, ARightClickOpensTheMenuWhereThePointerIs) {
+    RightClick(200, 150);
+    const std::vector<ModalRecord> menus = Of(ModalRecord::Menu);
+    ASSERT_EQ(menus.size(), 1u);
+    POINT expected{200, 150};
+    ClientToScreen(hGLWnd, &expected);
+    EXPECT_EQ(menus[0].at.x, expected.x);
+    EXPECT_EQ(menus[0].at.y, expected.y);
+    std::vector<std::string> texts;
+    for (const MenuEntry& e : menus[0].menu) texts.push_back(e.flags & MF_SEPARATOR ? "-" : e.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Save picture...", "-", "Always show bodies"}));
+}
+
+TEST_F(MenuTest, TheRightButtonTurnsTheViewAsTheMiddleOneDoesAndOnlyAClickOpensTheMenu) {
+    const struct {
+        const char* name;
+        WPARAM downKeys, moveKeys;
+        int dx, dy;  // from the press, in three equal moves
+        bool turns, menu;
+    } cases[] = {
+        {"a drag", MK_RBUTTON, MK_RBUTTON, 60, 30, true, false},
+        {"a drag up and left", MK_RBUTTON, MK_RBUTTON, -45, -30, true, false},
+        {"a wobble of 3 pixels is a click", MK_RBUTTON, MK_RBUTTON, 3, -3, false, true},
+        {"no move at all", MK_RBUTTON, MK_RBUTTON, 0, 0, false, true},
+        {"a drag with Shift", MK_RBUTTON | MK_SHIFT, MK_RBUTTON | MK_SHIFT, 60, 30, false, false},
+        {"a drag with Ctrl", MK_RBUTTON, MK_RBUTTON | MK_CONTROL, 60, 30, false, false},
+        {"a drag with the left button too", MK_RBUTTON | MK_LBUTTON, MK_RBUTTON | MK_LBUTTON, 60, 30, false, false},
+        {"a click with the middle button held", MK_RBUTTON | MK_MBUTTON, MK_RBUTTON | MK_MBUTTON, 0, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.records.clear();
+        const double azimuth = CamAzimuth, elevation = CamElevation;
+        SendMessage(hGLWnd, WM_RBUTTONDOWN, c.downKeys, At(300, 200));
+        for (int i = 1; i <= 3; ++i)
+            SendMessage(hGLWnd, WM_MOUSEMOVE, c.moveKeys, At(300 + c.dx * i / 3, 200 + c.dy * i / 3));
+        SendMessage(hGLWnd, WM_RBUTTONUP, c.moveKeys & ~MK_RBUTTON, At(300 + c.dx, 200 + c.dy));
+        if (c.turns) {
+            // The first move past the wobble starts the turn, as a middle
+            // drag's first move does; each later one turns by a tenth of a
+            // degree a pixel, pointer up lowering the eye.
+            const int fromX = 300 + c.dx / 3, fromY = 200 + c.dy / 3;
+            EXPECT_DOUBLE_EQ(CamAzimuth, azimuth + (fromX - (300 + c.dx)) / 10.0);
+            EXPECT_DOUBLE_EQ(CamElevation, elevation + (fromY - (200 + c.dy)) / 10.0);
+        } else {
+            EXPECT_EQ(CamAzimuth, azimuth);
+            EXPECT_EQ(CamElevation, elevation);
+        }
+        EXPECT_EQ(Of(ModalRecord::Menu).size(), c.menu ? 1u : 0u);
+    }
+}
+
+// The view on the screen once two looks in a row agree.
+QImage SettledScreenOfView() {
+    QImage last = ScreenOfView(), now;
+    st::PumpUntil([&] {
+        now = ScreenOfView();
+        const bool same = Differing(now, last) == 0;
+        last = now;
+        return same;
+    }, 5000);
+    return now;
+}
+
+TEST_F(MenuTest, AlwaysShowBodiesFollowsItsCheckAndRedrawsTheView) {
+    // At 8e11 m both bodies are below 4 pixels: markers, or tiny spheres.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QImage before = SettledScreenOfView();
+        const bool on = AlwaysShowBodies != 0;
+        boxes.records.clear();
+        boxes.menuAnswers = {kViewMenuAlwaysShowBodies};
+        RightClick(100, 100);
+        const std::vector<ModalRecord> menus = Of(ModalRecord::Menu);
+        ASSERT_EQ(menus.size(), 1u);
+        const MenuEntry& item = menus[0].menu.back();
+        EXPECT_EQ(item.text, "Always show bodies");
+        EXPECT_EQ((item.flags & MF_CHECKED) != 0, on);
+        EXPECT_EQ(AlwaysShowBodies != 0, !on);
+        // Redrawn at once.
+        EXPECT_TRUE(st::PumpUntil([&] { return Differing(ScreenOfView(), before) > 0; }, 5000))
+            << "the view did not change";
+    }
+}
+
+TEST_F(MenuTest, TheSavedPictureIsTheViewPixelForPixel) {
+    const std::string path = scratch + "/the view.png";
+    boxes.menuAnswers = {kViewMenuSavePicture};
+    boxes.paths = {path};
+    RightClick(100, 100);
+
+    const std::vector<ModalRecord> dialogs = Of(ModalRecord::SaveDialog);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].caption, "Save Picture");
+    EXPECT_EQ(dialogs[0].request.fileName, "zorvant-0s.png");
+    EXPECT_EQ(dialogs[0].request.filterPattern, "*.png");
+    EXPECT_EQ(dialogs[0].request.defaultExtension, "png");
+    EXPECT_EQ(dialogs[0].request.owner, hRenderHost);
+    EXPECT_EQ(boxes.BoxTexts(), std::vector<std::string>{"PICTURE SAVED OK"});
+
+    QImage saved;
+    ASSERT_TRUE(saved.load(QString::fromStdString(path), "PNG"));
+    // The host's client area cuts the view: what shows of it is saved.
+    const RECT shown = ShownPartOfView();
+    EXPECT_EQ(saved.width(), shown.right - shown.left);
+    EXPECT_EQ(saved.height(), shown.bottom - shown.top);
+    RECT view, host;
+    GetClientRect(hGLWnd, &view);
+    GetClientRect(hRenderHost, &host);
+    POINT v{0, 0}, h{0, 0};
+    ClientToScreen(hGLWnd, &v);
+    ClientToScreen(hRenderHost, &h);
+    const int right = std::min(v.x + view.right, h.x + host.right), bottom = std::min(v.y + view.bottom, h.y + host.bottom);
+    EXPECT_EQ(saved.width(), right - std::max(v.x, h.x));
+    EXPECT_EQ(saved.height(), bottom - std::max(v.y, h.y));
+    saved = saved.convertToFormat(QImage::Format_RGB888);
+    EXPECT_GE(Colours(saved), 4) << "the picture shows too little to compare";
+    // The frame buffer, swapped, is on the screen: the screen shows what
+    // was saved.
+    QImage screen;
+    EXPECT_TRUE(st::PumpUntil([&] {
+        screen = ScreenOfView();
+        return Differing(saved, screen) == 0;
+    }, 5000)) << Differing(saved, screen) << " pixels differ from the screen";
+}
+
+TEST_F(MenuTest, ThePictureDialogProposesTheProjectTheTimeAndTheLastFolder) {
+    ProjectFileName = "/somewhere/Projects/Sun-Earth.txt";
+    {
+        SimulationAccess access;
+        Sim.ElapsedTime = 31557600;
+    }
+    const std::string pictures = GetUserFolder(UserFolder::Pictures);
+    const std::string first = pictures.empty() ? GetUserFolder(UserFolder::Home) : pictures;
+    boxes.paths = {scratch + "/one.png", ""};
+    SavePicture();
+    SavePicture();
+    const std::vector<ModalRecord> dialogs = Of(ModalRecord::SaveDialog);
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].request.fileName, "Sun-Earth-31557600s.png");
+    EXPECT_EQ(dialogs[0].request.initialFolder, first);
+    EXPECT_EQ(dialogs[1].request.initialFolder, scratch + "/");
+    // The second was cancelled: no box for it.
+    EXPECT_EQ(boxes.BoxTexts(), std::vector<std::string>{"PICTURE SAVED OK"});
+    ProjectFileName.clear();
+}
+
+// A limit on the size of files this process writes, for one scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(MenuTest, SavesThatCannotBeDoneSayWhyAndLeaveWhatWasThere) {
+    prog::WriteFile(scratch + "/old.png", "old picture");
+    prog::WriteFile(scratch + "/plain", "a file");
+    const struct {
+        const char* name;
+        std::string path;
+        int answer;  // to the overwrite question
+        bool diskFull;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"no such folder", scratch + "/missing/a.png", IDOK, false,
+         {"The picture could not be saved: " + scratch + "/missing/a.png\nNo such file or directory"}},
+        {"a file in the way of the folder", scratch + "/plain/a.png", IDOK, false,
+         {"The picture could not be saved: " + scratch + "/plain/a.png\nNot a directory"}},
+        {"the disk fills part-way over an old file", scratch + "/old.png", IDOK, true,
+         {"FILE EXIST - DO YOU WANT TO OVERWRITE ?",
+          "The picture could not be saved: " + scratch + "/old.png\nFile too large"}},
+        {"an old file kept by Cancel", scratch + "/old.png", IDCANCEL, false,
+         {"FILE EXIST - DO YOU WANT TO OVERWRITE ?", "NOTHING SAVED"}},
+        {"an empty name", "", IDOK, false, {}},
+    };
+    const std::vector<std::string> before = prog::Names(scratch);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.records.clear();
+        boxes.paths = {c.path};
+        boxes.boxAnswers = {c.answer};
+        int result;
+        if (c.diskFull) {
+            FileSizeLimit limit(1000);  // the picture is larger
+            result = SavePicture();
+        } else {
+            result = SavePicture();
+        }
+        // An empty name cancels the scripted dialog.
+        EXPECT_EQ(result, c.path.empty() ? 0 : 1);
+        EXPECT_EQ(boxes.BoxTexts(), c.boxes);
+        const std::vector<ModalRecord> b = Of(ModalRecord::Box);
+        if (!b.empty() && b.back().text != "NOTHING SAVED") {
+            EXPECT_EQ(b.back().caption, "Error");
+            EXPECT_EQ(b.back().flags, UINT(MB_OK | MB_ICONHAND));
+        }
+        EXPECT_EQ(prog::ReadFile(scratch + "/old.png"), "old picture");
+        EXPECT_EQ(prog::Names(scratch), before);
+    }
+    // Answered OK, with room, the same file is replaced by the picture.
+    boxes.records.clear();
+    boxes.paths = {scratch + "/old.png"};
+    boxes.boxAnswers = {IDOK};
+    SavePicture();
+    EXPECT_EQ(boxes.BoxTexts(), (std::vector<std::string>{"FILE EXIST - DO YOU WANT TO OVERWRITE ?", "PICTURE SAVED OK"}));
+    EXPECT_EQ(prog::ReadFile(scratch + "/old.png").substr(1, 3), "PNG");
+}
+
+TEST_F(MenuTest, WithoutAViewToReadNoDialogComesAndABoxSaysSo) {
+    const HGLRC context = hRC;
+    hRC = nullptr;  // as after a failed context set-up
+    boxes.paths = {scratch + "/x.png"};
+    EXPECT_EQ(SavePicture(), 1);
+    hRC = context;
+    EXPECT_TRUE(Of(ModalRecord::SaveDialog).empty());
+    ASSERT_EQ(boxes.BoxTexts(), std::vector<std::string>{"The view could not be read: no picture was saved."});
+    EXPECT_EQ(boxes.records.back().caption, "Error");
+    EXPECT_TRUE(prog::Names(scratch).empty());
+}
+
+// The CSV's rows as numbers (the step column too).
+std::vector<std::vector<double>> Rows(const std::string& csv, std::string& header) {
+    std::istringstream in(csv);
+    std::getline(in, header);
+    std::vector<std::vector<double>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<double> row;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) {
+            char* end = nullptr;
+            row.push_back(std::strtod(cell.c_str(), &end));
+            EXPECT_EQ(*end, '\0') << "not a number: " << cell;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(MenuTest, ExportedSamplesReadBackAsTheSamples) {
+    SimLocals start;
+    start.X2 = 1.496e11L;
+    start.Z2 = 2e10L;
+    start.VY2 = 29780.123456789L;
+    start.VX1 = -0.0894L;
+    start.ElapsedTime = 0;
+    SimLocals later = start;
+    later.X2 = 1.2e11L;
+    later.ElapsedTime = 3600;
+    const long double m1 = 1.989e30L, m2 = 5.972e24L;
+    const OrbitFigures f0 = MeasureOrbit(start, m1, m2), f1 = MeasureOrbit(later, m1, m2);
+    const std::vector<RunSample> samples = {MakeRunSample(0, start, f0, 0),
+                                            MakeRunSample(1, later, f1, RelativeEnergyError(f1.Sums.Energy, f0.Sums.Energy))};
+    const std::string path = scratch + "/samples.csv";
+    boxes.paths = {path};
+    EXPECT_EQ(ExportSamples(EnergyKind::Total, samples), 1);
+    const std::vector<ModalRecord> dialogs = Of(ModalRecord::SaveDialog);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].caption, "Export Samples");
+    EXPECT_EQ(dialogs[0].request.fileName, "zorvant-0s.csv");
+    EXPECT_EQ(dialogs[0].request.filterPattern, "*.csv");
+    EXPECT_EQ(boxes.BoxTexts(), std::vector<std::string>{"SAMPLES SAVED OK"});
+
+    std::string header;
+    const auto rows = Rows(prog::ReadFile(path), header);
+    EXPECT_EQ(header, "step,time,x1,y1,z1,vx1,vy1,vz1,x2,y2,z2,vx2,vy2,vz2,energy,energy_rel_error,px,py,pz,lz,r,v");
+    ASSERT_EQ(rows.size(), 2u);
+    const std::vector<double> first = {0, 0, 0, 0, 0, -0.0894, 0, 0, 1.496e11, 0, 2e10, 0,
+                                       static_cast<double>(start.VY2), 0};
+    ASSERT_EQ(rows[0].size(), 22u);
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(rows[0][i], first[i]) << "column " << i;
+    EXPECT_EQ(rows[0][14], static_cast<double>(f0.Sums.Energy));
+    EXPECT_EQ(rows[0][15], 0);
+    EXPECT_EQ(rows[0][20], static_cast<double>(f0.Separation));
+    EXPECT_EQ(rows[1][1], 3600);
+    EXPECT_EQ(rows[1][8], 1.2e11);
+}
+
+}  // namespace
