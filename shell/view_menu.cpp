@@ -1,11 +1,16 @@
 #include "shell/view_menu.h"
 
 #include <charconv>
+#include <cmath>
+#include <vector>
 
 #include "panels/data_panel.h"
 #include "project/output_file.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
+#include "shell/orbit_panel.h"
+#include "shell/pace.h"
+#include "shell/run_samples.h"
 #include "simulation/simulation.h"
 #include "view/scene.h"
 
@@ -57,8 +62,11 @@ std::string ElapsedSeconds() {
         SimulationAccess access;
         elapsed = Sim.ElapsedTime;
     }
+    // Whole seconds read best in a name; the digits of a step are no use there.
+    double t = static_cast<double>(elapsed);
+    if (std::fabs(t) >= 1 && std::fabs(t) < 1e15) t = std::round(t);
     char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(elapsed));
+    const auto r = std::to_chars(buf, buf + sizeof buf, t);
     return std::string(buf, r.ptr) + "s";
 }
 
@@ -138,9 +146,26 @@ int ExportSamples(EnergyKind kind, std::span<const RunSample> samples) {
     return SaveThroughDialog(kSamples, SamplesFileName(), RunSamplesCsv(kind, samples));
 }
 
+int ExportSamples() {
+    // A copy: the log may grow while the dialog is open.
+    const RunSampleLog log = RunSamples();
+    const std::vector<RunSample> samples(log.Samples.begin(), log.Samples.end());
+    return ExportSamples(log.Kind, samples);
+}
+
 HMENU BuildViewMenu() {
+    HMENU pace = CreatePopupMenu();
+    for (int i = 0; i < kPaceChoiceCount; ++i)
+        AppendMenu(pace, MF_STRING | (i == PaceIndex ? MF_CHECKED : 0), kViewMenuPace + i,
+                   kPaceChoices[static_cast<std::size_t>(i)].Label);
     HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING | (OrbitDlgShown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowOrbit,
+               "Show ORBIT dialog");
+    AppendMenu(menu, MF_POPUP, reinterpret_cast<std::uintptr_t>(pace), "Pace");
+    AppendMenu(menu, MF_SEPARATOR, 0, "");
     AppendMenu(menu, MF_STRING, kViewMenuSavePicture, "Save picture...");
+    AppendMenu(menu, MF_STRING | (RunSamples().Samples.empty() ? MF_GRAYED : 0), kViewMenuExportSamples,
+               "Export samples...");
     AppendMenu(menu, MF_SEPARATOR, 0, "");
     AppendMenu(menu, MF_STRING | (AlwaysShowBodies != 0 ? MF_CHECKED : 0), kViewMenuAlwaysShowBodies,
                "Always show bodies");
@@ -148,8 +173,14 @@ HMENU BuildViewMenu() {
 }
 
 void RunViewMenuCommand(int id) {
+    if (id >= kViewMenuPace && id < kViewMenuPace + kPaceChoiceCount) {
+        SetPace(id - kViewMenuPace);
+        return;
+    }
     switch (id) {
+    case kViewMenuShowOrbit: ToggleOrbitPanel(); break;
     case kViewMenuSavePicture: SavePicture(); break;
+    case kViewMenuExportSamples: ExportSamples(); break;
     case kViewMenuAlwaysShowBodies: ToggleAlwaysShowBodies(); break;
     default: break;
     }

@@ -12,13 +12,17 @@
 
 // Command ids of the menu's items.
 enum ViewMenuId : int {
+    kViewMenuShowOrbit = 1,
     kViewMenuSavePicture = 2,
     kViewMenuExportSamples = 3,
     kViewMenuAlwaysShowBodies = 4,
+    kViewMenuPace = 100,  // + the index of the pace choice (shell/pace.h)
 };
 
-// The menu as things stand: the current checks, and Export samples...
-// greyed while there are no samples. The caller destroys it.
+// The menu as things stand: Show ORBIT dialog checked while the panel is
+// shown, the pace in effect checked, Export samples... greyed while there
+// are no samples of a run, Always show bodies checked while it is on. The
+// caller destroys it.
 HMENU BuildViewMenu();
 
 // Shows the menu with its corner at screen point (x, y) and runs the
@@ -38,12 +42,14 @@ int SavePicture();
 
 // Export samples...: the samples as CSV (zorvant-batch's columns and number
 // form, then r and v) into a file chosen in the save dialog. Returns as
-// SavePicture.
+// SavePicture. Without arguments: the run's samples (shell/run_samples.h),
+// from its START to its STOP, or to the last frame tick while it goes on.
 int ExportSamples(EnergyKind kind, std::span<const RunSample> samples);
+int ExportSamples();
 
 // The names the dialogs propose: the project's name and the elapsed time
-// in seconds, "Sun-Earth-31557600s.png"; "zorvant-0s.png" before any
-// project.
+// in seconds (whole seconds from 1 s on), "Sun-Earth-31557600s.png";
+// "zorvant-0s.png" before any project.
 std::string PictureFileName();
 std::string SamplesFileName();
 

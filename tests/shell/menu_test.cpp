@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -19,7 +20,11 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "shell/control_bar.h"
 #include "shell/globals.h"
+#include "shell/orbit_panel.h"
+#include "shell/pace.h"
+#include "shell/run_samples.h"
 #include "shell/render_window.h"
 #include "shell/view_menu.h"
 #include "simulation/simulation.h"
@@ -132,9 +137,73 @@ TEST_F(MenuTest, ARightClickOpensTheMenuWhereThePointerIs) {
     ClientToScreen(hGLWnd, &expected);
     EXPECT_EQ(menus[0].at.x, expected.x);
     EXPECT_EQ(menus[0].at.y, expected.y);
-    std::vector<std::string> texts;
-    for (const MenuEntry& e : menus[0].menu) texts.push_back(e.flags & MF_SEPARATOR ? "-" : e.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Save picture...", "-", "Always show bodies"}));
+}
+
+// The menu's entries, each as its text and what it is: "Pace >", "-" for a
+// separator, "[x]" after a checked item, " (grey)" after a greyed one.
+std::vector<std::string> Described(const std::vector<MenuEntry>& entries) {
+    std::vector<std::string> out;
+    for (const MenuEntry& e : entries) {
+        if (e.flags & MF_SEPARATOR) {
+            out.push_back("-");
+            continue;
+        }
+        std::string t = e.text + (e.flags & MF_POPUP ? " >" : "");
+        if (e.flags & MF_CHECKED) t += " [x]";
+        if (e.flags & MF_GRAYED) t += " (grey)";
+        out.push_back(t);
+    }
+    return out;
+}
+
+TEST_F(MenuTest, TheMenuShowsTheStateOfWhatItChanges) {
+    // Just started: ORBIT hidden, the first pace, no run yet, markers on.
+    RightClick(10, 10);
+    std::vector<ModalRecord> menus = Of(ModalRecord::Menu);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(Described(menus[0].menu),
+              (std::vector<std::string>{"Show ORBIT dialog", "Pace >", "-", "Save picture...",
+                                        "Export samples... (grey)", "-", "Always show bodies [x]"}));
+    std::vector<std::string> paces;
+    for (int i = 0; i < kPaceChoiceCount; ++i)
+        paces.push_back(std::string(kPaceChoices[std::size_t(i)].Label) + (i == 0 ? " [x]" : ""));
+    EXPECT_EQ(Described(menus[0].menu[1].submenu), paces);
+    EXPECT_EQ(menus[0].menu[1].submenu[3].id, UINT(kViewMenuPace + 3));
+
+    // ORBIT shown, another pace, markers off.
+    boxes.records.clear();
+    boxes.menuAnswers = {kViewMenuShowOrbit, kViewMenuPace + 4, kViewMenuAlwaysShowBodies, 0};
+    for (int i = 0; i < 4; ++i) RightClick(10, 10);
+    menus = Of(ModalRecord::Menu);
+    ASSERT_EQ(menus.size(), 4u);
+    EXPECT_EQ(Described(menus[3].menu),
+              (std::vector<std::string>{"Show ORBIT dialog [x]", "Pace >", "-", "Save picture...",
+                                        "Export samples... (grey)", "-", "Always show bodies"}));
+    EXPECT_EQ(Described(menus[3].menu[1].submenu)[4], std::string(kPaceChoices[4].Label) + " [x]");
+}
+
+TEST_F(MenuTest, ShowOrbitDialogShowsAndHidesThePanelAsTheBarsButtonDoes) {
+    boxes.menuAnswers = {kViewMenuShowOrbit};
+    RightClick(10, 10);
+    EXPECT_EQ(OrbitDlgShown, SW_SHOW);
+    EXPECT_TRUE(st::PumpUntil([] { return IsWindowVisible(hOrbitDlg); }));
+    boxes.menuAnswers = {kViewMenuShowOrbit};
+    RightClick(10, 10);
+    EXPECT_EQ(OrbitDlgShown, SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(hOrbitDlg));
+    // And the bar's button shows it again from there.
+    prog::Press(hMainBar, kBarOrbit);
+    EXPECT_EQ(OrbitDlgShown, SW_SHOW);
+}
+
+TEST_F(MenuTest, APaceChosenInTheMenuIsThePaceOfThePanelToo) {
+    for (int i : {5, 1, 0}) {
+        SCOPED_TRACE(i);
+        boxes.menuAnswers = {kViewMenuPace + i};
+        RightClick(10, 10);
+        EXPECT_EQ(PaceIndex, i);
+        EXPECT_EQ(GetWindowText(GetDlgItem(hOrbitDlg, kOrbitPace)), kPaceChoices[std::size_t(i)].Label);
+    }
 }
 
 TEST_F(MenuTest, TheRightButtonTurnsTheViewAsTheMiddleOneDoesAndOnlyAClickOpensTheMenu) {
@@ -254,7 +323,7 @@ TEST_F(MenuTest, ThePictureDialogProposesTheProjectTheTimeAndTheLastFolder) {
     ProjectFileName = "/somewhere/Projects/Sun-Earth.txt";
     {
         SimulationAccess access;
-        Sim.ElapsedTime = 31557600;
+        Sim.ElapsedTime = 31557599.7L;
     }
     const std::string pictures = GetUserFolder(UserFolder::Pictures);
     const std::string first = pictures.empty() ? GetUserFolder(UserFolder::Home) : pictures;
@@ -415,3 +484,57 @@ TEST_F(MenuTest, ExportedSamplesReadBackAsTheSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+// START, at least `ticks` frame ticks of the run at 20 a second, STOP.
+void RunForTicks(int ticks) {
+    while (FpsIndex != 5) prog::Press(hMainBar, kBarFps);
+    prog::Press(hMainBar, kBarStart);
+    ASSERT_TRUE(SimulationRunning()) << "START did not start a run";
+    ASSERT_TRUE(st::PumpUntil([&] { return RunSamples().Samples.size() >= std::size_t(ticks) + 1; }))
+        << "waited for " << ticks << " frame ticks";
+    prog::Press(hMainBar, kBarStop);
+    ASSERT_FALSE(SimulationRunning());
+}
+
+}  // namespace
+
+TEST_F(MenuTest, ExportedSamplesOfARunStartWithItsStartStateAndEndWithItsStop) {
+    const std::string project = std::string(ZV_PROJECTS_DIR) + "/Sun-Earth.txt";
+    boxes.paths = {project};
+    prog::Press(hDataDlg, kDataLoad);
+    ASSERT_EQ(ProjectFileName, project);
+    std::vector<double> start;
+    {
+        SimulationAccess access;
+        start = {double(Sim.ElapsedTime), double(Sim.X[1]), double(Sim.Y[1]), double(Sim.Z[1]), double(Sim.VX[1]),
+                 double(Sim.VY[1]), double(Sim.VZ[1]), double(Sim.X[2]), double(Sim.Y[2]), double(Sim.Z[2]),
+                 double(Sim.VX[2]), double(Sim.VY[2]), double(Sim.VZ[2])};
+    }
+    ASSERT_NO_FATAL_FAILURE(RunForTicks(3));
+    const long double stopX2 = Sim.X[2], stopTime = Sim.ElapsedTime;
+    const RunSampleLog log = RunSamples();
+
+    const std::string path = scratch + "/run.csv";
+    boxes.records.clear();
+    boxes.menuAnswers = {kViewMenuExportSamples};
+    boxes.paths = {path};
+    RightClick(10, 10);
+    const std::vector<ModalRecord> dialogs = Of(ModalRecord::SaveDialog);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].request.fileName, "Sun-Earth-" + std::to_string(std::llround(double(stopTime))) + "s.csv");
+    EXPECT_EQ(boxes.BoxTexts(), std::vector<std::string>{"SAMPLES SAVED OK"});
+
+    std::string header;
+    const auto rows = Rows(prog::ReadFile(path), header);
+    EXPECT_EQ(header, "step,time,x1,y1,z1,vx1,vy1,vz1,x2,y2,z2,vx2,vy2,vz2,energy,energy_rel_error,px,py,pz,lz,r,v");
+    ASSERT_EQ(rows.size(), log.Samples.size());
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows.front()[0], 0);
+    for (std::size_t i = 0; i < start.size(); ++i) EXPECT_EQ(rows.front()[i + 1], start[i]) << "column " << i + 1;
+    EXPECT_EQ(rows.front()[15], 0) << "the drift at the start";
+    EXPECT_EQ(rows.back()[0], double(RunStepCount()));
+    EXPECT_EQ(rows.back()[1], double(stopTime));
+    EXPECT_EQ(rows.back()[8], double(stopX2));
+}
