@@ -47,15 +47,19 @@ cleanup() {
 }
 trap cleanup EXIT
 disp=""
-# Up to 30 s each for the server and the window manager: a machine busy
-# with many tests at once can be slow to start them.
-for _ in $(seq 1 600); do
+# A machine busy with many tests at once can be slow to start the server
+# and the window manager. The bounds are times, not counts of tries (a try
+# takes longer on such a machine too), and together stay below a test's
+# usual 60 s, so that a test fails saying what did not start.
+server_s=20 wm_s=25
+until=$((SECONDS + server_s))
+while [ "$SECONDS" -lt "$until" ]; do
   # The number is complete once its newline is there.
   [ "$(wc -l <"$numfile")" -ge 1 ] && { disp=$(head -n 1 "$numfile"); break; }
   kill -0 "$xvfb" 2>/dev/null || break
   sleep 0.05
 done
-[ -n "$disp" ] || { echo "with-display.sh: the virtual display did not start" >&2; exit 1; }
+[ -n "$disp" ] || { echo "with-display.sh: the virtual display did not start within $server_s s" >&2; exit 1; }
 export DISPLAY=":$disp"
 [ "$keep_wayland" = 1 ] || unset WAYLAND_DISPLAY
 
@@ -79,9 +83,10 @@ if [ "$wm" != none ]; then
   # openbox now and then dies of a segmentation fault while it starts;
   # then it is started again.
   wm_up=0
+  until=$((SECONDS + wm_s))
   for _ in 1 2 3; do
     start_wm
-    for _ in $(seq 1 600); do
+    while [ "$SECONDS" -lt "$until" ]; do
       kill -0 "$wmpid" 2>/dev/null || break
       # Up once it has announced itself and is still there a moment later
       # (a crashed one can leave its announcement behind).
@@ -94,7 +99,7 @@ if [ "$wm" != none ]; then
     done
     [ "$wm_up" = 1 ] && break
   done
-  [ "$wm_up" = 1 ] || { echo "with-display.sh: the window manager $wm did not start" >&2; exit 1; }
+  [ "$wm_up" = 1 ] || { echo "with-display.sh: the window manager $wm did not start within $wm_s s" >&2; exit 1; }
 fi
 export ZV_WM=$wm
 set +e

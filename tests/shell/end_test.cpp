@@ -3,6 +3,10 @@
 // window behind, also in the middle of a run.
 #include <gtest/gtest.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
+
 #include <string>
 
 #include "shell/control_bar.h"
@@ -143,6 +147,25 @@ TEST_F(ProgramTest, BarCommandsActOnClickNotificationsOnly) {
     EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, "the quit message after END PROGRAM"), 1);
 }
 
+// Counts what reaches the program from the X server, for a failure's
+// message: whether the keys came to the program instead of the window
+// manager, and whether the window manager sent anything (its close request
+// is a client message).
+class XEventCounter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type == "xcb_generic_event_t") {
+            const unsigned kind = static_cast<const unsigned char*>(message)[0] & 0x7f;
+            if (kind == 2) ++keyPresses;
+            if (kind == 33) ++clientMessages;
+        }
+        return false;
+    }
+    int keyPresses = 0, clientMessages = 0;
+    XEventCounter() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~XEventCounter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+};
+
 // The same from outside: the window manager's close on the host (Alt+F4, as
 // the task bar's close does) and a real click on END PROGRAM.
 TEST_F(RealInputTest, RealCloseOfTheHostEndsTheProgram) {
@@ -155,8 +178,12 @@ TEST_F(RealInputTest, RealCloseOfTheHostEndsTheProgram) {
     ASSERT_TRUE(st::PumpUntil([&] {
         return GetActiveWindow() == hRenderHost && zt::WindowManagerActiveWindow() == host;
     })) << "the host never became the active window";
+    XEventCounter seen;
     ASSERT_TRUE(st::XDo("key alt+F4"));
-    EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, "the quit message after Alt+F4 on the host"), 1);
+    EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, "the quit message after Alt+F4 on the host"), 1)
+        << "key presses that reached the program: " << seen.keyPresses
+        << ", client messages: " << seen.clientMessages << "; active window now " << zt::WindowManagerActiveWindow()
+        << ", the host is " << host;
     EXPECT_FALSE(IsWindow(hMainBar));
     EXPECT_EQ(st::g_gl.deleteContext, 1);
 }
