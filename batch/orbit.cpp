@@ -2,24 +2,13 @@
 
 #include <cmath>
 
+#include "simulation/vector.h"
+
+using namespace simvec;
+
 namespace {
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
-
-struct Vec {
-    long double x, y, z;
-};
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator*(long double k, Vec a) { return {k * a.x, k * a.y, k * a.z}; }
-long double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-long double Norm(Vec a) { return sqrtl(Dot(a, a)); }
-
-Vec Position1(const SimLocals& s) { return {s.X1, s.Y1, s.Z1}; }
-Vec Position2(const SimLocals& s) { return {s.X2, s.Y2, s.Z2}; }
-Vec Velocity1(const SimLocals& s) { return {s.VX1, s.VY1, s.VZ1}; }
-Vec Velocity2(const SimLocals& s) { return {s.VX2, s.VY2, s.VZ2}; }
 
 // Cubic Hermite on [0, 1] through (0, p0) and (1, p1) with slopes m0 and m1.
 long double Hermite(long double s, long double p0, long double p1, long double m0, long double m1) {

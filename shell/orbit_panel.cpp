@@ -77,13 +77,26 @@ void Put(int id, const std::string& text) {
     if (label && GetWindowText(label) != text) SetWindowText(label, text);
 }
 
-// The seven-digit form of the DATA panel's fields; a figure that is not a
-// number has none.
-std::string Full(long double v) { return std::isnan(v) ? kNone : RenderMasked(v, "0.000000e-##"); }
-std::string Short(long double v) { return std::isnan(v) ? kNone : RenderMasked(v, "0.000e-##"); }
+// A figure that is not a number has none; an infinite one says so, where the
+// masks would write a finite-looking 1e999.
+const char* NotFinite(long double v) {
+    if (std::isnan(v)) return kNone;
+    if (std::isinf(v)) return v > 0 ? "infinite" : "-infinite";
+    return nullptr;
+}
+// The seven-digit form of the DATA panel's fields.
+std::string Full(long double v) {
+    const char* word = NotFinite(v);
+    return word ? word : RenderMasked(v, "0.000000e-##");
+}
+std::string Short(long double v) {
+    const char* word = NotFinite(v);
+    return word ? word : RenderMasked(v, "0.000e-##");
+}
 // Below 1000 three decimals, as the time display.
 std::string Plain(long double v) {
-    if (std::isnan(v)) return kNone;
+    const char* word = NotFinite(v);
+    if (word) return word;
     return RenderMasked(v, v < 1000 ? "0.000" : "0.000e-##");
 }
 

@@ -261,6 +261,21 @@ TEST_F(ProgramTest, OrbitPanelShowsDashesForTwoBodiesWithoutMass) {
         EXPECT_EQ(Shown(id), "-") << id;
 }
 
+// Figures too large for a long double say "infinite" instead of the masks'
+// finite-looking 1e999; a figure that is still finite keeps its number.
+TEST_F(ProgramTest, OrbitPanelNamesInfiniteFigures) {
+    ASSERT_TRUE(Start());
+    Sim.X[1] = 0, Sim.Y[1] = 0, Sim.Z[1] = 0;
+    Sim.X[2] = 1e11L, Sim.Y[2] = 0, Sim.Z[2] = 0;
+    Sim.VX[1] = 0, Sim.VY[1] = 0, Sim.VZ[1] = 0;
+    Sim.VX[2] = 0, Sim.VY[2] = 1e3000L, Sim.VZ[2] = 0;
+    Sim.M[1] = 2e30L, Sim.M[2] = 1e3000L;
+    RefreshOrbitPanel();
+    EXPECT_EQ(Shown(kOrbitMomentum), "infinite");
+    EXPECT_EQ(Shown(kOrbitEnergy), "infinite");
+    EXPECT_EQ(Shown(kOrbitSeparation), "1.000000e11");
+}
+
 // The issue's own case: dt = 1e7 s flings the Earth out. The warning comes
 // up and the run goes on; a sound dt at the next START takes it down.
 TEST_F(ProgramTest, TimeStepTooLargeShowsTheWarningWithoutStoppingTheRun) {
