@@ -199,6 +199,12 @@ protected:
             return true;
         case QEvent::FocusIn:
             if (zv::g_quietFocus == h) return true;
+            // A press into a window that is not yet active takes the focus
+            // at once on Windows; under X the activation can come in after
+            // the press, and its focus notice would end the press that
+            // took the focus (a lost click). The press's focus stands.
+            if (static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason && GetCapture() == h)
+                return true;
             SendMessage(h, WM_SETFOCUS, WPARAM(zv::g_lastFocusLost), 0);
             return true;
         case QEvent::FocusOut:

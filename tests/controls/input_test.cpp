@@ -2,6 +2,8 @@
 // the X server (xdotool), keys either from the X server or as the key
 // messages the window layer makes of them (with the repeat bit).
 #include <QApplication>
+#include <QFocusEvent>
+#include <QWidget>
 #include <QKeyEvent>
 
 #include <chrono>
@@ -196,6 +198,30 @@ TEST_F(InputTest, ClickingIntoAnInactivePanelClicks) {
     Pump(100);
     EXPECT_EQ(Clicks(b), 1);
     DestroyWindow(other);
+}
+
+// Under X the window manager's activation of the clicked panel can reach the
+// program after the press (a busy machine); its focus notice must not end
+// the press the button took the focus with.
+TEST_F(InputTest, AnActivationThatComesAfterThePressKeepsTheClick) {
+    HWND b = Plain(545);
+    Centre(b);
+    ASSERT_TRUE(WaitState(b, ButtonState::Hover));
+    ASSERT_TRUE(Xdo("mousedown 1"));
+    ASSERT_TRUE(WaitState(b, ButtonState::Pressed));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QFocusEvent activation(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(focused, &activation);
+    EXPECT_EQ(State(b), ButtonState::Pressed);
+    ASSERT_TRUE(Xdo("mouseup 1"));
+    ASSERT_TRUE(PumpUntil([&] { return Clicks(b) == 1; }));
+    // Once no press is held, an activation resets the look as before.
+    ASSERT_TRUE(WaitState(b, ButtonState::Hover));
+    QApplication::sendEvent(focused, &activation);
+    EXPECT_EQ(State(b), ButtonState::Normal);
+    EXPECT_EQ(Clicks(b), 1);
+    PointAway();
 }
 
 // --------------------------------------------------------------- keyboard
