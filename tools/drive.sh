@@ -362,18 +362,23 @@ zv_answer_box() {
   zv_wait_unmapped "$box" 10
 }
 
-# Presses END PROGRAM and waits up to 20 s for the process to end; its exit
-# code goes to ZV_RC.
-zv_end() {
-  local end
-  zv_press_end
+# Waits up to 20 s for the program to end, failing with "the program did
+# not end WHEN"; its exit code goes to ZV_RC.
+zv_wait_end() {
+  local when=$1 end
   end=$(( $(zv_ms) + 20000 ))
   while kill -0 "$ZV_PID" 2>/dev/null; do
-    [ "$(zv_ms)" -lt "$end" ] || zv_die "the program did not end after END PROGRAM"
+    [ "$(zv_ms)" -lt "$end" ] || zv_die "the program did not end $when"
     sleep 0.05
   done
   if wait "$ZV_PID"; then ZV_RC=0; else ZV_RC=$?; fi
   ZV_PID=""
+}
+
+# Presses END PROGRAM and waits for the process to end (zv_wait_end).
+zv_end() {
+  zv_press_end
+  zv_wait_end "after END PROGRAM"
 }
 
 # Lines of the program's standard error that Qt's known messages do not explain.

@@ -175,7 +175,9 @@ TEST(SharedFigures, TheShippedExamplesAreTheOrbitsTheirReadmeDescribes) {
         ASSERT_TRUE(k.Defined);
         EXPECT_NEAR(double(k.Inclination), 30, 0.01);
         EXPECT_EQ(k.Bound, c.bound);
-        if (c.eTolerance >= 0) EXPECT_NEAR(double(k.Eccentricity), c.e, c.eTolerance);
+        if (c.eTolerance >= 0) {
+            EXPECT_NEAR(double(k.Eccentricity), c.e, c.eTolerance);
+        }
         EXPECT_NEAR(double(k.Periapsis) / c.periapsis, 1, 0.01);
         if (c.bound) {
             EXPECT_NEAR(double(k.Period) / c.period, 1, 0.002);

@@ -106,6 +106,23 @@ bool Xdotool(const std::string& arguments, int milliseconds, const std::function
     return run.exitCode == 0;
 }
 
+bool MovePointer(int x, int y, const std::function<bool(int& x, int& y)>& read,
+                 const std::function<void()>& whileWaiting) {
+    if (!Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y))) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int nx = -1, ny = -1;
+    while (!(read(nx, ny) && nx == x && ny == y)) {
+        if (std::chrono::steady_clock::now() >= end) {
+            ADD_FAILURE() << "the pointer did not reach " << x << "," << y << " within 10 s; it is at " << nx << ","
+                          << ny;
+            return false;
+        }
+        if (whileWaiting) whileWaiting();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 std::string CommandOutput(const std::string& command, int milliseconds) {
     CommandRun run = RunCommand(command, milliseconds);
     if (!run.ended)

@@ -33,6 +33,14 @@ inline constexpr int kXdotoolMs = 20000;
 bool Xdotool(const std::string& arguments, int milliseconds = kXdotoolMs,
              const std::function<void()>& whileWaiting = nullptr);
 
+// Moves the X server's pointer to screen point (x, y) and waits, 10 s at
+// most, until `read` gives that position (xdotool's own --sync never
+// returns when the pointer is already at the place); `whileWaiting` as for
+// RunCommand. When the pointer does not get there the test fails saying
+// where it is.
+bool MovePointer(int x, int y, const std::function<bool(int& x, int& y)>& read,
+                 const std::function<void()>& whileWaiting = nullptr);
+
 // A bound in seconds for a failure message: "20 s", "0.7 s".
 std::string Seconds(int milliseconds);
 

@@ -1,6 +1,7 @@
 #include "tests/controls/support.h"
 
 #include "tests/common/command.h"
+#include "tests/common/pointer.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -139,10 +140,9 @@ namespace {
 // Moves the pointer of the X server and waits until the layer sees it there
 // (xdotool's own wait never ends when the pointer is already in place).
 bool MovePointer(int x, int y) {
-    if (!Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y))) return false;
-    return PumpUntil([&] {
-        POINT now;
-        return GetCursorPos(&now) && now.x == x && now.y == y;
+    MSG m;
+    return zt::MovePointer(x, y, zt::LayerPointer, [&] {
+        while (PeekMessage(&m, PM_REMOVE)) DispatchMessage(&m);
     });
 }
 }  // namespace

@@ -27,14 +27,8 @@ for target in bar host; do
     esac
     xdotool windowactivate "$w"
     zv_key "$w" alt+F4
-    end=$(( $(zv_ms) + 20000 ))
-    while kill -0 "$ZV_PID" 2>/dev/null; do
-      [ "$(zv_ms)" -lt "$end" ] || zv_die "the program did not end when its $target was closed (round $round)"
-      sleep 0.05
-    done
-    if wait "$ZV_PID"; then rc=0; else rc=$?; fi
-    ZV_PID=""
-    expect_eq "exit code after closing the $target during a run (round $round)" "$rc" 1
+    zv_wait_end "when its $target was closed (round $round)"
+    expect_eq "exit code after closing the $target during a run (round $round)" "$ZV_RC" 1
     stray=$(zv_stray_stderr)
     [ -z "$stray" ] || zv_die "unexpected standard error after closing the $target (round $round): $stray"
   done

@@ -63,12 +63,6 @@ zv_press_stop
 
 # The bar's own close ends the program.
 zv_wm_close "$ZV_BAR"
-end=$(( $(zv_ms) + 20000 ))
-while kill -0 "$ZV_PID" 2>/dev/null; do
-  [ "$(zv_ms)" -lt "$end" ] || zv_die "the program did not end when its bar was closed"
-  sleep 0.05
-done
-if wait "$ZV_PID"; then rc=0; else rc=$?; fi
-ZV_PID=""
-expect_eq "exit code after closing the bar" "$rc" 1
+zv_wait_end "when its bar was closed"
+expect_eq "exit code after closing the bar" "$ZV_RC" 1
 echo "ok"

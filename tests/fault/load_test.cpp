@@ -384,8 +384,9 @@ TEST_F(ProgramTest, ProjectsThatAreNoFilesNeverHang) {
         EXPECT_EQ(ProjectFileName, "");
         ExpectLoaded(Take(), before);
         ASSERT_EQ(boxes.size(), 1u);
-        if (boxes[0] != kNotAProjectBox)
+        if (boxes[0] != kNotAProjectBox) {
             EXPECT_EQ(boxes[0].rfind("The project could not be read: " + path + "\n", 0), 0u) << boxes[0];
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/qt/internal.h"
 #include "tests/common/command.h"
+#include "tests/common/pointer.h"
 
 namespace pt {
 
@@ -103,18 +104,7 @@ bool WaitShown(HWND top) {
 }
 
 bool MovePointerTo(int x, int y) {
-    if (!zt::Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y))) return false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    POINT now{};
-    while (!(GetCursorPos(&now) && now.x == x && now.y == y)) {
-        if (std::chrono::steady_clock::now() >= end) {
-            ADD_FAILURE() << "the pointer did not reach " << x << "," << y << " within 10 s; it is at " << now.x
-                          << "," << now.y;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return zt::MovePointer(x, y, zt::LayerPointer);
 }
 
 bool ActivateByWindowManager(HWND top) {

@@ -17,6 +17,7 @@
 #include "shell/startup.h"
 #include "simulation/simulation.h"
 #include "tests/common/command.h"
+#include "tests/common/pointer.h"
 #include "view/scene.h"
 
 namespace prog {
@@ -144,18 +145,7 @@ void ExpectIconButtonLook(const SkinnedButton& b) {
 bool XDo(const std::string& arguments) { return zt::Xdotool(arguments); }
 
 bool MovePointer(int x, int y) {
-    if (!XDo("mousemove " + std::to_string(x) + " " + std::to_string(y))) return false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    POINT now{};
-    while (!(GetCursorPos(&now) && now.x == x && now.y == y)) {
-        if (std::chrono::steady_clock::now() >= end) {
-            ADD_FAILURE() << "the pointer did not reach " << x << "," << y << " within 10 s; it is at " << now.x
-                          << "," << now.y;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return zt::MovePointer(x, y, zt::LayerPointer);
 }
 
 int RunLoopWithin(const std::function<int()>& loop, const std::string& waitingFor, int milliseconds) {
@@ -224,8 +214,7 @@ void RemoveScratchFolder(const std::string& folder) {
     fs::remove_all(fs::path(folder), ignored);
 }
 
-bool StartProgram(ModalResponder& script) {
-    SetModalResponder(&script);
+void ResetProcessState() {
     ProjectFileName.clear();
     HideAxes = HideLines = HideTrails = HideSpheres = 0;
     ViewerDistance = 0;
@@ -234,6 +223,11 @@ bool StartProgram(ModalResponder& script) {
         Sim.ElapsedTime = 0;
         Sim.dt = 0;
     }
+}
+
+bool StartProgram(ModalResponder& script) {
+    SetModalResponder(&script);
+    ResetProcessState();
     return StartUp(g_instance);
 }
 

@@ -103,7 +103,11 @@ void RemoveScratchFolder(const std::string& folder);
 
 // Puts back the values no start-up sets again (the file name, the view
 // flags, the camera's distance, the clock and dt start empty or 0 once per
-// process), answers every modal from script, and runs the real start-up.
+// process), so that a test starts as a fresh process would, whatever ran
+// before it.
+void ResetProcessState();
+// ResetProcessState, every modal answered from script, and the real
+// start-up.
 bool StartProgram(ModalResponder& script);
 // Stops a run the way STOP does: the stop request, then messages pumped
 // until the thread has ended. True when it ended.

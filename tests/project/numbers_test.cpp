@@ -344,7 +344,9 @@ TEST(ReadingRule, LeadingNumberLengthIsWhereTheReadingStops) {
         const std::string_view text = r.text;
         const std::size_t n = LeadingNumberLength(text);
         EXPECT_TRUE(Same(ReadNumber(text.substr(0, n)), ReadNumber(text))) << "text \"" << r.text << "\"";
-        if (n == 0) EXPECT_TRUE(Same(ReadNumber(text), 0)) << "text \"" << r.text << "\"";
+        if (n == 0) {
+            EXPECT_TRUE(Same(ReadNumber(text), 0)) << "text \"" << r.text << "\"";
+        }
     }
 }
 

@@ -211,13 +211,19 @@ TEST_F(ProgramTest, OrbitPanelShowsTheExamplesOrbits) {
         LoadExample(boxes, c.project);
         ASSERT_NO_FATAL_FAILURE(RunForTicks(2));
         EXPECT_EQ(Shown(kOrbitInclination), "30.000 deg");
-        if (c.eccentricity) EXPECT_EQ(Shown(kOrbitEccentricity), c.eccentricity);
-        if (c.periapsis > 0) EXPECT_NEAR(ReadNumber(Shown(kOrbitPeriapsis)) / c.periapsis, 1, 0.01);
+        if (c.eccentricity) {
+            EXPECT_EQ(Shown(kOrbitEccentricity), c.eccentricity);
+        }
+        if (c.periapsis > 0) {
+            EXPECT_NEAR(ReadNumber(Shown(kOrbitPeriapsis)) / c.periapsis, 1, 0.01);
+        }
         if (c.periodDays > 0) {
             EXPECT_EQ(Shown(kOrbitBound), "bound");
             EXPECT_NEAR(ReadNumber(Shown(kOrbitPeriod)) / day / c.periodDays, 1, 0.002) << Shown(kOrbitPeriod);
             EXPECT_EQ(Shown(kOrbitExcessSpeed), "-");
-            if (c.apoapsis > 0) EXPECT_NEAR(ReadNumber(Shown(kOrbitApoapsis)) / c.apoapsis, 1, 0.01);
+            if (c.apoapsis > 0) {
+                EXPECT_NEAR(ReadNumber(Shown(kOrbitApoapsis)) / c.apoapsis, 1, 0.01);
+            }
         } else {
             EXPECT_EQ(Shown(kOrbitBound), "unbound");
             EXPECT_EQ(Shown(kOrbitPeriod), "unbound");

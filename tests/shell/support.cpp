@@ -73,6 +73,7 @@ void ProgramTest::SetUp() {
 }
 
 bool ProgramTest::Start() {
+    prog::ResetProcessState();
     if (!StartUp(g_instance)) return false;
     for (HWND w : {hRenderHost, hMainBar, hDataDlg})
         if (!WaitSettled(w)) return false;
