@@ -86,7 +86,7 @@ if ! convert "$work/screen.png" -crop "$geom" "$work/shot.png" || ! cp "$work/sh
 fi
 zv_say "Screenshot of the running program: $out ($((right - left)) x $((bottom - top)) pixels at $left,$top of the ${sw} x ${sh} screen)."
 
-zv_press_stop
+zv_stop_run
 zv_end
 stray=$(zv_stray_stderr)
 [ -z "$stray" ] || zv_say "The program wrote to standard error: $stray"

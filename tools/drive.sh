@@ -296,6 +296,18 @@ zv_press_show_time() { zv_click "$ZV_BAR" 158 10 32 32; }
 zv_press_fps()       { zv_click "$ZV_BAR" 400 30 80 20; }
 zv_press_end()       { zv_click "$ZV_BAR" 600 10 31 31; }
 zv_press_load()      { zv_click "$ZV_DATA" 10 10 32 32; }
+
+# Presses STOP during a run and waits until the bar shows the run stopped
+# (START no longer greyed); a busy program may draw a frame or two of the
+# run after the click, so what shows before that is not yet the end.
+zv_stop_run() {
+  local start
+  start=$(zv_rect "$ZV_BAR" 6 10 32 32) || exit 1
+  zv_grab "$ZV_WORK/start-greyed.png" "$start"
+  zv_press_stop
+  zv_wait_change "$start" "$ZV_WORK/start-greyed.png" "$ZV_WORK/start-back.png" 10 ||
+    zv_die "the bar did not show the run stopped within 10 s of STOP"
+}
 zv_press_save()      { zv_click "$ZV_DATA" 50 10 32 32; }
 
 # Confirms file dialog DLG with Enter and waits until it has gone. Its file

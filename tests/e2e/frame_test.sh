@@ -104,7 +104,7 @@ if [ -n "$shot" ]; then
   read -r x y w h < <(zv_client "$ZV_HOST")
   zv_grab "$shot" "$((w + 40))x$((h + 40))+$((x - 20))+$((y - 20))"
 fi
-zv_press_stop
+zv_stop_run
 
 for layout in "FULL SCREEN" "FULL SCREEN back"; do
   old=$(zv_client "$ZV_HOST")

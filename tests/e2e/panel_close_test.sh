@@ -59,7 +59,7 @@ expect_change "the view after START" "$view" "$work/view0.png" "$work/view1.png"
 for caption in ZORVANT Zorvant; do
   zv_window_now "$caption" "$ZV_HOST" >/dev/null && zv_die "a message box \"$caption\" came up after START"
 done
-zv_press_stop
+zv_stop_run
 
 # The bar's own close ends the program.
 zv_wm_close "$ZV_BAR"

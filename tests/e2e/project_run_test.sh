@@ -61,7 +61,7 @@ zv_grab "$work/clock1.png" "$clock"
 expect_change "the time display a frame later" "$clock" "$work/clock1.png" "$work/clock2.png" 5
 
 # STOP: the frame timer stops, so nothing moves for longer than a frame (1 s).
-zv_press_stop
+zv_stop_run
 zv_grab "$work/stop0.png" "$view"
 zv_grab "$work/stopclock0.png" "$clock"
 sleep 1.5

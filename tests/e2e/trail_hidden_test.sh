@@ -57,6 +57,6 @@ while :; do
   [ "$(zv_ms)" -lt "$end" ] || zv_die "no trail after TRAIL was pressed again"
   sleep 0.1
 done
-zv_press_stop
+zv_stop_run
 end_program
 echo "ok"
