@@ -102,9 +102,8 @@ std::string MakeScratchFolder(const std::string& stem);
 void RemoveScratchFolder(const std::string& folder);
 
 // Puts back the values no start-up sets again (the file name, the view
-// flags, the camera's distance, the clock and dt start empty or 0 once per
-// process), so that a test starts as a fresh process would, whatever ran
-// before it.
+// flags, the camera, the clock and dt start empty or 0 once per process),
+// so that a test starts as a fresh process would, whatever ran before it.
 void ResetProcessState();
 // ResetProcessState, every modal answered from script, and the real
 // start-up.
