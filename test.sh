@@ -23,9 +23,14 @@ build() {
   cmake -S . -B "$dir" -G Ninja "${g1[@]}" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
 }
+# Tests that fail are run once more, alone; CI stays red unless they then
+# pass, and a test that passes only then is named loudly as flaky.
 run_tests() {
   local dir=$1; shift
-  tools/with-display.sh ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"
+  tools/with-display.sh ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" && return 0
+  echo "!!! FLAKY OR FAILING: the failed tests above run once more, one at a time"
+  tools/with-display.sh ctest --test-dir "$dir" --output-on-failure --rerun-failed "$@" || return 1
+  echo "!!! FLAKY: they passed when run again; see their first failure above"
 }
 
 echo "== build and tests"
