@@ -2,6 +2,7 @@
 // control bar and the tests see them. User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "project/project_file.h"
@@ -33,6 +34,14 @@ extern std::string ProjectFileName;
 int SaveProject();
 // The same with the values to write given.
 int SaveProject(const ProjectValues& values);
+
+// What every save does once its dialog has given `path`: "NOTHING SAVED"
+// for an empty name or a declined overwrite; else `write(path)`, whose
+// reason, when not empty, is shown under "Error" as "The <what> could not be
+// saved: <path>" followed by it; else the box `savedText`. True when the file
+// was written.
+bool SaveChosenFile(const std::string& path, const std::string& what, const std::string& savedText,
+                    const std::function<std::string(const std::string&)>& write);
 
 // Asks for a file and reads it into the initial copy of the bodies, which
 // then becomes the current state. Returns 1; ProjectFileName is "" when

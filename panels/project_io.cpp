@@ -76,26 +76,30 @@ int SaveProject(const ProjectValues& values) {
     ProjectFileName = request.fileName;
 
     SetWindowText(hDataDlg, "ZORVANT DATA - " + ProjectFileName);
-    if (ProjectFileName.empty()) {
-        NothingSaved();
-        return 1;
-    }
-    if (PathExists(ProjectFileName) &&
-        MessageBox(nullptr, "FILE EXIST - DO YOU WANT TO OVERWRITE ?", "Critical Warning", kOverwriteQuestion) !=
-            IDOK) {
-        NothingSaved();
-        return 1;
-    }
     // Written beside the target and renamed over it: a failure leaves the
     // old file as it was.
-    const std::string reason = SaveProjectFile(ProjectFileName, values);
-    if (!reason.empty()) {
-        MessageBox(nullptr, "The project could not be saved: " + ProjectFileName + "\n" + reason, "Error",
-                   MB_OK | MB_ICONHAND);
-        return 1;
-    }
-    MessageBox(nullptr, "PROJECT SAVED OK", "ZORVANT", MB_OK | MB_ICONINFORMATION);
+    SaveChosenFile(ProjectFileName, "project", "PROJECT SAVED OK",
+                   [&](const std::string& path) { return SaveProjectFile(path, values); });
     return 1;
+}
+
+bool SaveChosenFile(const std::string& path, const std::string& what, const std::string& savedText,
+                    const std::function<std::string(const std::string&)>& write) {
+    if (path.empty() ||
+        (PathExists(path) &&
+         MessageBox(nullptr, "FILE EXIST - DO YOU WANT TO OVERWRITE ?", "Critical Warning", kOverwriteQuestion) !=
+             IDOK)) {
+        NothingSaved();
+        return false;
+    }
+    const std::string reason = write(path);
+    if (!reason.empty()) {
+        MessageBox(nullptr, "The " + what + " could not be saved: " + path + "\n" + reason, "Error",
+                   MB_OK | MB_ICONHAND);
+        return false;
+    }
+    MessageBox(nullptr, savedText, "ZORVANT", MB_OK | MB_ICONINFORMATION);
+    return true;
 }
 
 int LoadProject() {

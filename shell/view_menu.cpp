@@ -31,8 +31,6 @@ constexpr SavedKind kPicture = {"Save Picture",       "PNG(*.png)", "*.png", "pn
 constexpr SavedKind kSamples = {"Export Samples",     "CSV(*.csv)", "*.csv", "csv", "samples",
                                 "SAMPLES SAVED OK",   UserFolder::Documents};
 
-constexpr UINT kOverwriteQuestion = MB_OKCANCEL | MB_DEFBUTTON2 | MB_TASKMODAL;
-
 // The folder each kind was last saved in during this run of the program.
 std::string gPictureFolder, gSamplesFolder;
 
@@ -70,10 +68,8 @@ std::string ElapsedSeconds() {
     return std::string(buf, r.ptr) + "s";
 }
 
-// The save dialog, the overwrite question and the write, with Save's boxes:
-// "NOTHING SAVED" when nothing was written, the system's reason under
-// "Error" when the write failed, and the saved text only after a complete
-// write.
+// The save dialog, then the overwrite question, the write and the boxes as
+// the project's Save has them.
 int SaveThroughDialog(const SavedKind& kind, const std::string& proposed, const std::string& bytes) {
     FileDialogRequest request;
     request.owner = hRenderHost;
@@ -87,24 +83,9 @@ int SaveThroughDialog(const SavedKind& kind, const std::string& proposed, const 
     request.flags = OFN_EXPLORER;
     if (GetSaveFileName(request) == 0) return 0;
     const std::string path = request.fileName;
-    auto nothingSaved = [] { MessageBox(nullptr, "NOTHING SAVED", "ZORVANT", MB_OK | MB_ICONEXCLAMATION); };
-    if (path.empty()) {
-        nothingSaved();
-        return 1;
-    }
-    if (PathExists(path) &&
-        MessageBox(nullptr, "FILE EXIST - DO YOU WANT TO OVERWRITE ?", "Critical Warning", kOverwriteQuestion) != IDOK) {
-        nothingSaved();
-        return 1;
-    }
-    const std::string reason = WriteWholeFile(path, bytes);
-    if (!reason.empty()) {
-        MessageBox(nullptr, std::string("The ") + kind.what + " could not be saved: " + path + "\n" + reason, "Error",
-                   MB_OK | MB_ICONHAND);
-        return 1;
-    }
-    LastFolder(kind) = FolderOf(path);
-    MessageBox(nullptr, kind.savedText, "ZORVANT", MB_OK | MB_ICONINFORMATION);
+    if (SaveChosenFile(path, kind.what, kind.savedText,
+                       [&](const std::string& to) { return WriteWholeFile(to, bytes); }))
+        LastFolder(kind) = FolderOf(path);
     return 1;
 }
 
