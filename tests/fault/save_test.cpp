@@ -4,10 +4,8 @@
 // file of ours beside it. Root may write anywhere, so the test thread gives
 // up the capabilities that let it (see WithoutOverride).
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,26 +22,8 @@ using ft::ProgramTest;
 
 const std::string kOldBytes = "the old project, which must stay\r\n";
 
-// Sets an RLIMIT_FSIZE for the test's life; a write past it fails with
-// "File too large" instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved_;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
 
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-};
+using prog::FileSizeLimit;
 
 enum class Block { ReadOnlyFolder, ReadOnlyFile, DiskFillsPartWay };
 

@@ -9,11 +9,9 @@
 #include <QPixmap>
 #include <QScreen>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -340,25 +338,8 @@ TEST_F(MenuTest, ThePictureDialogProposesTheProjectTheTimeAndTheLastFolder) {
     ProjectFileName.clear();
 }
 
-// A limit on the size of files this process writes, for one scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved_;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
 
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-};
+using prog::FileSizeLimit;
 
 TEST_F(MenuTest, SavesThatCannotBeDoneSayWhyAndLeaveWhatWasThere) {
     prog::WriteFile(scratch + "/old.png", "old picture");
