@@ -188,6 +188,14 @@ std::string GetModuleFolder();
 enum class UserFolder { Home, Pictures, Documents };
 std::string GetUserFolder(UserFolder which);
 
+// The user's own choices, kept between runs in the user's configuration
+// folder ($XDG_CONFIG_HOME/zorvant/zorvant.conf, else ~/.config/...), one
+// file per user. A key never set, or a file that cannot be read, gives
+// `fallback`; a value that cannot be stored is dropped without a word (a
+// choice is a convenience, never data).
+std::string GetUserSetting(const std::string& key, const std::string& fallback = {});
+void SetUserSetting(const std::string& key, const std::string& value);
+
 // The primary screen's work area (screen less panels/task bars).
 RECT GetWorkArea();
 // The screen's vertical resolution in dots per inch (logical).

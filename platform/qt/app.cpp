@@ -1,12 +1,13 @@
 // The instance: the Qt application, the program folder, the screen.
 //
 // Implements: InitPlatform, GetModuleFolder, GetUserFolder, GetWorkArea,
-// GetScreenDpiY, Sleep.
+// GetScreenDpiY, Sleep, GetUserSetting, SetUserSetting.
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -71,6 +72,27 @@ std::string GetUserFolder(UserFolder which) {
     std::string folder = path.toUtf8().toStdString();
     if (folder.back() != '/') folder += '/';
     return folder;
+}
+
+namespace {
+// One file per user under the configuration folder; QSettings finds it from
+// XDG_CONFIG_HOME, so tests give every process a folder of its own.
+QSettings& UserSettings() {
+    static QSettings settings(QSettings::IniFormat, QSettings::UserScope, "zorvant", "zorvant");
+    return settings;
+}
+}  // namespace
+
+std::string GetUserSetting(const std::string& key, const std::string& fallback) {
+    const QVariant v = UserSettings().value(QString::fromStdString(key));
+    if (!v.isValid()) return fallback;
+    return v.toString().toUtf8().toStdString();
+}
+
+void SetUserSetting(const std::string& key, const std::string& value) {
+    QSettings& s = UserSettings();
+    s.setValue(QString::fromStdString(key), QString::fromUtf8(value.data(), qsizetype(value.size())));
+    s.sync();
 }
 
 RECT GetWorkArea() {
