@@ -264,8 +264,12 @@ void StopRunCommand() {
     EnableRunControls();
     KillTimer(hGLWnd, kFrameTimerId);
     Sim.StopFlag = 1;
-    // The bar and the panels keep working while the thread ends its step.
-    while (SimulationRunning()) PumpMessages(1);
+    // The bar and the panels keep working while the thread ends its step:
+    // messages are dispatched, and between them the wait sleeps at most 1 ms.
+    while (SimulationRunning()) {
+        PumpMessages(0);
+        AwaitRunEnd(1000000);
+    }
     // The fields show where the run ended, and so the next START goes on
     // from exactly there.
     if (ran) {

@@ -1,8 +1,6 @@
 #include "shell/startup.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "panels/panels.h"
 #include "shell/control_bar.h"
@@ -152,8 +150,6 @@ bool StartUp(HINSTANCE instance) {
 int RunProgram() {
     const int code = RunMessageLoop();
     Sim.StopFlag = 1;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
-    while (SimulationRunning() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    AwaitRunEnd(std::int64_t{kExitWaitMs} * 1000000);
     return code;
 }

@@ -35,6 +35,12 @@ std::string LastRunEndReason();
 // True while an integration thread exists (hSimThread != 0).
 bool SimulationRunning();
 
+// Waits up to timeoutNs nanoseconds for the run in progress to end (after a
+// stop request, or by itself), waking the thread again every millisecond so
+// that a request it has not seen yet still reaches it. True when no run is
+// in progress any more; at once when there was none.
+bool AwaitRunEnd(std::int64_t timeoutNs);
+
 // Steps made by the run in progress (it parks for the read, as for a
 // snapshot) or, after it, by the last run; 0 before the first. Counts every
 // step since START, whatever the user changed during the run.

@@ -18,8 +18,9 @@
 // The run hand-over word. Bit 0 is the stop request (StopFlag); bit 1 asks the
 // running thread to park between two steps; bit 2 tells it that the pace
 // setting changed (SetRunPace). The integration thread tests the whole word
-// with one relaxed load after each step. Whoever sets a bit calls Wake: a
-// parked thread, or a paced one waiting for its next step, sleeps on the word.
+// with one relaxed load after each step. A parked thread, or a paced one
+// waiting for its next step, sleeps on the word, so every change from the
+// other side goes through Raise or Lower, which wake it.
 class RunControl {
 public:
     static constexpr std::uint32_t kStop = 1u;
@@ -28,12 +29,23 @@ public:
 
     // StopFlag reads as 1 (stop requested, or no run) or 0 (keep stepping).
     RunControl& operator=(double stop) {
-        if (stop != 0) word.fetch_or(kStop, std::memory_order_release);
-        else word.fetch_and(~kStop, std::memory_order_release);
-        Wake();
+        if (stop != 0) Raise(kStop);
+        else Lower(kStop);
         return *this;
     }
     operator double() const { return (word.load(std::memory_order_acquire) & kStop) ? 1.0 : 0.0; }
+
+    // Sets or clears bits, then wakes every thread sleeping on the word.
+    // Read-modify-writes, so they are ordered with the thread's own loads of
+    // the word whatever the memory order of those.
+    void Raise(std::uint32_t bits) {
+        word.fetch_or(bits, std::memory_order_acq_rel);
+        Wake();
+    }
+    void Lower(std::uint32_t bits) {
+        word.fetch_and(~bits, std::memory_order_acq_rel);
+        Wake();
+    }
 
     // Wakes every thread sleeping on the word (simulation/futex.h).
     void Wake() const;

@@ -8,18 +8,23 @@
 // steps that are due and sleeps on the control word until the next are. The
 // rare requests take the slow path:
 //  - park: the thread writes its locals and its step count into the record,
-//    sets gParked to kParked (release) and sleeps on the control word; the
-//    user-interface thread reads and writes the record and clears the park
-//    bit (release); the thread reloads its locals from the record and sets
-//    gParked back to kStepping. The user-interface side waits for each of
-//    these acknowledgements, so the two never touch the record at once.
+//    sets gParked to kParked (release, then a wake-up) and sleeps on the
+//    control word; the user-interface thread sees kParked (acquire), reads
+//    and writes the record and clears the park bit (a read-modify-write,
+//    then a wake-up); the thread sees it (acquire), reloads its locals from
+//    the record and sets gParked back to kStepping. The user-interface side
+//    waits for each of these acknowledgements, so the two never touch the
+//    record at once.
 //  - pace: the thread clears the bit and takes the new pace from now on.
 //  - stop: the thread writes its locals back (unless it is parked, in which
 //    case the record already holds them), sets gParked to kEnded and clears
 //    hSimThread as its last act.
 // Waits spin briefly and then sleep (a futex), so a hand-over stays quick
-// even when the two threads share one processor. Sleeps on the control word
-// go through simulation/futex.h, and every change of the word wakes them.
+// even when the two threads share one processor. Both words are slept on
+// and woken through simulation/futex.h only. Every sleep that waits for the
+// other thread is short and looks again; the user-interface side also wakes
+// the thread again each time, so a wake-up lost on either word costs a
+// millisecond, never a hang.
 #include <pthread.h>
 #include <sched.h>
 
@@ -49,11 +54,19 @@ constexpr const char* kEndNotFinite =
     "The distance between the two bodies became infinite or not a number; the run ended after the last "
     "step that could be computed.";
 
-// Where the thread is, as the user-interface side waits on it.
+// Where the thread is, as the user-interface side waits on it. Only the
+// thread changes it after START, always through SetParked.
 constexpr std::uint32_t kStepping = 0;
 constexpr std::uint32_t kParked = 1;  // its state is in the record; it waits
 constexpr std::uint32_t kEnded = 2;   // its last state is in the record; it is leaving
 std::atomic<std::uint32_t> gParked{kStepping};
+
+// Release: a reader that sees kParked or kEnded (acquire) sees the record as
+// the thread left it, and one that sees kStepping knows it took the record.
+void SetParked(std::uint32_t where) {
+    gParked.store(where, std::memory_order_release);
+    FutexWakeAll(gParked);
+}
 // Why the last run ended by itself; nullptr when it did not.
 std::atomic<const char*> gEndReason{nullptr};
 // Written by StartSimulation before the thread exists, read by it once.
@@ -105,19 +118,32 @@ bool BodyArraysReady() {
 }
 
 // A parked thread's wait for its release: the user-interface side holds a
-// park for microseconds, so look a few times before going to sleep.
+// park for microseconds, so look a few times before going to sleep. The
+// caller looks at the word again after each return.
 void AwaitWordChange(std::uint32_t seen) {
     const std::atomic<std::uint32_t>& word = Sim.StopFlag.word;
-    for (int i = 0; i < 16; ++i) {
+    for (int turn = 0; turn < 16; ++turn) {
         if (word.load(std::memory_order_acquire) != seen) return;
-#if defined(__x86_64__) || defined(__i386__)
-        if (i < 12) __builtin_ia32_pause();
-        else sched_yield();
-#else
-        sched_yield();
-#endif
+        SpinPause(turn);
     }
-    FutexWaitUntil(word, seen, -1);
+    FutexWaitBriefly(word, seen);
+}
+
+// The user-interface side's wait until the thread has left `from` (parked,
+// taken the record back, or ended); returns where it is now. Each brief
+// sleep is followed by another wake-up of the control word, so a request
+// whose wake-up the thread missed still reaches it.
+std::uint32_t AwaitThreadLeaves(std::uint32_t from) {
+    for (int turn = 0;; ++turn) {
+        const std::uint32_t where = gParked.load(std::memory_order_acquire);
+        if (where != from) return where;
+        if (turn < 16) {
+            SpinPause(turn);
+        } else {
+            FutexWaitBriefly(gParked, from);
+            Sim.StopFlag.Wake();
+        }
+    }
 }
 
 // When the steps of a paced run are due. The pace is a step rate (pace over
@@ -216,8 +242,7 @@ enum class After { Continue, Stop, StopWhileParked };
 
         StoreBodies(s);
         gRunSteps = steps;
-        gParked.store(kParked, std::memory_order_release);
-        gParked.notify_all();
+        SetParked(kParked);
         for (;;) {
             w = Sim.StopFlag.word.load(std::memory_order_acquire);
             if (w & RunControl::kStop) return After::StopWhileParked;
@@ -225,8 +250,7 @@ enum class After { Continue, Stop, StopWhileParked };
             AwaitWordChange(w);
         }
         LoadBodies(s);  // impulses, a clock reset, a reset of the bodies
-        gParked.store(kStepping, std::memory_order_release);
-        gParked.notify_all();
+        SetParked(kStepping);
         // Look at the word again: a stop may have come with the release.
     }
 }
@@ -269,8 +293,7 @@ void* SimulationThread(void*) {
         Sim.StopFlag = 1;  // no run any more; only START clears it
     }
     gRunEndNs.store(MonotonicNs(), std::memory_order_release);
-    gParked.store(kEnded, std::memory_order_release);
-    gParked.notify_all();
+    SetParked(kEnded);
     Sim.hSimThread.store(0, std::memory_order_release);  // last act
     return nullptr;
 }
@@ -293,6 +316,8 @@ bool CreateDetachedThread() {
 
 void FailNextThreadStartForTesting() { gFailNextStart = true; }
 
+std::uint32_t ParkStateForTesting() { return gParked.load(std::memory_order_acquire); }
+
 std::string StartSimulation() {
     if (Sim.hSimThread.load(std::memory_order_acquire) != 0) return kRunning;
     if (!BodyArraysReady()) return kNoArrays;
@@ -314,7 +339,7 @@ std::string StartSimulation() {
     gRunStartNs.store(startNs, std::memory_order_relaxed);
     gRunEndNs.store(kRunNotEnded, std::memory_order_release);
     gParked.store(kStepping, std::memory_order_relaxed);
-    Sim.StopFlag.word.store(0, std::memory_order_release);
+    Sim.StopFlag.Lower(~0u);
 
     // The handle goes in before the thread exists: a run that ends at once
     // clears it after this store, never before.
@@ -357,8 +382,7 @@ bool SetRunPace(double simulatedSecondsPerSecond) {
     gPace.store(pace == 0 ? kAsFastAsPossible : pace, std::memory_order_release);
     // A run in progress takes it at its next look at the word; none in
     // progress: START clears the bit and the thread reads the setting.
-    Sim.StopFlag.word.fetch_or(RunControl::kPace, std::memory_order_acq_rel);
-    Sim.StopFlag.Wake();
+    Sim.StopFlag.Raise(RunControl::kPace);
     return true;
 }
 
@@ -367,21 +391,37 @@ double RunPace() { return gPace.load(std::memory_order_acquire); }
 SimulationAccess::SimulationAccess() {
     if (tParked || Sim.hSimThread.load(std::memory_order_acquire) == 0) return;
     gAccessMutex.lock();
-    Sim.StopFlag.word.fetch_or(RunControl::kPark, std::memory_order_acq_rel);
-    Sim.StopFlag.Wake();  // a paced run may be sleeping until its next step
+    // Wakes a paced run sleeping until its next step.
+    Sim.StopFlag.Raise(RunControl::kPark);
     // The thread parks after its current step, or ends (by a stop or by
     // itself); either way it says so through gParked.
-    gParked.wait(kStepping, std::memory_order_acquire);
+    AwaitThreadLeaves(kStepping);
     tParked = true;
     parked_ = true;
 }
 
 SimulationAccess::~SimulationAccess() {
     if (!parked_) return;
-    Sim.StopFlag.word.fetch_and(~RunControl::kPark, std::memory_order_release);
-    Sim.StopFlag.Wake();
+    Sim.StopFlag.Lower(RunControl::kPark);
     // Until the thread has taken the record back (or has ended).
-    gParked.wait(kParked, std::memory_order_acquire);
+    AwaitThreadLeaves(kParked);
     tParked = false;
     gAccessMutex.unlock();
+}
+
+bool AwaitRunEnd(std::int64_t timeoutNs) {
+    const std::int64_t until = MonotonicNs() + std::max<std::int64_t>(timeoutNs, 0);
+    for (int turn = 0;; ++turn) {
+        if (Sim.hSimThread.load(std::memory_order_acquire) == 0) return true;
+        const std::int64_t now = MonotonicNs();
+        if (now >= until) return false;
+        const std::uint32_t where = gParked.load(std::memory_order_acquire);
+        if (where == kEnded || turn < 16) {
+            // Clearing the handle is the thread's very next act.
+            SpinPause(turn < 16 ? turn : 16);
+            continue;
+        }
+        Sim.StopFlag.Wake();  // a stop it has not seen yet
+        FutexWaitUntil(gParked, where, std::min(until, now + kLookAgainNs));
+    }
 }

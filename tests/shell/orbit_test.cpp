@@ -304,7 +304,8 @@ TEST_F(ProgramTest, TimeStepTooLargeShowsTheWarningWithoutStoppingTheRun) {
 }
 
 // An impulse changes the energy by the user's hand: the drift is measured
-// from the state after it, and no warning blames dt.
+// from the state after it, and no warning blames dt. How many steps the run
+// makes around the impulse depends on the machine; nothing here does.
 TEST_F(ProgramTest, ImpulseDuringARunIsNoDriftOfTheIntegration) {
     ASSERT_TRUE(Start());
     PressBar(kBarOrbit);
@@ -318,15 +319,30 @@ TEST_F(ProgramTest, ImpulseDuringARunIsNoDriftOfTheIntegration) {
     prog::Type(hImpulseDlg, kImpulseVY, "0");
     prog::Type(hImpulseDlg, kImpulseVZ, "0");
     prog::Type(hImpulseDlg, kImpulseMassField, "5.972e24");
+    const std::size_t before = RunSamples().Samples.size();
     prog::Press(hImpulseDlg, kImpulseToBody2);
     const std::size_t after = RunSamples().Samples.size();
     ASSERT_TRUE(st::PumpUntil([&] { return RunSamples().Samples.size() >= after + 3; }));
     PressBar(kBarStop);
     EXPECT_FALSE(WarningShown());
-    EXPECT_LT(std::fabs(ReadNumber(Shown(kOrbitDrift))), 1e-9) << Shown(kOrbitDrift);
-    // The energy did change.
+
+    // Each sample's drift is (E - Eref) / |Eref|, so the reference it was
+    // measured against follows from it (E < 0: Eref = E / (1 - drift)).
     const RunSampleLog log = RunSamples();
-    EXPECT_GT(std::fabs(log.Samples.back().Energy / log.Samples.front().Energy - 1), 0.1);
+    const auto reference = [](const RunSample& r) { return r.Energy / (1 - r.Drift); };
+    const double startEnergy = log.Samples.front().Energy;
+    ASSERT_LT(startEnergy, 0);
+    for (std::size_t i = 0; i < before; ++i)
+        EXPECT_NEAR(reference(log.Samples[i]) / startEnergy, 1, 1e-12) << "sample " << i << " before the impulse";
+    const double rebased = reference(log.Samples.back());
+    EXPECT_GT(std::fabs(rebased / startEnergy - 1), 0.1) << "the drift is still measured against START";
+    for (std::size_t i = after; i < log.Samples.size(); ++i)
+        EXPECT_NEAR(reference(log.Samples[i]) / rebased, 1, 1e-12) << "sample " << i << " after the impulse";
+    // The reference is the state just after the impulse: semi-implicit Euler
+    // keeps the energy of this orbit at this dt within a band of about 2e-8
+    // (zorvant-batch over one and a half turns), however many steps it makes.
+    EXPECT_LT(std::fabs(ReadNumber(Shown(kOrbitDrift))), 1e-6) << Shown(kOrbitDrift);
+    EXPECT_GT(std::fabs(log.Samples.back().Energy / startEnergy - 1), 0.1) << "the energy did not change";
 }
 
 // START begins a new log and chart from the run's first state; the old run's

@@ -18,12 +18,7 @@ struct BodyValues {
 
 // Waits (bounded) until no integration thread exists. False on time-out.
 inline bool WaitForRunEnd(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (SimulationRunning()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
+    return AwaitRunEnd(std::chrono::duration_cast<std::chrono::nanoseconds>(limit).count());
 }
 
 inline void StopRunAndWait() {
