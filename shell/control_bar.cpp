@@ -265,10 +265,15 @@ void StopRunCommand() {
     KillTimer(hGLWnd, kFrameTimerId);
     Sim.StopFlag = 1;
     // The bar and the panels keep working while the thread ends its step:
-    // messages are dispatched, and between them the wait sleeps at most 1 ms.
+    // waiting messages are dispatched; when there are none, the wait sleeps
+    // at most 1 ms (it ends the moment the run does, and wakes the thread
+    // again meanwhile).
     while (SimulationRunning()) {
-        PumpMessages(0);
-        AwaitRunEnd(1000000);
+        MSG waiting;
+        if (PeekMessage(&waiting, PM_NOREMOVE))
+            PumpMessages(1);
+        else
+            AwaitRunEnd(1000000);
     }
     // The fields show where the run ended, and so the next START goes on
     // from exactly there.
