@@ -174,7 +174,9 @@ constexpr int SW_RESTORE = 9;
 // ------------------------------------------------------------- the instance
 
 // Starts the layer (the Qt application). Must come first. Picks the X11
-// backend on a Wayland session unless the user chose one. Returns the
+// backend (XWayland on a Wayland session) unless QT_QPA_PLATFORM names
+// another; when no X server can be reached there, says so in one line on
+// standard error and ends the process with exit code 2. Returns the
 // program's instance handle.
 HINSTANCE InitPlatform(int& argc, char** argv);
 
