@@ -416,8 +416,8 @@ struct FileDialogRequest {
 // Non-zero when the user confirmed (fileName holds the full path); 0 when
 // cancelled (fileName unchanged). The dialogs are Qt's own; the filter
 // matches case-insensitively; a missing initial folder falls back to the
-// program's folder, then the home folder; the save dialog asks nothing about
-// overwriting.
+// user's documents folder, then the home folder; the save dialog asks
+// nothing about overwriting.
 int GetOpenFileName(FileDialogRequest& request);
 int GetSaveFileName(FileDialogRequest& request);
 
