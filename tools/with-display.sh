@@ -6,6 +6,9 @@
 # (Xfce's, without its compositor), or none. The command sees the one chosen
 # in ZV_WM. A Wayland session's WAYLAND_DISPLAY is dropped so that Qt picks
 # this display, unless --keep-wayland says the command is to see it.
+# The command gets a configuration folder of its own (XDG_CONFIG_HOME), new
+# and empty, so that what a program remembers (the folders of its dialogs)
+# comes from nobody's earlier run, a developer's or another test's.
 set -euo pipefail
 wm=${ZV_WM:-openbox}
 keep_wayland=0
@@ -31,6 +34,7 @@ done
 # in parallel) never share a number.
 numfile=$(mktemp)
 wmhome=""
+config=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -dpi 96 3>"$numfile" >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
@@ -43,6 +47,7 @@ cleanup() {
   fi
   wait 2>/dev/null || true
   rm -f "$numfile"
+  rm -rf "$config"
   [ -n "$wmhome" ] && rm -rf "$wmhome"
 }
 trap cleanup EXIT
@@ -102,6 +107,7 @@ if [ "$wm" != none ]; then
   [ "$wm_up" = 1 ] || { echo "with-display.sh: the window manager $wm did not start within $wm_s s" >&2; exit 1; }
 fi
 export ZV_WM=$wm
+export XDG_CONFIG_HOME=$config
 set +e
 "$@"
 rc=$?

@@ -108,7 +108,9 @@ namespace {
 // One file per user under the configuration folder; QSettings finds it from
 // XDG_CONFIG_HOME, so tests give every process a folder of its own.
 QSettings& UserSettings() {
-    static QSettings settings(QSettings::IniFormat, QSettings::UserScope, "zorvant", "zorvant");
+    // The native form is an INI file named zorvant.conf (IniFormat would
+    // name it zorvant.ini).
+    static QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "zorvant", "zorvant");
     return settings;
 }
 }  // namespace
