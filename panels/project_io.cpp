@@ -24,14 +24,14 @@ std::string ProjectFolder() { return AppPath + "Projects/"; }
 
 // Where Save proposes to write a project named `fileName` (a full path once
 // loaded or saved, else a bare name): the folder of that path, else the one
-// last used, else the examples' folder, as the dialog's start folder and
+// last saved in, else the examples' folder, as the dialog's start folder and
 // the proposed name. Never a folder that exists but cannot be written (the
 // examples, installed) and never over a shipped example: the user's
 // documents folder then, with the same name.
 void ProposeSave(const std::string& fileName, FileDialogRequest& request) {
     const std::string own = FolderOf(fileName);
     const std::string name = fileName.substr(own.size());
-    const std::string folder = own.empty() ? RememberedFolder(FolderKind::Projects, ProjectFolder()) : own;
+    const std::string folder = own.empty() ? RememberedFolder(FolderKind::SavedProjects, ProjectFolder()) : own;
     std::error_code ec;
     const bool exists = std::filesystem::is_directory(folder, ec);
     const bool shippedExample = folder == ProjectFolder() && PathExists(folder + name);
@@ -105,7 +105,7 @@ int SaveProject(const ProjectValues& values) {
     // old file as it was.
     if (SaveChosenFile(ProjectFileName, "project", "PROJECT SAVED OK",
                        [&](const std::string& path) { return SaveProjectFile(path, values); }))
-        RememberFolderOf(FolderKind::Projects, ProjectFileName);
+        RememberFolderOf(FolderKind::SavedProjects, ProjectFileName);
     return 1;
 }
 

@@ -12,6 +12,7 @@ namespace {
 const char* Key(FolderKind kind) {
     switch (kind) {
     case FolderKind::Projects: return "folders/projects";
+    case FolderKind::SavedProjects: return "folders/saved projects";
     case FolderKind::Pictures: return "folders/pictures";
     case FolderKind::Samples: return "folders/samples";
     }
@@ -38,7 +39,7 @@ void RememberFolderOf(FolderKind kind, const std::string& path) {
 }
 
 void ForgetRememberedFolders() {
-    for (FolderKind kind : {FolderKind::Projects, FolderKind::Pictures, FolderKind::Samples})
+    for (FolderKind kind : {FolderKind::Projects, FolderKind::SavedProjects, FolderKind::Pictures, FolderKind::Samples})
         SetUserSetting(Key(kind), "");
 }
 

@@ -5,7 +5,8 @@
 
 #include <string>
 
-enum class FolderKind { Projects, Pictures, Samples };
+// Projects: where Load last read one; SavedProjects: where Save last wrote.
+enum class FolderKind { Projects, SavedProjects, Pictures, Samples };
 
 // The folder (with its trailing "/") a file of this kind was last opened
 // from or saved in, while it still exists; otherwise `fallback`.

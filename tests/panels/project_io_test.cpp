@@ -246,11 +246,12 @@ TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
     EXPECT_EQ(Sim.X[1], 7);
     EXPECT_EQ(Sim.X0[2], 149600000000.0L);
     EXPECT_EQ(LookAtX, 9);
-    // The next save proposes the default name again, in that folder.
+    // The next save proposes the default name again, where projects are
+    // saved (nothing saved yet: the examples' folder).
     script.records.clear();
     Press(hDataDlg, kDataSave);
     ASSERT_FALSE(script.records.empty());
-    ExpectSaveDialog(script.records.back(), "objects.TXT", folder);
+    ExpectSaveDialog(script.records.back(), "objects.TXT");
 }
 
 TEST_F(DataTest, LoadOfOneBodyBlockZeroesBodyTwoWithItsDensityBox) {
