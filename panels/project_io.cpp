@@ -1,8 +1,11 @@
 // Saving and loading a project through the file dialogs, on the project
 // file's writer and reader (project/project_file.h).
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "panels/data_panel.h"
+#include "panels/recent_folders.h"
 #include "platform/platform.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
@@ -16,7 +19,30 @@ namespace {
 constexpr UINT kOverwriteQuestion = MB_OKCANCEL | MB_DEFBUTTON2 | MB_TASKMODAL;  // 0x2101
 constexpr std::uint32_t kOpenFlags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_LONGNAMES;
 
+// The examples' folder, which the program ships.
 std::string ProjectFolder() { return AppPath + "Projects/"; }
+
+// Where Save proposes to write a project named `fileName` (a full path once
+// loaded or saved, else a bare name): the folder of that path, else the one
+// last saved in, else the examples' folder, as the dialog's start folder and
+// the proposed name. Never a folder that exists but cannot be written (the
+// examples, installed) and never over a shipped example: the user's
+// documents folder then, with the same name.
+void ProposeSave(const std::string& fileName, FileDialogRequest& request) {
+    const std::string own = FolderOf(fileName);
+    const std::string name = fileName.substr(own.size());
+    const std::string folder = own.empty() ? RememberedFolder(FolderKind::SavedProjects, ProjectFolder()) : own;
+    std::error_code ec;
+    const bool exists = std::filesystem::is_directory(folder, ec);
+    const bool shippedExample = folder == ProjectFolder() && PathExists(folder + name);
+    if ((exists && !IsWritableFolder(folder)) || shippedExample) {
+        request.initialFolder = DocumentsFolder();
+        request.fileName = request.initialFolder + name;
+        return;
+    }
+    request.initialFolder = own.empty() ? folder : ProjectFolder();
+    request.fileName = fileName;
+}
 
 void NothingSaved() { MessageBox(nullptr, "NOTHING SAVED", "ZORVANT", MB_OK | MB_ICONEXCLAMATION); }
 
@@ -65,8 +91,7 @@ int SaveProject(const ProjectValues& values) {
     FileDialogRequest request;
     request.owner = hDataDlg;
     request.title = "Save Project";
-    request.fileName = ProjectFileName;
-    request.initialFolder = ProjectFolder();
+    ProposeSave(ProjectFileName, request);
     request.filterText = "TXT(*.TXT)";
     request.filterPattern = "*.TXT";
     request.defaultExtension = "TXT";
@@ -78,8 +103,9 @@ int SaveProject(const ProjectValues& values) {
     SetWindowText(hDataDlg, "ZORVANT DATA - " + ProjectFileName);
     // Written beside the target and renamed over it: a failure leaves the
     // old file as it was.
-    SaveChosenFile(ProjectFileName, "project", "PROJECT SAVED OK",
-                   [&](const std::string& path) { return SaveProjectFile(path, values); });
+    if (SaveChosenFile(ProjectFileName, "project", "PROJECT SAVED OK",
+                       [&](const std::string& path) { return SaveProjectFile(path, values); }))
+        RememberFolderOf(FolderKind::SavedProjects, ProjectFileName);
     return 1;
 }
 
@@ -107,7 +133,7 @@ int LoadProject() {
     FileDialogRequest request;
     request.owner = hDataDlg;
     request.title = "Open Project";
-    request.initialFolder = ProjectFolder();
+    request.initialFolder = RememberedFolder(FolderKind::Projects, ProjectFolder());
     request.filterText = "TXT(*.txt)";
     request.filterPattern = "*.txt";
     request.defaultExtension = "TXT";
@@ -138,6 +164,7 @@ int LoadProject() {
         return 1;
     }
 
+    RememberFolderOf(FolderKind::Projects, ProjectFileName);
     TakeInitialCopy(values);
     ResetState();
     for (int b = 1; b <= Sim.BodyCount; ++b) {

@@ -174,7 +174,9 @@ constexpr int SW_RESTORE = 9;
 // ------------------------------------------------------------- the instance
 
 // Starts the layer (the Qt application). Must come first. Picks the X11
-// backend on a Wayland session unless the user chose one. Returns the
+// backend (XWayland on a Wayland session) unless QT_QPA_PLATFORM names
+// another; when no X server can be reached there, says so in one line on
+// standard error and ends the process with exit code 2. Returns the
 // program's instance handle.
 HINSTANCE InitPlatform(int& argc, char** argv);
 
@@ -414,8 +416,8 @@ struct FileDialogRequest {
 // Non-zero when the user confirmed (fileName holds the full path); 0 when
 // cancelled (fileName unchanged). The dialogs are Qt's own; the filter
 // matches case-insensitively; a missing initial folder falls back to the
-// program's folder, then the home folder; the save dialog asks nothing about
-// overwriting.
+// user's documents folder, then the home folder; the save dialog asks
+// nothing about overwriting.
 int GetOpenFileName(FileDialogRequest& request);
 int GetSaveFileName(FileDialogRequest& request);
 

@@ -1,5 +1,8 @@
 #include "shell/skin.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "shell/globals.h"
 
 HWND CreateBackground(HWND panel, int width, int height, bool scaled) {
@@ -50,7 +53,22 @@ int AttachTooltip(HWND panel, int controlId, const std::string& text) {
     return TooltipAddTool(hTooltip, tool, text) ? 1 : 0;
 }
 
-std::string GetAppPath() { return GetModuleFolder(); }
+std::string FindProgramFiles(const std::string& programFolder) {
+    if (programFolder.empty()) return programFolder;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const char* name : {"def_1.bmp", "def_2.bmp", "texture", "Projects"})
+        if (fs::exists(fs::path(programFolder) / name, ec)) return programFolder;
+    // Installed: <prefix>/bin/zorvant and <prefix>/share/zorvant/.
+    std::string up = programFolder;
+    while (up.size() > 1 && up.back() == '/') up.pop_back();
+    const std::size_t slash = up.rfind('/');
+    if (slash == std::string::npos) return programFolder;
+    const std::string shared = up.substr(0, slash + 1) + "share/zorvant/";
+    return fs::is_directory(shared, ec) ? shared : programFolder;
+}
+
+std::string GetAppPath() { return FindProgramFiles(GetModuleFolder()); }
 
 void PumpMessages(unsigned milliseconds) {
     MSG msg;

@@ -48,9 +48,15 @@ inline constexpr int kTooltipAutoPop = 15000;  // ms a tip stays up
 // tooltip window, owned by that panel. Non-zero when the tool was added.
 int AttachTooltip(HWND panel, int controlId, const std::string& text);
 
-// The program's own folder with a trailing "/"; "" when it cannot be found
-// (files are then looked up in the current folder).
+// The folder of the program's own files (def_1.bmp, def_2.bmp, texture/,
+// Projects/) with a trailing "/": the program's folder when any of them is
+// there (a build folder), else <prefix>/share/zorvant/ for a program in
+// <prefix>/bin/ when that folder exists (the program installed), else the
+// program's folder. "" when the program's folder cannot be found (files are
+// then looked up in the current folder).
 std::string GetAppPath();
+// The same rule for a given program folder (with its trailing "/").
+std::string FindProgramFiles(const std::string& programFolder);
 
 // One message: taken and dispatched (dialog navigation first for the active
 // panel). With nothing waiting, 0 waits for the next event or timer and any

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/recent_folders.h"
 #include "project/output_file.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
@@ -25,26 +26,17 @@ struct SavedKind {
     const char* what;           // "The <what> could not be saved: ..."
     const char* savedText;      // after a complete write
     UserFolder folder;          // where the dialog opens at first
+    FolderKind remembered;      // and later: the folder last saved in
 };
 constexpr SavedKind kPicture = {"Save Picture",       "PNG(*.png)", "*.png", "png", "picture",
-                                "PICTURE SAVED OK",   UserFolder::Pictures};
+                                "PICTURE SAVED OK",   UserFolder::Pictures, FolderKind::Pictures};
 constexpr SavedKind kSamples = {"Export Samples",     "CSV(*.csv)", "*.csv", "csv", "samples",
-                                "SAMPLES SAVED OK",   UserFolder::Documents};
-
-// The folder each kind was last saved in during this run of the program.
-std::string gPictureFolder, gSamplesFolder;
-
-std::string& LastFolder(const SavedKind& kind) { return &kind == &kPicture ? gPictureFolder : gSamplesFolder; }
+                                "SAMPLES SAVED OK",   UserFolder::Documents, FolderKind::Samples};
 
 std::string StartFolder(const SavedKind& kind) {
-    if (!LastFolder(kind).empty()) return LastFolder(kind);
     std::string folder = GetUserFolder(kind.folder);
-    return folder.empty() ? GetUserFolder(UserFolder::Home) : folder;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    if (folder.empty()) folder = GetUserFolder(UserFolder::Home);
+    return RememberedFolder(kind.remembered, folder);
 }
 
 // The project's file name without its folder and extension.
@@ -85,7 +77,7 @@ int SaveThroughDialog(const SavedKind& kind, const std::string& proposed, const 
     const std::string path = request.fileName;
     if (SaveChosenFile(path, kind.what, kind.savedText,
                        [&](const std::string& to) { return WriteWholeFile(to, bytes); }))
-        LastFolder(kind) = FolderOf(path);
+        RememberFolderOf(kind.remembered, path);
     return 1;
 }
 
@@ -100,10 +92,7 @@ void Redraw() {
 std::string PictureFileName() { return ProjectStem() + "-" + ElapsedSeconds() + ".png"; }
 std::string SamplesFileName() { return ProjectStem() + "-" + ElapsedSeconds() + ".csv"; }
 
-void ResetViewMenuFolders() {
-    gPictureFolder.clear();
-    gSamplesFolder.clear();
-}
+void ResetViewMenuFolders() { ForgetRememberedFolders(); }
 
 void ToggleAlwaysShowBodies() {
     AlwaysShowBodies = static_cast<std::int16_t>(~AlwaysShowBodies);

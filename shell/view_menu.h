@@ -53,5 +53,5 @@ int ExportSamples();
 std::string PictureFileName();
 std::string SamplesFileName();
 
-// Forgets the folders the dialogs last saved in (a new start of the program).
+// Forgets the folders the dialogs last saved in (a fresh start in tests).
 void ResetViewMenuFolders();

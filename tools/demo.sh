@@ -5,7 +5,8 @@
 # START, waits until the view moves and lets the trail grow, takes the
 # screenshot, presses STOP and END PROGRAM.
 #   tools/demo.sh [--out FILE] [--fps F] [--seconds N] PROGRAM_FOLDER
-# PROGRAM_FOLDER holds the zorvant program and its Projects/ folder. The
+# PROGRAM_FOLDER holds the zorvant program, with its Projects/ folder beside
+# it (a build folder) or in ../share/zorvant/ (installed, /usr/bin). The
 # screenshot (default zorvant-screenshot.png) covers the program's windows;
 # the PNG keeps its place on the screen as its page offset. F is the frame
 # rate, 1, 2, 5, 10 or 20 (default 5: the 100-point trail then spans 20 s,
@@ -38,7 +39,9 @@ esac
 [ -n "${DISPLAY:-}" ] || { echo "no display (DISPLAY is not set)" >&2; exit 2; }
 bindir=$(cd "$1" 2>/dev/null && pwd -P) || { echo "no folder $1" >&2; exit 2; }
 [ -x "$bindir/zorvant" ] || { echo "no program $bindir/zorvant" >&2; exit 2; }
-[ -f "$bindir/Projects/Sun-Earth.txt" ] || { echo "no example $bindir/Projects/Sun-Earth.txt" >&2; exit 2; }
+examples=$bindir/Projects
+[ -d "$examples" ] || examples=$(cd "$bindir/../share/zorvant/Projects" 2>/dev/null && pwd -P) || examples=$bindir/Projects
+[ -f "$examples/Sun-Earth.txt" ] || { echo "no example $examples/Sun-Earth.txt" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -53,8 +56,8 @@ for ((i = 0; i < presses; i++)); do
   zv_wait_change "$label" "$work/fps0.png" "$work/fps1.png" 10 || zv_die "CHANGE FPS did not change the frame-rate label"
 done
 
-zv_load "Sun-Earth.txt" "$bindir/Projects/Sun-Earth.txt"
-zv_say "Loaded Projects/Sun-Earth.txt through the open dialog."
+zv_load "Sun-Earth.txt" "$examples/Sun-Earth.txt"
+zv_say "Loaded $examples/Sun-Earth.txt through the open dialog."
 
 zv_press_show_time
 time_panel=$(zv_wait_window "TIME dialog" 10) || exit 1

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need.
+#   tools/install-deps.sh             building, running and testing
+#   tools/install-deps.sh --package   and building and checking the Debian
+#                                     package (tools/package-deb.sh)
 # Idempotent: packages already present are left alone, so a second run installs nothing.
 set -euo pipefail
 
@@ -14,7 +17,17 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2
   locales-all
   clang libclang-rt-dev
+  # the desktop files' checks (AppStream, menu entry, manual pages), and a
+  # Wayland compositor with XWayland and Qt's Wayland backend for the
+  # program's run on a Wayland session
+  appstream desktop-file-utils man-db groff-base
+  weston xwayland qt6-wayland
 )
+case "${1:-}" in
+  --package) PACKAGES+=(dpkg-dev file lintian) ;;
+  "") ;;
+  *) echo "usage: tools/install-deps.sh [--package]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual display (Xvfb 1920x1080, 24 bits) with
 # a window manager, then takes the display down again.
-#   tools/with-display.sh [--wm NAME | --no-wm] [--keep-wayland] command args...
+#   tools/with-display.sh [--wm NAME | --no-wm] [--keep-wayland] [--keep-config] command args...
 # The window manager is openbox unless --wm or ZV_WM names another: xfwm4
 # (Xfce's, without its compositor), or none. The command sees the one chosen
 # in ZV_WM. A Wayland session's WAYLAND_DISPLAY is dropped so that Qt picks
 # this display, unless --keep-wayland says the command is to see it.
+# The command gets a configuration folder of its own (XDG_CONFIG_HOME), new
+# and empty, so that what a program remembers (the folders of its dialogs)
+# comes from nobody's earlier run, a developer's or another test's;
+# --keep-config leaves the user's own (a run as that user would have it).
 set -euo pipefail
 wm=${ZV_WM:-openbox}
 keep_wayland=0
+keep_config=0
 while :; do
   case "${1:-}" in
     --no-wm) wm=none; shift ;;
     --wm) wm=${2:?--wm needs a name}; shift 2 ;;
     --keep-wayland) keep_wayland=1; shift ;;
+    --keep-config) keep_config=1; shift ;;
     *) break ;;
   esac
 done
@@ -31,6 +37,7 @@ done
 # in parallel) never share a number.
 numfile=$(mktemp)
 wmhome=""
+config=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -dpi 96 3>"$numfile" >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
@@ -43,6 +50,7 @@ cleanup() {
   fi
   wait 2>/dev/null || true
   rm -f "$numfile"
+  rm -rf "$config"
   [ -n "$wmhome" ] && rm -rf "$wmhome"
 }
 trap cleanup EXIT
@@ -102,6 +110,7 @@ if [ "$wm" != none ]; then
   [ "$wm_up" = 1 ] || { echo "with-display.sh: the window manager $wm did not start within $wm_s s" >&2; exit 1; }
 fi
 export ZV_WM=$wm
+[ "$keep_config" = 1 ] || export XDG_CONFIG_HOME=$config
 set +e
 "$@"
 rc=$?

@@ -11,11 +11,15 @@
 #include <QStandardPaths>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/qt/internal.h"
@@ -23,17 +27,43 @@
 namespace {
 QApplication* g_app = nullptr;
 int g_instanceTag = 0;
+
+// The program places its windows itself, which Wayland lets no client do:
+// unless the user named a backend, it runs on X11 (XWayland on a Wayland
+// session). Returns the backend chosen.
+std::string ChooseBackend() {
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    if (!chosen || !*chosen) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return "xcb";
+    }
+    return chosen;
+}
+
+// Qt ends a program whose X server cannot be reached with an abort and
+// lines about plugins; the user is told in one line instead.
+void RequireXServer(const std::string& backend) {
+    // "xcb", or "xcb:options"; a list ("xcb;wayland") has fallbacks of its own.
+    if (backend.rfind("xcb", 0) != 0 || (backend.size() > 3 && backend[3] != ':')) return;
+    const char* display = std::getenv("DISPLAY");
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    const bool ok = c && xcb_connection_has_error(c) == 0;
+    if (c) xcb_disconnect(c);
+    if (ok) return;
+    const char* self = program_invocation_short_name;
+    if (!display || !*display)
+        std::fprintf(stderr, "%s: no X server: DISPLAY is not set (it needs an X11 desktop, or XWayland on a Wayland one)\n", self);
+    else
+        std::fprintf(stderr, "%s: cannot reach the X server of DISPLAY=%s (it needs an X11 desktop, or XWayland on a Wayland one)\n", self, display);
+    std::exit(2);
+}
 }  // namespace
 
 HINSTANCE zv::Instance() { return &g_instanceTag; }
 
 HINSTANCE InitPlatform(int& argc, char** argv) {
     if (!g_app) {
-        // Wayland lets no window place itself; the program positions every
-        // window, so it runs on the X11 backend unless the user chose one.
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        const char* chosen = std::getenv("QT_QPA_PLATFORM");
-        if (wayland && *wayland && (!chosen || !*chosen)) setenv("QT_QPA_PLATFORM", "xcb", 1);
+        RequireXServer(ChooseBackend());
         // Kept for the whole process: windows live until the process ends and
         // tearing Qt down at exit buys nothing.
         g_app = new QApplication(argc, argv);
@@ -78,7 +108,9 @@ namespace {
 // One file per user under the configuration folder; QSettings finds it from
 // XDG_CONFIG_HOME, so tests give every process a folder of its own.
 QSettings& UserSettings() {
-    static QSettings settings(QSettings::IniFormat, QSettings::UserScope, "zorvant", "zorvant");
+    // The native form is an INI file named zorvant.conf (IniFormat would
+    // name it zorvant.ini).
+    static QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "zorvant", "zorvant");
     return settings;
 }
 }  // namespace

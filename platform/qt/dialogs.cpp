@@ -13,8 +13,10 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 #include <QWindow>
 
 #include "platform/qt/internal.h"
@@ -35,11 +37,13 @@ QString FilterString(const std::string& text, const std::string& pattern) {
     return (t.isEmpty() ? p : t) + QStringLiteral(" (") + p + QLatin1Char(')');
 }
 
+// A folder that is gone opens the user's documents, never the program's
+// own folder (installed, nothing there is the user's).
 QString StartFolder(const std::string& wanted) {
     const QString w = QString::fromUtf8(wanted.c_str());
     if (!w.isEmpty() && QFileInfo(w).isDir()) return w;
-    const QString program = QString::fromUtf8(GetModuleFolder().c_str());
-    if (!program.isEmpty() && QFileInfo(program).isDir()) return program;
+    const QString documents = QString::fromUtf8(GetUserFolder(UserFolder::Documents).c_str());
+    if (!documents.isEmpty()) return documents;
     return QDir::homePath();
 }
 
@@ -72,6 +76,15 @@ int RunFileDialog(FileDialogRequest& request, bool open) {
     if (!ext.isEmpty()) dialog.setDefaultSuffix(ext);
     if (!request.fileName.empty()) dialog.selectFile(QString::fromUtf8(request.fileName.c_str()));
     dialog.setWindowModality(Qt::ApplicationModal);
+    // The details' columns as wide as their texts ("362 bytes", not
+    // "362...tes"); the name takes the rest.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 
     int result;
     {

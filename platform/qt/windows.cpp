@@ -481,7 +481,10 @@ HWND CreatePanel(HWND owner, const char* caption, int x, int y, int width, int h
     const int border = decorated ? 0 : (style & WS_THICKFRAME) ? 4 : (style & WS_BORDER) ? 1 : 0;
     h->border = 0;
 
-    Qt::WindowFlags flags = owner ? Qt::Tool : Qt::Window;
+    // Owned panels are dialogs of their owner: a compositor's XWayland places
+    // a window of the utility type at a place of its own, not where the
+    // program puts it (weston does).
+    Qt::WindowFlags flags = owner ? Qt::Dialog : Qt::Window;
     flags |= Qt::CustomizeWindowHint;
     if (decorated) {
         flags |= Qt::WindowTitleHint;

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -134,6 +137,23 @@ unsigned long WindowManagerActiveWindow() {
     const std::string out = CommandOutput("xprop -root _NET_ACTIVE_WINDOW 2>/dev/null", 5000);
     const std::size_t at = out.find("# ");
     return at == std::string::npos ? 0 : std::strtoul(out.c_str() + at + 2, nullptr, 0);
+}
+
+}  // namespace zt
+
+namespace zt {
+
+void UsePrivateConfigFolder() {
+    static std::string folder;
+    if (!folder.empty()) return;
+    std::string pattern = "/tmp/zv-config-XXXXXX";
+    if (!mkdtemp(pattern.data())) return;
+    folder = pattern;
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
 }
 
 }  // namespace zt

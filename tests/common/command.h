@@ -52,4 +52,10 @@ std::string CommandOutput(const std::string& command, int milliseconds = kXdotoo
 // _NET_ACTIVE_WINDOW); 0 for none or no window manager.
 unsigned long WindowManagerActiveWindow();
 
+// Gives the process a new, empty configuration folder (XDG_CONFIG_HOME),
+// removed when it ends, so that the settings a test reads are its own and
+// never a developer's or another test's. Call it before the window layer
+// starts.
+void UsePrivateConfigFolder();
+
 }  // namespace zt

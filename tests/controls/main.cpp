@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "tests/common/command.h"
 #include "resources/resources.h"
 
 namespace {
@@ -13,6 +14,7 @@ public:
         static int argc = 1;
         static char name[] = "controls_tests";
         static char* argv[] = {name, nullptr};
+        zt::UsePrivateConfigFolder();
         InitPlatform(argc, argv);
         ASSERT_TRUE(RegisterBuiltInImages());
     }

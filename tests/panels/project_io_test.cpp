@@ -44,25 +44,29 @@ const std::string kSunEarth = dp::Lines({
     "\"Y VELOCITY\",29780", "\"Z VELOCITY\",-.00000035", "\"MASS\",5.972E+24", "\"DENSITY\",5510",
 });
 
-void ExpectSaveDialog(const ModalRecord& r, const std::string& proposed) {
+// The folder a dialog opens in: the examples', until a project was loaded
+// or saved somewhere.
+void ExpectSaveDialog(const ModalRecord& r, const std::string& proposed, std::string folder = "") {
+    if (folder.empty()) folder = AppPath + "Projects/";
     EXPECT_EQ(r.kind, ModalRecord::SaveDialog);
     EXPECT_EQ(r.caption, "Save Project");
     EXPECT_EQ(r.request.owner, hDataDlg);
     EXPECT_EQ(r.request.title, "Save Project");
     EXPECT_EQ(r.request.fileName, proposed);
-    EXPECT_EQ(r.request.initialFolder, AppPath + "Projects/");
+    EXPECT_EQ(r.request.initialFolder, folder);
     EXPECT_EQ(r.request.filterText, "TXT(*.TXT)");
     EXPECT_EQ(r.request.filterPattern, "*.TXT");
     EXPECT_EQ(r.request.defaultExtension, "TXT");
     EXPECT_EQ(r.flags, 0x80000u);
 }
 
-void ExpectOpenDialog(const ModalRecord& r) {
+void ExpectOpenDialog(const ModalRecord& r, std::string folder = "") {
+    if (folder.empty()) folder = AppPath + "Projects/";
     EXPECT_EQ(r.kind, ModalRecord::OpenDialog);
     EXPECT_EQ(r.caption, "Open Project");
     EXPECT_EQ(r.request.owner, hDataDlg);
     EXPECT_EQ(r.request.fileName, "");
-    EXPECT_EQ(r.request.initialFolder, AppPath + "Projects/");
+    EXPECT_EQ(r.request.initialFolder, folder);
     EXPECT_EQ(r.request.filterText, "TXT(*.txt)");
     EXPECT_EQ(r.request.filterPattern, "*.txt");
     EXPECT_EQ(r.request.defaultExtension, "TXT");
@@ -231,7 +235,9 @@ TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
     script.records.clear();
     Press(hDataDlg, kDataLoad);  // no path: cancelled
     ASSERT_EQ(script.records.size(), 2u);
-    ExpectOpenDialog(script.records[0]);
+    // It opens where the last project came from.
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    ExpectOpenDialog(script.records[0], folder);
     ExpectBox(script.records[1], "Nothing changed !", "ZORVANT", MB_OK);
     EXPECT_EQ(Title(), "DATA dialog - ");
     EXPECT_EQ(ProjectFileName, "");
@@ -240,7 +246,8 @@ TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
     EXPECT_EQ(Sim.X[1], 7);
     EXPECT_EQ(Sim.X0[2], 149600000000.0L);
     EXPECT_EQ(LookAtX, 9);
-    // The next save proposes the default name again.
+    // The next save proposes the default name again, where projects are
+    // saved (nothing saved yet: the examples' folder).
     script.records.clear();
     Press(hDataDlg, kDataSave);
     ASSERT_FALSE(script.records.empty());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "tests/common/command.h"
 
 namespace {
 class LayerEnvironment : public ::testing::Environment {
@@ -12,6 +13,7 @@ public:
         static int argc = 1;
         static char name[] = "platform_tests";
         static char* argv[] = {name, nullptr};
+        zt::UsePrivateConfigFolder();
         InitPlatform(argc, argv);
     }
 };

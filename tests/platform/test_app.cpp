@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <clocale>
@@ -96,4 +97,45 @@ TEST(EnvWaylandTest, AWaylandSessionStillGetsTheX11Backend) {
     if (!std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "needs WAYLAND_DISPLAY (its own ctest entry sets it)";
     EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb");
     EXPECT_EQ(QGuiApplication::platformName(), "xcb");
+}
+
+// The user's choices: kept in the process's own configuration folder (the
+// test main gives it a new one), read back as written, and in the file that
+// the next run of the program reads; another user's folder knows nothing of
+// them.
+TEST_F(AppTest, UserSettingsAreKeptInTheUsersOwnConfigurationFile) {
+    const char* home = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(home, nullptr);
+    const std::string conf = std::string(home) + "/zorvant/zorvant.conf";
+    const struct {
+        const char* key;
+        std::string value;
+    } cases[] = {
+        {"folders/projects", "/home/ann/My projects/"},
+        {"folders/pictures", "/tmp/Bilder \xc3\xa9t\xc3\xa9 \xe2\x98\x89/"},
+        {"high contrast", "1"},
+        {"empty", ""},
+    };
+    EXPECT_EQ(GetUserSetting("never set", "fallback"), "fallback");
+    EXPECT_EQ(GetUserSetting("never set"), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        SetUserSetting(c.key, c.value);
+        EXPECT_EQ(GetUserSetting(c.key, "fallback"), c.value);
+    }
+    // The next run reads the file: every value is in it, as a fresh reader
+    // of that file sees them.
+    ASSERT_TRUE(std::ifstream(conf).good()) << conf;
+    QSettings next(QString::fromStdString(conf), QSettings::IniFormat);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(next.value(QString::fromUtf8(c.key)).toString().toStdString(), c.value);
+    }
+    // Changed, it reads the new value.
+    SetUserSetting("folders/projects", "/srv/elsewhere/");
+    EXPECT_EQ(GetUserSetting("folders/projects"), "/srv/elsewhere/");
+    // A second user's configuration folder holds none of it.
+    QTemporaryDir other;
+    QSettings second(other.filePath("zorvant/zorvant.conf"), QSettings::IniFormat);
+    EXPECT_FALSE(second.contains("folders/projects"));
 }

@@ -6,13 +6,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QStyle>
 #include <QTimer>
+#include <QTreeView>
 
 #include <deque>
 #include <functional>
@@ -239,7 +242,73 @@ TEST_F(DialogsTest, CancellingLeavesTheNameAndAMissingFolderFallsBack) {
     r.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_LONGNAMES;
     EXPECT_EQ(GetOpenFileName(r), 0);
     EXPECT_EQ(r.fileName, "keep me");
-    EXPECT_EQ(startedIn.toStdString() + "/", GetModuleFolder());
+    // The user's documents (else home), never the program's own folder.
+    std::string expected = GetUserFolder(UserFolder::Documents);
+    if (expected.empty()) expected = QDir::homePath().toStdString() + "/";
+    EXPECT_EQ(startedIn.toStdString() + "/", expected);
+    EXPECT_NE(startedIn.toStdString() + "/", GetModuleFolder());
+}
+
+TEST_F(DialogsTest, TheDetailsShowEverySizeTypeAndDateWhole) {
+    QTemporaryDir tmp;
+    // The dialog opens on a folder of short texts, then the user goes on to
+    // one of longer ones: the columns follow (they kept their first widths,
+    // and "362 bytes" read "362...tes").
+    const QString first = tmp.filePath(QStringLiteral("first"));
+    const QString second = tmp.filePath(QStringLiteral("second"));
+    ASSERT_TRUE(QDir().mkpath(first));
+    ASSERT_TRUE(QDir().mkpath(second));
+    const struct { QString path; qint64 bytes; } files[] = {
+        {first + "/a", 1},
+        {second + "/Sun-Earth.txt", 362}, {second + "/big texture.bmp", 12345678},
+        {second + "/a project with a rather long name of its own.txt", 4567}};
+    for (const auto& f : files) {
+        QFile file(f.path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(f.bytes));
+    }
+    int rows = 0;
+    bool moved = false;
+    std::vector<std::string> cut;
+    WhenModalShows([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        if (!d) return false;
+        auto* details = d->findChild<QTreeView*>("treeView");
+        if (!details || !details->model()) return false;
+        const QModelIndex root = details->rootIndex();
+        if (!moved) {
+            if (details->model()->rowCount(root) < 1) return false;  // still reading the folder
+            d->setDirectory(second);
+            moved = true;
+            return false;
+        }
+        rows = details->model()->rowCount(details->rootIndex());
+        if (rows < 3) return false;
+        QApplication::processEvents();
+        // Every column but the name shows its texts whole: the text and the
+        // margins a cell draws around it.
+        QHeaderView* header = details->header();
+        const int margins = 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
+        for (int column = 1; column < header->count(); ++column) {
+            if (header->isSectionHidden(column)) continue;
+            for (int row = 0; row < rows; ++row) {
+                const QModelIndex index = details->model()->index(row, column, details->rootIndex());
+                const QString text = index.data().toString();
+                const int needed = details->fontMetrics().horizontalAdvance(text) + margins;
+                if (needed > header->sectionSize(column))
+                    cut.push_back(text.toStdString() + ": " + std::to_string(needed) + " px in " +
+                                  std::to_string(header->sectionSize(column)));
+            }
+        }
+        d->reject();
+        return true;
+    });
+    FileDialogRequest r;
+    r.title = "Open Project";
+    r.initialFolder = (first + "/").toStdString();
+    EXPECT_EQ(GetOpenFileName(r), 0);
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(cut.empty()) << "cut: " << testing::PrintToString(cut);
 }
 
 TEST_F(DialogsTest, TheSaveDialogTakesANewNameAndDoesNotAskAboutOverwriting) {

@@ -168,7 +168,7 @@ TEST_F(WindowsTest, HostAndBarLandWhereTheWindowsTablePutsThem) {
     EXPECT_EQ(Rect(bar).right - Rect(bar).left, 640 + (barClient.x - barX) * 2);
 }
 
-TEST_F(WindowsTest, OwnedPanelsAreTransientUtilityWindowsOfTheirOwner) {
+TEST_F(WindowsTest, OwnedPanelsAreTransientDialogsOfTheirOwner) {
     HWND host = Keep(CreatePanel(nullptr, "owner", 200, 200, 400, 200, kHostStyle, 0, false));
     HWND bar = Keep(CreatePanel(host, "owned", 0, -90, 300, 50, kBarStyle, 0, true));
     ShowPanel(host, TestDlg);
@@ -185,7 +185,10 @@ TEST_F(WindowsTest, OwnedPanelsAreTransientUtilityWindowsOfTheirOwner) {
     char hex[32];
     std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(host->widget->winId()));
     EXPECT_NE(barProps.find(hex), std::string::npos) << barProps;
-    EXPECT_NE(barProps.find("_NET_WM_WINDOW_TYPE_UTILITY"), std::string::npos) << barProps;
+    // A dialog, not a utility window, whose place XWayland's window manager
+    // would choose itself.
+    EXPECT_NE(barProps.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << barProps;
+    EXPECT_EQ(barProps.find("UTILITY"), std::string::npos) << barProps;
     const std::string hostProps = Shell("xprop -id " + hostId + " WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE 2>&1");
     EXPECT_EQ(hostProps.find("window id # 0x"), std::string::npos) << hostProps;
     EXPECT_EQ(hostProps.find("UTILITY"), std::string::npos) << hostProps;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "tests/common/command.h"
 #include "tests/program/support.h"
 
 namespace {
@@ -13,6 +14,7 @@ public:
     void SetUp() override {
         static int argc = 1;
         static char* argv[] = {name_, nullptr};
+        zt::UsePrivateConfigFolder();
         prog::g_instance = InitPlatform(argc, argv);
     }
 

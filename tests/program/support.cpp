@@ -1,5 +1,7 @@
 #include "tests/program/support.h"
 
+#include "panels/recent_folders.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -216,6 +218,9 @@ void RemoveScratchFolder(const std::string& folder) {
 
 void ResetProcessState() {
     ProjectFileName.clear();
+    // The folders the dialogs remember live in the settings, which last
+    // between tests of one process too.
+    ForgetRememberedFolders();
     HideAxes = HideLines = HideTrails = HideSpheres = 0;
     AlwaysShowBodies = -1;
     ViewerDistance = 0;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Starts the real program (on the test's display), checks that it comes up
 # with its host, bar and DATA panel and no message box (so its default
-# textures were found beside it), closes the host through the window manager
-# and expects exit code 1.
+# textures were found), closes the host through the window manager and
+# expects exit code 1.
 #   program_test.sh <program>                  the program as built
-#   program_test.sh --installed <build folder>  installed into a fresh prefix,
-#                                              started through <prefix>/bin
+#   program_test.sh --installed <build folder>  installed into a fresh prefix
+#                                              and started from <prefix>/bin,
+#                                              its files in share/zorvant
 set -uo pipefail
 
 if [ "${1:-}" = "--installed" ]; then
@@ -13,10 +14,13 @@ if [ "${1:-}" = "--installed" ]; then
   trap 'rm -rf "$prefix"' EXIT
   cmake --install "$2" --prefix "$prefix" >/dev/null || { echo "install failed"; exit 1; }
   program=$prefix/bin/zorvant
-  [ -L "$program" ] || { echo "$program is not a link"; exit 1; }
-  for f in zorvant def_1.bmp def_2.bmp; do
-    [ -f "$prefix/lib/zorvant/$f" ] || { echo "missing lib/zorvant/$f"; exit 1; }
+  [ -f "$program" ] && [ -x "$program" ] || { echo "$program is not a program"; exit 1; }
+  [ -x "$prefix/bin/zorvant-batch" ] || { echo "no $prefix/bin/zorvant-batch"; exit 1; }
+  for f in def_1.bmp def_2.bmp texture/earth.bmp Projects/Sun-Earth.txt; do
+    [ -f "$prefix/share/zorvant/$f" ] || { echo "missing share/zorvant/$f"; exit 1; }
   done
+  # Nothing but the programs in bin: the files are found in share/zorvant.
+  [ "$(ls "$prefix/bin" | tr '\n' ' ')" = "zorvant zorvant-batch " ] || { echo "bin holds: $(ls "$prefix/bin")"; exit 1; }
 else
   program=$1
 fi
