@@ -105,6 +105,8 @@ bool StartUp(HINSTANCE instance) {
 
     hRenderHost = CreatePanel(nullptr, "ZORVANT", HostScreenX(WorkAreaWidth), kHostScreenY,
                               kHostClientWidth, kHostClientHeight, kHostStyle, 0, false);
+    // The host is the program's one entry in the desktop's task list.
+    SetWindowIcons(hRenderHost, LoadIconResource("ICON_app", 32, 32), LoadIconResource("ICON_app", 16, 16));
     ReadHostSize();
 
     hMainBar = CreatePanel(hRenderHost, "ZORVANT MAIN dialog", BarHostX(RenderWidth), kBarHostY,
