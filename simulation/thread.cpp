@@ -19,7 +19,8 @@
 //    hSimThread as its last act.
 // Waits spin briefly and then sleep (a futex), so a hand-over stays quick
 // even when the two threads share one processor. Sleeps on the control word
-// go through simulation/futex.h, and every change of the word wakes them.
+// and on gParked go through simulation/futex.h, and every change of either
+// wakes them.
 #include <pthread.h>
 #include <sched.h>
 
@@ -104,10 +105,10 @@ bool BodyArraysReady() {
     return true;
 }
 
-// A parked thread's wait for its release: the user-interface side holds a
-// park for microseconds, so look a few times before going to sleep.
-void AwaitWordChange(std::uint32_t seen) {
-    const std::atomic<std::uint32_t>& word = Sim.StopFlag.word;
+// Waits until word no longer holds `seen`, or for a wake-up (the caller
+// looks again): a hand-over takes microseconds, so look a few times before
+// going to sleep.
+void AwaitChange(const std::atomic<std::uint32_t>& word, std::uint32_t seen) {
     for (int i = 0; i < 16; ++i) {
         if (word.load(std::memory_order_acquire) != seen) return;
 #if defined(__x86_64__) || defined(__i386__)
@@ -118,6 +119,23 @@ void AwaitWordChange(std::uint32_t seen) {
 #endif
     }
     FutexWaitUntil(word, seen, -1);
+}
+
+// A parked thread's wait for its release.
+void AwaitWordChange(std::uint32_t seen) { AwaitChange(Sim.StopFlag.word, seen); }
+
+// Says where the thread is and wakes whoever waits for that. Through the
+// futex, as with the control word: std::atomic's notify_all skips the
+// wake-up when its own count of waiters reads none, and the user-interface
+// thread was found asleep for good on a value that had long changed.
+void SetParked(std::uint32_t where) {
+    gParked.store(where, std::memory_order_release);
+    FutexWakeAll(gParked);
+}
+
+// The user-interface side's wait until the thread is no longer at `from`.
+void AwaitParkedChange(std::uint32_t from) {
+    while (gParked.load(std::memory_order_acquire) == from) AwaitChange(gParked, from);
 }
 
 // When the steps of a paced run are due. The pace is a step rate (pace over
@@ -216,8 +234,7 @@ enum class After { Continue, Stop, StopWhileParked };
 
         StoreBodies(s);
         gRunSteps = steps;
-        gParked.store(kParked, std::memory_order_release);
-        gParked.notify_all();
+        SetParked(kParked);
         for (;;) {
             w = Sim.StopFlag.word.load(std::memory_order_acquire);
             if (w & RunControl::kStop) return After::StopWhileParked;
@@ -225,8 +242,7 @@ enum class After { Continue, Stop, StopWhileParked };
             AwaitWordChange(w);
         }
         LoadBodies(s);  // impulses, a clock reset, a reset of the bodies
-        gParked.store(kStepping, std::memory_order_release);
-        gParked.notify_all();
+        SetParked(kStepping);
         // Look at the word again: a stop may have come with the release.
     }
 }
@@ -269,8 +285,7 @@ void* SimulationThread(void*) {
         Sim.StopFlag = 1;  // no run any more; only START clears it
     }
     gRunEndNs.store(MonotonicNs(), std::memory_order_release);
-    gParked.store(kEnded, std::memory_order_release);
-    gParked.notify_all();
+    SetParked(kEnded);
     Sim.hSimThread.store(0, std::memory_order_release);  // last act
     return nullptr;
 }
@@ -371,7 +386,7 @@ SimulationAccess::SimulationAccess() {
     Sim.StopFlag.Wake();  // a paced run may be sleeping until its next step
     // The thread parks after its current step, or ends (by a stop or by
     // itself); either way it says so through gParked.
-    gParked.wait(kStepping, std::memory_order_acquire);
+    AwaitParkedChange(kStepping);
     tParked = true;
     parked_ = true;
 }
@@ -381,7 +396,7 @@ SimulationAccess::~SimulationAccess() {
     Sim.StopFlag.word.fetch_and(~RunControl::kPark, std::memory_order_release);
     Sim.StopFlag.Wake();
     // Until the thread has taken the record back (or has ended).
-    gParked.wait(kParked, std::memory_order_acquire);
+    AwaitParkedChange(kParked);
     tParked = false;
     gAccessMutex.unlock();
 }
