@@ -214,11 +214,17 @@ void Draw(const StripChart& c, HDC dc, int w, int h) {
             if (x > p.left && x < p.right - 1) FillRect(dc, {x, p.top + 1, x + 1, p.bottom - 1}, k.grid);
         }
     }
+    const int cw = CharWidth(fh);
     for (int t = 0; t < l.Time.Count && !l.Time.Empty; ++t) {
         const int x = ToX(l, l.Time.Tick(t));
-        const RECT label{x - 6 * fh, l.TimeRow.top, x + 6 * fh, l.TimeRow.bottom};
-        DrawText(dc, TickLabel(l.Time.Tick(t), l.Time.Step), label, DT_CENTER | kLine, k.text, TRANSPARENT,
-                 k.back, c.font);
+        const std::string text = TickLabel(l.Time.Tick(t), l.Time.Step);
+        // Centred on its tick, unless that would run into the time caption
+        // left of the panes: then it starts at the panes' edge.
+        const int half = static_cast<int>(text.size()) * cw / 2;
+        const bool centred = x - half >= l.LabelWidth;
+        const RECT label = centred ? RECT{x - 6 * fh, l.TimeRow.top, x + 6 * fh, l.TimeRow.bottom}
+                                   : RECT{l.LabelWidth, l.TimeRow.top, x + 12 * fh, l.TimeRow.bottom};
+        DrawText(dc, text, label, (centred ? DT_CENTER : 0) | kLine, k.text, TRANSPARENT, k.back, c.font);
     }
     const RECT timeCaption{0, l.TimeRow.top, l.LabelWidth - 4, l.TimeRow.bottom};
     DrawText(dc, c.captions[2], timeCaption, DT_RIGHT | kLine, k.text, TRANSPARENT, k.back, c.font);

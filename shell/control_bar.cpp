@@ -328,13 +328,30 @@ void ChangeTheme() {
     Redraw();
 }
 
+namespace {
+// The host's outer rectangle when the full-screen layout was chosen.
+RECT gHostBeforeFullScreen{};
+}  // namespace
+
 void ToggleFullScreen() {
     FullScreen = static_cast<std::int16_t>(~FullScreen);
-    if (FullScreen != 0)
+    RECT& before = gHostBeforeFullScreen;
+    if (FullScreen != 0) {
+        if (!GetWindowRect(hRenderHost, &before)) before = RECT{};
         MoveWindow(hRenderHost, 0, 0, WorkAreaWidth, WorkAreaHeight - 1, true);
-    else
+    } else if (before.right > before.left && before.bottom > before.top) {
+        // Back where it was and as large, the view filling it as before: a
+        // fixed centred 1030 x 500 would move the host away from the user's
+        // place and slip it under the DATA panel.
+        MoveWindow(hRenderHost, before.left, before.top, before.right - before.left, before.bottom - before.top,
+                   true);
+        before = RECT{};
+        LayOutRenderWindow(hRenderHost);
+        return;
+    } else {
         MoveWindow(hRenderHost, RoundHalfEven(WorkAreaWidth / 2.0 - 512), RoundHalfEven(WorkAreaHeight / 2.0 - 250),
                    1030, 500, true);
+    }
     ReadHostOuterSize();
     // The host's own re-layout gave the view the full height; one less here.
     MoveWindow(hGLWnd, 0, 0, RenderWidth, RenderHeight - 1, true);

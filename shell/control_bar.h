@@ -94,7 +94,8 @@ void LookToBody(int body);
 // The next frame rate: 1, 2, 5, 10, 20 a second, off, 1 ...
 void NextFrameRate();
 void ChangeTheme();
-// The host over the whole work area, or back to 1030 x 500 centred on it.
+// The host over the whole work area, or back to the place and size it had
+// before (1030 x 500 centred on the work area when there is none).
 void ToggleFullScreen();
 
 // Frame timer 500 on the render window for a frame-rate choice (0 kills it).

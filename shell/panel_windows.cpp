@@ -18,8 +18,11 @@ const ToolPanel kToolPanels[] = {
      TimePanelProc},
     {&hViewDlg, &ViewDlgShown, "VIEW dialog", 1024 / 2 - 640 / 2 - 6, 400, 640, 65, BuildViewPanel,
      ViewPanelProc},
-    // At the host's right edge, below the bar's row.
-    {&hOrbitDlg, &OrbitDlgShown, "ORBIT dialog", 1024 - kOrbitPanelWidth - 6, 40, kOrbitPanelWidth,
+    // Level with TIME and right of VIEW (the widest panel over the view),
+    // with room for a window manager's frame: with the host at its start-up
+    // place on a 1920 x 1080 screen it hides no other panel and no bar
+    // control, only the view's right side.
+    {&hOrbitDlg, &OrbitDlgShown, "ORBIT dialog", 1024 / 2 + 640 / 2 + 14, 0, kOrbitPanelWidth,
      kOrbitPanelHeight, BuildOrbitPanel, OrbitPanelProc},
 };
 const int kToolPanelCount = static_cast<int>(std::size(kToolPanels));

@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "panels/panels.h"
@@ -22,6 +23,11 @@ int HostScreenX(int workAreaWidth) {
 
 int BarHostX(int renderWidth) {
     return RoundHalfEven(static_cast<double>(renderWidth) / 2 - kBarClientWidth / 2);
+}
+
+int PanelHostX(int tableX, int clientWidth, int hostClientScreenX, int workAreaWidth) {
+    const int overhang = hostClientScreenX + tableX + clientWidth + kPanelFrameRoom - workAreaWidth;
+    return overhang <= 0 ? tableX : std::max(tableX - overhang, -hostClientScreenX);
 }
 
 namespace {
@@ -103,6 +109,8 @@ bool StartUp(HINSTANCE instance) {
 
     hRenderHost = CreatePanel(nullptr, "ZORVANT", HostScreenX(WorkAreaWidth), kHostScreenY,
                               kHostClientWidth, kHostClientHeight, kHostStyle, 0, false);
+    // The host is the program's one entry in the desktop's task list.
+    SetWindowIcons(hRenderHost, LoadIconResource("ICON_app", 32, 32), LoadIconResource("ICON_app", 16, 16));
     ReadHostSize();
 
     hMainBar = CreatePanel(hRenderHost, "ZORVANT MAIN dialog", BarHostX(RenderWidth), kBarHostY,
@@ -120,9 +128,13 @@ bool StartUp(HINSTANCE instance) {
         return false;
     }
 
+    POINT hostClient{0, 0};
+    ClientToScreen(hRenderHost, &hostClient);
     for (int i = 0; i < kToolPanelCount; ++i) {
         const ToolPanel& p = kToolPanels[i];
-        *p.handle = CreatePanel(hRenderHost, p.caption, p.x, p.y, p.width, p.height, WS_CAPTION, 0, true);
+        // On a narrow screen the ORBIT panel's place would reach past its edge.
+        *p.handle = CreatePanel(hRenderHost, p.caption, PanelHostX(p.x, p.width, hostClient.x, WorkAreaWidth), p.y,
+                                p.width, p.height, WS_CAPTION, 0, true);
         if (i > 0) ShowWindow(*p.handle, SW_HIDE);
         p.build();
     }

@@ -15,6 +15,13 @@ int HostScreenX(int workAreaWidth);
 // The bar's x in the host's client area for a host of this outer width
 // (centred on its 640-pixel client).
 int BarHostX(int renderWidth);
+// A tool panel's x in the host's client area: its place in the panels'
+// table, unless the panel (client width, with room for a window manager's
+// frame) would then reach past the right edge of a work area this wide; it
+// then opens as far right as it fits, never left of the screen. The host's
+// client area starts at hostClientScreenX.
+int PanelHostX(int tableX, int clientWidth, int hostClientScreenX, int workAreaWidth);
+inline constexpr int kPanelFrameRoom = 10;  // a frame's two sides (xfwm4's are 5 pixels)
 
 // Layout of the windows made at start-up.
 inline constexpr int kHostClientWidth = 1024, kHostClientHeight = 500, kHostScreenY = 100;

@@ -224,6 +224,12 @@ bool DetectableAutoRepeat();
 // Writes window's owner hint (WM_TRANSIENT_FOR) again, so that the window
 // manager links it to owner now (nothing without an X server).
 void AnnounceOwner(std::uintptr_t window, std::uintptr_t owner);
+// Makes window transient for the program's group instead of one owner: the
+// window manager keeps it above the program's windows but minimises it alone.
+void AnnounceGroupOwner(std::uintptr_t window);
+// Asks for no entry in task lists and pagers; for a window not mapped (the
+// window manager keeps the state of a mapped one).
+void KeepOffTaskList(std::uintptr_t window);
 // Gives window exactly this title, an empty one too (Qt puts the program's
 // name in place of an empty title).
 void SetExactTitle(std::uintptr_t window, const std::string& title);

@@ -178,6 +178,35 @@ private:
     QPoint startPointer_, startPos_;
 };
 
+// An owned captioned window without a minimise box (a tool panel) is
+// transient for the program's group rather than for its owner: window
+// managers keep it above the program's windows all the same, but minimise
+// it alone (openbox minimises a window's owner, and all the owner owns,
+// with it). One with a minimise box (the bar) goes with its owner.
+bool MinimisesAlone(HWND h) {
+    return h->owner && Decorated(h) && !(h->style & WS_MINIMIZEBOX);
+}
+
+void AnnounceOwnerOf(HWND h, std::uintptr_t ownerId) {
+    const std::uintptr_t id = h->widget->internalWinId();
+    if (MinimisesAlone(h))
+        zv::AnnounceGroupOwner(id);
+    else
+        zv::AnnounceOwner(id, ownerId);
+}
+
+// Shows top-level window h by show() with what a window manager reads as it
+// maps an owned window: no task-list entry (the host has the program's), and
+// what it is transient for (Qt writes its owner at each map).
+template <typename Show>
+void MapOwned(HWND h, Show show) {
+    QWidget* w = h->widget;
+    const bool maps = h->owner && w->isWindow() && !w->isVisible();
+    if (maps) zv::KeepOffTaskList(w->winId());
+    show();
+    if (maps && w->isVisible() && MinimisesAlone(h)) zv::AnnounceGroupOwner(w->internalWinId());
+}
+
 // A window manager links an owned window to its owner (keeps it above the
 // owner, minimises it with the owner) only if the owner is managed when the
 // owned window is mapped; openbox reads the hint at that moment only, and
@@ -191,7 +220,7 @@ void RelinkOwned(HWND owner) {
     std::vector<QWidget*> shown;
     for (HWND o : owner->owned)
         if (zv::IsLive(o) && o->widget && o->widget->isWindow() && o->widget->isVisible()) {
-            zv::AnnounceOwner(o->widget->internalWinId(), ownerId);
+            AnnounceOwnerOf(o, ownerId);
             shown.push_back(o->widget);
         }
     const std::vector<std::uintptr_t> order = zv::ManagedStackingOrder();
@@ -267,7 +296,10 @@ void ApplyShow(HWND h, int cmd) {
     if (!w) return;
     const bool top = w->isWindow();
     const bool wasShown = w->isVisible();
-    ApplyShowCommand(h, cmd);
+    if (cmd == SW_HIDE)
+        ApplyShowCommand(h, cmd);
+    else
+        MapOwned(h, [&] { ApplyShowCommand(h, cmd); });
     if (top && !wasShown && w->isVisible() && !h->owned.empty())
         if (QWindow* wh = w->windowHandle(); wh && !wh->isExposed()) new ExposeWatch(h, wh);
 }
@@ -359,7 +391,7 @@ void OwnerStateChanged(HWND owner, bool minimized) {
             o->hiddenWithOwner = false;
             if (w->windowState() & Qt::WindowMinimized)
                 w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-            w->show();
+            MapOwned(o, [w] { w->show(); });
         }
         g_silentStateChange = nullptr;
     }
@@ -487,8 +519,10 @@ HWND CreatePanel(HWND owner, const char* caption, int x, int y, int width, int h
     Qt::WindowFlags flags = owner ? Qt::Dialog : Qt::Window;
     flags |= Qt::CustomizeWindowHint;
     if (decorated) {
-        flags |= Qt::WindowTitleHint;
-        if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        // A close button on every title bar, as openbox gives anyway: the
+        // request reaches the callback (SC_CLOSE), which decides.
+        flags |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint;
         if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
     } else {
         // No button hints here: Qt would turn them into a title bar. A

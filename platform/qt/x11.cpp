@@ -2,7 +2,8 @@
 // (only on Qt's X11 backend).
 //
 // Implements (internal): detectable auto-repeat, the owner hint announced
-// anew, the window manager's stacking order.
+// anew or for the program's group, no task-list entry, the window manager's
+// stacking order.
 //
 // The request goes out through xcb by hand rather than through Xlib's XKB
 // calls, which would set up XKB state of their own on the connection Qt
@@ -15,6 +16,7 @@
 
 #include <sys/uio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +122,44 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     return a;
 }
 }  // namespace
+
+void AnnounceGroupOwner(std::uintptr_t window) {
+    xcb_connection_t* c = Connection();
+    if (!c || !window) return;
+    const auto w = static_cast<xcb_window_t>(window);
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (!g) return;
+    // Transient for the root window: for the window's group (every window
+    // of the program shares Qt's group leader).
+    const xcb_window_t root = g->root;
+    std::free(g);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &root);
+    xcb_flush(c);
+}
+
+void KeepOffTaskList(std::uintptr_t window) {
+    xcb_connection_t* c = Connection();
+    if (!c || !window) return;
+    const auto w = static_cast<xcb_window_t>(window);
+    const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
+    const xcb_atom_t wanted[] = {Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), Atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE) return;
+    // Qt adds its own states to what the property holds when it maps the window.
+    std::vector<xcb_atom_t> atoms;
+    if (xcb_get_property_reply_t* r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
+        if (r->format == 32) {
+            const auto* held = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+            atoms.assign(held, held + xcb_get_property_value_length(r) / 4);
+        }
+        std::free(r);
+    }
+    for (xcb_atom_t a : wanted)
+        if (a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end()) atoms.push_back(a);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32, std::uint32_t(atoms.size()),
+                        atoms.data());
+    xcb_flush(c);
+}
 
 void SetExactTitle(std::uintptr_t window, const std::string& title) {
     xcb_connection_t* c = Connection();

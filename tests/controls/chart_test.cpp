@@ -314,6 +314,53 @@ TEST_F(ChartTest, DrawsBothSeriesOnTheirAxesWithAGapWhereAValueIsUnknown) {
     EXPECT_EQ(ReadWindowPixel(chart, x, Y(l, 1, 1.496e11)), k.series[1]);
 }
 
+TEST_F(ChartTest, TimeLabelsKeepClearOfTheTimeCaption) {
+    // The ORBIT panel's font.
+    SendMessage(chart, WM_SETFONT, WPARAM(CreateUiFont("MS Sans Serif", 8)), 0);
+    const StripChartColours k = ChartColoursForTheme(0);
+    struct Case {
+        const char* name;
+        double from, to;  // the samples' times
+    };
+    const Case cases[] = {
+        {"a run from 0: \"0\" at the panes' edge", 0, 3.15e7},
+        {"a wide first label at the edge", 1e8, 2e8},
+        {"a negative start", -50, 50},
+        {"the first tick a hair inside", 99.9, 200},
+        {"the first tick well inside", 0.37, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StripChartClear(chart);
+        for (int i = 0; i <= 50; ++i)
+            StripChartAdd(chart, c.from + (c.to - c.from) * i / 50, 1e-9 * i, 1.496e11 + 1e6 * i);
+        const StripChartLayout l = StripChartLayoutOf(chart);
+        ASSERT_FALSE(l.Time.Empty);
+        Picture with;
+        Draw(with);
+        // The same chart without its time caption: what the labels alone draw.
+        StripChartSetCaptions(chart, "dE/E0", "r (m)", "");
+        ASSERT_EQ(StripChartLayoutOf(chart).LabelWidth, l.LabelWidth);
+        Picture labels;
+        Draw(labels);
+        StripChartSetCaptions(chart, "dE/E0", "r (m)", "t (s)");
+        const int edge = l.LabelWidth;  // the panes' left edge; the caption ends 4 pixels before it
+        int caption = 0, intruding = 0, touching = 0, first = 0;
+        for (int y = l.TimeRow.top; y < kH; ++y) {
+            for (int x = 0; x < edge; ++x) {
+                caption += with(x, y) != labels(x, y);
+                intruding += labels(x, y) != k.back;
+            }
+            for (int x = edge - 3; x < edge; ++x) touching += with(x, y) != k.back;
+            for (int x = edge; x < edge + 40; ++x) first += labels(x, y) != k.back;
+        }
+        EXPECT_GT(caption, 10);
+        EXPECT_EQ(intruding, 0) << "label pixels in the caption's room";
+        EXPECT_EQ(touching, 0) << "text in the gap before the panes";
+        EXPECT_GT(first, 0) << "no first label near the edge";
+    }
+}
+
 TEST_F(ChartTest, TheLightThemeDrawsInItsOwnColours) {
     for (int i = 0; i <= 50; ++i) StripChartAdd(chart, 3600.0 * i, 1e-7 * i, 3.8e8 + 1e6 * i);
     const StripChartColours light = ChartColoursForTheme(-1), dark = ChartColoursForTheme(0);

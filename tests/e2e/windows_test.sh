@@ -6,7 +6,7 @@
 # their places), and END PROGRAM ends it with exit code 1 and nothing on
 # standard error but Qt's own lines. Its sizing border resizes the host and
 # the render window with it; FULL SCREEN switches the host between the whole
-# work area and a centred 1030 x 500 window.
+# work area and the place and size it had.
 #   windows_test.sh PROGRAM_FOLDER
 # shellcheck source=tests/e2e/common.sh
 . "$(dirname "$0")/common.sh"
@@ -102,13 +102,13 @@ xdotool mouseup 1
 expect_host "host widened by its left border" $((hx - 100)) "$hy" $((hw + 100)) "$hh" 0
 
 # FULL SCREEN: the host covers the work area less its last row, the render
-# window one row less again; pressed again, the host is 1030 x 500 outside,
-# centred on the work area.
+# window one row less again; pressed again, the host is back where it was
+# (widened above) and the render window fills it.
 read -r work_h < <(xprop -root _NET_WORKAREA | sed -n 's/.*= *[0-9]*, *[0-9]*, *[0-9]*, *\([0-9]*\).*/\1/p')
 zv_click "$ZV_BAR" 540 10 31 31
 expect_host "full-screen layout" 0 0 "$work_w" $((work_h - 1)) 1
 zv_click "$ZV_BAR" 540 10 31 31
-expect_host "layout after FULL SCREEN twice" $(( $(half_even "$work_w") - 512 )) $(( $(half_even "$work_h") - 250 )) 1030 500 1
+expect_host "layout after FULL SCREEN twice" $((hx - 100)) "$hy" $((hw + 100)) "$hh" 0
 
 end_program
 echo "ok"

@@ -168,30 +168,57 @@ TEST_F(WindowsTest, HostAndBarLandWhereTheWindowsTablePutsThem) {
     EXPECT_EQ(Rect(bar).right - Rect(bar).left, 640 + (barClient.x - barX) * 2);
 }
 
-TEST_F(WindowsTest, OwnedPanelsAreTransientDialogsOfTheirOwner) {
+TEST_F(WindowsTest, OwnedPanelsAreTransientDialogsOfTheirOwnerOrOfTheProgram) {
     HWND host = Keep(CreatePanel(nullptr, "owner", 200, 200, 400, 200, kHostStyle, 0, false));
     HWND bar = Keep(CreatePanel(host, "owned", 0, -90, 300, 50, kBarStyle, 0, true));
-    ShowPanel(host, TestDlg);
-    ShowPanel(bar, TestDlg);
+    HWND tool = Keep(CreatePanel(host, "tool", 0, 210, 300, 50, WS_CAPTION, 0, true));
+    for (HWND h : {host, bar, tool}) ShowPanel(h, TestDlg);
     ASSERT_TRUE(WaitShown(bar));
+    ASSERT_TRUE(WaitShown(tool));
+    // Hidden and shown again: the hints go with every map.
+    for (HWND h : {bar, tool}) ShowWindow(h, SW_HIDE);
+    ASSERT_TRUE(PumpUntil([&] { return !bar->widget->windowHandle()->isExposed(); }));
+    Pump(100);
+    for (HWND h : {bar, tool}) ShowWindow(h, SW_SHOW);
+    ASSERT_TRUE(WaitShown(bar));
+    ASSERT_TRUE(WaitShown(tool));
+    Pump(50);
     EXPECT_EQ(GetParent(bar), host);
+    EXPECT_EQ(GetParent(tool), host);
     EXPECT_EQ(GetParent(host), nullptr);
-    // As the X server sees them: the owned window is transient for the
-    // owner (stays above it, no task-bar entry); the owner is a normal window.
-    const auto barId = QString::number(bar->widget->winId()).toStdString();
-    const auto hostId = QString::number(host->widget->winId()).toStdString();
-    const std::string barProps = Shell("xprop -id " + barId + " WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE 2>&1");
-    EXPECT_NE(barProps.find("window id # 0x"), std::string::npos) << barProps;
-    char hex[32];
-    std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(host->widget->winId()));
-    EXPECT_NE(barProps.find(hex), std::string::npos) << barProps;
-    // A dialog, not a utility window, whose place XWayland's window manager
-    // would choose itself.
-    EXPECT_NE(barProps.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << barProps;
-    EXPECT_EQ(barProps.find("UTILITY"), std::string::npos) << barProps;
-    const std::string hostProps = Shell("xprop -id " + hostId + " WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE 2>&1");
-    EXPECT_EQ(hostProps.find("window id # 0x"), std::string::npos) << hostProps;
-    EXPECT_EQ(hostProps.find("UTILITY"), std::string::npos) << hostProps;
+    // As the X server sees them: the owned windows are dialogs (not utility
+    // windows, whose place XWayland's window manager would choose itself) with
+    // no task-list entry, the bar transient for its owner (it stays above it
+    // and is minimised with it), the panel without a minimise box for the
+    // program as a whole (the root window: above all of the program's
+    // windows, minimised alone); the owner is a normal window.
+    const auto hex = [](std::uintptr_t id) {
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(id));
+        return std::string(text);
+    };
+    const std::string root = Shell("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
+    ASSERT_FALSE(root.empty());
+    struct Case {
+        HWND h;
+        std::string transientFor;  // empty: none
+    };
+    for (const Case& c : {Case{bar, hex(host->widget->winId())}, Case{tool, root.substr(0, root.size() - 1)},
+                          Case{host, ""}}) {
+        const std::string props = Shell("xprop -id " + std::to_string(c.h->widget->winId()) +
+                                        " WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _NET_WM_STATE 2>&1");
+        SCOPED_TRACE(GetWindowText(c.h) + ": " + props);
+        if (c.transientFor.empty()) {
+            EXPECT_EQ(props.find("window id # 0x"), std::string::npos);
+            EXPECT_EQ(props.find("UTILITY"), std::string::npos);
+            EXPECT_EQ(props.find("SKIP_TASKBAR"), std::string::npos);
+        } else {
+            EXPECT_NE(props.find("window id # " + c.transientFor + "\n"), std::string::npos);
+            EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos);
+            EXPECT_EQ(props.find("UTILITY"), std::string::npos);
+            EXPECT_NE(props.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(WindowsTest, SystemCloseEndsThePanelUnlessTheCallbackHandlesIt) {
@@ -592,7 +619,7 @@ TEST_F(WindowsTest, TitleBarButtonsFollowTheStyle) {
         bool title;                          // a title bar
         bool close, minimize, maximize;      // its buttons, as functions the window manager offers
     };
-    for (const Case& c : {Case{tool, true, false, false, false}, Case{bar, true, true, true, false},
+    for (const Case& c : {Case{tool, true, true, false, false}, Case{bar, true, true, true, false},
                           Case{host, false, true, true, false}}) {
         std::string raw;
         const MotifHints m = ReadMotifHints(GetNativeWindowId(c.h), &raw);
@@ -602,8 +629,8 @@ TEST_F(WindowsTest, TitleBarButtonsFollowTheStyle) {
         auto offers = [&](unsigned long f) { return allFunctions || (m.functions & f) != 0; };
         if (c.title) {
             EXPECT_TRUE(!(m.flags & kHasDecorations) || (m.decorations & kDecorTitle)) << name;
-            // Every button stated: no maximise anywhere, and none at all on a
-            // panel with a caption alone.
+            // Every button stated: no maximise anywhere, and a close alone on
+            // a panel with a caption alone.
             EXPECT_FALSE(allFunctions) << name;
             EXPECT_TRUE(offers(kFuncMove)) << name;
             EXPECT_EQ(offers(kFuncClose), c.close) << name;

@@ -425,31 +425,45 @@ TEST_F(ProgramTest, ThemeFlipsAndSetsTheViewUpAgain) {
     EXPECT_EQ(ClearBrightness(), dark);
 }
 
-TEST_F(ProgramTest, FullScreenTwiceLeavesTheHostCentredAt1030By500) {
+TEST_F(ProgramTest, FullScreenTwiceLeavesTheHostWhereAndAsLargeAsItWas) {
     ASSERT_TRUE(Start());
-    const auto expectLayout = [](int x, int y, int width, int height) {
+    // rows: how much shorter than the host the view is.
+    const auto expectLayout = [](const RECT& want, int rows) {
         ASSERT_TRUE(st::WaitSettled(hRenderHost));
         RECT host;
         GetWindowRect(hRenderHost, &host);
-        EXPECT_EQ(host.left, x);
-        EXPECT_EQ(host.top, y);
-        EXPECT_EQ(host.right - host.left, width);
-        EXPECT_EQ(host.bottom - host.top, height);
+        EXPECT_EQ(host.left, want.left);
+        EXPECT_EQ(host.top, want.top);
+        EXPECT_EQ(host.right, want.right);
+        EXPECT_EQ(host.bottom, want.bottom);
+        const int width = want.right - want.left, height = want.bottom - want.top;
         EXPECT_EQ(RenderWidth, width);
         EXPECT_EQ(RenderHeight, height);
-        // The view one pixel shorter than the host's outer height.
         RECT view;
         GetWindowRect(hGLWnd, &view);
         EXPECT_EQ(view.right - view.left, width);
-        EXPECT_EQ(view.bottom - view.top, height - 1);
+        EXPECT_EQ(view.bottom - view.top, height - rows);
         EXPECT_EQ(Aspect, double(width) / height);
     };
-    PressBar(kBarFullScreen);
-    EXPECT_EQ(FullScreen, -1);
-    expectLayout(0, 0, WorkAreaWidth, WorkAreaHeight - 1);
-    PressBar(kBarFullScreen);
-    EXPECT_EQ(FullScreen, 0);
-    expectLayout(RoundHalfEven(WorkAreaWidth / 2.0 - 512), RoundHalfEven(WorkAreaHeight / 2.0 - 250), 1030, 500);
+    const RECT full{0, 0, WorkAreaWidth, WorkAreaHeight - 1};
+    // From the start-up place, and from one the user chose.
+    for (const RECT& placed : {RECT{}, RECT{300, 160, 300 + 900, 160 + 420}}) {
+        if (placed.right > 0) {
+            MoveWindow(hRenderHost, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
+                       true);
+            ASSERT_TRUE(st::WaitSettled(hRenderHost));
+        }
+        RECT before;
+        GetWindowRect(hRenderHost, &before);
+        SCOPED_TRACE(testing::Message() << "from " << before.left << "," << before.top);
+        PressBar(kBarFullScreen);
+        EXPECT_EQ(FullScreen, -1);
+        // The view one pixel shorter than the host's outer height.
+        expectLayout(full, 1);
+        PressBar(kBarFullScreen);
+        EXPECT_EQ(FullScreen, 0);
+        expectLayout(before, 0);
+    }
 }
 
 }  // namespace

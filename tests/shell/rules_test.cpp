@@ -38,6 +38,23 @@ TEST(PlacementRules, BarXIsCentredOnTheHostsOuterWidth) {
     for (const auto& c : cases) EXPECT_EQ(BarHostX(c.renderWidth), c.x) << c.renderWidth;
 }
 
+TEST(PlacementRules, APanelKeepsItsPlaceUnlessThatReachesPastTheWorkArea) {
+    const struct {
+        const char* name;
+        int tableX, width, hostClientX, workAreaWidth, x;
+    } cases[] = {
+        {"ORBIT on 1920", 846, 460, 452, 1920, 846},
+        {"DATA on 1920", -4, 1024, 452, 1920, -4},
+        {"ORBIT on 1366: its right edge less the frame's room at 1366", 846, 460, 175, 1366, 721},
+        {"ORBIT exactly fitting", 846, 460, 452, 1768, 846},
+        {"ORBIT one pixel too wide", 846, 460, 452, 1767, 845},
+        {"DATA on 1366 fits", -4, 1024, 175, 1366, -4},
+        {"wider than the screen: at its left edge", 846, 460, 100, 400, -100},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PanelHostX(c.tableX, c.width, c.hostClientX, c.workAreaWidth), c.x) << c.name;
+}
+
 TEST(PlacementRules, RoundHalfEven) {
     const struct {
         double value;
