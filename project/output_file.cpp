@@ -244,6 +244,24 @@ LeftTemporaries TemporariesFound() {
     return w.Found;
 }
 
+std::string OutputIdentity(const std::string& path) {
+    struct stat st;
+    auto byInode = [&] {
+        if (S_ISCHR(st.st_mode)) return std::string();
+        return "inode " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    };
+    if (path == "-") return ::fstat(1, &st) == 0 ? byInode() : std::string();
+    const std::string target = FollowLinks(path);
+    if (::stat(target.c_str(), &st) == 0) return byInode();
+    const std::size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    char* folder = ::realpath(FolderOf(target).c_str(), nullptr);
+    if (!folder) return "path " + target;
+    std::string p = std::string("path ") + folder + (folder[std::strlen(folder) - 1] == '/' ? "" : "/") + base;
+    std::free(folder);
+    return p;
+}
+
 bool IsOwnTemporaryName(std::string_view name) { return !ParseTempName(name).Host.empty(); }
 
 OutputFile::~OutputFile() {

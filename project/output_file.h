@@ -97,5 +97,11 @@ struct LeftTemporaries {
 };
 LeftTemporaries TemporariesFound();
 
+// What a write to path would replace, to tell whether two names are one
+// file: the file its links lead to, by device and inode when it exists, by
+// its path from the root otherwise. "-" is standard output. "" for a target
+// that may be shared (a terminal, /dev/null: a character device).
+std::string OutputIdentity(const std::string& path);
+
 // Whether a name in a folder is one of this writer's temporary names.
 bool IsOwnTemporaryName(std::string_view name);
