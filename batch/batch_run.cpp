@@ -611,6 +611,9 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
             e.Report = &r.Report;
             std::string row = SummaryRow(format, e);
             summary.Write(row);
+            // A pipe's reader sees each row as its run ends, and a reader
+            // gone stops the sweep at once.
+            if (!summary.Renames()) summary.Flush();
             if (summary.Failed()) halt.store(-1, std::memory_order_relaxed);
         }
         if (!r.CsvProblem.empty()) {

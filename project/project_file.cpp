@@ -241,13 +241,15 @@ public:
                                      " read as 0");
             return;
         }
-        if (!SameKey(read, r.Key))
+        keyWrong_ = !SameKey(read, r.Key);
+        if (keyWrong_)
             Add("record " + std::to_string(record) + " holds " + Shown(read) + " where " + Shown(r.Key) +
                 " belongs");
     }
 
+    // A record whose key is wrong is named once, for its key.
     void Number(int record, const ProjectRecord& r, const NumberText& n, long double value) {
-        if (!out_ || ended_) return;
+        if (!out_ || ended_ || keyWrong_) return;
         const std::string at = "record " + std::to_string(record) + " (" + Shown(r.Key) + ") ";
         const std::string_view text = n.View();
         const std::size_t used = LeadingNumberLength(text);
@@ -281,6 +283,7 @@ private:
     }
     std::vector<std::string>* out_;
     bool ended_ = false;
+    bool keyWrong_ = false;
     int extra_ = 0;
 };
 

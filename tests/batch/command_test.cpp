@@ -11,6 +11,7 @@
 #include "batch/batch_run.h"
 #include "batch_test_util.h"
 #include "project/numbers.h"
+#include "project/output_file.h"
 
 namespace {
 
@@ -434,7 +435,8 @@ Outcome StopWith(int sig, const ScratchDir& dir, const std::string& project, con
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool started = false;
     while (!started && std::chrono::steady_clock::now() < until) {
-        for (const auto& name : dir.Entries()) started = started || name.rfind(".out.csv.partial-", 0) == 0;
+        for (const auto& name : dir.Entries())
+            started = started || (name.rfind(".out.csv.", 0) == 0 && IsOwnTemporaryName(name));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(started);
@@ -455,7 +457,9 @@ TEST_F(Command, StopSignalsKeepTheRowsSoFar) {
         const char* name;
         int status;
     };
-    for (const Case& c : {Case{SIGINT, "SIGINT", 130}, Case{SIGTERM, "SIGTERM", 143}}) {
+    // A closed terminal and a reader gone from a pipe stop it as Ctrl-C does.
+    for (const Case& c : {Case{SIGINT, "SIGINT", 130}, Case{SIGTERM, "SIGTERM", 143}, Case{SIGHUP, "SIGHUP", 129},
+                          Case{SIGPIPE, "SIGPIPE", 141}}) {
         SCOPED_TRACE(c.name);
         const std::string csvPath = dir_ / "out.csv";
         const Outcome o = StopWith(c.sig, dir_, project_, csvPath);
