@@ -159,8 +159,7 @@ void RedrawForHostSize() {
 }
 
 void Load() {
-    LoadProject();
-    if (ProjectFileName.empty()) return;
+    if (LoadProject() == 0) return;  // nothing was read
     ShowDataSettings();
     ShowDataBodies();
     RedrawForHostSize();

@@ -1,6 +1,7 @@
 // Saving and loading a project through the file dialogs, on the project
 // file's writer and reader (project/project_file.h).
 #include <string>
+#include <vector>
 
 #include "panels/data_panel.h"
 #include "platform/platform.h"
@@ -73,18 +74,23 @@ int SaveProject(const ProjectValues& values) {
     // Explorer style only: the overwrite question is ours.
     request.flags = OFN_EXPLORER;
     if (GetSaveFileName(request) == 0) return 0;
-    ProjectFileName = request.fileName;
+    const std::string chosen = request.fileName;
 
-    SetWindowText(hDataDlg, "ZORVANT DATA - " + ProjectFileName);
     // Written beside the target and renamed over it: a failure leaves the
-    // old file as it was.
-    SaveChosenFile(ProjectFileName, "project", "PROJECT SAVED OK",
-                   [&](const std::string& path) { return SaveProjectFile(path, values); });
+    // old file as it was. The title and the next proposal name the file
+    // only once it is written: a save that failed names nothing.
+    SaveChosenFile(
+        chosen, "project", "PROJECT SAVED OK", [&](const std::string& path) { return SaveProjectFile(path, values); },
+        [&] {
+            ProjectFileName = chosen;
+            SetWindowText(hDataDlg, "ZORVANT DATA - " + ProjectFileName);
+        });
     return 1;
 }
 
 bool SaveChosenFile(const std::string& path, const std::string& what, const std::string& savedText,
-                    const std::function<std::string(const std::string&)>& write) {
+                    const std::function<std::string(const std::string&)>& write,
+                    const std::function<void()>& saved) {
     if (path.empty() ||
         (PathExists(path) &&
          MessageBox(nullptr, "FILE EXIST - DO YOU WANT TO OVERWRITE ?", "Critical Warning", kOverwriteQuestion) !=
@@ -98,11 +104,15 @@ bool SaveChosenFile(const std::string& path, const std::string& what, const std:
                    MB_OK | MB_ICONHAND);
         return false;
     }
+    if (saved) saved();
     MessageBox(nullptr, savedText, "ZORVANT", MB_OK | MB_ICONINFORMATION);
     return true;
 }
 
 int LoadProject() {
+    // A load that fails changes nothing: the name and the title stay.
+    const std::string previousName = ProjectFileName;
+    const std::string previousTitle = GetWindowText(hDataDlg);
     ProjectFileName.clear();
     FileDialogRequest request;
     request.owner = hDataDlg;
@@ -119,23 +129,27 @@ int LoadProject() {
     if (ProjectFileName.empty() || result != 1) {
         ProjectFileName.clear();
         MessageBox(nullptr, "Nothing changed !", "ZORVANT", MB_OK);
-        return 1;
+        return 0;
     }
 
+    // A pipe or a device is waited for a few seconds at most.
     ProjectValues values;
-    const std::string reason = LoadProjectFile(ProjectFileName, values);
+    std::vector<std::string> damage;
+    ProjectLoadOptions options;
+    options.Warnings = &damage;
+    const std::string reason = LoadProjectFile(ProjectFileName, values, options);
     if (!reason.empty()) {
         // A file that cannot be read, or holds no project, must not load as
-        // zeros: nothing changes, as after a cancelled dialog.
+        // zeros: nothing changes.
         const std::string path = ProjectFileName;
-        ProjectFileName.clear();
-        SetWindowText(hDataDlg, "DATA dialog - ");
+        ProjectFileName = previousName;
+        SetWindowText(hDataDlg, previousTitle);
         if (reason == kNotAProjectFile)
             MessageBox(nullptr, "This is not a project file", "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
         else
             MessageBox(nullptr, "The project could not be read: " + path + "\n" + reason, "Error",
                        MB_OK | MB_ICONHAND);
-        return 1;
+        return 0;
     }
 
     TakeInitialCopy(values);
@@ -150,5 +164,18 @@ int LoadProject() {
     }
     LookAtX = LookAtY = LookAtZ = 0;
     ResetTrails();
+    if (!damage.empty()) ShowDamageWarning(ProjectFileName, damage);
     return 1;
+}
+
+std::string DamageWarningText(const std::string& path, const std::vector<std::string>& lines) {
+    std::string text = path + "\n";
+    for (const std::string& line : lines) text += line + "\n";
+    std::string last = kProjectMayBeDamaged;
+    last[0] = char(last[0] - 'a' + 'A');
+    return text + "\n" + last + ".";
+}
+
+void ShowDamageWarning(const std::string& path, const std::vector<std::string>& lines) {
+    MessageBox(nullptr, DamageWarningText(path, lines), "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
 }

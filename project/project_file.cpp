@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -266,8 +265,6 @@ public:
             Add(at + "holds " + Shown(text.substr(0, used)) +
                 (range > 0 ? ", beyond the largest magnitude; read as " + FormatNumber(value)
                            : ", too small to hold; read as 0"));
-        } else if (r.Field == ProjectField::ViewerDistance && std::isfinite(value) && std::isinf(double(value))) {
-            Add(at + "holds " + Shown(text.substr(0, used)) + ", too large for the viewer distance");
         }
     }
 
