@@ -210,7 +210,10 @@ TEST(StartValues, NamesAndExactTexts) {
                           {"-0xc.8p+1", true}, {"1.2345678901234567890123456", true},
                           {"", false},        {"nan", false},      {"inf", false}, {"1,5", false},
                           {"0x", false},      {"--1", false},      {"1e99999", false}, {"12abc", false},
-                          {" 1", false},      {"0x1p99999", false}};
+                          {" 1", false},      {"0x1p99999", false},
+                          // Below the normal range values are still held, down to 2^-16445.
+                          {"1e-4940", true},  {"-3.7e-4951", true}, {"0x1p-16440", true},
+                          {"1e-5000", false}, {"0x1p-16500", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const auto v = ReadExact(c.text);
@@ -220,12 +223,18 @@ TEST(StartValues, NamesAndExactTexts) {
         const long double want = std::strtold(c.text, nullptr);
         EXPECT_TRUE(SameBits(*v, want)) << Hex(*v) << " wanted " << Hex(want);
     }
-    // Every text written for a value reads back as that value, to the bit.
+    // Every text written for a value reads back as that value, to the bit;
+    // every tenth value is one below the normal range.
     std::mt19937_64 random(17);
     for (int i = 0; i < 2000; ++i) {
         long double v;
         std::uint64_t bits[2] = {random(), random() % 0x7ffe + 1};  // a finite, normal value
         bits[0] |= 1ULL << 63;
+        if (i % 10 == 3) {
+            bits[0] = (bits[0] & ~(1ULL << 63)) >> (random() % 63);
+            bits[1] = 0;
+            if (bits[0] == 0) bits[0] = 1;
+        }
         std::memcpy(&v, bits, 10);
         if (i % 2) v = -v;
         for (const std::string& text : {ExactShortest(v), HexLongDouble(v), TwentyOneDigits(v)}) {
