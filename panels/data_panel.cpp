@@ -163,6 +163,7 @@ void Load() {
     ShowDataSettings();
     ShowDataBodies();
     RedrawForHostSize();
+    ShowLoadDamage();
 }
 
 void Save() {

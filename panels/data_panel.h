@@ -54,4 +54,6 @@ int LoadProject();
 // The box after a load of a file the reader found damaged: its path, what
 // it found (one line each) and that the values are to be checked.
 std::string DamageWarningText(const std::string& path, const std::vector<std::string>& lines);
-void ShowDamageWarning(const std::string& path, const std::vector<std::string>& lines);
+// Shows that box for the last LoadProject, once, when it found damage;
+// called when the panel and the view show what was loaded.
+void ShowLoadDamage();

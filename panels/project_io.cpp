@@ -19,6 +19,9 @@ constexpr std::uint32_t kOpenFlags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_
 
 std::string ProjectFolder() { return AppPath + "Projects/"; }
 
+// What the last load found damaged, for ShowLoadDamage.
+std::vector<std::string> gDamage;
+
 void NothingSaved() { MessageBox(nullptr, "NOTHING SAVED", "ZORVANT", MB_OK | MB_ICONEXCLAMATION); }
 
 ProjectValues CurrentValues() {
@@ -113,6 +116,7 @@ int LoadProject() {
     // A load that fails changes nothing: the name and the title stay.
     const std::string previousName = ProjectFileName;
     const std::string previousTitle = GetWindowText(hDataDlg);
+    gDamage.clear();
     ProjectFileName.clear();
     FileDialogRequest request;
     request.owner = hDataDlg;
@@ -164,8 +168,16 @@ int LoadProject() {
     }
     LookAtX = LookAtY = LookAtZ = 0;
     ResetTrails();
-    if (!damage.empty()) ShowDamageWarning(ProjectFileName, damage);
+    // Told once the panel and the view show what was loaded.
+    gDamage = std::move(damage);
     return 1;
+}
+
+void ShowLoadDamage() {
+    if (gDamage.empty()) return;
+    const std::vector<std::string> lines = std::move(gDamage);
+    gDamage.clear();
+    MessageBox(nullptr, DamageWarningText(ProjectFileName, lines), "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
 }
 
 std::string DamageWarningText(const std::string& path, const std::vector<std::string>& lines) {
@@ -174,8 +186,4 @@ std::string DamageWarningText(const std::string& path, const std::vector<std::st
     std::string last = kProjectMayBeDamaged;
     last[0] = char(last[0] - 'a' + 'A');
     return text + "\n" + last + ".";
-}
-
-void ShowDamageWarning(const std::string& path, const std::vector<std::string>& lines) {
-    MessageBox(nullptr, DamageWarningText(path, lines), "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
 }
