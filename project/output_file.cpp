@@ -221,6 +221,9 @@ std::string FollowLinks(const std::string& path) {
             std::free(real);
             return r;
         }
+        // What it leads to is there but has no path (/dev/stdout to a pipe):
+        // opened by this name, it is reached.
+        if (::stat(p.c_str(), &st) == 0) return p;
         char buf[4096];
         const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
         if (n <= 0) return p;
