@@ -92,8 +92,8 @@ long double SmallestNonZero(const SweepAxis& a, bool* hasZero) {
         if (v == 0) *hasZero = true;
         else if (best == 0 || v < best) best = v;
     };
-    consider(0);
-    consider(a.Count - 1);
+    // The ends, and next to them for an end at 0.
+    for (long long j : {0LL, 1LL, a.Count - 2, a.Count - 1}) consider(j);
     // Evenly spaced values that change sign come nearest to 0 around the
     // place where the line between the ends crosses it.
     if (!a.Geometric && a.Count > 2 && ((a.From < 0 && a.To > 0) || (a.From > 0 && a.To < 0))) {
