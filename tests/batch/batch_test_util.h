@@ -193,6 +193,7 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::string& outP
             if (::setrlimit(RLIMIT_NPROC, &rl) != 0) ::_exit(124);
         }
         ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGPIPE, SIG_DFL);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

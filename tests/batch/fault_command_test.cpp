@@ -38,6 +38,28 @@ bool CatchesSignals(pid_t pid) {
     return false;
 }
 
+// Opens a FIFO for writing once a reader has it open; -1 when none came in
+// 20 s (a reader that came and went makes the writes fail, not hang).
+int OpenForWriting(const std::string& fifo) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return -1;
+}
+
+// A write to a pipe whose reader is gone fails instead of ending the test.
+struct IgnoreBrokenPipes {
+    IgnoreBrokenPipes() : old(::signal(SIGPIPE, SIG_IGN)) {}
+    ~IgnoreBrokenPipes() { ::signal(SIGPIPE, old); }
+    sighandler_t old;
+};
+
 std::vector<std::string> Hidden(const ScratchDir& dir) {
     std::vector<std::string> names;
     for (const std::string& n : dir.Entries())
@@ -177,19 +199,16 @@ TEST(Work, AStopBeforeTheRunsIsAnswered) {
         // A writer that holds the pipe open and sends nothing.
         std::atomic<bool> done{false};
         std::thread writer([&] {
-            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            const int fd = OpenForWriting(fifo);
             while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            ::close(fd);
+            if (fd >= 0) ::close(fd);
         });
         const pid_t pid = Spawn(c.args, dir / "out", dir / "err");
         ASSERT_TRUE(CatchesSignals(pid));
         ::kill(pid, SIGINT);
         EXPECT_EQ(Wait(pid, 30), 130);
         done = true;
-        // Open the pipe so the writer's open returns if the child never did.
-        const int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         writer.join();
-        ::close(unblock);
         const std::string err = ReadAll(dir / "err");
         if (!c.message.empty()) EXPECT_EQ(err, c.message);
         else EXPECT_EQ(err.rfind("zorvant-batch: stopped by SIGINT after beginning ", 0), 0u) << err;
@@ -364,10 +383,12 @@ TEST(Pipes, AProjectFromAPipeIsReadWhole) {
         {"a FIFO whose writer waits before each half", false, 300},
         {"standard input from a pipe (/dev/stdin)", true, 300},
     };
+    IgnoreBrokenPipes ignore;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::thread writer([&] {
-            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            const int fd = OpenForWriting(fifo);
+            if (fd < 0) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
             (void)!::write(fd, bytes.data(), bytes.size() / 2);
             std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
@@ -387,6 +408,7 @@ TEST(Pipes, AProjectFromAPipeIsReadWhole) {
 // Forty at once, each from a pipe whose writer starts with it: every one
 // reads its project.
 TEST(Pipes, ManyAtOnceEachReadsItsProject) {
+    IgnoreBrokenPipes ignore;
     ScratchDir dir;
     const std::string bytes = ReadAll(Shipped());
     constexpr int kRuns = 40;
@@ -398,7 +420,8 @@ TEST(Pipes, ManyAtOnceEachReadsItsProject) {
         pids.push_back(Spawn({fifo, "--steps", "10"}, dir / ("out" + std::to_string(i)),
                              dir / ("err" + std::to_string(i))));
         writers.emplace_back([fifo, &bytes] {
-            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            const int fd = OpenForWriting(fifo);
+            if (fd < 0) return;
             (void)!::write(fd, bytes.data(), bytes.size());
             ::close(fd);
         });
