@@ -245,6 +245,14 @@ TEST_F(Command, BadInputIsOneLineAndStatusTwo) {
         {{project_, "--steps", "5", "--csv", project_}, "the CSV would replace the project file '" + project_ + "'"},
         {{project_, "--steps", "5", "--csv", dir_ / "no/such/out.csv"},
          "cannot write CSV '" + (dir_ / "no/such/out.csv") + "': No such file or directory"},
+        // A name longer than a name may be, refused before the run.
+        {{project_, "--steps", "5", "--csv", dir_ / std::string(256, 'n')},
+         "cannot write CSV '" + (dir_ / std::string(256, 'n')) + "': File name too long"},
+        {{project_, "--steps", "5", "--summary", dir_ / (std::string(252, 's') + ".csv")},
+         "cannot write summary '" + (dir_ / (std::string(252, 's') + ".csv")) + "': File name too long"},
+        // In a sweep the last run's name is the longest: 251 + "10.csv".
+        {{project_, "--steps", "5", "--vary", "M2=1:2:11", "--csv", dir_ / (std::string(250, 'r') + "{i}.csv")},
+         "cannot write CSV '" + (dir_ / (std::string(250, 'r') + "10.csv")) + "': File name too long"},
         // Start values and sweeps.
         {{project_, "--steps", "5", "--set", "W1=3"},
          "--set: unknown name 'W1' (names: dt, X1, Y1, Z1, VX1, VY1, VZ1, M1, RO1 and the same with 2)"},
