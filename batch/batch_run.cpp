@@ -411,7 +411,8 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
     loading.Warnings = &damage;
     loading.KeepWaiting = [&] { return !stop || stop->load(std::memory_order_relaxed) == 0; };
     if (std::string e = LoadProjectFile(o.Project, project, loading); !e.empty()) {
-        if (e == kWaitGivenUp) return complain(StoppedBy(stop->load()) + " while reading the project", StopStatus(stop->load()));
+        if (e == kWaitGivenUp)
+            return complain(StoppedBy(stop->load()) + " while reading the project", StopStatus(stop->load()));
         return complain("cannot read project '" + o.Project + "': " + e, 2);
     }
     for (const std::string& w : damage) complain("warning: project '" + o.Project + "': " + w, 0);

@@ -65,7 +65,8 @@ bool VisitAxisPositions(const SweepGrid& grid, std::size_t axis, RunRange range,
     const bool everyPosition = range.Count() / stride >= count || lastBlock - firstBlock + 1 > count;
     const long long positions = everyPosition ? count : lastBlock - firstBlock + 1;
     auto runsAt = [&](long long k) -> long double {
-        if (everyPosition) return static_cast<long double>(grid.RunsAt(axis, k, range.Last) - grid.RunsAt(axis, k, range.First));
+        if (everyPosition)
+            return static_cast<long double>(grid.RunsAt(axis, k, range.Last) - grid.RunsAt(axis, k, range.First));
         const long long block = firstBlock + k;
         const long long from = std::max(range.First, block * stride), to = std::min(range.Last, (block + 1) * stride);
         return static_cast<long double>(to - from);

@@ -156,7 +156,7 @@ struct Limits {
     int umask = -1;            // the child's umask, -1 for the test's own
     long long processes = -1;  // RLIMIT_NPROC (processes and threads of the user), -1 for none
     uid_t user = 0;            // run as this user (the test is root), 0 for the test's own
-    std::string input;         // a file for standard input, "" for /dev/null
+    std::string input = "";    // a file for standard input, "" for /dev/null
 };
 
 inline pid_t Spawn(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath,

@@ -210,8 +210,11 @@ TEST(Work, AStopBeforeTheRunsIsAnswered) {
         done = true;
         writer.join();
         const std::string err = ReadAll(dir / "err");
-        if (!c.message.empty()) EXPECT_EQ(err, c.message);
-        else EXPECT_EQ(err.rfind("zorvant-batch: stopped by SIGINT after beginning ", 0), 0u) << err;
+        if (!c.message.empty()) {
+            EXPECT_EQ(err, c.message);
+        } else {
+            EXPECT_EQ(err.rfind("zorvant-batch: stopped by SIGINT after beginning ", 0), 0u) << err;
+        }
         EXPECT_EQ(Hidden(dir), std::vector<std::string>{});
     }
 }

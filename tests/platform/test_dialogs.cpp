@@ -317,6 +317,8 @@ TEST_F(DialogsTest, TheSaveDialogSaysWhyANameIsTooLong) {
         r.flags = OFN_EXPLORER;
         EXPECT_EQ(GetSaveFileName(r), 0);
         EXPECT_EQ(visible, *c.why != 0) << shown.toStdString();
-        if (*c.why) EXPECT_EQ(shown.toStdString(), c.why);
+        if (*c.why) {
+            EXPECT_EQ(shown.toStdString(), c.why);
+        }
     }
 }

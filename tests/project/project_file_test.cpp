@@ -324,7 +324,9 @@ TEST(ProjectReader, LenientAboutSpacingAndLineBreaks) {
         std::vector<std::string> warnings;
         EXPECT_VALUES(ReadProjectBytes(c.bytes, &warnings), c.want) << "case: " << c.name;
         EXPECT_EQ(warnings.size(), c.warnings) << "case: " << c.name << "\n" << (warnings.empty() ? "" : warnings[0]);
-        if (!warnings.empty()) EXPECT_EQ(warnings[0], c.firstWarning) << "case: " << c.name;
+        if (!warnings.empty()) {
+            EXPECT_EQ(warnings[0], c.firstWarning) << "case: " << c.name;
+        }
     }
 }
 
