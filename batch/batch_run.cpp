@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "batch/options.h"
+#include "batch/outputs.h"
 #include "batch/summary.h"
 #include "batch/sweep.h"
 #include "project/numbers.h"
@@ -27,6 +28,8 @@ constexpr std::string_view kBodyMask = "0.000000e-##";
 constexpr std::string_view kShortMask = "0.000e-##";
 constexpr const char* kDensityMessage = "Density cannot be 0 (zero) ; changed to : 1 kg/m3";
 constexpr long long kPollSteps = 16384;  // steps between progress calls
+constexpr long long kCountedDtValues = 1 << 16;  // dt values looked at to count a sweep's steps
+constexpr int kNoThreadStatus = 4;  // the system gave no thread for the runs
 constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 
 // A value as the data panel shows it and START reads it back.
@@ -98,12 +101,19 @@ std::string Padded(std::string s, std::size_t width) {
     return s;
 }
 
-// True when both names lead to one existing file.
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+// "stopped by SIGINT" and the like, for the signal that asked to stop.
+std::string StoppedBy(int signal) {
+    switch (signal) {
+    case SIGINT: return "stopped by SIGINT";
+    case SIGTERM: return "stopped by SIGTERM";
+    case SIGHUP: return "stopped by SIGHUP";
+    case SIGPIPE: return "stopped by SIGPIPE";
+    default: return "stopped by a stop request";
+    }
 }
+
+// The exit status of a run stopped by the signal: 128 + its number.
+int StopStatus(int signal) { return signal > 0 && signal < 64 ? 128 + signal : 130; }
 
 void Print(std::FILE* f, const std::string& s) {
     std::fwrite(s.data(), 1, s.size(), f);
@@ -394,9 +404,20 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
         return 0;
     }
 
+    // A pipe is read as long as its writer writes; a stop ends the wait.
     ProjectValues project;
-    if (std::string e = LoadProjectFile(o.Project, project); !e.empty())
+    std::vector<std::string> damage;
+    ProjectLoadOptions loading;
+    loading.Warnings = &damage;
+    loading.KeepWaiting = [&] { return !stop || stop->load(std::memory_order_relaxed) == 0; };
+    if (std::string e = LoadProjectFile(o.Project, project, loading); !e.empty()) {
+        if (e == kWaitGivenUp)
+            return complain(StoppedBy(stop->load()) + " while reading the project", StopStatus(stop->load()));
         return complain("cannot read project '" + o.Project + "': " + e, 2);
+    }
+    for (const std::string& w : damage) complain("warning: project '" + o.Project + "': " + w, 0);
+    if (!damage.empty())
+        complain("warning: project '" + o.Project + "': " + kProjectMayBeDamaged, 0);
 
     // A shard of one run is a sweep too: it may have nothing to run.
     const bool sweep = !o.Vary.empty() || o.ShardN > 1;
@@ -439,15 +460,18 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
         if (!n) return tooMany(base.Locals.dt);
         totalSteps = static_cast<long double>(*n) * static_cast<long double>(range.Count());
     } else {
-        // Each dt value's steps times the runs of this part that have it.
-        for (long long j = 0; j < o.Vary[dtAxis].Count; ++j) {
-            long double dt = AxisValue(o.Vary[dtAxis], j);
-            if (dt == 0) dt = 1;
-            const auto n = stepsFor(dt);
-            if (!n) return tooMany(dt);
-            const long long runs = grid.RunsAt(dtAxis, j, range.Last) - grid.RunsAt(dtAxis, j, range.First);
-            totalSteps += static_cast<long double>(*n) * static_cast<long double>(runs);
-        }
+        // The most steps a run has are those of the dt nearest 0 (0 itself
+        // runs at 1 s); the sum of every run's steps goes by the dt values
+        // of this part, a bounded number of them looked at.
+        const SweepAxis& axis = o.Vary[dtAxis];
+        bool hasZero = false;
+        const long double smallest = SmallestNonZero(axis, &hasZero);
+        if (smallest != 0 && !stepsFor(smallest)) return tooMany(smallest);
+        if (hasZero && !stepsFor(1)) return tooMany(1);
+        VisitAxisPositions(grid, dtAxis, range, kCountedDtValues, [&](long long j, long double runs) {
+            const long double dt = AxisValue(axis, j);
+            totalSteps += static_cast<long double>(stepsFor(dt == 0 ? 1 : dt).value_or(0)) * runs;
+        });
     }
 
     // Outputs: refused before anything runs when they cannot be written. A
@@ -459,14 +483,36 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
                                   : "--csv - needs --summary FILE: a sweep's summary goes to standard output",
                         2);
     auto csvNameFor = [&](long long index) { return ExpandRunPattern(*o.Csv, index); };
-    auto refusesProject = [&](const std::string& name) { return name != "-" && SameFile(name, o.Project); };
+    const std::string projectFile = OutputIdentity(o.Project == "-" ? "./-" : o.Project);
+    auto refusesProject = [&](const std::string& name) {
+        return name != "-" && !projectFile.empty() && OutputIdentity(name) == projectFile;
+    };
+    if (o.Csv && range.Count() > 0 && refusesProject(csvNameFor(range.First)))
+        return complain("the CSV would replace the project file '" + o.Project + "'", 2);
+    if (summaryName && refusesProject(*summaryName))
+        return complain("the summary would replace the project file '" + o.Project + "'", 2);
+    std::FILE* report = (o.Csv && *o.Csv == "-") || (summaryName && *summaryName == "-") ? err : out;
+    OutputPlan plan;
+    plan.Project = o.Project;
+    plan.Summary = summaryName;
+    plan.Csv = o.Csv;
+    plan.Sweep = sweep;
+    plan.Range = range;
+    plan.ReportToStandardOutput = report == out && out == stdout;
+    if (std::string clash = OutputClash(plan); !clash.empty()) return complain(clash, 2);
+    const std::string summaryFile = summaryName ? OutputIdentity(*summaryName) : "";
+
     CsvOutput singleCsv;  // a single run's, opened here
     if (o.Csv && range.Count() > 0) {
-        const std::string first = csvNameFor(range.First);
-        if (refusesProject(first)) return complain("the CSV would replace the project file '" + o.Project + "'", 2);
-        if (std::string e = singleCsv.Open(first); !e.empty()) return complain(e, 2);
-        if (sweep) singleCsv.Abandon();  // each run opens its own
-        else singleCsv.Header(EnergyKindFor(base.M1, base.M2));
+        if (std::string e = singleCsv.Open(csvNameFor(range.First)); !e.empty()) return complain(e, 2);
+        if (sweep) {
+            singleCsv.Abandon();  // each run opens its own
+            // The last name is the longest.
+            CsvOutput last;
+            if (std::string e = last.Open(csvNameFor(range.Last - 1)); !e.empty()) return complain(e, 2);
+        } else {
+            singleCsv.Header(EnergyKindFor(base.M1, base.M2));
+        }
     }
     OutputFile summary("summary");
     SummaryFormat format;
@@ -474,12 +520,9 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
     format.Exact = o.Exact;
     format.Varied = varied;
     if (summaryName) {
-        if (refusesProject(*summaryName))
-            return complain("the summary would replace the project file '" + o.Project + "'", 2);
         if (std::string e = summary.Open(*summaryName); !e.empty()) return complain(e, 2);
         summary.Write(SummaryHeader(format));
     }
-    std::FILE* report = (o.Csv && *o.Csv == "-") || (summaryName && *summaryName == "-") ? err : out;
 
     // The runs. A stop request, or a summary that can no longer be written,
     // halts them; the runs under way end at their next test of the flag.
@@ -507,8 +550,12 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
             csv = &singleCsv;
         } else if (o.Csv) {
             const std::string name = csvNameFor(index);
-            std::string e = refusesProject(name) ? "the CSV would replace the project file '" + o.Project + "'"
-                                                 : ownCsv.Open(name);
+            // Checked before the runs for all but the largest sweeps.
+            const std::string target = OutputIdentity(name);
+            std::string e = !target.empty() && target == projectFile
+                                ? "the CSV would replace the project file '" + o.Project + "'"
+                            : !target.empty() && target == summaryFile ? "the CSV would replace the summary"
+                                                                       : ownCsv.Open(name);
             if (!e.empty()) {
                 r.CsvProblem = e;
                 r.Report.End = RunEnd::OutputFailed;
@@ -565,6 +612,9 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
             e.Report = &r.Report;
             std::string row = SummaryRow(format, e);
             summary.Write(row);
+            // A pipe's reader sees each row as its run ends, and a reader
+            // gone stops the sweep at once.
+            if (!summary.Renames()) summary.Flush();
             if (summary.Failed()) halt.store(-1, std::memory_order_relaxed);
         }
         if (!r.CsvProblem.empty()) {
@@ -616,8 +666,42 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
     runs.Work = work;
     runs.Deliver = deliver;
     runs.Tick = tick;
-    const int jobs = static_cast<int>(std::min<long long>(o.Jobs.value_or(UsableProcessors()), 1 << 16));
-    RunInParallel(range, sweep ? jobs : 1, &halt, runs);
+    const int asked = static_cast<int>(std::min<long long>(o.Jobs.value_or(UsableProcessors()), 1 << 16));
+    const int wanted = static_cast<int>(std::min<long long>(sweep ? asked : 1, range.Count()));
+    // Temporary files that earlier runs, killed, left in the folders
+    // written to: removed when their writer is known to be gone, named
+    // where it cannot be judged.
+    long long removedTold = 0;
+    std::size_t unjudgedTold = 0;
+    auto tellTemporaries = [&] {
+        const LeftTemporaries left = TemporariesFound();
+        if (left.Removed > removedTold)
+            complain("removed " + Whole(left.Removed - removedTold) +
+                         " temporary files that earlier runs, killed, had left",
+                     0);
+        removedTold = left.Removed;
+        for (; unjudgedTold < left.Unjudged.size(); ++unjudgedTold)
+            complain("note: '" + left.Unjudged[unjudgedTold] +
+                         "' is the temporary file of a run before a restart, or on another machine or in another "
+                         "container; remove it once no run writes there",
+                     0);
+    };
+    tellTemporaries();
+    runs.Started = [&](const ParallelStart& st) {
+        if (st.Threads < wanted)
+            complain("only " + Whole(st.Threads) + " of " + Whole(wanted) + " threads could be started (" +
+                         SystemReason(st.Error) + "); the runs go on with " + Whole(st.Threads),
+                     0);
+    };
+    tick();  // a stop that came before the runs: none begins
+    const ParallelStart started = RunInParallel(range, wanted, &halt, runs);
+    if (range.Count() > 0 && started.Threads == 0) {
+        // Nothing ran: no output is left (each is removed unless committed).
+        return complain("cannot start a thread for the runs: " + SystemReason(started.Error) +
+                            "; no run was made (a limit on processes or threads?)",
+                        kNoThreadStatus);
+    }
+    const int jobs = started.Threads;
     tick();  // a stop that came with the last run
     clearProgress();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -628,11 +712,8 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
         if (!summaryProblem.empty() && summary.Renames()) summaryProblem += "; no summary was written";
     }
     const int signal = stop ? stop->load() : 0;
-    auto stoppedBy = [&] {
-        const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a stop request";
-        return std::string("stopped by ") + name;
-    };
-    const int stoppedStatus = signal > 0 && signal < 64 ? 128 + signal : 130;
+    auto stoppedBy = [&] { return StoppedBy(signal); };
+    const int stoppedStatus = StopStatus(signal);
 
     int status = 0;
     if (!sweep) {
@@ -669,7 +750,7 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
         }
         if (!r.CsvProblem.empty()) {
             complain(r.CsvProblem, 0);
-            status = 1;
+            if (signal == 0) status = 1;
         }
     } else {
         std::string o2;
@@ -706,12 +787,18 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
         std::fflush(report);
 
         const long long early = ends[RunEnd::Coincident] + ends[RunEnd::NotFinite] + ends[RunEnd::CannotStart];
-        if (ends[RunEnd::Stopped] > 0 || (signal != 0 && delivered < range.Count())) {
+        const std::string begun = "after beginning " + Whole(delivered) + " of " + Whole(range.Count()) + " runs (" +
+                                  Whole(ends[RunEnd::Complete]) + " complete)";
+        const bool halted = ends[RunEnd::Stopped] > 0 || delivered < range.Count();
+        if (signal != 0 && halted) {
             status = stoppedStatus;
-            complain(stoppedBy() + " after beginning " + Whole(delivered) + " of " + Whole(range.Count()) +
-                         " runs (" + Whole(ends[RunEnd::Complete]) +
-                         " complete); the summary holds a row for each run begun",
+            complain(stoppedBy() + " " + begun +
+                         (summaryProblem.empty() ? "; the summary holds a row for each run begun" : ""),
                      0);
+        } else if (halted && !summaryProblem.empty()) {
+            // The summary could not be written (a full disk): the runs stopped.
+            status = 1;
+            complain("the runs stopped " + begun + " because the summary could not be written", 0);
         } else if (early > 0) {
             status = 3;
             complain(Whole(early) + (early == 1 ? " run" : " runs") +
@@ -719,11 +806,12 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
                          "end column)",
                      0);
         }
-        if (!csvProblems.empty()) status = 1;
+        if (!csvProblems.empty() && signal == 0) status = 1;
     }
     if (!summaryProblem.empty()) {
         complain(summaryProblem, 0);
-        status = 1;
+        if (signal == 0) status = 1;  // a signal's status says more (a broken pipe)
     }
+    tellTemporaries();
     return status;
 }

@@ -20,6 +20,8 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnStopSignal(int sig) { gStop.store(sig, std::memory_order_relaxed); }
 
+// A closed terminal (SIGHUP) and a reader gone from a pipe (SIGPIPE) stop
+// the run as Ctrl-C does: what finished is kept, no temporary file stays.
 void CatchStopSignals() {
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
@@ -28,6 +30,11 @@ void CatchStopSignals() {
     sa.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    // Every later write to the pipe fails with EPIPE instead of ending the
+    // process part-way through its clean-up.
+    sa.sa_flags = 0;
+    sigaction(SIGPIPE, &sa, nullptr);
 }
 
 }  // namespace
@@ -37,9 +44,11 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     const int status = RunBatchCommand(args, stdout, stderr, ::isatty(2) == 1, &gStop);
-    // The final state and the summary are output too: a failed write is a failure.
+    // The final state and the summary are output too: a failed write is a
+    // failure, and a reader gone from the pipe is a SIGPIPE's stop.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "zorvant-batch: cannot write standard output: %s\n", std::strerror(errno));
+        if (status == 0 && gStop.load() == SIGPIPE) return 128 + SIGPIPE;
         return status == 0 ? 1 : status;
     }
     return status;

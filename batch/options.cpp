@@ -409,10 +409,22 @@ While the work goes on for more than about 2 s and standard error is a
 terminal, one line there shows the runs and steps done, the percentage, the
 steps per second and the time left.
 
-Ctrl-C (SIGINT) or SIGTERM stops the run within about a tenth of a second;
-the rows written so far and a row for the state reached are kept under the
-file's name, and the final state and summary are printed. A sweep begins no
-further run; the summary keeps a row for each run begun.
+Ctrl-C (SIGINT), SIGTERM, SIGHUP (the terminal closed) or SIGPIPE (the
+reader of its output gone) stops the run within about a tenth of a second,
+at any moment (also while the project still comes through a pipe): the rows
+written so far and a row for the state reached are kept under the file's
+name, and the final state and summary are printed. A sweep begins no
+further run; the summary keeps a row for each run begun. No temporary file
+is left. A file is written as .NAME.zv-partial-... in its folder until it
+is complete; one that a killed run (kill -9, a crash, power loss) left there
+is removed by the next run that writes into that folder.
+
+Two outputs that name one file (the CSV and the summary, a run's CSV and
+the summary, through a link, or the file standard output goes to) are
+refused before any run. A project file that is damaged (a record whose key
+is not the one that belongs there, data that ends early, a number cut or
+not readable) is run as the window program reads it, with a warning for
+each such record.
 
 Examples:
   zorvant-batch p.txt --time 3.2e7 --vary VY2=29000:31000:21 --summary s.csv
@@ -426,11 +438,16 @@ Exit status:
   2    bad command line or project: unknown option or NAME, bad number, a
        COUNT below 1, a shard out of range, a sweep's --csv without {i},
        missing or unreadable project, bodies at the same position, a CSV or
-       summary name that cannot be written (a missing folder, a folder, the
-       project itself)
+       summary name that cannot be written (a missing folder, a folder, a
+       name too long, the project itself), two outputs that name one file
   3    the run ended early because the bodies met or their distance became
        infinite (in a sweep: any run, or a point whose bodies are at one
        place); the rows up to the last computed step are kept
-  130  stopped by SIGINT (143 by SIGTERM); the rows so far are kept
+  4    the system would start no thread for the runs (a limit on processes
+       or threads); nothing was run and no file is left. When it starts
+       fewer than --jobs asks for, the runs go on with those, and a line on
+       standard error says so
+  130  stopped by SIGINT (143 by SIGTERM, 129 by SIGHUP, 141 by SIGPIPE);
+       the rows so far are kept
 )";
 }

@@ -1,7 +1,12 @@
 #include "batch/start_values.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <locale.h>
 
 namespace {
 
@@ -9,6 +14,11 @@ constexpr std::string_view kNames[kStartFields] = {"dt",  "X1",  "Y1",  "Z1", "V
                                                    "X2",  "Y2",  "Z2",  "VX2", "VY2", "VZ2", "M2", "RO2"};
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+locale_t CLocale() {
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return loc;
+}
 
 }  // namespace
 
@@ -83,6 +93,15 @@ std::optional<long double> ReadExact(std::string_view text) {
     if (t.empty() || t[0] == '+' || t[0] == '-') return std::nullopt;
     long double v = 0;
     auto r = std::from_chars(t.data(), t.data() + t.size(), v, format);
-    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+    if (r.ec == std::errc::result_out_of_range && r.ptr == t.data() + t.size()) {
+        // Below the normal range a value is still held, with fewer digits
+        // (1e-4940); only one that rounds to 0 or to infinity is out of it.
+        const std::string text(t);
+        errno = 0;
+        v = strtold_l((format == std::chars_format::hex ? "0x" + text : text).c_str(), nullptr, CLocale());
+        if (v == 0 || !std::isfinite(v)) return std::nullopt;
+    } else if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) {
+        return std::nullopt;
+    }
     return negative ? -v : v;
 }

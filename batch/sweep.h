@@ -35,18 +35,42 @@ struct RunRange {
 };
 RunRange ShardRange(long long runs, long long k, long long n);
 
+// The runs of a range by their position on one axis, without visiting each
+// run: visit(j, runs) for every position j the range holds, with the number
+// of its runs there. A range that holds more than `limit` positions has
+// `limit` of them visited, spread evenly, each with its share of the runs,
+// so the shares still add up to the range's runs; returns false then.
+bool VisitAxisPositions(const SweepGrid& grid, std::size_t axis, RunRange range, long long limit,
+                        const std::function<void(long long j, long double runs)>& visit);
+
+// The axis's value of least magnitude other than 0, found without visiting
+// every value; 0 when 0 is its only value. hasZero: whether 0 is a value.
+long double SmallestNonZero(const SweepAxis& axis, bool* hasZero);
+
+// The worker threads RunInParallel could start, and why it could not start
+// the others (an error number; 0 when it started all). With no thread it
+// runs nothing.
+struct ParallelStart {
+    int Threads = 0;
+    int Error = 0;
+};
+
 // Runs Work(i) for each i in range on `jobs` worker threads, taking the
 // indices in increasing order, and hands each result to Deliver on the
 // calling thread in index order. Tick is called on the calling thread about
 // twenty times a second while the runs go on. Once stop is nonzero no further
 // run begins (the runs under way see it themselves). Work runs at most a
 // bounded number of indices ahead of the last delivered one, so a slow run
-// never makes the others' results pile up without end.
+// never makes the others' results pile up without end. When the system
+// gives fewer threads than asked for, the runs go on those it gave.
 template <class Result>
 struct ParallelRuns {
     std::function<Result(long long index)> Work;
     std::function<void(long long index, Result&& result)> Deliver;
     std::function<void()> Tick;
+    // Called on the calling thread once the threads are started, before
+    // the first result (not when none could be started).
+    std::function<void(const ParallelStart&)> Started;
 };
 
 // The number of processors this process may use.

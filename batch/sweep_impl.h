@@ -6,12 +6,14 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 template <class Result>
-void RunInParallel(RunRange range, int jobs, const std::atomic<int>* stop, const ParallelRuns<Result>& p,
-                   long long window = 4096) {
-    if (range.Count() <= 0) return;
+ParallelStart RunInParallel(RunRange range, int jobs, const std::atomic<int>* stop, const ParallelRuns<Result>& p,
+                            long long window = 4096) {
+    ParallelStart started;
+    if (range.Count() <= 0) return started;
     if (jobs < 1) jobs = 1;
     if (jobs > range.Count()) jobs = static_cast<int>(range.Count());
     if (window < jobs) window = jobs;
@@ -44,9 +46,25 @@ void RunInParallel(RunRange range, int jobs, const std::atomic<int>* stop, const
     };
     std::vector<std::thread> threads;
     threads.reserve(std::size_t(jobs));
-    for (int i = 0; i < jobs; ++i) threads.emplace_back(worker);
-
-    std::unique_lock lock(m);
+    std::unique_lock lock(m);  // the workers wait for it until all are made
+    for (int i = 0; i < jobs; ++i) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error& e) {
+            // The system gives no more threads (a process limit): go on
+            // with those it gave, or run nothing.
+            started.Error = e.code().value();
+            break;
+        }
+    }
+    started.Threads = static_cast<int>(threads.size());
+    running = started.Threads;
+    if (threads.empty()) return started;
+    if (p.Started) {
+        lock.unlock();
+        p.Started(started);
+        lock.lock();
+    }
     auto lastTick = std::chrono::steady_clock::now();
     for (;;) {
         toMain.wait_for(lock, std::chrono::milliseconds(50), [&] {
@@ -74,4 +92,5 @@ void RunInParallel(RunRange range, int jobs, const std::atomic<int>* stop, const
     }
     lock.unlock();
     for (std::thread& t : threads) t.join();
+    return started;
 }

@@ -159,11 +159,11 @@ void RedrawForHostSize() {
 }
 
 void Load() {
-    LoadProject();
-    if (ProjectFileName.empty()) return;
+    if (LoadProject() == 0) return;  // nothing was read
     ShowDataSettings();
     ShowDataBodies();
     RedrawForHostSize();
+    ShowLoadDamage();
 }
 
 void Save() {

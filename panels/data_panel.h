@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "project/project_file.h"
 
@@ -38,12 +39,21 @@ int SaveProject(const ProjectValues& values);
 // What every save does once its dialog has given `path`: "NOTHING SAVED"
 // for an empty name or a declined overwrite; else `write(path)`, whose
 // reason, when not empty, is shown under "Error" as "The <what> could not be
-// saved: <path>" followed by it; else the box `savedText`. True when the file
-// was written.
+// saved: <path>" followed by it; else `saved` (when given) and the box
+// `savedText`. True when the file was written.
 bool SaveChosenFile(const std::string& path, const std::string& what, const std::string& savedText,
-                    const std::function<std::string(const std::string&)>& write);
+                    const std::function<std::string(const std::string&)>& write,
+                    const std::function<void()>& saved = {});
 
 // Asks for a file and reads it into the initial copy of the bodies, which
-// then becomes the current state. Returns 1; ProjectFileName is "" when
-// nothing was read (cancelled, unreadable, or not a project: a box says so).
+// then becomes the current state. Returns 1 when a file was read, 0 when
+// nothing was: cancelled (ProjectFileName is then ""), or unreadable or no
+// project (a box says so; the name and the panel's title stay as they were).
 int LoadProject();
+
+// The box after a load of a file the reader found damaged: its path, what
+// it found (one line each) and that the values are to be checked.
+std::string DamageWarningText(const std::string& path, const std::vector<std::string>& lines);
+// Shows that box for the last LoadProject, once, when it found damage;
+// called when the panel and the view show what was loaded.
+void ShowLoadDamage();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "panels/data_panel.h"
 #include "panels/recent_folders.h"
@@ -43,6 +44,9 @@ void ProposeSave(const std::string& fileName, FileDialogRequest& request) {
     request.initialFolder = own.empty() ? folder : ProjectFolder();
     request.fileName = fileName;
 }
+
+// What the last load found damaged, for ShowLoadDamage.
+std::vector<std::string> gDamage;
 
 void NothingSaved() { MessageBox(nullptr, "NOTHING SAVED", "ZORVANT", MB_OK | MB_ICONEXCLAMATION); }
 
@@ -98,19 +102,24 @@ int SaveProject(const ProjectValues& values) {
     // Explorer style only: the overwrite question is ours.
     request.flags = OFN_EXPLORER;
     if (GetSaveFileName(request) == 0) return 0;
-    ProjectFileName = request.fileName;
+    const std::string chosen = request.fileName;
 
-    SetWindowText(hDataDlg, "ZORVANT DATA - " + ProjectFileName);
     // Written beside the target and renamed over it: a failure leaves the
-    // old file as it was.
-    if (SaveChosenFile(ProjectFileName, "project", "PROJECT SAVED OK",
-                       [&](const std::string& path) { return SaveProjectFile(path, values); }))
-        RememberFolderOf(FolderKind::SavedProjects, ProjectFileName);
+    // old file as it was. The title and the next proposal name the file
+    // only once it is written: a save that failed names nothing.
+    SaveChosenFile(
+        chosen, "project", "PROJECT SAVED OK", [&](const std::string& path) { return SaveProjectFile(path, values); },
+        [&] {
+            ProjectFileName = chosen;
+            SetWindowText(hDataDlg, "ZORVANT DATA - " + ProjectFileName);
+            RememberFolderOf(FolderKind::SavedProjects, ProjectFileName);
+        });
     return 1;
 }
 
 bool SaveChosenFile(const std::string& path, const std::string& what, const std::string& savedText,
-                    const std::function<std::string(const std::string&)>& write) {
+                    const std::function<std::string(const std::string&)>& write,
+                    const std::function<void()>& saved) {
     if (path.empty() ||
         (PathExists(path) &&
          MessageBox(nullptr, "FILE EXIST - DO YOU WANT TO OVERWRITE ?", "Critical Warning", kOverwriteQuestion) !=
@@ -124,11 +133,16 @@ bool SaveChosenFile(const std::string& path, const std::string& what, const std:
                    MB_OK | MB_ICONHAND);
         return false;
     }
+    if (saved) saved();
     MessageBox(nullptr, savedText, "ZORVANT", MB_OK | MB_ICONINFORMATION);
     return true;
 }
 
 int LoadProject() {
+    // A load that fails changes nothing: the name and the title stay.
+    const std::string previousName = ProjectFileName;
+    const std::string previousTitle = GetWindowText(hDataDlg);
+    gDamage.clear();
     ProjectFileName.clear();
     FileDialogRequest request;
     request.owner = hDataDlg;
@@ -145,23 +159,27 @@ int LoadProject() {
     if (ProjectFileName.empty() || result != 1) {
         ProjectFileName.clear();
         MessageBox(nullptr, "Nothing changed !", "ZORVANT", MB_OK);
-        return 1;
+        return 0;
     }
 
+    // A pipe or a device is waited for a few seconds at most.
     ProjectValues values;
-    const std::string reason = LoadProjectFile(ProjectFileName, values);
+    std::vector<std::string> damage;
+    ProjectLoadOptions options;
+    options.Warnings = &damage;
+    const std::string reason = LoadProjectFile(ProjectFileName, values, options);
     if (!reason.empty()) {
         // A file that cannot be read, or holds no project, must not load as
-        // zeros: nothing changes, as after a cancelled dialog.
+        // zeros: nothing changes.
         const std::string path = ProjectFileName;
-        ProjectFileName.clear();
-        SetWindowText(hDataDlg, "DATA dialog - ");
+        ProjectFileName = previousName;
+        SetWindowText(hDataDlg, previousTitle);
         if (reason == kNotAProjectFile)
             MessageBox(nullptr, "This is not a project file", "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
         else
             MessageBox(nullptr, "The project could not be read: " + path + "\n" + reason, "Error",
                        MB_OK | MB_ICONHAND);
-        return 1;
+        return 0;
     }
 
     RememberFolderOf(FolderKind::Projects, ProjectFileName);
@@ -177,5 +195,22 @@ int LoadProject() {
     }
     LookAtX = LookAtY = LookAtZ = 0;
     ResetTrails();
+    // Told once the panel and the view show what was loaded.
+    gDamage = std::move(damage);
     return 1;
+}
+
+void ShowLoadDamage() {
+    if (gDamage.empty()) return;
+    const std::vector<std::string> lines = std::move(gDamage);
+    gDamage.clear();
+    MessageBox(nullptr, DamageWarningText(ProjectFileName, lines), "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+}
+
+std::string DamageWarningText(const std::string& path, const std::vector<std::string>& lines) {
+    std::string text = path + "\n";
+    for (const std::string& line : lines) text += line + "\n";
+    std::string last = kProjectMayBeDamaged;
+    last[0] = char(last[0] - 'a' + 'A');
+    return text + "\n" + last + ".";
 }

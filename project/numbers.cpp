@@ -422,15 +422,30 @@ std::string FormatLabel(long double value) {
     return s;
 }
 
-long double ReadNumber(std::string_view t) {
+namespace {
+
+// A decimal text as the reading rule sees it: digits * 10^power, with at
+// most 18 significant digits, and how far the point stands (magnitude).
+struct DecimalText {
+    bool based = false;  // "&H..." and the like: read by ReadBased
+    std::size_t basedAt = 0;
+    bool negative = false;
+    std::uint64_t digits = 0;
+    long long power = 0;
+    long long magnitude = 0;
+};
+
+DecimalText ParseDecimal(std::string_view t) {
+    DecimalText d;
     std::size_t i = 0;
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n')) ++i;
-    if (i < t.size() && t[i] == '&') return ReadBased(t, i + 1);
+    if (i < t.size() && t[i] == '&') {
+        d.based = true;
+        d.basedAt = i + 1;
+        return d;
+    }
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) d.negative = t[i++] == '-';
 
-    bool negative = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-
-    // The number is digits * 10^shift, with at most 18 significant digits.
     std::uint64_t digits = 0;
     int significant = 0;
     long long shift = 0;
@@ -444,18 +459,18 @@ long double ReadNumber(std::string_view t) {
         }
         if (c < '0' || c > '9') break;
         anyDigit = true;
-        int d = c - '0';
-        if (significant == 0 && d == 0) {
+        int digit = c - '0';
+        if (significant == 0 && digit == 0) {
             if (point) --shift;
         } else if (significant < 18) {
-            digits = digits * 10 + std::uint64_t(d);
+            digits = digits * 10 + std::uint64_t(digit);
             ++significant;
             if (point) --shift;
         } else if (!point) {
             ++shift;
         }
     }
-    if (!anyDigit) return 0;
+    if (!anyDigit) return d;
 
     long long exponent = 0;
     if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
@@ -469,27 +484,43 @@ long double ReadNumber(std::string_view t) {
         if (exponent > 9999) exponent = 9999;
         if (expNegative) exponent = -exponent;
     }
-    if (digits == 0) return 0;
+    d.digits = digits;
+    d.power = shift + exponent;
+    d.magnitude = significant + d.power;
+    return d;
+}
 
-    const long long power = shift + exponent;
-    const long long magnitude = significant + power;
-    if (magnitude >= kMagnitudeLimit) return negative ? -0x1p127L : 0x1p127L;
-    if (magnitude <= -kMagnitudeLimit) return 0;
+}  // namespace
+
+long double ReadNumber(std::string_view t) {
+    const DecimalText d = ParseDecimal(t);
+    if (d.based) return ReadBased(t, d.basedAt);
+    if (d.digits == 0) return 0;
+    if (d.magnitude >= kMagnitudeLimit) return d.negative ? -0x1p127L : 0x1p127L;
+    if (d.magnitude <= -kMagnitudeLimit) return 0;
 
     // digits * 10^power, correctly rounded to extended precision.
     long double v;
     if (locale_t c = CLocale()) {
         char buf[48];
-        auto res = std::to_chars(buf, buf + 20, digits);
+        auto res = std::to_chars(buf, buf + 20, d.digits);
         char* p = res.ptr;
         *p++ = 'e';
-        res = std::to_chars(p, buf + sizeof buf - 1, power);
+        res = std::to_chars(p, buf + sizeof buf - 1, d.power);
         *res.ptr = 0;
         v = strtold_l(buf, nullptr, c);
     } else {
-        v = (long double)digits * std::pow(10.0L, (long double)power);
+        v = (long double)d.digits * std::pow(10.0L, (long double)d.power);
     }
-    return negative ? -v : v;
+    return d.negative ? -v : v;
+}
+
+int NumberOutOfRange(std::string_view t) {
+    const DecimalText d = ParseDecimal(t);
+    if (d.based || d.digits == 0) return 0;
+    if (d.magnitude >= kMagnitudeLimit) return 1;
+    if (d.magnitude <= -kMagnitudeLimit) return -1;
+    return 0;
 }
 
 std::size_t LeadingNumberLength(std::string_view t) {

@@ -55,3 +55,8 @@ long double ReadNumber(std::string_view text);
 // does not begin with a number, so that ReadNumber reads it as 0 without a
 // number to go by ("abc", "", "-", ".", "e5", "&", "&Hx").
 std::size_t LeadingNumberLength(std::string_view text);
+
+// Whether the reading rule puts a decimal number out of its range: 1 when
+// it reads as 2^127 in place of a larger magnitude, -1 when a value that is
+// not zero reads as 0, 0 otherwise.
+int NumberOutOfRange(std::string_view text);

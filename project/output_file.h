@@ -6,10 +6,17 @@
 // partial file that looks complete, and never destroys the old one.
 // Standard output, and targets that are not regular files (a pipe, a
 // terminal, /dev/null), are written directly.
+//
+// The temporary name says who writes it:
+//   .<name>.zv-partial-<host>-<pid>-<start>-<random>
+// (host: this boot and process namespace; start: the writer's start time),
+// so a later writer into the same folder can tell a temporary whose writer
+// was killed from one still being written, and removes the former.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class OutputFile {
 public:
@@ -56,10 +63,14 @@ public:
     static constexpr std::size_t kFlushAt = std::size_t(1) << 16;
 
 private:
+    void CloseFolder();
+
     std::string what_;
     int fd_ = -1;
     bool ownsFd_ = false;
-    std::string target_, temp_, shown_;
+    int dirFd_ = -1;  // the target's folder, for names relative to it
+    std::string target_, shown_;
+    std::string base_, temp_;  // the target's and the temporary's names in the folder
     std::string buffer_;
     int error_ = 0;
     bool renames_ = false;
@@ -74,3 +85,23 @@ std::string WriteWholeFile(const std::string& path, std::string_view bytes);
 
 // The system's reason for an error number, in English whatever the locale.
 std::string SystemReason(int err);
+
+// Temporary files of this program whose writer is gone are removed from a
+// folder the first time this process writes there. Those whose writer
+// cannot be judged (written before a restart, on another machine or in
+// another container) are kept; their paths, and how many were removed,
+// are here for the caller to tell.
+struct LeftTemporaries {
+    long long Removed = 0;
+    std::vector<std::string> Unjudged;  // full paths
+};
+LeftTemporaries TemporariesFound();
+
+// What a write to path would replace, to tell whether two names are one
+// file: the file its links lead to, by device and inode when it exists, by
+// its path from the root otherwise. "-" is standard output. "" for a target
+// that may be shared (a terminal, /dev/null: a character device).
+std::string OutputIdentity(const std::string& path);
+
+// Whether a name in a folder is one of this writer's temporary names.
+bool IsOwnTemporaryName(std::string_view name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,41 +148,164 @@ void EndField(ByteSource& s) {
     else if (c == '\r') ConsumeLineEnd(s);
 }
 
-// A text field; its text is never used, so it is not kept.
-void SkipTextField(ByteSource& s) {
+// How much of a key or a number a warning shows.
+constexpr std::size_t kShownBytes = 40;
+
+// A text field; only its first bytes are kept, for the warnings.
+void ReadTextField(ByteSource& s, std::string& kept) {
+    kept.clear();
+    auto keep = [&](int c) {
+        if (kept.size() <= kShownBytes) kept += char(c);
+    };
     SkipBlanks(s);
     int c = s.Peek();
     if (c == '"') {
         s.Next();
-        while ((c = s.Peek()) != ByteSource::kEnd && c != '"') s.Next();
+        while ((c = s.Peek()) != ByteSource::kEnd && c != '"') {
+            keep(c);
+            s.Next();
+        }
         if (c == '"') s.Next();
         EndField(s);
         return;
     }
-    while ((c = s.Peek()) != ByteSource::kEnd && c != ',' && c != '\r') s.Next();
+    while ((c = s.Peek()) != ByteSource::kEnd && c != ',' && c != '\r') {
+        if (c != '\t' && c != '\n') keep(c);
+        s.Next();
+    }
     if (c == ',') s.Next();
     else if (c == '\r') ConsumeLineEnd(s);
 }
 
-long double ReadNumberField(ByteSource& s) {
-    SkipBlanks(s);
+// A number field's text (the first 255 characters count) and its length.
+struct NumberText {
     char text[256];
-    std::size_t n = 0;
+    std::size_t kept = 0;
+    std::size_t length = 0;
+    std::string_view View() const { return std::string_view(text, kept); }
+};
+
+void ReadNumberField(ByteSource& s, NumberText& n) {
+    SkipBlanks(s);
+    n.kept = n.length = 0;
     for (int c = s.Peek(); c != ByteSource::kEnd && c != ',' && c != ' ' && c != '\r'; c = s.Peek()) {
-        if (c != '\t' && c != '\n' && n < 255) text[n++] = char(c);
+        if (c != '\t' && c != '\n') {
+            if (n.kept < 255) n.text[n.kept++] = char(c);
+            ++n.length;
+        }
         s.Next();
     }
     EndField(s);
-    return ReadNumber(std::string_view(text, n));
 }
 
-ProjectValues ReadRecords(ByteSource& s) {
-    ProjectValues v;
-    for (const ProjectRecord& r : kRecords) {
-        SkipTextField(s);  // the key: a field's meaning is its position
-        if (IsNumber(r)) SetValue(v, r, ReadNumberField(s));
-        else SkipTextField(s);
+// A text as a warning shows it: quoted, at most kShownBytes, control
+// characters as "?".
+std::string Shown(std::string_view t) {
+    std::string o = "\"";
+    for (std::size_t i = 0; i < t.size() && i < kShownBytes; ++i)
+        o += static_cast<unsigned char>(t[i]) < 32 ? '?' : t[i];
+    if (t.size() > kShownBytes) o += "...";
+    return o + "\"";
+}
+
+std::string_view Trimmed(std::string_view t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return t;
+}
+
+bool SameKey(std::string_view read, std::string_view key) {
+    read = Trimmed(read);
+    key = Trimmed(key);
+    if (read.size() != key.size()) return false;
+    for (std::size_t i = 0; i < key.size(); ++i)
+        if (Lower(read[i]) != Lower(key[i])) return false;
+    return true;
+}
+
+// Collects what a file holds other than the writer writes it.
+class Warnings {
+public:
+    explicit Warnings(std::vector<std::string>* out) : out_(out) {}
+
+    void Key(int record, const ProjectRecord& r, std::string_view read, bool atEnd) {
+        if (!out_ || ended_) return;
+        if (atEnd) {
+            ended_ = true;
+            const int last = int(kRecords.size());
+            Add(record == last ? "the data ends before record " + std::to_string(record) + " (" + Shown(r.Key) +
+                                     "), which reads as 0"
+                               : "the data ends before record " + std::to_string(record) + " (" + Shown(r.Key) +
+                                     "): records " + std::to_string(record) + " to " + std::to_string(last) +
+                                     " read as 0");
+            return;
+        }
+        keyWrong_ = !SameKey(read, r.Key);
+        if (keyWrong_)
+            Add("record " + std::to_string(record) + " holds " + Shown(read) + " where " + Shown(r.Key) +
+                " belongs");
     }
+
+    // A record whose key is wrong is named once, for its key.
+    void Number(int record, const ProjectRecord& r, const NumberText& n, long double value) {
+        if (!out_ || ended_ || keyWrong_) return;
+        const std::string at = "record " + std::to_string(record) + " (" + Shown(r.Key) + ") ";
+        const std::string_view text = n.View();
+        const std::size_t used = LeadingNumberLength(text);
+        if (n.length > n.kept) {
+            Add(at + "holds a number of " + std::to_string(n.length) + " characters; only the first 255 are read");
+        } else if (used == 0) {
+            Add(at + (text.empty() ? "holds no number" : "holds " + Shown(text) + ", which is not a number") +
+                "; read as 0");
+            return;
+        } else if (used < text.size()) {
+            Add(at + "holds " + Shown(text) + "; only " + Shown(text.substr(0, used)) + " is read");
+        }
+        if (const int range = NumberOutOfRange(text.substr(0, used)); range != 0) {
+            Add(at + "holds " + Shown(text.substr(0, used)) +
+                (range > 0 ? ", beyond the largest magnitude; read as " + FormatNumber(value)
+                           : ", too small to hold; read as 0"));
+        }
+    }
+
+    void Finish() {
+        if (out_ && extra_ > 0)
+            out_->push_back("and " + std::to_string(extra_) + (extra_ == 1 ? " more finding" : " more findings"));
+    }
+
+private:
+    void Add(std::string line) {
+        if (out_->size() < kMaxProjectWarnings) out_->push_back(std::move(line));
+        else ++extra_;
+    }
+    std::vector<std::string>* out_;
+    bool ended_ = false;
+    bool keyWrong_ = false;
+    int extra_ = 0;
+};
+
+ProjectValues ReadRecords(ByteSource& s, std::vector<std::string>* warnings) {
+    ProjectValues v;
+    Warnings w(warnings);
+    std::string key;
+    NumberText number;
+    int record = 0;
+    for (const ProjectRecord& r : kRecords) {
+        ++record;
+        SkipBlanks(s);
+        const bool atEnd = s.Peek() == ByteSource::kEnd;
+        ReadTextField(s, key);  // the key: a field's meaning is its position
+        w.Key(record, r, key, atEnd);
+        if (IsNumber(r)) {
+            ReadNumberField(s, number);
+            const long double value = ReadNumber(number.View());
+            w.Number(record, r, number, value);
+            SetValue(v, r, value);
+        } else {
+            ReadTextField(s, key);
+        }
+    }
+    w.Finish();
     return v;
 }
 
@@ -210,9 +334,10 @@ std::string WriteProjectBytes(const ProjectValues& values) {
     return out;
 }
 
-ProjectValues ReadProjectBytes(std::string_view bytes) {
+ProjectValues ReadProjectBytes(std::string_view bytes, std::vector<std::string>* warnings) {
+    if (warnings) warnings->clear();
     ByteSource s(DataOf(bytes));
-    return ReadRecords(s);
+    return ReadRecords(s, warnings);
 }
 
 bool IsProjectData(std::string_view bytes) {
@@ -224,9 +349,38 @@ std::string SaveProjectFile(const std::string& path, const ProjectValues& values
     return WriteWholeFile(path, WriteProjectBytes(values));
 }
 
-std::string LoadProjectFile(const std::string& path, ProjectValues& values) {
-    // Non-blocking so that a FIFO without a writer cannot hang the program.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+namespace {
+
+// Waits up to 100 ms for data on a pipe, FIFO or device. Returns 0 when
+// there may be data (or the end), 1 while there is none yet, or the reason
+// to give up.
+struct StreamWait {
+    const ProjectLoadOptions& options;
+    int waitedMs = 0;
+
+    std::string Wait(int fd, bool* ended) {
+        struct pollfd p {fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, 100);
+        if (r > 0) {
+            // A FIFO whose writer came and went; a FIFO no writer has
+            // opened yet reports nothing and is waited for.
+            if (ended) *ended = (p.revents & POLLHUP) && !(p.revents & POLLIN);
+            return "";
+        }
+        if (r < 0 && errno != EINTR) return SystemReason(errno);
+        if (ended) *ended = false;
+        if (options.KeepWaiting) return options.KeepWaiting() ? "" : kWaitGivenUp;
+        waitedMs += 100;
+        return waitedMs >= kPipeWaitSeconds * 1000 ? kNoDataCame : "";
+    }
+};
+
+}  // namespace
+
+std::string LoadProjectFile(const std::string& path, ProjectValues& values, const ProjectLoadOptions& options) {
+    // Non-blocking: a FIFO without a writer cannot hold the open, and a pipe
+    // is waited for below, boundedly.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return SystemReason(errno);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
@@ -238,20 +392,34 @@ std::string LoadProjectFile(const std::string& path, ProjectValues& values) {
         ::close(fd);
         return SystemReason(EISDIR);
     }
+    const bool fifo = S_ISFIFO(st.st_mode);
+    StreamWait wait{options};
     // The data up to the limit, a Ctrl-Z or the first NUL: a NUL already
     // says it is no project, so an endless device is not read any further.
     std::string data;
     std::vector<char> buf(std::size_t(64) << 10);
-    int error = 0;
+    std::string error;
     bool ended = false;
     while (!ended && data.size() < kMaxProjectFileBytes) {
         const std::size_t want = std::min(buf.size(), kMaxProjectFileBytes - data.size());
-        ssize_t n;
-        do n = ::read(fd, buf.data(), want);
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) {
-            if (n < 0) error = errno;
+        const ssize_t n = ::read(fd, buf.data(), want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            error = wait.Wait(fd, nullptr);
+            if (!error.empty()) break;
+            continue;
+        }
+        if (n < 0) {
+            error = SystemReason(errno);
             break;
+        }
+        if (n == 0) {
+            if (!fifo) break;
+            // The end, or a FIFO whose writer has not come yet.
+            bool gone = false;
+            error = wait.Wait(fd, &gone);
+            if (!error.empty() || gone) break;
+            continue;
         }
         std::string_view got(buf.data(), std::size_t(n));
         if (const std::size_t z = got.find('\x1a'); z != std::string_view::npos) {
@@ -262,9 +430,9 @@ std::string LoadProjectFile(const std::string& path, ProjectValues& values) {
         if (got.find('\0') != std::string_view::npos) break;
     }
     ::close(fd);
-    if (error != 0) return SystemReason(error);
+    if (!error.empty()) return error;
     if (!IsProjectData(data)) return kNotAProjectFile;
-    values = ReadProjectBytes(data);
+    values = ReadProjectBytes(data, options.Warnings);
     return "";
 }
 

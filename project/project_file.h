@@ -9,9 +9,11 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One body of a project, SI units.
 struct ProjectBody {
@@ -57,7 +59,21 @@ std::string WriteProjectBytes(const ProjectValues& values);
 // anywhere has the CR as its line end (an LF then never ends a field); data
 // without any CR, as Linux editors write it, has each LF as its line end, so
 // it reads as the same lines ending in CR LF would.
-ProjectValues ReadProjectBytes(std::string_view bytes);
+//
+// With warnings, it also says, one line each, where the bytes are not what
+// the writer writes: a record whose key is not the one that belongs there
+// ("record 14 holds "Y POS" where "X POS" belongs"), data that ends before
+// the last record, a number cut at 255 characters, text that is not a
+// number (inf, nan) or goes on after it, a magnitude out of range. Every
+// file the writer writes, and each with other spacing, case or line ends
+// alone, gives none. At most kMaxProjectWarnings lines and one that counts
+// the rest.
+ProjectValues ReadProjectBytes(std::string_view bytes, std::vector<std::string>* warnings = nullptr);
+inline constexpr std::size_t kMaxProjectWarnings = 12;
+// What follows those lines, in the window program's box and on zorvant-batch's
+// standard error.
+inline constexpr const char* kProjectMayBeDamaged =
+    "the file may be damaged: it was read as the program reads it, so check its values";
 
 // Whether the bytes can be a project at all: their data (up to the first
 // Ctrl-Z) holds no NUL byte and holds at least one of the records' key texts
@@ -77,10 +93,27 @@ constexpr std::size_t kMaxProjectFileBytes = std::size_t(16) << 20;
 // Returns "" on success, or the system's reason ("Permission denied").
 std::string SaveProjectFile(const std::string& path, const ProjectValues& values);
 
+// How a load goes beyond reading the values.
+struct ProjectLoadOptions {
+    // Filled with ReadProjectBytes's warnings when the file loads.
+    std::vector<std::string>* Warnings = nullptr;
+    // A pipe, a FIFO or a device is read as long as its writer writes, but
+    // never opened so as to wait for one. Without KeepWaiting a load gives
+    // up after kPipeWaitSeconds in all without data (kNoDataCame); with it,
+    // it waits while KeepWaiting, asked about ten times a second, says so
+    // (kWaitGivenUp when it stops saying so).
+    std::function<bool()> KeepWaiting;
+};
+inline constexpr int kPipeWaitSeconds = 5;
+inline constexpr const char* kNoDataCame =
+    "no data came from it within 5 s (a pipe or device that no program writes to)";
+inline constexpr const char* kWaitGivenUp = "the wait for its data was given up";
+
 // Reads the file into values. Returns "" on success; the system's reason
-// when the file cannot be opened or read, or kNotAProjectFile when what it
-// holds is not a project; values are then left as they were.
-std::string LoadProjectFile(const std::string& path, ProjectValues& values);
+// when the file cannot be opened or read, kNotAProjectFile when what it
+// holds is not a project, or one of the two above for a pipe; values are
+// then left as they were.
+std::string LoadProjectFile(const std::string& path, ProjectValues& values, const ProjectLoadOptions& options = {});
 
 // True when a file or a folder of that name exists.
 bool PathExists(const std::string& path);

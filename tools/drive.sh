@@ -348,9 +348,10 @@ zv_load() {
 # Saves through the real save dialog: Save, replace the proposed name by
 # PATH (or, when PATH is empty, keep the proposed one), Enter. Waits until
 # the dialog has gone and the DATA panel's title names the file (SHOWN, by
-# default PATH); the caller answers the message box that follows. With
-# BOXES, that many message boxes captioned "Zorvant" (a density of 0) are
-# answered before the dialog.
+# default PATH; it does so once the file is written, so a save that asks
+# about overwriting or fails passes "-" to wait for nothing); the caller
+# answers the message box that follows. With BOXES, that many message boxes
+# captioned "Zorvant" (a density of 0) are answered before the dialog.
 zv_save() {
   local path=$1 shown=${2:-$1} boxes=${3:-0} dlg i
   zv_press_save
@@ -362,7 +363,7 @@ zv_save() {
     xdotool type --delay 5 -- "$path"
   fi
   zv_confirm_dialog "$dlg"
-  zv_wait_title "$ZV_DATA" "ZORVANT DATA - $shown" 10
+  [ "$shown" = "-" ] || zv_wait_title "$ZV_DATA" "ZORVANT DATA - $shown" 10
 }
 
 # Waits for a message box captioned TITLE, answers it with KEY (Return: its

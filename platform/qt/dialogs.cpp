@@ -14,10 +14,14 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeView>
 #include <QWindow>
+
+#include <unistd.h>
 
 #include "platform/qt/internal.h"
 
@@ -45,6 +49,36 @@ QString StartFolder(const std::string& wanted) {
     const QString documents = QString::fromUtf8(GetUserFolder(UserFolder::Documents).c_str());
     if (!documents.isEmpty()) return documents;
     return QDir::homePath();
+}
+
+// Qt's save dialog greys its Save button for a name longer than the folder
+// allows, and says nothing: a line under the name says why, and how long a
+// name may be (in bytes, as the file system counts).
+void SayWhenTheNameIsTooLong(QFileDialog& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!edit || !grid) return;
+    auto* why = new QLabel(&dialog);
+    why->setObjectName(QStringLiteral("nameTooLong"));
+    why->setWordWrap(true);
+    why->hide();
+    grid->addWidget(why, grid->rowCount(), 0, 1, grid->columnCount());
+    auto check = [&dialog, edit, why] {
+        const QString text = edit->text();
+        const QByteArray name = text.mid(text.lastIndexOf(QLatin1Char('/')) + 1).toUtf8();
+        const long limit = ::pathconf(QFile::encodeName(dialog.directory().absolutePath()).constData(), _PC_NAME_MAX);
+        const long most = limit > 0 ? limit : 255;
+        if (name.size() > most) {
+            why->setText(QStringLiteral("The name is %1 bytes long; a file name may have at most %2.")
+                             .arg(name.size())
+                             .arg(most));
+            why->show();
+        } else {
+            why->hide();
+        }
+    };
+    QObject::connect(edit, &QLineEdit::textChanged, why, check);
+    check();
 }
 
 int RunFileDialog(FileDialogRequest& request, bool open) {
@@ -75,6 +109,7 @@ int RunFileDialog(FileDialogRequest& request, bool open) {
     while (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
     if (!ext.isEmpty()) dialog.setDefaultSuffix(ext);
     if (!request.fileName.empty()) dialog.selectFile(QString::fromUtf8(request.fileName.c_str()));
+    if (!open) SayWhenTheNameIsTooLong(dialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     // The details' columns as wide as their texts ("362 bytes", not
     // "362...tes"); the name takes the rest.

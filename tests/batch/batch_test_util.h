@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,7 +152,11 @@ struct Outcome {
 };
 
 struct Limits {
-    long long fileSize = -1;  // RLIMIT_FSIZE in bytes, -1 for none
+    long long fileSize = -1;   // RLIMIT_FSIZE in bytes, -1 for none
+    int umask = -1;            // the child's umask, -1 for the test's own
+    long long processes = -1;  // RLIMIT_NPROC (processes and threads of the user), -1 for none
+    uid_t user = 0;            // run as this user (the test is root), 0 for the test's own
+    std::string input = "";    // a file for standard input, "" for /dev/null
 };
 
 inline pid_t Spawn(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath,
@@ -167,7 +172,8 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::string& outP
     if (pid == 0) {
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = ::open("/dev/null", O_RDONLY);
+        const int in = ::open(limits.input.empty() ? "/dev/null" : limits.input.c_str(), O_RDONLY | O_NONBLOCK);
+        if (in >= 0) ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
         if (out < 0 || err < 0 || in < 0) ::_exit(126);
         ::dup2(in, 0);
         ::dup2(out, 1);
@@ -178,7 +184,16 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::string& outP
             rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limits.fileSize);
             ::setrlimit(RLIMIT_FSIZE, &rl);
         }
+        if (limits.umask >= 0) ::umask(static_cast<mode_t>(limits.umask));
+        if (limits.user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(limits.user) != 0 || ::setuid(limits.user) != 0))
+            ::_exit(125);
+        if (limits.processes >= 0) {
+            struct rlimit rl;
+            rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limits.processes);
+            if (::setrlimit(RLIMIT_NPROC, &rl) != 0) ::_exit(124);
+        }
         ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGPIPE, SIG_DFL);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

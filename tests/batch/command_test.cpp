@@ -11,6 +11,7 @@
 #include "batch/batch_run.h"
 #include "batch_test_util.h"
 #include "project/numbers.h"
+#include "project/output_file.h"
 
 namespace {
 
@@ -244,6 +245,14 @@ TEST_F(Command, BadInputIsOneLineAndStatusTwo) {
         {{project_, "--steps", "5", "--csv", project_}, "the CSV would replace the project file '" + project_ + "'"},
         {{project_, "--steps", "5", "--csv", dir_ / "no/such/out.csv"},
          "cannot write CSV '" + (dir_ / "no/such/out.csv") + "': No such file or directory"},
+        // A name longer than a name may be, refused before the run.
+        {{project_, "--steps", "5", "--csv", dir_ / std::string(256, 'n')},
+         "cannot write CSV '" + (dir_ / std::string(256, 'n')) + "': File name too long"},
+        {{project_, "--steps", "5", "--summary", dir_ / (std::string(252, 's') + ".csv")},
+         "cannot write summary '" + (dir_ / (std::string(252, 's') + ".csv")) + "': File name too long"},
+        // In a sweep the last run's name is the longest: 251 + "10.csv".
+        {{project_, "--steps", "5", "--vary", "M2=1:2:11", "--csv", dir_ / (std::string(250, 'r') + "{i}.csv")},
+         "cannot write CSV '" + (dir_ / (std::string(250, 'r') + "10.csv")) + "': File name too long"},
         // Start values and sweeps.
         {{project_, "--steps", "5", "--set", "W1=3"},
          "--set: unknown name 'W1' (names: dt, X1, Y1, Z1, VX1, VY1, VZ1, M1, RO1 and the same with 2)"},
@@ -434,7 +443,8 @@ Outcome StopWith(int sig, const ScratchDir& dir, const std::string& project, con
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool started = false;
     while (!started && std::chrono::steady_clock::now() < until) {
-        for (const auto& name : dir.Entries()) started = started || name.rfind(".out.csv.partial-", 0) == 0;
+        for (const auto& name : dir.Entries())
+            started = started || (name.rfind(".out.csv.", 0) == 0 && IsOwnTemporaryName(name));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(started);
@@ -455,7 +465,9 @@ TEST_F(Command, StopSignalsKeepTheRowsSoFar) {
         const char* name;
         int status;
     };
-    for (const Case& c : {Case{SIGINT, "SIGINT", 130}, Case{SIGTERM, "SIGTERM", 143}}) {
+    // A closed terminal and a reader gone from a pipe stop it as Ctrl-C does.
+    for (const Case& c : {Case{SIGINT, "SIGINT", 130}, Case{SIGTERM, "SIGTERM", 143}, Case{SIGHUP, "SIGHUP", 129},
+                          Case{SIGPIPE, "SIGPIPE", 141}}) {
         SCOPED_TRACE(c.name);
         const std::string csvPath = dir_ / "out.csv";
         const Outcome o = StopWith(c.sig, dir_, project_, csvPath);

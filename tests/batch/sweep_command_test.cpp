@@ -264,6 +264,31 @@ TEST_F(Sweep, ASummaryThatCannotBeWrittenLeavesNoFile) {
     EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"orbit.txt", "s.csv"}));
 }
 
+// A summary that fills the disk part-way (a file-size limit here) stops the
+// runs; the report says that, and no stop request that never came.
+TEST_F(Sweep, ASummaryThatFailsPartWayStopsTheRunsAndSaysWhy) {
+    const std::string summary = dir_ / "s.csv";
+    WriteAll(summary, "older\n");
+    const Outcome o = RunTool(Args({"--steps", "200000", "--vary", "VY2=1:1000:1000", "--jobs", "2", "--summary",
+                                    summary}),
+                              Limits{16384});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_FALSE(Contains(o.err, "stop request")) << o.err;
+    EXPECT_FALSE(Contains(o.err, "the summary holds a row")) << o.err;
+    const std::string last = "zorvant-batch: cannot write summary '" + summary + "': File too large; no summary was written\n";
+    ASSERT_GE(o.err.size(), last.size());
+    EXPECT_EQ(o.err.substr(o.err.size() - last.size()), last) << o.err;
+    // When runs were left, the line before says they stopped, and why.
+    if (o.err.size() > last.size()) {
+        const std::string why = "zorvant-batch: the runs stopped after beginning ";
+        EXPECT_EQ(o.err.rfind(why, 0), 0u) << o.err;
+        EXPECT_TRUE(Contains(o.err, " of 1000 runs (")) << o.err;
+        EXPECT_TRUE(Contains(o.err, " complete) because the summary could not be written\n")) << o.err;
+    }
+    EXPECT_EQ(ReadAll(summary), "older\n");
+    EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"orbit.txt", "s.csv"}));
+}
+
 TEST_F(Sweep, AStopKeepsARowForEachRunBegun) {
     const std::string summary = dir_ / "s.jsonl";
     const std::string outPath = dir_ / "stdout.txt", errPath = dir_ / "stderr.txt";

@@ -3,6 +3,8 @@
 // texts, the progress line and the summary's rows.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cfloat>
 #include <cstdlib>
 #include <random>
@@ -100,6 +102,56 @@ TEST(Shards, PartsFollowEachOtherAndDifferByOneRunAtMost) {
         }
         EXPECT_EQ(expectFirst, c.runs);
         EXPECT_LE(largest - smallest, 1);
+    }
+}
+
+// A range's runs by their place on one axis, counted without visiting
+// each run, agree with a count of each run; past the limit the shares
+// still add up to the range.
+TEST(SweepGrid, RunsOfARangeByAxisPositionWithoutVisitingThem) {
+    const SweepGrid grid({SweepAxis{StartField::VY2, 0, 1, 3}, SweepAxis{StartField::Dt, 1, 2, 4},
+                          SweepAxis{StartField::M1, 1, 2, 5}});
+    for (std::size_t axis = 0; axis < 3; ++axis)
+        for (long long first = 0; first < grid.Runs(); first += 7)
+            for (long long last = first; last <= grid.Runs(); last += 5) {
+                SCOPED_TRACE("axis " + std::to_string(axis) + ", runs " + std::to_string(first) + " to " +
+                             std::to_string(last));
+                std::map<long long, long double> seen, counted;
+                for (long long i = first; i < last; ++i) counted[grid.Coordinate(i, axis)] += 1;
+                EXPECT_TRUE(VisitAxisPositions(grid, axis, {first, last}, 1000, [&](long long j, long double runs) {
+                    EXPECT_EQ(seen.count(j), 0u) << "position " << j << " twice";
+                    seen[j] += runs;
+                }));
+                for (auto it = seen.begin(); it != seen.end();) it = it->second == 0 ? seen.erase(it) : ++it;
+                EXPECT_EQ(seen, counted);
+                long double shares = 0;
+                VisitAxisPositions(grid, axis, {first, last}, 2, [&](long long, long double runs) { shares += runs; });
+                EXPECT_EQ(shares, static_cast<long double>(last - first));
+            }
+}
+
+TEST(SweepAxis, SmallestValueOtherThanZeroWithoutVisitingThem) {
+    const struct {
+        SweepAxis axis;
+    } cases[] = {
+        {{StartField::Dt, 1, 2, 5}},        {{StartField::Dt, -3, 5, 9}},     {{StartField::Dt, -1, 1, 2001}},
+        {{StartField::Dt, -1, 1, 2000}},    {{StartField::Dt, 7, -0.3L, 101}}, {{StartField::Dt, 0, 0, 3}},
+        {{StartField::Dt, 0, 4, 5}},        {{StartField::Dt, 1e-3L, 1e3L, 7, true}},
+        {{StartField::Dt, -1e3L, -1e-3L, 13, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(double(c.axis.From)) + " to " + std::to_string(double(c.axis.To)) + " in " +
+                     std::to_string(c.axis.Count));
+        long double best = 0;
+        bool zero = false;
+        for (long long j = 0; j < c.axis.Count; ++j) {
+            const long double v = fabsl(AxisValue(c.axis, j));
+            if (v == 0) zero = true;
+            else if (best == 0 || v < best) best = v;
+        }
+        bool hasZero = false;
+        EXPECT_EQ(SmallestNonZero(c.axis, &hasZero), best);
+        EXPECT_EQ(hasZero, zero);
     }
 }
 
@@ -210,7 +262,10 @@ TEST(StartValues, NamesAndExactTexts) {
                           {"-0xc.8p+1", true}, {"1.2345678901234567890123456", true},
                           {"", false},        {"nan", false},      {"inf", false}, {"1,5", false},
                           {"0x", false},      {"--1", false},      {"1e99999", false}, {"12abc", false},
-                          {" 1", false},      {"0x1p99999", false}};
+                          {" 1", false},      {"0x1p99999", false},
+                          // Below the normal range values are still held, down to 2^-16445.
+                          {"1e-4940", true},  {"-3.7e-4951", true}, {"0x1p-16440", true},
+                          {"1e-5000", false}, {"0x1p-16500", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const auto v = ReadExact(c.text);
@@ -220,12 +275,18 @@ TEST(StartValues, NamesAndExactTexts) {
         const long double want = std::strtold(c.text, nullptr);
         EXPECT_TRUE(SameBits(*v, want)) << Hex(*v) << " wanted " << Hex(want);
     }
-    // Every text written for a value reads back as that value, to the bit.
+    // Every text written for a value reads back as that value, to the bit;
+    // every tenth value is one below the normal range.
     std::mt19937_64 random(17);
     for (int i = 0; i < 2000; ++i) {
         long double v;
         std::uint64_t bits[2] = {random(), random() % 0x7ffe + 1};  // a finite, normal value
         bits[0] |= 1ULL << 63;
+        if (i % 10 == 3) {
+            bits[0] = (bits[0] & ~(1ULL << 63)) >> (random() % 63);
+            bits[1] = 0;
+            if (bits[0] == 0) bits[0] = 1;
+        }
         std::memcpy(&v, bits, 10);
         if (i % 2) v = -v;
         for (const std::string& text : {ExactShortest(v), HexLongDouble(v), TwentyOneDigits(v)}) {

@@ -99,10 +99,11 @@ cmp "$after" "$again" >&2 || zv_die "a saved project loaded and saved again chan
 # Saving over an existing file asks first; its default button (Enter) is
 # Cancel, which saves nothing.
 cp "$after" "$work/before.txt"
-zv_save "$after"
+zv_save "$after" -
 zv_answer_box "Critical Warning" Return
 zv_answer_box "ZORVANT" Return   # NOTHING SAVED
 cmp "$work/before.txt" "$after" >&2 || zv_die "the file was written although the overwrite was cancelled"
+expect_eq "the title after a declined overwrite" "$(xdotool getwindowname "$ZV_DATA")" "ZORVANT DATA - $again"
 
 end_program
 echo "ok"

@@ -4,7 +4,9 @@
 // clear message, never a crash or a hang; a good file after a bad one loads
 // again.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "panels/data_panel.h"
@@ -266,6 +269,7 @@ struct ProjectCase {
     std::string bytes;
     ProjectValues values;  // what the file holds by the reading rules
     int densityBoxes;      // -1: no project at all, refused with its box
+    std::string damage;    // the first line of the warning box after the load; "" for none
 };
 
 constexpr int kNotAProject = -1;
@@ -293,35 +297,60 @@ std::vector<ProjectCase> ProjectCases() {
     for (std::string line = "more text that no record asks for\r\n"; tenMegabytes.size() < (10u << 20);)
         tenMegabytes += line;
 
+    // Body 2's lines end in LF alone, the rest in CR LF: body 2 shifts.
+    std::string mixed = Joined(lines, 0, 12);
+    for (std::size_t i = 12; i < lines.size(); ++i) mixed += lines[i] + "\n";
+    // Traced in the reader's own tests; here the box is the point.
+    const ProjectValues mixedValues = ReadProjectBytes(mixed);
+    std::vector<std::string> cut = lines, infinite = lines;
+    cut[4] = "\"X POS\",1" + std::string(300, '0');
+    ProjectValues cutValues = full;
+    cutValues.Body[1].X = 1e254L;
+    infinite[10] = "\"MASS\",inf";
+    ProjectValues infiniteValues = full;
+    infiniteValues.Body[1].M = 0;
+
+    const std::string ends = "the data ends before record ";
     return {
-        {"the whole file", whole, full, 0},
-        {"one body block only", Joined(lines, 0, 12), bodyOne, 1},
-        {"the settings only", Joined(lines, 0, 3), settingsOnly, 2},
-        {"an empty file", "", ProjectValues{}, kNotAProject},
-        {"the last line without its line end", whole.substr(0, whole.size() - 2), full, 0},
-        {"a NUL inside the project name", ft::Lines(nulName), full, kNotAProject},
-        {"a NUL right after a number", ft::Lines(nulNumber), full, kNotAProject},
-        {"a NUL after a Ctrl-Z", whole + "\x1A" + std::string(3, '\0'), full, 0},
-        {"Ctrl-Z after body 1", Joined(lines, 0, 12) + "\x1A" + Joined(lines, 12, 21), bodyOne, 1},
-        {"Ctrl-Z inside a key", ft::Lines(ctrlZKey), keyCut, 2},
-        {"10 MB of text after the records", whole + tenMegabytes, full, 0},
-        {"10 MB of commas", std::string(10u << 20, ','), ProjectValues{}, kNotAProject},
-        {"10 MB of commas and one key", std::string(10u << 20, ',') + "dt", ProjectValues{}, 2},
+        {"the whole file", whole, full, 0, ""},
+        {"one body block only", Joined(lines, 0, 12), bodyOne, 1, ends + "13 (\"OBJECT \"): records 13 to 21 read as 0"},
+        {"the settings only", Joined(lines, 0, 3), settingsOnly, 2, ends + "4 (\"OBJECT \"): records 4 to 21 read as 0"},
+        {"an empty file", "", ProjectValues{}, kNotAProject, ""},
+        {"the last line without its line end", whole.substr(0, whole.size() - 2), full, 0, ""},
+        {"a NUL inside the project name", ft::Lines(nulName), full, kNotAProject, ""},
+        {"a NUL right after a number", ft::Lines(nulNumber), full, kNotAProject, ""},
+        {"a NUL after a Ctrl-Z", whole + "\x1A" + std::string(3, '\0'), full, 0, ""},
+        {"Ctrl-Z after body 1", Joined(lines, 0, 12) + "\x1A" + Joined(lines, 12, 21), bodyOne, 1,
+         ends + "13 (\"OBJECT \"): records 13 to 21 read as 0"},
+        {"Ctrl-Z inside a key", ft::Lines(ctrlZKey), keyCut, 2, "record 5 holds \"X P\" where \"X POS\" belongs"},
+        {"10 MB of text after the records", whole + tenMegabytes, full, 0, ""},
+        {"10 MB of commas", std::string(10u << 20, ','), ProjectValues{}, kNotAProject, ""},
+        {"10 MB of commas and one key", std::string(10u << 20, ',') + "dt", ProjectValues{}, 2,
+         "record 1 holds \"\" where \"PROJECT NAME\" belongs"},
+        {"body 2 with LF line ends among CR LF ones", mixed, mixedValues, 1,
+         "record 14 holds \"11\"Y POS\"\" where \"X POS\" belongs"},
+        {"a number of 301 characters", ft::Lines(cut), cutValues, 0,
+         "record 5 (\"X POS\") holds a number of 301 characters; only the first 255 are read"},
+        {"inf for a mass", ft::Lines(infinite), infiniteValues, 0,
+         "record 11 (\"MASS\") holds \"inf\", which is not a number; read as 0"},
     };
 }
 
 // Loads the file through the DATA panel's Load: it loads by the reading
-// rules, or it is refused as no project and nothing changes.
+// rules, with its density boxes and then one warning box when the reader
+// found it damaged (its first finding given), or it is refused as no
+// project and nothing changes.
 void ExpectLoadedOrRefused(const std::string& path, const ProjectValues& values, int densityBoxes,
-                           ft::Script& script) {
+                           const std::string& damage, ft::Script& script) {
     PutSentinel();
     const Loaded before = Take();
+    const std::string nameBefore = ProjectFileName, titleBefore = GetWindowText(hDataDlg);
     script.records.clear();
     script.paths.push_back(path);
     Press(hDataDlg, kDataLoad);
     if (densityBoxes == kNotAProject) {
-        EXPECT_EQ(ProjectFileName, "");
-        EXPECT_EQ(GetWindowText(hDataDlg), "DATA dialog - ");
+        EXPECT_EQ(ProjectFileName, nameBefore);
+        EXPECT_EQ(GetWindowText(hDataDlg), titleBefore);
         ExpectLoaded(Take(), before);
         ASSERT_EQ(script.records.size(), 2u);
         EXPECT_EQ(script.records[1].text, kNotAProjectBox);
@@ -330,8 +359,20 @@ void ExpectLoadedOrRefused(const std::string& path, const ProjectValues& values,
         return;
     }
     EXPECT_EQ(ProjectFileName, path);
+    EXPECT_EQ(GetWindowText(hDataDlg), "DATA dialog - " + path);
     ExpectLoaded(Take(), FromValues(values));
-    EXPECT_EQ(script.BoxTexts(), std::vector<std::string>(std::size_t(densityBoxes), kDensityBox));
+    std::vector<std::string> boxes = script.BoxTexts();
+    if (!damage.empty()) {
+        ASSERT_FALSE(boxes.empty());
+        const std::string head = path + "\n" + damage + "\n";
+        EXPECT_EQ(boxes.back().substr(0, head.size()), head);
+        EXPECT_EQ(script.records.back().caption, "ZORVANT");
+        EXPECT_EQ(script.records.back().flags, MB_OK | MB_ICONEXCLAMATION);
+        const std::string tail = "\n\nThe file may be damaged: it was read as the program reads it, so check its values.";
+        EXPECT_EQ(boxes.back().substr(boxes.back().size() - std::min(boxes.back().size(), tail.size())), tail);
+        boxes.pop_back();
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>(std::size_t(densityBoxes), kDensityBox));
 }
 
 TEST_F(ProgramTest, DamagedProjectsLoadByTheReadingRulesWithTheirBoxes) {
@@ -340,7 +381,7 @@ TEST_F(ProgramTest, DamagedProjectsLoadByTheReadingRulesWithTheirBoxes) {
         SCOPED_TRACE(c.name);
         const std::string path = Scratch("project " + std::to_string(n++) + ".txt");
         ft::WriteFile(path, c.bytes);
-        ExpectLoadedOrRefused(path, c.values, c.densityBoxes, script);
+        ExpectLoadedOrRefused(path, c.values, c.densityBoxes, c.damage, script);
     }
 }
 
@@ -352,10 +393,12 @@ TEST_F(ProgramTest, BinaryJunkLoadsAsTheReaderReadsItAndNeverStops) {
         if (seed % 2 == 0) bytes.insert(bytes.size() / 3, ft::Lines(ProjectLines()));
         const std::string path = Scratch("junk " + std::to_string(seed) + ".txt");
         ft::WriteFile(path, bytes);
-        const ProjectValues values = ReadProjectBytes(bytes);
+        std::vector<std::string> damage;
+        const ProjectValues values = ReadProjectBytes(bytes, &damage);
         int zeros = 0;
         for (int b = 1; b <= 2; ++b) zeros += values.Body[std::size_t(b)].RO == 0;
-        ExpectLoadedOrRefused(path, values, IsProjectData(bytes) ? zeros : kNotAProject, script);
+        ExpectLoadedOrRefused(path, values, IsProjectData(bytes) ? zeros : kNotAProject,
+                              damage.empty() ? "" : damage[0], script);
     }
     // Junk of text (figures, signs and line ends, no letter, so no key) is
     // no project either.
@@ -364,30 +407,54 @@ TEST_F(ProgramTest, BinaryJunkLoadsAsTheReaderReadsItAndNeverStops) {
     ASSERT_FALSE(IsProjectData(text));
     const std::string path = Scratch("junk text.txt");
     ft::WriteFile(path, text);
-    ExpectLoadedOrRefused(path, ProjectValues{}, kNotAProject, script);
+    ExpectLoadedOrRefused(path, ProjectValues{}, kNotAProject, "", script);
 }
 
-TEST_F(ProgramTest, ProjectsThatAreNoFilesNeverHang) {
-    const std::string fifo = Scratch("a pipe.txt");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
-        SCOPED_TRACE(path);
+// A FIFO no program writes to is waited for a few seconds and refused with
+// the reason; a device of endless zeros is no project; a pipe whose writer
+// sends late, in pieces, loads whole.
+TEST_F(ProgramTest, ProjectsThatAreNoFilesNeverHangAndPipesAreReadWhole) {
+    const std::string silent = Scratch("a pipe.txt"), late = Scratch("a late pipe.txt");
+    ASSERT_EQ(mkfifo(silent.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(late.c_str(), 0600), 0);
+    const std::string project = ft::Lines(ProjectLines());
+    std::thread writer([&] {
+        const int fd = ::open(late.c_str(), O_WRONLY);
+        for (std::size_t half : {std::size_t(0), project.size() / 2}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const std::size_t end = half == 0 ? project.size() / 2 : project.size();
+            (void)!::write(fd, project.data() + half, end - half);
+        }
+        ::close(fd);
+    });
+    const struct {
+        std::string path;
+        std::string box;  // "" when it loads
+    } cases[] = {
+        {silent, "The project could not be read: " + silent + "\n" + kNoDataCame},
+        {"/dev/zero", kNotAProjectBox},
+        {late, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         PutSentinel();
         const Loaded before = Take();
         script.records.clear();
-        script.paths.push_back(path);
+        script.paths.push_back(c.path);
         Press(hDataDlg, kDataLoad);
         const std::vector<std::string> boxes = script.BoxTexts();
-        // Refused, changing nothing: read to its end or its first NUL (a
-        // pipe without a writer is empty, an endless device of zeros holds
-        // a NUL at once) it is no project; or it could not be read at all.
+        if (c.box.empty()) {
+            EXPECT_EQ(ProjectFileName, c.path);
+            ExpectLoaded(Take(), FromValues(ProjectLinesValues()));
+            EXPECT_EQ(boxes, std::vector<std::string>{});
+            continue;
+        }
+        // Refused, changing nothing.
         EXPECT_EQ(ProjectFileName, "");
         ExpectLoaded(Take(), before);
-        ASSERT_EQ(boxes.size(), 1u);
-        if (boxes[0] != kNotAProjectBox) {
-            EXPECT_EQ(boxes[0].rfind("The project could not be read: " + path + "\n", 0), 0u) << boxes[0];
-        }
+        EXPECT_EQ(boxes, std::vector<std::string>{c.box});
     }
+    writer.join();
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // chosen point inside the save (write, file sync and rename are wrapped at
 // link time, so the child kills itself there) or at random moments while it
 // saves over and over. Afterwards the target holds the old bytes or the
-// complete new bytes, never anything else, and what else is left in the
-// folder is hidden.
+// complete new bytes, never anything else, what else is left in the folder
+// is hidden, and the next save by another process removes it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -30,7 +30,7 @@ KillAt gKillAt = KillAt::Nowhere;  // set in the child only
 extern "C" {
 ssize_t __real_write(int fd, const void* data, size_t size);
 int __real_fsync(int fd);
-int __real_rename(const char* from, const char* to);
+int __real_renameat(int fromDir, const char* from, int toDir, const char* to);
 
 // Half of the bytes reach the file, then the process dies.
 ssize_t __wrap_write(int fd, const void* data, size_t size) {
@@ -44,9 +44,9 @@ int __wrap_fsync(int fd) {
     if (gKillAt == KillAt::BeforeFileSync) raise(SIGKILL);
     return __real_fsync(fd);
 }
-int __wrap_rename(const char* from, const char* to) {
+int __wrap_renameat(int fromDir, const char* from, int toDir, const char* to) {
     if (gKillAt == KillAt::BeforeRename) raise(SIGKILL);
-    const int result = __real_rename(from, to);
+    const int result = __real_renameat(fromDir, from, toDir, to);
     if (gKillAt == KillAt::AfterRename) raise(SIGKILL);
     return result;
 }
@@ -108,6 +108,26 @@ int SaveInChild(KillAt point, const std::string& path, const ProjectValues& valu
     return status;
 }
 
+// A save by a process of its own, as the next run of the program makes it.
+std::string SaveInNewProcess(const std::string& path, const ProjectValues& values) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        const std::string reason = SaveProjectFile(path, values);
+        (void)!write(pipeFds[1], reason.data(), reason.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string reason;
+    char buf[256];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) reason.append(buf, std::size_t(n));
+    close(pipeFds[0]);
+    waitpid(pid, nullptr, 0);
+    return reason;
+}
+
 TEST_F(KilledSave, AtEachPointTheTargetIsTheOldFileOrTheWholeNewOne) {
     const std::string oldBytes = WriteProjectBytes(Values(1));
     const std::string newBytes = WriteProjectBytes(Values(2));
@@ -141,9 +161,11 @@ TEST_F(KilledSave, AtEachPointTheTargetIsTheOldFileOrTheWholeNewOne) {
         EXPECT_LE(others.size(), 1u);
         for (const std::string& name : others) EXPECT_EQ(name[0], '.') << "left in sight: " << name;
 
-        // What the killed save left in the way does not stop the next one.
-        EXPECT_EQ(SaveProjectFile(target_, Values(3)), "");
+        // What the killed save left in the way does not stop the next one,
+        // which removes it: its writer is gone.
+        EXPECT_EQ(SaveInNewProcess(target_, Values(3)), "");
         EXPECT_EQ(Slurp(target_), WriteProjectBytes(Values(3)));
+        EXPECT_EQ(Others(), std::vector<std::string>{});
     }
 }
 
@@ -173,6 +195,9 @@ TEST_F(KilledSave, KilledAtRandomMomentsItNeverLeavesAPartialFile) {
     EXPECT_LE(others.size(), 150u);
     for (const std::string& name : others) EXPECT_EQ(name[0], '.') << "left in sight: " << name;
     EXPECT_GT(sawNew, 0) << "no kill came after a complete save: the child never saved";
+    // The next save by another process removes them all.
+    EXPECT_EQ(SaveInNewProcess(target_, Values(4)), "");
+    EXPECT_EQ(Others(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -129,8 +129,15 @@ TEST_F(DataTest, OverwriteQuestionDecidesWhetherTheOldFileStays) {
         ExpectBox(script.records[1], "FILE EXIST - DO YOU WANT TO OVERWRITE ?", "Critical Warning", 0x2101);
         ExpectBox(script.records[2], c.lastBox, "ZORVANT", c.lastFlags);
         EXPECT_EQ(dp::ReadFile(path), c.replaced ? kStartUpFile : old);
-        // The title names the chosen file either way.
-        EXPECT_EQ(Title(), "ZORVANT DATA - " + path);
+        // The title and the next proposal name the file once it is written;
+        // a declined overwrite leaves both as they were.
+        if (c.replaced) {
+            EXPECT_EQ(Title(), "ZORVANT DATA - " + path);
+            EXPECT_EQ(ProjectFileName, path);
+        } else {
+            EXPECT_EQ(Title(), "DATA dialog");
+            EXPECT_EQ(ProjectFileName, proposed);
+        }
     }
 }
 
@@ -158,25 +165,34 @@ TEST_F(DataTest, SaveThatCannotWriteSaysWhyAndLeavesEverythingAsItWas) {
         {"missing folder", missing, false, "No such file or directory"},
         {"a folder of that name", folderAsTarget, true, "Is a directory"},
     };
-    Type(kDataBody1 + 7, "1");
-    Type(kDataBody2 + 7, "1");
+    // A project loaded before: a failed save names neither the title nor
+    // the next proposal after the file it could not write.
+    const std::string loaded = Scratch("loaded.txt");
+    dp::WriteFile(loaded, kSunEarth);
+    script.paths.push_back(loaded);
+    Press(hDataDlg, kDataLoad);
+    ASSERT_EQ(Title(), "DATA dialog - " + loaded);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         script.records.clear();
         script.paths.push_back(c.path);
         Press(hDataDlg, kDataSave);
         ASSERT_EQ(script.records.size(), c.asksToOverwrite ? 3u : 2u);
+        ExpectSaveDialog(script.records[0], loaded);
         const ModalRecord& error = script.records.back();
         ExpectBox(error, "The project could not be saved: " + c.path + "\n" + c.reason, "Error",
                   MB_OK | MB_ICONHAND);
         for (const std::string& text : script.BoxTexts()) EXPECT_NE(text, "PROJECT SAVED OK");
+        EXPECT_EQ(Title(), "DATA dialog - " + loaded);
+        EXPECT_EQ(ProjectFileName, loaded);
     }
     EXPECT_FALSE(std::filesystem::exists(Scratch("no such folder")));
     EXPECT_TRUE(std::filesystem::is_directory(folderAsTarget));
     EXPECT_TRUE(std::filesystem::is_empty(folderAsTarget));
     // No temporary file is left behind in the scratch folder.
     int entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) entries += e.path() != folderAsTarget;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        entries += e.path() != folderAsTarget && e.path() != loaded;
     EXPECT_EQ(entries, 0);
 }
 
@@ -262,8 +278,13 @@ TEST_F(DataTest, LoadOfOneBodyBlockZeroesBodyTwoWithItsDensityBox) {
     Sim.X[2] = Sim.M[2] = 55;
     script.paths.push_back(path);
     Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(script.records.size(), 2u);
+    ASSERT_EQ(script.records.size(), 3u);
     ExpectBox(script.records[1], kDensityBox, "Zorvant", MB_OK | MB_ICONHAND);
+    // Then one box: the data ends early, the file may be damaged.
+    ExpectBox(script.records[2],
+              path + "\nthe data ends before record 13 (\"OBJECT \"): records 13 to 21 read as 0\n\nThe file may "
+                     "be damaged: it was read as the program reads it, so check its values.",
+              "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(Sim.X[1], 5);
     EXPECT_EQ(Sim.RO[1], 2);
     EXPECT_EQ(Sim.X[2], 0);
@@ -292,6 +313,13 @@ TEST_F(DataTest, LoadThatCannotReadSaysWhyAndChangesNothing) {
         {"a folder", folderAsFile, "Is a directory"},
         {"gone since it was chosen", Scratch("gone.txt"), "No such file or directory"},
     };
+    // The project loaded before keeps its name and title: the next save
+    // proposes it.
+    const std::string earlier = Scratch("earlier.txt");
+    dp::WriteFile(earlier, kSunEarth);
+    script.paths.push_back(earlier);
+    Press(hDataDlg, kDataLoad);
+    ASSERT_EQ(ProjectFileName, earlier);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Type(kDataBody1 + 0, "42");
@@ -311,9 +339,13 @@ TEST_F(DataTest, LoadThatCannotReadSaysWhyAndChangesNothing) {
         EXPECT_EQ(Sim.dt, 9);
         EXPECT_EQ(ViewerDistance, 10);
         EXPECT_EQ(Field(kDataBody1 + 0), "42");
-        EXPECT_EQ(ProjectFileName, "");
-        EXPECT_EQ(Title(), "DATA dialog - ");
+        EXPECT_EQ(ProjectFileName, earlier);
+        EXPECT_EQ(Title(), "DATA dialog - " + earlier);
     }
+    script.records.clear();
+    Press(hDataDlg, kDataSave);
+    ASSERT_FALSE(script.records.empty());
+    ExpectSaveDialog(script.records[0], earlier);
 }
 
 TEST_F(DataTest, SavedProjectLoadsBackAtTheFileFormsPrecision) {

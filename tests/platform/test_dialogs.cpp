@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -347,5 +348,46 @@ TEST_F(DialogsTest, TheSaveDialogTakesANewNameAndDoesNotAskAboutOverwriting) {
         EXPECT_EQ(GetSaveFileName(r), 1) << c.typed;
         EXPECT_EQ(r.fileName, (folder + "/" + QString::fromUtf8(c.result)).toStdString()) << c.typed;
         EXPECT_EQ(modals, 1) << c.typed;
+    }
+}
+
+TEST_F(DialogsTest, TheSaveDialogSaysWhyANameIsTooLong) {
+    QTemporaryDir tmp;
+    const struct {
+        const char* name;
+        QString typed;
+        const char* why;  // "" when nothing is wrong
+    } cases[] = {
+        {"255 bytes", QString(255, QLatin1Char('n')), ""},
+        {"256 bytes", QString(256, QLatin1Char('n')), "The name is 256 bytes long; a file name may have at most 255."},
+        {"130 letters of 2 bytes", QString(130, QChar(0xE9)),
+         "The name is 260 bytes long; a file name may have at most 255."},
+        {"a long folder and a short name", QString(300, QLatin1Char('d')) + QStringLiteral("/a.TXT"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString shown = QStringLiteral("(none)");
+        bool visible = false;
+        WhenModalShows([&](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            if (!d) return false;
+            d->findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
+            if (auto* why = d->findChild<QLabel*>("nameTooLong")) {
+                shown = why->text();
+                visible = why->isVisible();
+            }
+            d->reject();
+            return true;
+        });
+        FileDialogRequest r;
+        r.title = "Save Project";
+        r.fileName = "objects.TXT";
+        r.initialFolder = tmp.path().toStdString() + "/";
+        r.flags = OFN_EXPLORER;
+        EXPECT_EQ(GetSaveFileName(r), 0);
+        EXPECT_EQ(visible, *c.why != 0) << shown.toStdString();
+        if (*c.why) {
+            EXPECT_EQ(shown.toStdString(), c.why);
+        }
     }
 }

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -244,10 +246,14 @@ TEST(ProjectReader, LenientAboutSpacingAndLineBreaks) {
     ProjectValues tabbed = Numbered();
     tabbed.dt = 3600;
 
+    // Each with what the reader says of it: the first warning and how many
+    // there are (a shifted file has one for each record out of place).
     struct Case {
         const char* name;
         std::string bytes;
         ProjectValues want;
+        std::string firstWarning = "";
+        std::size_t warnings = 0;
     } cases[] = {
         {"as written", Crlf(base), bothBodies},
         {"records split at the comma", split, bothBodies},
@@ -256,20 +262,23 @@ TEST(ProjectReader, LenientAboutSpacingAndLineBreaks) {
         {"project name with commas and line ends",
          replace(0, "\"PROJECT NAME\",\"My, project\r\nover lines\""), bothBodies},
         {"an empty line shifts later fields",
-         Crlf(edit([](auto& l) { l.insert(l.begin() + 4, ""); })), ShiftedAfterBody1Key()},
+         Crlf(edit([](auto& l) { l.insert(l.begin() + 4, ""); })), ShiftedAfterBody1Key(),
+         "record 5 holds \"\" where \"X POS\" belongs", 13},
         {"a thousands separator shifts later fields", replace(4, "\"X POS\",1,5"),
          [] {
              ProjectValues v = ShiftedAfterBody1Key();
              v.Body[1].X = 1;  // the "1" before the comma
              v.Body[1].Y = 0;  // the "5" took a key's place; "Y POS" stops at its blank
              return v;
-         }()},
+         }(),
+         "record 6 holds \"5\" where \"Y POS\" belongs", 13},
         {"three body blocks", Crlf(edit([](auto& l) {
              l.push_back("\"OBJECT \",3");
              for (int i = 0; i < 8; ++i) l.push_back("\"MASS\",99");
          })),
          bothBodies},
-        {"one body block", Crlf(edit([](auto& l) { l.resize(12); })), oneBody},
+        {"one body block", Crlf(edit([](auto& l) { l.resize(12); })), oneBody,
+         "the data ends before record 13 (\"OBJECT \"): records 13 to 21 read as 0", 1},
         {"lower-case and D exponents",
          Crlf(edit([](auto& l) {
              l[4] = "\"X POS\",1.5e11";
@@ -279,20 +288,22 @@ TEST(ProjectReader, LenientAboutSpacingAndLineBreaks) {
          })),
          exp},
         {"minus point without zero", replace(4, "\"X POS\",-.25"), quarter},
-        {"a quoted number is 0", replace(4, "\"X POS\",\"3\""), quoted},
+        {"a quoted number is 0", replace(4, "\"X POS\",\"3\""), quoted,
+         "record 5 (\"X POS\") holds \"\"3\"\", which is not a number; read as 0", 1},
         {"Ctrl-Z ends the data", Crlf(edit([](auto& l) { l.resize(11); })) + "\x1a" + Crlf(base).substr(Crlf(edit([](auto& l) { l.resize(11); })).size()),
-         tillMass},
+         tillMass, "the data ends before record 12 (\"DENSITY\"): records 12 to 21 read as 0", 1},
         {"Ctrl-Z inside a number", replace(1, std::string("\"dt\",1\x1a") + "99"), [] {
              ProjectValues v;
              v.dt = 1;
              return v;
-         }()},
+         }(),
+         "the data ends before record 3 (\"VIEWER POS\"): records 3 to 21 read as 0", 1},
         {"NUL bytes in keys and after numbers",
          Crlf(edit([](auto& l) {
              l[4] = std::string("\"X\0POS\",3", 9);
              l[5] = std::string("\"Y POS\",4\0\0", 11);
          })),
-         bothBodies},
+         bothBodies, "record 5 holds \"X?POS\" where \"X POS\" belongs", 2},
         {"reading past the end", Crlf(edit([](auto& l) { l.resize(6); })), [] {
              ProjectValues v;
              v.dt = 1;
@@ -300,13 +311,108 @@ TEST(ProjectReader, LenientAboutSpacingAndLineBreaks) {
              v.Body[1].X = 3;
              v.Body[1].Y = 4;
              return v;
-         }()},
-        {"nothing at all", "", ProjectValues{}},
+         }(),
+         "the data ends before record 7 (\"Z POS\"): records 7 to 21 read as 0", 1},
+        {"nothing at all", "", ProjectValues{},
+         "the data ends before record 1 (\"PROJECT NAME\"): records 1 to 21 read as 0", 1},
         {"only the first 255 characters of a number count",
-         replace(1, "\"dt\",1" + std::string(300, '0')), longNumber},
+         replace(1, "\"dt\",1" + std::string(300, '0')), longNumber,
+         "record 2 (\"dt\") holds a number of 301 characters; only the first 255 are read", 1},
         {"tabs and LFs inside a number are dropped", replace(1, "\"dt\",3\t6\n00"), tabbed},
     };
-    for (const Case& c : cases) EXPECT_VALUES(ReadProjectBytes(c.bytes), c.want) << "case: " << c.name;
+    for (const Case& c : cases) {
+        std::vector<std::string> warnings;
+        EXPECT_VALUES(ReadProjectBytes(c.bytes, &warnings), c.want) << "case: " << c.name;
+        EXPECT_EQ(warnings.size(), c.warnings) << "case: " << c.name << "\n" << (warnings.empty() ? "" : warnings[0]);
+        if (!warnings.empty()) {
+            EXPECT_EQ(warnings[0], c.firstWarning) << "case: " << c.name;
+        }
+    }
+}
+
+// What the reader says of numbers it cannot take as written, of keys out of
+// place, and of files it reads exactly as the writer wrote them: nothing.
+TEST(ProjectReader, WarningsNameEachRecordNotAsWritten) {
+    const std::vector<std::string> base = NumberedLines();
+    auto with = [&](std::size_t line, std::string text) {
+        std::vector<std::string> l = base;
+        l[line] = std::move(text);
+        return Crlf(l);
+    };
+    std::vector<std::string> lost = base;
+    lost.erase(lost.begin() + 6);  // body 1's "Z POS"
+    std::vector<std::string> lowered = base;
+    for (std::string& l : lowered)
+        for (char& ch : l) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"inf", with(4, "\"X POS\",inf"), {"record 5 (\"X POS\") holds \"inf\", which is not a number; read as 0"}},
+        {"nan", with(10, "\"MASS\",nan"), {"record 11 (\"MASS\") holds \"nan\", which is not a number; read as 0"}},
+        {"no number", with(1, "\"dt\","), {"record 2 (\"dt\") holds no number; read as 0"}},
+        {"an exponent too large", with(10, "\"MASS\",1e5000"),
+         {"record 11 (\"MASS\") holds \"1e5000\", beyond the largest magnitude; read as 1.70141183460469E+38"}},
+        {"a negative one too large", with(4, "\"X POS\",-2E9999"),
+         {"record 5 (\"X POS\") holds \"-2E9999\", beyond the largest magnitude; read as -1.70141183460469E+38"}},
+        {"an exponent too small", with(5, "\"Y POS\",1e-4940"),
+         {"record 6 (\"Y POS\") holds \"1e-4940\", too small to hold; read as 0"}},
+        {"text after the number", with(4, "\"X POS\",1.5e11m"),
+         {"record 5 (\"X POS\") holds \"1.5e11m\"; only \"1.5e11\" is read"}},
+        {"a record lost", Crlf(lost),
+         {"record 7 holds \"X VELOCITY\" where \"Z POS\" belongs",
+          "record 8 holds \"Y VELOCITY\" where \"X VELOCITY\" belongs",
+          "record 9 holds \"Z VELOCITY\" where \"Y VELOCITY\" belongs",
+          "record 10 holds \"MASS\" where \"Z VELOCITY\" belongs",
+          "record 11 holds \"DENSITY\" where \"MASS\" belongs",
+          "record 12 holds \"OBJECT \" where \"DENSITY\" belongs",
+          "record 13 holds \"X POS\" where \"OBJECT \" belongs",
+          "record 14 holds \"Y POS\" where \"X POS\" belongs",
+          "record 15 holds \"Z POS\" where \"Y POS\" belongs",
+          "record 16 holds \"X VELOCITY\" where \"Z POS\" belongs",
+          "record 17 holds \"Y VELOCITY\" where \"X VELOCITY\" belongs",
+          "record 18 holds \"Z VELOCITY\" where \"Y VELOCITY\" belongs", "and 3 more findings"}},
+        {"a key too long to show", with(4, "\"" + std::string(60, 'K') + "\",3"),
+         {"record 5 holds \"" + std::string(40, 'K') + "...\" where \"X POS\" belongs"}},
+        {"keys in lower case", Crlf(lowered), {}},
+        {"keys without their blank, with blanks around", with(3, "  \"OBJECT\"  ,1"), {}},
+        {"lines ending in LF alone", Join(base, "\n"), {}},
+        {"a based number", with(4, "\"X POS\",&H1F"), {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> warnings;
+        ReadProjectBytes(c.bytes, &warnings);
+        EXPECT_EQ(warnings, c.warnings) << "case: " << c.name;
+    }
+}
+
+// Whatever values it is given, the writer's file reads back without a word.
+TEST(ProjectReader, EveryFileTheWriterWritesReadsWithoutAWarning) {
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const long double special[] = {0, -0.0L, 1, -1, 0.5L, 1e-4940L, -1e-4940L, 1e4931L, -1e4931L, inf, -inf,
+                                   std::numeric_limits<long double>::quiet_NaN(), 1.7e308L, 1e-300L,
+                                   std::numeric_limits<long double>::max(), std::numeric_limits<long double>::min()};
+    std::mt19937_64 rng(22);
+    for (int round = 0; round < 400; ++round) {
+        ProjectValues v;
+        auto pick = [&]() -> long double {
+            if (rng() % 3 == 0) return special[rng() % std::size(special)];
+            // Any sign and any magnitude of the long double range.
+            const long double m = static_cast<long double>(rng()) / 18446744073709551616.0L;
+            return (rng() % 2 ? -1 : 1) * std::ldexp(m, int(rng() % 32000) - 16000);
+        };
+        v.dt = pick();
+        v.ViewerDistance = double(pick());
+        for (int b = 1; b <= 2; ++b)
+            for (long double* p : {&v.Body[b].X, &v.Body[b].Y, &v.Body[b].Z, &v.Body[b].VX, &v.Body[b].VY,
+                                   &v.Body[b].VZ, &v.Body[b].M, &v.Body[b].RO})
+                *p = pick();
+        const std::string bytes = WriteProjectBytes(v);
+        std::vector<std::string> warnings;
+        ReadProjectBytes(bytes, &warnings);
+        ASSERT_EQ(warnings, std::vector<std::string>{}) << bytes;
+    }
 }
 
 TEST(ProjectReader, AnLFAloneRunsANumberIntoTheNextKey) {
