@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds ZORVANT and runs every test: the normal build, then the same tests
 # under AddressSanitizer + UndefinedBehaviorSanitizer (the fuzz targets for a
-# minute each), then the simulation tests and the program's start/stop load
-# test under ThreadSanitizer. Installs the Debian packages it needs first.
+# minute each), then the simulation and zorvant-batch tests and the
+# program's start/stop load test under ThreadSanitizer. Installs the Debian packages it needs first.
 #   ./test.sh           everything
 #   ./test.sh --quick   the normal build and its tests only
 set -euo pipefail
@@ -45,13 +45,13 @@ build build/asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=address -DZV_BUILD_BENCH
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_tests build/asan -LE 'nosan'
 
-echo "== thread sanitizer: simulation, and the program started and stopped under load"
+echo "== thread sanitizer: simulation, zorvant-batch's workers, and the program started and stopped under load"
 # Only what this step runs is built. Qt and Mesa are not instrumented; the
 # suppressions (tests/stress/tsan.supp) say why each library is excused.
 # They hold for the build too: its picture tools run on Qt.
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/stress/tsan.supp"
 cmake -S . -B build/tsan -G Ninja "${g1[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=thread \
   -DZV_BUILD_BENCH=OFF >/dev/null
-cmake --build build/tsan -j"$jobs" --target simulation_tests stress_tests
-run_tests build/tsan -L 'simulation|stress'
+cmake --build build/tsan -j"$jobs" --target simulation_tests stress_tests batch_tests zorvant-batch
+run_tests build/tsan -L 'simulation|stress|batch'
 echo "== all tests passed"
