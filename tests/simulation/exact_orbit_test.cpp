@@ -437,6 +437,13 @@ std::vector<Orbit> HardOrbits() {
          {{0.3L * P, 1e-15L}, {10.7L * P, 1e-15L}, {1e5L * P + 1e6L, 1e-12L}, {-3.3L * P, 1e-15L}}},
         {"e 0.999999", kSunMass, kEarthMass, tilted(PairState(kSunMass, kEarthMass, at1.r, at1.v), kSunMass, kEarthMass),
          {{1e3L, 1e-15L}, {0.5L * P, 1e-15L}, {0.99L * P, 1e-15L}, {7.25L * P, 1e-14L}, {-1e4L, 1e-15L}}},
+        // From its periapsis the far end is slow and the start fast: the
+        // velocity there must not be a difference of start-sized terms. Back
+        // at that periapsis a time off in its last digits moves the speed by
+        // some 1e-8 (the pull there is 1e12 times the far end's).
+        {"e 0.999999 from periapsis", kSunMass, kEarthMass,
+         tilted(e999.Start(kSunMass, kEarthMass), kSunMass, kEarthMass),
+         {{1e3L, 1e-12L}, {0.5L * P, 1e-7L}, {3.4L * P, 1e-7L}}},
         {"parabola", kSunMass, kEarthMass, tilted(par.Start(kSunMass, kEarthMass), kSunMass, kEarthMass),
          {{1e5L, 1e-15L}, {1e8L, 1e-15L}, {-1e7L, 1e-15L}}},
         {"e 1e4 hyperbola, moving", kSunMass, kEarthMass,

@@ -186,21 +186,28 @@ TEST(BurnMoments, OnTheStepEachMomentComesOnceAnOrbitAtItsTime) {
 }
 
 TEST(BurnMoments, StartingExactlyAtTheMomentWaitsForTheNextOne) {
-    // At periapsis exactly (r.v = 0), in the plane (z = 0) going up: the
-    // first step is no turn, so the burn comes an orbit later.
+    // At periapsis (r.v 0, or within its rounding), in the plane (z = 0)
+    // going up: the first step is no turn, so the burn comes an orbit later,
+    // on the step and on the exact orbit alike. Turned about z the rounding
+    // of r.v and of the angle from periapsis falls either way.
     const long double mu = Mu(kSunMass, kEarthMass), q = 0.7L * kAU, e = 0.3L;
     const long double a = q / (1 - e), P = 2 * kPi * sqrtl(a * a * a / mu), dt = 3600;
     const long double vq = sqrtl(mu * (1 + e) / q);
-    const SimLocals s = RunState(kSunMass, kEarthMass, {q, 0, 0}, {0, vq * cosl(0.3L), vq * sinl(0.3L)}, dt);
-    ASSERT_EQ(RadialVelocitySign(s), 0);
-    ASSERT_EQ(HeightSign(s, 2), 0);
-    for (BurnMoment m : {BurnMoment::Periapsis, BurnMoment::AscendingNode}) {
-        SCOPED_TRACE(Name(m));
-        const long double t = StepUntil(s, At(m), static_cast<long long>(2 * P / dt));
-        EXPECT_NEAR(double(t), double(P), 20 * double(dt));
-        const MomentAhead ahead = TimeToMoment(s, kSunMass, kEarthMass, At(m));
-        ASSERT_TRUE(ahead.Defined);
-        EXPECT_NEAR(double(ahead.Seconds / P), 1.0, 1e-12);
+    for (long double node : {0.0L, 1.2L, 2.5L, -0.7L, 3.0L, -2.2L}) {
+        SCOPED_TRACE(double(node));
+        const Tilt tilt{0.3L, node};
+        const SimLocals s = RunState(kSunMass, kEarthMass, tilt(Vec{q, 0, 0}), tilt(Vec{0, vq, 0}), dt);
+        ASSERT_EQ(RadialVelocitySign(s), 0);
+        ASSERT_EQ(HeightSign(s, 2), 0);
+        for (BurnMoment m : {BurnMoment::Periapsis, BurnMoment::AscendingNode}) {
+            SCOPED_TRACE(Name(m));
+            const MomentAhead ahead = TimeToMoment(s, kSunMass, kEarthMass, At(m));
+            ASSERT_TRUE(ahead.Defined);
+            EXPECT_NEAR(double(ahead.Seconds / P), 1.0, 1e-12);
+            if (node != 0) continue;  // the step's own timing once is enough
+            const long double t = StepUntil(s, At(m), static_cast<long long>(2 * P / dt));
+            EXPECT_NEAR(double(t), double(P), 20 * double(dt));
+        }
     }
 }
 
