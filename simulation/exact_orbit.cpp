@@ -28,25 +28,34 @@ constexpr long double kRadialNoise = 16 * LDBL_EPSILON;
 
 bool Finite(Vec v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// The relative state the formulas run from: the start, or the periapsis.
+struct Leg {
+    Vec R, V;
+    long double distance, sigma;  // |R|, R.V / sqrt(mu)
+};
+
+Leg StartLeg(const ExactOrbit& o) { return {o.R0, o.V0, o.Distance0, o.Sigma0}; }
+
 // sqrt(mu) t(chi) and its slope r(chi). Past the number range (a hyperbola's
 // sinh overflows) the time is taken as infinite on chi's side.
 struct TimeAt {
     long double time, slope, noise;
 };
-TimeAt KeplerTime(const ExactOrbit& o, long double chi, UniversalFunctions* out = nullptr) {
+TimeAt KeplerTime(const ExactOrbit& o, const Leg& leg, long double chi, UniversalFunctions* out = nullptr) {
     const UniversalFunctions u = UniversalAt(chi, o.Alpha, o.SqrtAlpha);
     if (out) *out = u;
-    const long double a = o.Distance0 * u.U1, b = o.Sigma0 * u.U2;
+    const long double a = leg.distance * u.U1, b = leg.sigma * u.U2;
     TimeAt t;
     t.time = a + b + u.U3;
-    t.slope = o.Distance0 * u.U0 + o.Sigma0 * u.U1 + u.U2;
+    t.slope = leg.distance * u.U0 + leg.sigma * u.U1 + u.U2;
     t.noise = 8 * LDBL_EPSILON * (fabsl(a) + fabsl(b) + fabsl(u.U3));
     if (!std::isfinite(t.time) || !std::isfinite(t.slope)) t.time = copysignl(kInf, chi);
     return t;
 }
 
-// The chi at which sqrt(mu) t(chi) = target. False when no finite chi gives it.
-bool SolveAnomaly(const ExactOrbit& o, long double target, long double* chiOut) {
+// The chi at which sqrt(mu) t(chi) = target. False when no finite chi gives
+// it or the iteration does not settle.
+bool SolveAnomaly(const ExactOrbit& o, const Leg& leg, long double target, long double* chiOut) {
     if (target == 0) {
         *chiOut = 0;
         return true;
@@ -59,45 +68,63 @@ bool SolveAnomaly(const ExactOrbit& o, long double target, long double* chiOut) 
         lo = -hi;
         guess = target * o.Alpha;  // the mean motion's guess: chi = n t / sqrt(alpha)
     } else {
-        // t(chi) grows at least as fast as chi times the periapsis distance:
-        // double the far end until it passes the target.
-        guess = target / o.Distance0;
-        long double far = guess;
-        long double near = 0;
-        for (int i = 0;; ++i) {
-            const long double t = KeplerTime(o, far).time;
-            if (target > 0 ? t >= target : t <= target) break;
-            if (i > 20000 || !std::isfinite(far)) return false;
-            near = far;
-            far *= 2;
+        // Near the start t grows as r0 chi, far out as chi^3 / 6 on a
+        // parabola and as exp(chi sqrt(-alpha)) on a hyperbola (whose usual
+        // guess is the logarithm): start from the smallest of the three
+        // guesses, then double or halve it until one step brackets the target.
+        const long double size = fabsl(target);
+        long double start = fminl(size / leg.distance, cbrtl(6 * size));
+        if (o.Alpha < 0) {
+            const long double a = 1 / o.Alpha;
+            const long double den =
+                leg.sigma * o.SqrtMu + copysignl(sqrtl(-o.Mu * a), target) * (1 - leg.distance * o.Alpha);
+            const long double g = sqrtl(-a) * logl(-2 * o.Mu * o.Alpha * (size / o.SqrtMu) / fabsl(den));
+            if (g > 0 && std::isfinite(g)) start = fminl(start, g);
         }
+        auto reaches = [&](long double chi) {
+            const long double t = KeplerTime(o, leg, chi).time;
+            return target > 0 ? t >= target : t <= target;
+        };
+        long double far = copysignl(start, target), near = 0;
+        int i = 0;
+        if (reaches(far)) {
+            while (reaches(far / 2) && far / 2 != 0 && ++i < 20000) far /= 2;
+            near = far / 2;
+        } else {
+            while (!reaches(far) && ++i < 20000) {
+                near = far;
+                far *= 2;
+            }
+        }
+        if (i >= 20000 || !std::isfinite(far)) return false;
         lo = target > 0 ? near : far;
         hi = target > 0 ? far : near;
-        if (o.Alpha < 0) {
-            // On a hyperbola far out, t grows as exp(chi sqrt(-alpha)): start
-            // from the logarithm (the usual guess) when it is in the bracket.
-            const long double a = 1 / o.Alpha;
-            const long double den = o.Sigma0 * o.SqrtMu + copysignl(sqrtl(-o.Mu * a), target) * (1 - o.Distance0 * o.Alpha);
-            const long double g = copysignl(sqrtl(-a), target) * logl(-2 * o.Mu * o.Alpha * (target / o.SqrtMu) / den);
-            if (g > lo && g < hi) guess = g;
-        }
+        guess = lo / 2 + hi / 2;
     }
+    // Newton's steps while they stay in the bracket and shrink fast enough,
+    // else halving it: far above the root of an exponential Newton crawls.
     long double x = (guess > lo && guess < hi) ? guess : lo / 2 + hi / 2;
-    for (int i = 0; i < 400; ++i) {
-        const TimeAt t = KeplerTime(o, x);
+    long double step = hi - lo, before = step;
+    for (int i = 0; i < 300; ++i) {
+        const TimeAt t = KeplerTime(o, leg, x);
         const long double d = t.time - target;
-        if (d == 0 || fabsl(d) <= t.noise) break;
+        if (d == 0 || fabsl(d) <= t.noise) {
+            *chiOut = x;
+            return true;
+        }
         if (d < 0) lo = x;
         else hi = x;
         long double next = x - d / t.slope;
-        if (!(next > lo && next < hi)) next = lo / 2 + hi / 2;
-        const bool done = fabsl(next - x) <= 2 * LDBL_EPSILON * fabsl(x) || !(next != lo && next != hi);
+        if (!(next > lo && next < hi) || fabsl(2 * d) > fabsl(before * t.slope)) next = lo / 2 + hi / 2;
+        before = step;
+        step = next - x;
+        if (fabsl(step) <= 2 * LDBL_EPSILON * fabsl(x) || next == lo || next == hi) {
+            *chiOut = next;
+            return std::isfinite(next);
+        }
         x = next;
-        if (done) break;
     }
-    if (!std::isfinite(x)) return false;
-    *chiOut = x;
-    return true;
+    return false;
 }
 
 // The universal anomaly s from the point of collision (r = 0) out to the
@@ -112,6 +139,17 @@ long double AnomalySinceCollision(const ExactOrbit& o) {
     else ratio = o.Alpha > 0 ? asinl(fminl(x, 1)) / x : asinhl(x) / x;
     const long double s = sqrtl(2 * o.Distance0) * ratio;
     return o.Sigma0 < 0 ? -s : s;
+}
+
+// The bodies about their centre of mass, each its share of the relative
+// position away from it: the digits follow the state asked for, even where
+// it is much smaller or slower than the start.
+void PlaceBodies(const ExactOrbit& o, long double t, ExactState& e) {
+    const Vec centre = o.Centre + t * o.CentreVelocity;
+    e.Bodies.R1 = centre - o.W2 * e.Separation;
+    e.Bodies.R2 = centre + o.W1 * e.Separation;
+    e.Bodies.V1 = o.CentreVelocity - o.W2 * e.RelativeVelocity;
+    e.Bodies.V2 = o.CentreVelocity + o.W1 * e.RelativeVelocity;
 }
 
 std::string Seconds(long double t) {
@@ -161,6 +199,28 @@ UniversalFunctions UniversalAt(long double chi, long double alpha, long double s
         u.U3 = (s - y) / (-alpha * sqrtAlpha);
     }
     return u;
+}
+
+bool TimeSincePeriapsis(const ConicShape& c, long double nu, long double* t) {
+    long double chi;
+    if (c.Alpha > 0) {
+        // tan(E/2) = sqrt((1-e)/(1+e)) tan(nu/2); chi = E / sqrt(alpha).
+        const long double E = 2 * atan2l(sqrtl((1 - c.Eccentricity) / (1 + c.Eccentricity)) * sinl(nu / 2), cosl(nu / 2));
+        chi = E / sqrtl(c.Alpha);
+    } else {
+        // tanh(F/2) = sqrt((e-1)/(e+1)) tan(nu/2); chi = F / sqrt(-alpha),
+        // written so that it goes smoothly to the parabola's sqrt(p) tan(nu/2).
+        const long double half = cosl(nu / 2);
+        if (!(half > 0)) return false;
+        const long double D = sinl(nu / 2) / half;
+        const long double x = sqrtl((c.Eccentricity - 1) / (c.Eccentricity + 1)) * D;
+        if (!(fabsl(x) < 1)) return false;
+        const long double ratio = fabsl(x) < 1e-4L ? 1 + x * x / 3 + x * x * x * x / 5 : atanhl(x) / x;
+        chi = 2 * sqrtl(c.Periapsis / (1 + c.Eccentricity)) * D * ratio;
+    }
+    const UniversalFunctions u = UniversalAt(chi, c.Alpha, sqrtl(fabsl(c.Alpha)));
+    *t = (c.Periapsis * u.U1 + u.U3) / sqrtl(c.Mu);  // from periapsis every term has chi's sign
+    return std::isfinite(*t);
 }
 
 BodyPair BodiesOf(const SimLocals& s) {
@@ -237,6 +297,45 @@ ExactOrbit PrepareExactOrbit(const SimLocals& start, long double m1, long double
             o.NextCollision = -since;
             if (o.Alpha > 0) o.LastCollision = -since - o.Period;
         }
+    } else {
+        // Far from periapsis (8 periapsis distances or more) the formulas
+        // from the start are differences of terms some r0 / r times the
+        // result wherever the orbit comes near periapsis; from the periapsis
+        // itself every term has one sign. Its time and place come from
+        // quantities worked out without such differences.
+        const Vec h = Cross(o.R0, o.V0);
+        const long double hn = Norm(h), energy = v2 / 2 - o.Mu / o.Distance0;
+        const long double e = sqrtl(fmaxl(0, 1 + 2 * energy * hn * hn / (o.Mu * o.Mu)));
+        const long double p = hn * hn / o.Mu, periapsis = p / (1 + e);
+        if (o.Distance0 >= 8 * periapsis) {
+            // The universal anomaly from periapsis to the start: the eccentric
+            // (hyperbolic) anomaly over sqrt(|alpha|), from tan E = e sin E /
+            // e cos E with e cancelled out, so the start's own terms give it.
+            const long double across = 1 - o.Alpha * o.Distance0;  // e cos E, or e cosh F
+            long double chi;
+            if (o.Alpha > 0) {
+                chi = atan2l(o.Sigma0 * o.SqrtAlpha, across) / o.SqrtAlpha;
+            } else {
+                // F from tanh F near periapsis (it goes smoothly to the
+                // parabola's chi = sigma0), from e^|F| = e cosh F + e |sinh F|
+                // over e further out, where tanh F is too near 1 to tell.
+                const long double w = o.Sigma0 * o.SqrtAlpha / across;  // tanh F
+                if (fabsl(w) < 0.5L) {
+                    chi = o.Sigma0 / across * (fabsl(w) < 1e-4L ? 1 + w * w / 3 + w * w * w * w / 5 : atanhl(w) / w);
+                } else {
+                    chi = copysignl(logl((across + fabsl(o.Sigma0) * o.SqrtAlpha) / e), o.Sigma0) / o.SqrtAlpha;
+                }
+            }
+            const UniversalFunctions u = UniversalAt(chi, o.Alpha, o.SqrtAlpha);
+            // The periapsis lies back along the orbit by the true anomaly nu.
+            const long double nu = atan2l(hn * Dot(o.R0, o.V0) / o.Mu, p - o.Distance0);
+            const Vec hh = (1 / hn) * h, rr = (1 / o.Distance0) * o.R0;
+            const Vec toPeriapsis = cosl(nu) * rr - sinl(nu) * Cross(hh, rr);
+            o.PeriapsisTime = -(periapsis * u.U1 + u.U3) / o.SqrtMu;
+            o.PeriapsisR = periapsis * toPeriapsis;
+            o.PeriapsisV = (o.Mu * (1 + e) / hn) * Cross(hh, toPeriapsis);
+            o.FromPeriapsis = std::isfinite(o.PeriapsisTime) && Finite(o.PeriapsisR) && Finite(o.PeriapsisV);
+        }
     }
     o.Usable = true;
     o.Fault = ExactFault::None;
@@ -264,39 +363,57 @@ ExactState ExactAfter(const ExactOrbit& o, long double t) {
         return e;
     }
     // Whole periods change nothing on a bound orbit (the remainder is exact).
-    long double within = t;
-    if (o.Alpha > 0 && std::isfinite(o.Period) && fabsl(t) > o.Period / 2) within = remainderl(t, o.Period);
+    auto wrapped = [&](long double dt) {
+        return o.Alpha > 0 && std::isfinite(o.Period) && fabsl(dt) > o.Period / 2 ? remainderl(dt, o.Period) : dt;
+    };
+    long double within = wrapped(t);
+    if (o.Radial) {
+        // From the collision, along the line: r = U2(s) and sqrt(mu) t =
+        // U3(s) with s the anomaly since the collision, every term of one
+        // sign however far out the start is.
+        const long double since = wrapped(t - (std::isfinite(o.LastCollision) ? o.LastCollision : o.NextCollision));
+        const Leg collision{{0, 0, 0}, {0, 0, 0}, 0, 0};
+        long double s;
+        if (!SolveAnomaly(o, collision, o.SqrtMu * since, &s)) {
+            e.Fault = ExactFault::Collision;
+            return e;
+        }
+        const UniversalFunctions u = UniversalAt(s, o.Alpha, o.SqrtAlpha);
+        const Vec line = (1 / o.Distance0) * o.R0;
+        e.Separation = u.U2 * line;
+        e.RelativeVelocity = (o.SqrtMu * u.U1 / u.U2) * line;
+        if (!(u.U2 > 0) || !Finite(e.Separation) || !Finite(e.RelativeVelocity)) {
+            e.Fault = ExactFault::Collision;  // at it, within the rounding of its time
+            return e;
+        }
+        PlaceBodies(o, t, e);
+        return e;
+    }
+    if (o.FromPeriapsis) within = wrapped(t - o.PeriapsisTime);
+    const Leg leg = o.FromPeriapsis ? Leg{o.PeriapsisR, o.PeriapsisV, Norm(o.PeriapsisR), 0} : StartLeg(o);
 
     long double chi;
-    if (!SolveAnomaly(o, o.SqrtMu * within, &chi)) {
-        e.Fault = o.Radial ? ExactFault::Collision : ExactFault::NoSolution;
+    if (!SolveAnomaly(o, leg, o.SqrtMu * within, &chi)) {
+        e.Fault = ExactFault::NoSolution;
         return e;
     }
     UniversalFunctions u;
-    const TimeAt at = KeplerTime(o, chi, &u);
+    const TimeAt at = KeplerTime(o, leg, chi, &u);
     const long double r = at.slope;
-    const long double f = 1 - u.U2 / o.Distance0;
-    const long double g = (o.Distance0 * u.U1 + o.Sigma0 * u.U2) / o.SqrtMu;
-    const long double fdot = -o.SqrtMu * u.U1 / (r * o.Distance0);
+    const long double f = 1 - u.U2 / leg.distance;
+    const long double g = (leg.distance * u.U1 + leg.sigma * u.U2) / o.SqrtMu;
+    const long double fdot = -o.SqrtMu * u.U1 / (r * leg.distance);
     // (r - U2) / r rather than 1 - U2 / r: where U2 is nearly r (the far
     // end of an orbit started near periapsis) the difference would lose the
     // digits that gdot v0, large there, needs.
-    const long double gdot = (o.Distance0 * u.U0 + o.Sigma0 * u.U1) / r;
-    e.Separation = f * o.R0 + g * o.V0;
-    e.RelativeVelocity = fdot * o.R0 + gdot * o.V0;
+    const long double gdot = (leg.distance * u.U0 + leg.sigma * u.U1) / r;
+    e.Separation = f * leg.R + g * leg.V;
+    e.RelativeVelocity = fdot * leg.R + gdot * leg.V;
     if (!Finite(e.Separation) || !Finite(e.RelativeVelocity) || !(r > 0)) {
-        // On a radial orbit that is the collision, within the rounding of its time.
-        e.Fault = o.Radial ? ExactFault::Collision : ExactFault::NoSolution;
+        e.Fault = ExactFault::NoSolution;
         return e;
     }
-    // The bodies about their centre of mass, each its share of the relative
-    // position away from it: the digits follow the state asked for, even
-    // where it is much smaller or slower than the start.
-    const Vec centre = o.Centre + t * o.CentreVelocity;
-    e.Bodies.R1 = centre - o.W2 * e.Separation;
-    e.Bodies.R2 = centre + o.W1 * e.Separation;
-    e.Bodies.V1 = o.CentreVelocity - o.W2 * e.RelativeVelocity;
-    e.Bodies.V2 = o.CentreVelocity + o.W1 * e.RelativeVelocity;
+    PlaceBodies(o, t, e);
     return e;
 }
 

@@ -40,6 +40,16 @@ struct UniversalFunctions {
 };
 UniversalFunctions UniversalAt(long double chi, long double alpha, long double sqrtAbsAlpha);
 
+// A conic by its periapsis: mu (m^3/s^2), alpha = 1/a (1/m), eccentricity,
+// periapsis distance (m).
+struct ConicShape {
+    long double Mu, Alpha, Eccentricity, Periapsis;
+};
+// The time from periapsis to the true anomaly nu (rad, in -pi..pi), s: in
+// -P/2..P/2 on an ellipse. False where an open orbit never is (beyond its
+// asymptotes).
+bool TimeSincePeriapsis(const ConicShape& c, long double nu, long double* t);
+
 // Both bodies' positions (m) and velocities (m/s).
 struct BodyPair {
     simvec::Vec R1{}, V1{}, R2{}, V2{};
@@ -73,6 +83,12 @@ struct ExactOrbit {
     bool Radial = false;
     long double LastCollision = 0;   // at or before 0
     long double NextCollision = 0;   // at or after 0
+
+    // A start 8 periapsis distances out or more is worked from the
+    // periapsis: the formulas from the start would lose digits near it.
+    bool FromPeriapsis = false;
+    long double PeriapsisTime = 0;   // s after the start (negative: passed)
+    simvec::Vec PeriapsisR{}, PeriapsisV{};  // relative state there
 };
 
 // Refuses (Usable false, Fault and Why set) a start that is not finite,

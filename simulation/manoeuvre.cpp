@@ -46,29 +46,6 @@ struct Conic {
     bool circular;
 };
 
-// Time from periapsis to true anomaly nu, s (in (-P/2, P/2] when bound).
-// False when an open orbit never reaches nu (beyond its asymptotes).
-bool TimeFromPeriapsis(const Conic& c, long double nu, long double* t) {
-    long double chi;
-    if (c.alpha > 0) {
-        const long double E = 2 * atan2l(sqrtl((1 - c.e) / (1 + c.e)) * sinl(nu / 2), cosl(nu / 2));
-        chi = E / sqrtl(c.alpha);
-    } else {
-        // tanh(F/2) = sqrt((e-1)/(e+1)) tan(nu/2); chi = F / sqrt(-alpha),
-        // written so that it goes smoothly to the parabola's sqrt(p) tan(nu/2).
-        const long double c2 = cosl(nu / 2);
-        if (!(c2 > 0)) return false;
-        const long double D = sinl(nu / 2) / c2;
-        const long double x = sqrtl((c.e - 1) / (c.e + 1)) * D;
-        if (!(fabsl(x) < 1)) return false;
-        const long double ratio = fabsl(x) < 1e-4L ? 1 + x * x / 3 + x * x * x * x / 5 : atanhl(x) / x;
-        chi = 2 * sqrtl(c.q / (1 + c.e)) * D * ratio;
-    }
-    const UniversalFunctions u = UniversalAt(chi, c.alpha, sqrtl(fabsl(c.alpha)));
-    *t = (c.q * u.U1 + u.U3) / sqrtl(c.mu);
-    return true;
-}
-
 // Within this angle of the moment, a state whose watched sign is 0 is at it
 // now; the burn then waits for the next one, as on the step.
 constexpr long double kAtMomentAngle = 1e-6L;
@@ -127,16 +104,17 @@ MomentAhead ForwardTime(Vec r, Vec v, long double mu, BurnMoment m, bool atNow) 
         if (turn <= 0 || now) turn += 2 * kPi;
         return MomentIn(turn / n);
     }
+    const ConicShape shape{mu, c.alpha, c.e, c.q};
     long double t0 = 0, t1 = 0;
-    TimeFromPeriapsis(c, nu0, &t0);  // the body is on its orbit: always reached
+    TimeSincePeriapsis(shape, nu0, &t0);  // the body is on its orbit: always reached
     if (c.alpha > 0) {
-        TimeFromPeriapsis(c, target, &t1);
+        TimeSincePeriapsis(shape, target, &t1);
         const long double period = 2 * kPi / (sqrtl(mu) * c.alpha * sqrtl(c.alpha));
         long double dt = t1 - t0;
         if (dt <= 0 || (now && dt < period / 2)) dt += period;
         return MomentIn(dt);
     }
-    if (now || !(target > nu0) || !TimeFromPeriapsis(c, target, &t1) || !(t1 > t0))
+    if (now || !(target > nu0) || !TimeSincePeriapsis(shape, target, &t1) || !(t1 > t0))
         return NoMoment(std::string("The orbit is open and the body does not come to its ") + what +
                         " again: it leaves for good.");
     return MomentIn(t1 - t0);

@@ -199,6 +199,14 @@ TEST(ExactOrbit, ClosedFormPositionsOfEveryKindOfOrbit) {
          1e-16L, retro},
         {"hyperbola e 3 far out at F = 15", kSunMass, kEarthMass, h3.Start(kSunMass, kEarthMass), h3.Time(15),
          h3.At(15), 1e-15L},
+        // Some 1e1300 s on: the anomaly's functions near their range, and
+        // Newton's steps from above are one unit of F each.
+        {"hyperbola e 3 absurdly far out at F = 3000", kSunMass, kEarthMass, h3.Start(kSunMass, kEarthMass),
+         h3.Time(3000), h3.At(3000), 1e-14L},
+        {"hyperbola e 1.5 absurdly far out at F = 3000", kSunMass, kEarthMass, h15.Start(kSunMass, kEarthMass),
+         h15.Time(3000), h15.At(3000), 1e-14L},
+        {"hyperbola e 1.5 far back at F = -60", kSunMass, kEarthMass, h15.Start(kSunMass, kEarthMass),
+         h15.Time(-60), h15.At(-60), 1e-15L},
         {"very hyperbolic, e 1e4, at F = 3", kSunMass, kEarthMass, hVery.Start(kSunMass, kEarthMass), hVery.Time(3),
          hVery.At(3), 1e-15L},
         {"very hyperbolic, e 1e4, far back at F = -12", kSunMass, kEarthMass, hVery.Start(kSunMass, kEarthMass),
@@ -206,12 +214,32 @@ TEST(ExactOrbit, ClosedFormPositionsOfEveryKindOfOrbit) {
         {"falling from rest, half way in angle", kSunMass, kEarthMass, fall.Start(kSunMass, kEarthMass),
          fall.Time(kPi / 2), fall.At(kPi / 2), 1e-16L},
         {"falling from rest, close to the collision", kSunMass, kEarthMass, fall.Start(kSunMass, kEarthMass),
-         fall.Time(3), fall.At(3), 1e-14L, tilted},
+         fall.Time(3), fall.At(3), 1e-16L, tilted},
         {"radial escape, on from F = 0.5 to 2", kSunMass, kEarthMass, esc.Start(kSunMass, kEarthMass, 0.5L),
          esc.Since(2) - esc.Since(0.5L), esc.At(2), 1e-16L},
         {"radial escape, back from F = 2 to 0.5", kSunMass, kEarthMass, esc.Start(kSunMass, kEarthMass, 2),
          esc.Since(0.5L) - esc.Since(2), esc.At(0.5L), 1e-15L},
+        // The start's rounding in place and in speed both come home: 4 m of
+        // its 2.4e16 m.
+        {"radial escape, from far out back to near its collision", kSunMass, kEarthMass,
+         esc.Start(kSunMass, kEarthMass, 12), esc.Since(0.01L) - esc.Since(12), esc.At(0.01L), 5e-16L},
     };
+    // From one point of a conic to another: starts far from periapsis whose
+    // way passes it (the formulas from such a start lose digits there), and
+    // a nearly parabolic hyperbola over a long time (Newton crawls there
+    // from a guess far above).
+    auto leg = [&](const char* name, const auto& conic, long double from, long double to, long double tolerance) {
+        const Expected a = conic.At(from);
+        cases.push_back({name, kSunMass, kEarthMass, PairState(kSunMass, kEarthMass, a.r, a.v),
+                         conic.Time(to) - conic.Time(from), conic.At(to), tolerance, tilted});
+    };
+    const HyperbolaCase nearParabola{mSE, 0.1L * kAU, 1.000001L};
+    leg("e 1e4 hyperbola from far in (F = -15) to F = 2", hVery, -15, 2, 1e-15L);
+    leg("e 1e4 hyperbola from far out (F = 15) back to F = -0.5", hVery, 15, -0.5L, 1e-15L);
+    leg("e 1.5 hyperbola from F = -9 through periapsis", h15, -9, 0.2L, 1e-15L);
+    leg("e 0.999999 from near apoapsis through periapsis", e999, 3, 2 * kPi + 0.01L, 1e-12L);
+    leg("hyperbola e 1 + 1e-6 from F = -0.3 far out to F = 6", nearParabola, -0.3L, 6, 1e-12L);
+    leg("hyperbola e 1 + 1e-6 from F = 0.4 far back to F = -7", nearParabola, 0.4L, -7, 1e-12L);
     // The same ellipse for other masses (so another mu), its centre drifting.
     for (auto [name, m1, m2] : {std::tuple{"test particle as body 2", kEarthMass, 0.0L},
                                 {"test particle as body 1", 0.0L, kEarthMass},
@@ -232,21 +260,27 @@ TEST(ExactOrbit, ClosedFormPositionsOfEveryKindOfOrbit) {
         ASSERT_TRUE(o.Usable) << o.Why;
         const ExactState e = ExactAfter(o, c.t);
         ASSERT_EQ(e.Fault, ExactFault::None) << DescribeExactFault(o, e.Fault);
-        // A few units of rounding of the largest term: the expectation has its own.
+        // Relative to the larger of the start's and the end's distance
+        // (speed): a start far out carries the rounding of its own digits,
+        // some 1e-19 of its distance, to the end, and there the velocity
+        // turns with the position, by that much over the distance then. A
+        // few units of rounding more: the expectation has its own.
         const long double slack = 8 * LDBL_EPSILON;
-        EXPECT_LE(Distance(e.Separation, want.r), (c.tolerance + slack) * Norm(want.r))
+        const long double rScale = fmaxl(Norm(want.r), Norm(r0));
+        const long double vScale = fmaxl(Norm(want.v), Norm(v0)) * fmaxl(1, Norm(r0) / Norm(want.r));
+        EXPECT_LE(Distance(e.Separation, want.r), (c.tolerance + slack) * rScale)
             << "got " << Show(e.Separation) << ", want " << Show(want.r);
-        EXPECT_LE(Distance(e.RelativeVelocity, want.v), (c.tolerance + slack) * Norm(want.v))
+        EXPECT_LE(Distance(e.RelativeVelocity, want.v), (c.tolerance + slack) * vScale)
             << "got " << Show(e.RelativeVelocity) << ", want " << Show(want.v);
 
         // The bodies: the centre of mass moved uniformly, each body its share
         // of the relative position away from it.
         const long double w1 = c.m1 / (c.m1 + c.m2), w2 = c.m2 / (c.m1 + c.m2);
         const Vec centre = c.centre + c.t * c.drift;
-        const long double scale = Norm(centre) + Norm(want.r);
+        const long double scale = Norm(centre) + rScale;
         EXPECT_LE(Distance(e.Bodies.R1, centre - w2 * want.r), (c.tolerance + slack) * scale);
         EXPECT_LE(Distance(e.Bodies.R2, centre + w1 * want.r), (c.tolerance + slack) * scale);
-        const long double vscale = Norm(c.drift) + Norm(want.v);
+        const long double vscale = Norm(c.drift) + vScale;
         EXPECT_LE(Distance(e.Bodies.V1, c.drift - w2 * want.v), (c.tolerance + slack) * vscale);
         EXPECT_LE(Distance(e.Bodies.V2, c.drift + w1 * want.v), (c.tolerance + slack) * vscale);
     }
@@ -354,11 +388,18 @@ TEST(ExactOrbit, RadialOrbitsStopAtTheirCollision) {
     };
     SimLocals thrownUp = PairState(kSunMass, kEarthMass, {R, 0, 0}, {v, 0, 0});
     SimLocals fallingIn = PairState(kSunMass, kEarthMass, {R, 0, 0}, {-v, 0, 0});
+    // Along a tilted line the rounding of the components leaves r x v a
+    // little off 0: still radial.
+    const Tilt tilt{0.8L, 2.3L};
+    const SimLocals tiltedUp =
+        PairState(kSunMass, kEarthMass, tilt(Vec{0.6L * R, 0.8L * R, 0}), tilt(Vec{0.6L * v, 0.8L * v, 0}));
+    ASSERT_GT(double(Norm(Cross(RelativePosition(tiltedUp), RelativeVelocity(tiltedUp)))), 0.0);
     SimLocals escapingInward = esc.Start(kSunMass, kEarthMass, 1.5L);
     escapingInward.VX1 = -escapingInward.VX1, escapingInward.VX2 = -escapingInward.VX2;
     const Case cases[] = {
         {"at rest", fall.Start(kSunMass, kEarthMass), -tc, tc},
         {"thrown up", thrownUp, -sinceUp, period - sinceUp},
+        {"thrown up along a tilted line", tiltedUp, -sinceUp, period - sinceUp},
         {"falling in", fallingIn, sinceUp - period, sinceUp},
         {"escaping", esc.Start(kSunMass, kEarthMass, 1.5L), -esc.Since(1.5L), kInf},
         {"coming in from infinity", escapingInward, -kInf, esc.Since(1.5L)},
@@ -372,14 +413,24 @@ TEST(ExactOrbit, RadialOrbitsStopAtTheirCollision) {
         else EXPECT_NEAR(double(o.LastCollision / c.last), 1.0, 1e-15);
         if (std::isinf(c.next)) EXPECT_EQ(double(o.NextCollision), double(c.next));
         else EXPECT_NEAR(double(o.NextCollision / c.next), 1.0, 1e-15);
-        // Just before a collision the bodies are close and fast; at it and
-        // past it there is no state, and the reason says when it comes.
-        for (long double t : {c.last, c.next}) {
+        // Just before a collision the bodies are close and fast, closing at
+        // the speed the energy gives there; at it and past it there is no
+        // state, and the reason says when it comes.
+        for (long double t : {o.LastCollision, o.NextCollision}) {
             if (std::isinf(t)) continue;
-            const ExactState near = ExactAfter(o, t * (1 - 1e-6L));
+            SCOPED_TRACE(double(t));
+            const ExactState near = ExactAfter(o, t * (1 - 1e-9L));
             ASSERT_EQ(near.Fault, ExactFault::None);
-            EXPECT_LT(double(Norm(near.Separation)), 1e-3 * double(R));
-            EXPECT_GT(double(Norm(near.RelativeVelocity)), 10 * double(v));
+            const long double r = Norm(near.Separation), speed = Norm(near.RelativeVelocity);
+            EXPECT_LT(double(r), 1e-5 * double(R));
+            EXPECT_GT(double(r), 0.0);
+            const SimLocals& start = c.s;
+            const long double e0 = Dot(RelativeVelocity(start), RelativeVelocity(start)) / 2 -
+                                   Mu(kSunMass, kEarthMass) / Norm(RelativePosition(start));
+            EXPECT_NEAR(double(speed * speed / 2 - Mu(kSunMass, kEarthMass) / r), double(e0),
+                        1e-14 * double(Mu(kSunMass, kEarthMass) / r));
+            // Toward each other before the next collision, apart after the last.
+            EXPECT_EQ(Dot(near.Separation, near.RelativeVelocity) < 0, t > 0);
             EXPECT_EQ(ExactAfter(o, t).Fault, ExactFault::Collision);
             EXPECT_EQ(ExactAfter(o, 2 * t).Fault, ExactFault::Collision);
         }
@@ -403,9 +454,9 @@ TEST(ExactOrbit, RadialOrbitsStopAtTheirCollision) {
 
 // A time to go to, and how closely coming back from there finds the start:
 // relative to the orbit's scale at both ends. Over many periods the period
-// of each end's state differs in its last digits; from far out on a
-// hyperbola back through periapsis the Lagrange coefficients are
-// differences of terms some r/q times the result.
+// of each end's state differs in its last digits; coming back to a
+// periapsis where the speed changes fast, a time off in its last digits
+// moves the speed there by more.
 struct Span {
     long double t, reversal;
 };
@@ -434,27 +485,27 @@ std::vector<Orbit> HardOrbits() {
     return {
         {"circle", kSunMass, kEarthMass,
          tilted(PairState(kSunMass, kEarthMass, {kAU, 0, 0}, {0, sqrtl(mSE / kAU), 0}), kSunMass, kEarthMass),
-         {{0.3L * P, 1e-15L}, {10.7L * P, 1e-15L}, {1e5L * P + 1e6L, 1e-12L}, {-3.3L * P, 1e-15L}}},
+         {{0.3L * P, 1e-15L}, {10.7L * P, 1e-15L}, {1e5L * P + 1e6L, 1e-15L}, {-3.3L * P, 1e-15L}}},
         {"e 0.999999", kSunMass, kEarthMass, tilted(PairState(kSunMass, kEarthMass, at1.r, at1.v), kSunMass, kEarthMass),
-         {{1e3L, 1e-15L}, {0.5L * P, 1e-15L}, {0.99L * P, 1e-15L}, {7.25L * P, 1e-14L}, {-1e4L, 1e-15L}}},
+         {{1e3L, 1e-15L}, {0.5L * P, 1e-15L}, {0.99L * P, 1e-15L}, {7.25L * P, 1e-15L}, {-1e4L, 1e-15L}}},
         // From its periapsis the far end is slow and the start fast: the
         // velocity there must not be a difference of start-sized terms. Back
-        // at that periapsis a time off in its last digits moves the speed by
-        // some 1e-8 (the pull there is 1e12 times the far end's).
+        // at that periapsis (the pull there is 1e12 times the far end's) the
+        // speed comes back to some 1e-9.
         {"e 0.999999 from periapsis", kSunMass, kEarthMass,
          tilted(e999.Start(kSunMass, kEarthMass), kSunMass, kEarthMass),
-         {{1e3L, 1e-12L}, {0.5L * P, 1e-7L}, {3.4L * P, 1e-7L}}},
+         {{1e3L, 2e-12L}, {0.5L * P, 2e-9L}, {3.4L * P, 1e-8L}}},
         {"parabola", kSunMass, kEarthMass, tilted(par.Start(kSunMass, kEarthMass), kSunMass, kEarthMass),
          {{1e5L, 1e-15L}, {1e8L, 1e-15L}, {-1e7L, 1e-15L}}},
         {"e 1e4 hyperbola, moving", kSunMass, kEarthMass,
          tilted(hVery.Start(kSunMass, kEarthMass), kSunMass, kEarthMass, {3e4L, 0, 1e4L}),
-         {{10, 1e-15L}, {1e4L, 1e-15L}, {-1e6L, 1e-13L}, {1e9L, 1e-7L}}},
+         {{10, 1e-15L}, {1e4L, 1e-15L}, {-1e6L, 1e-15L}, {1e9L, 1e-12L}}},
         {"equal masses, e 0.3", 1e30L, 1e30L,
          tilted(EllipseCase{Mu(1e30L, 1e30L), 1e10L, 0.3L}.Start(1e30L, 1e30L), 1e30L, 1e30L),
          {{1e5L, 1e-15L}, {3e7L, 1e-14L}, {-2e6L, 1e-15L}}},
         {"test particle", kEarthMass, 0,
          tilted(EllipseCase{Mu(kEarthMass, 0), aTest, 0.7L}.Start(kEarthMass, 0), kEarthMass, 0),
-         {{5e3L, 1e-15L}, {240.3L * PTest, 1e-12L}}},
+         {{5e3L, 1e-15L}, {240.3L * PTest, 2e-12L}}},
     };
 }
 
