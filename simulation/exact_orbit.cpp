@@ -1,12 +1,16 @@
-// The universal-variable solution. With chi the universal anomaly since the
-// start and z = alpha chi^2, the functions U0..U3 of (chi, alpha) give
+// The universal-variable solution. With chi the universal anomaly from a
+// reference state (r0, v0) and z = alpha chi^2, the functions U0..U3 of
+// (chi, alpha) give
 //   sqrt(mu) t = r0 U1 + sigma0 U2 + U3          (Kepler's equation)
 //   r         = r0 U0 + sigma0 U1 + U2          (= sqrt(mu) dt/dchi > 0)
 //   f = 1 - U2 / r0,   g = (r0 U1 + sigma0 U2) / sqrt(mu)
-//   fdot = -sqrt(mu) U1 / (r r0),   gdot = 1 - U2 / r
+//   fdot = -sqrt(mu) U1 / (r r0),   gdot = (r0 U0 + sigma0 U1) / r
 // for every conic, so one solver serves them all. t(chi) only rises, so a
-// Newton iteration kept inside a bracket (bisection where Newton would leave
-// it) converges whatever the orbit.
+// Newton iteration kept inside a bracket (halving it where Newton would
+// leave it or crawl) converges whatever the orbit. The reference state is
+// the start, or the periapsis for a start far from it, or for a radial
+// orbit the collision (r0 = 0): from there no sum above is a difference of
+// terms much larger than itself.
 #include "simulation/exact_orbit.h"
 
 #include <cfloat>
