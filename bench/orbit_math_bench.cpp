@@ -115,10 +115,11 @@ void BM_ConicPoints(benchmark::State& state, const Case& c) {
 }
 
 void BM_PreviewBurn(benchmark::State& state, BurnMoment at) {
-    const Case c = Cases()[1];  // the comet, tilted by its burn
+    const Case c = Cases()[0];  // the inclined circle: it has nodes
     BurnSpec b;
     b.At = at;
     b.Dv = {150, 40, -20};
+    if (!PreviewBurn(c.s, kSun, kEarth, b).Defined) state.SkipWithError("no preview");
     for (auto _ : state) benchmark::DoNotOptimize(PreviewBurn(c.s, kSun, kEarth, b));
 }
 

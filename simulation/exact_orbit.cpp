@@ -30,8 +30,6 @@ constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 // momentum at all: its direction and size would be the rounding's.
 constexpr long double kRadialNoise = 16 * LDBL_EPSILON;
 
-bool Finite(Vec v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The relative state the formulas run from: the start, or the periapsis.
 struct Leg {
     Vec R, V;

@@ -12,8 +12,6 @@ namespace {
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
 
-bool Finite(Vec v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 MomentAhead NoMoment(const std::string& why) {
     MomentAhead m;
     m.Why = why;
@@ -41,7 +39,7 @@ BurnMoment OtherNode(BurnMoment m) {
 
 // The orbit of body 2 about body 1 in the shape the timing needs.
 struct Conic {
-    long double mu, alpha, e, q;
+    long double alpha, e, q;
     Vec ref, hhat;  // periapsis direction (or r on a circle), unit normal
     bool circular;
 };
@@ -62,7 +60,6 @@ MomentAhead ForwardTime(Vec r, Vec v, long double mu, BurnMoment m, bool atNow) 
         return NoMoment("The orbit is radial (the body moves straight toward or away from the other one): it has no "
                         "plane and no apsis or node to burn at.");
     Conic c;
-    c.mu = mu;
     c.alpha = 2 / rr - v2 / mu;
     const Vec ev = (1 / mu) * ((v2 - mu / rr) * r - Dot(r, v) * v);
     c.e = Norm(ev);
@@ -120,7 +117,6 @@ MomentAhead ForwardTime(Vec r, Vec v, long double mu, BurnMoment m, bool atNow) 
     return MomentIn(t1 - t0);
 }
 
-// The burn's frame checks, then the change of velocity.
 bool BurnFinite(const BurnComponents& b) {
     return std::isfinite(b.Prograde) && std::isfinite(b.Normal) && std::isfinite(b.Radial);
 }

@@ -6,8 +6,6 @@ using namespace simvec;
 
 namespace {
 
-bool Finite(Vec v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 OrbitFrame Refused(const char* why) {
     OrbitFrame f;
     f.Why = why;
