@@ -73,7 +73,7 @@ bool SameState(const TimelineState& a, const TimelineState& b) {
 }
 
 bool KeyframePolicy::Valid() const {
-    return Capacity >= 2 && Capacity <= kMaxCapacity && EventCapacity >= 2 && EventCapacity <= kMaxCapacity;
+    return Capacity >= 2 && EventCapacity >= 2 && MaxMemoryBytes() <= kMaxMemoryBytes;
 }
 
 bool KeyframePolicy::KeyframesFit(std::uint64_t steps) const {

@@ -92,8 +92,8 @@ struct KeyframePolicy {
     // No keyframes but the start: the step loop as if there were no timeline.
     static KeyframePolicy NoKeyframes() { return {0, 65536, 32768}; }
 
-    // Whether the values are usable: Capacity and EventCapacity >= 2 and at
-    // most kMaxCapacity.
+    // Whether the values are usable: Capacity and EventCapacity >= 2, and
+    // MaxMemoryBytes() at most kMaxMemoryBytes.
     bool Valid() const;
     // True when a run of `steps` steps keeps a keyframe at every multiple of
     // FirstSpacing (the spacing never doubles).
@@ -101,7 +101,7 @@ struct KeyframePolicy {
     // The most memory a timeline under this policy takes, bytes.
     std::size_t MaxMemoryBytes() const;
 
-    static constexpr std::uint32_t kMaxCapacity = std::uint32_t(1) << 22;
+    static constexpr std::size_t kMaxMemoryBytes = std::size_t(64) << 20;
 };
 
 class RunTimeline {
