@@ -43,6 +43,14 @@ private:
 #endif
 };
 
+// Room for one more element, growing by doubling but never beyond `most`
+// elements, so a full timeline takes what its policy says and no more.
+template <typename T>
+void MakeRoom(std::vector<T>& v, std::size_t most) {
+    if (v.size() < v.capacity()) return;
+    v.reserve(std::min(std::max<std::size_t>(v.capacity() * 2, 16), std::max(most, v.size() + 1)));
+}
+
 // A control word nobody raises.
 const std::atomic<std::uint32_t> kNoControl{0};
 
@@ -83,13 +91,8 @@ bool KeyframePolicy::KeyframesFit(std::uint64_t steps) const {
 }
 
 std::size_t KeyframePolicy::MaxMemoryBytes() const {
-    // A vector grows to at most twice what it holds.
-    auto grown = [](std::size_t n) {
-        std::size_t c = 1;
-        while (c < n) c *= 2;
-        return c;
-    };
-    return grown(Capacity) * sizeof(TimelineMoment) + grown(EventCapacity) * sizeof(TimelineEvent);
+    // One keyframe more than the capacity before it is thinned.
+    return (std::size_t(Capacity) + 1) * sizeof(TimelineMoment) + std::size_t(EventCapacity) * sizeof(TimelineEvent);
 }
 
 void RunTimeline::Begin(const TimelineState& start, std::uint64_t step) {
@@ -114,14 +117,15 @@ std::uint64_t RunTimeline::StepsToNextKeyframe(std::uint64_t step) const {
 void RunTimeline::Reached(std::uint64_t step, const SimLocals& s) {
     last_ = step;
     if (spacing_ == 0 || step % spacing_ != 0 || keyframes_.empty() || keyframes_.back().Step >= step) return;
+    MakeRoom(keyframes_, std::size_t(policy_.Capacity) + 1);
     keyframes_.push_back({step, StateWith(s)});
-    if (keyframes_.size() >= policy_.Capacity) Thin();
+    if (keyframes_.size() > policy_.Capacity) Thin();
 }
 
 void RunTimeline::Thin() {
     // The start stays; of the rest, the multiples of twice the spacing. Kept
     // keyframes are never touched, so each stays the exact state it was.
-    for (int turn = 0; turn < 64 && keyframes_.size() >= policy_.Capacity && spacing_ != 0; ++turn) {
+    for (int turn = 0; turn < 64 && keyframes_.size() > policy_.Capacity && spacing_ != 0; ++turn) {
         const std::uint64_t twice = spacing_ > kNever / 2 ? 0 : spacing_ * 2;
         auto keep = keyframes_.begin() + 1;
         for (auto k = keyframes_.begin() + 1; k != keyframes_.end(); ++k)
@@ -135,6 +139,7 @@ void RunTimeline::Change(std::uint64_t step, const TimelineState& after, Timelin
     if (keyframes_.empty()) return;  // no run was begun
     if (events_.size() >= policy_.EventCapacity) ForgetOlderHalf();
     last_ = std::max(last_, step);
+    MakeRoom(events_, policy_.EventCapacity);
     events_.push_back({step, kind, after});
     // A keyframe at this very step holds the state every change at it made.
     if (keyframes_.back().Step == step) keyframes_.back().State = after;

@@ -16,19 +16,19 @@
 // of simulation/step.h (SI units, x87 extended precision).
 //
 // The keyframe policy (KeyframePolicy::Program): a keyframe every
-// FirstSpacing steps (4096) at the multiples of the spacing; when Capacity
-// (65536) keyframes are kept, every other one is dropped (those that are not
-// multiples of twice the spacing) and the spacing doubles. So the keyframes
+// FirstSpacing steps (4096) at the multiples of the spacing; when more than
+// Capacity (65536) would be kept, every other one is dropped (those that are
+// not multiples of twice the spacing) and the spacing doubles. So the keyframes
 // are always evenly spread over the run, which for a given memory gives the
 // smallest worst-case replay (at most spacing - 1 steps, below 2 x steps /
 // Capacity), and which keyframes exist depends on the step count alone, not
 // on timing: a run recorded by the window program and by zorvant-batch keeps
-// the same ones. Memory: at most Capacity keyframes and EventCapacity events
-// (32768) of MomentBytes each, about 34 MB however long the run; a 10^9-step
+// the same ones. Memory: at most Capacity + 1 keyframes and EventCapacity
+// events (32768) of 336 bytes each, 33 MB however long the run; a 10^9-step
 // run has its keyframes 16384 steps apart. Events are never thinned (each is
 // needed to replay what follows it); when EventCapacity are kept the older
-// half of the history is forgotten and the timeline then starts at the last
-// step so dropped.
+// half of the history is forgotten and the timeline then starts at the step
+// of the last event dropped.
 #pragma once
 
 #include <cstddef>
