@@ -263,6 +263,7 @@ ArchiveRead DecodeRunArchive(std::string_view bytes, RunTimeline* into) {
     const std::uint64_t spacing = s.U64();
     policy.Capacity = s.U32();
     policy.EventCapacity = s.U32();
+    if (!policy.Valid()) return DamagedBlock(kStart, "its keyframe policy is not one this program keeps");
     std::vector<TimelineMoment> keyframes;
     keyframes.push_back({first, s.State()});
 
