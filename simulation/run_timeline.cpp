@@ -36,13 +36,17 @@ constexpr const char* kRunning = "A run is already in progress.";
 
 bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
+// A value of body b in one of the record's arrays; 0 when the array was
+// never sized (a run needs only the bodies' own arrays).
+long double Of(const std::vector<long double>& v, int b) { return static_cast<std::size_t>(b) < v.size() ? v[b] : 0; }
+
 TimelineState StateFromRecord(const SimLocals& s) {
     TimelineState t;
     t.Locals = s;
-    t.M1 = Sim.M[1];
-    t.M2 = Sim.M[2];
-    t.RO1 = Sim.RO[1];
-    t.RO2 = Sim.RO[2];
+    t.M1 = Of(Sim.M, 1);
+    t.M2 = Of(Sim.M, 2);
+    t.RO1 = Of(Sim.RO, 1);
+    t.RO2 = Of(Sim.RO, 2);
     return t;
 }
 
@@ -50,9 +54,10 @@ bool IsInitialCopy(const TimelineState& t) {
     const SimLocals& s = t.Locals;
     const long double now[] = {s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1, s.X2, s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2,
                                t.M1, t.M2, t.RO1, t.RO2};
-    const long double copy[] = {Sim.X0[1], Sim.Y0[1], Sim.Z0[1], Sim.VX0[1], Sim.VY0[1], Sim.VZ0[1],
-                                Sim.X0[2], Sim.Y0[2], Sim.Z0[2], Sim.VX0[2], Sim.VY0[2], Sim.VZ0[2],
-                                Sim.M0[1], Sim.M0[2], Sim.RO0[1], Sim.RO0[2]};
+    const long double copy[] = {Of(Sim.X0, 1), Of(Sim.Y0, 1), Of(Sim.Z0, 1), Of(Sim.VX0, 1), Of(Sim.VY0, 1),
+                                Of(Sim.VZ0, 1), Of(Sim.X0, 2), Of(Sim.Y0, 2), Of(Sim.Z0, 2), Of(Sim.VX0, 2),
+                                Of(Sim.VY0, 2), Of(Sim.VZ0, 2), Of(Sim.M0, 1), Of(Sim.M0, 2), Of(Sim.RO0, 1),
+                                Of(Sim.RO0, 2)};
     for (std::size_t i = 0; i < std::size(now); ++i)
         if (!SameBits(now[i], copy[i])) return false;
     return true;
@@ -126,6 +131,7 @@ RunTimelineOverview ReadRunTimelineOverview() {
     o.LastStep = gTimeline.LastStep();
     o.Spacing = gTimeline.Spacing();
     o.Keyframes = gTimeline.Keyframes().size();
+    o.MemoryBytes = gTimeline.MemoryBytes();
     o.Marks.reserve(gTimeline.Events().size());
     for (const TimelineEvent& e : gTimeline.Events()) o.Marks.push_back({e.Step, e.Kind});
     return o;
@@ -155,7 +161,9 @@ std::string ReplaceRunTimeline(RunTimeline t) {
 }
 
 bool PutMomentInRecord(const TimelineMoment& m) {
-    if (SimulationRunning() || Sim.M.size() < 3 || Sim.X.size() < 3 || Sim.RO.size() < 3) return false;
+    if (SimulationRunning()) return false;
+    for (const auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO})
+        if (v->size() < 3) return false;
     const SimLocals& s = m.State.Locals;
     Sim.X[1] = s.X1; Sim.Y[1] = s.Y1; Sim.Z[1] = s.Z1;
     Sim.VX[1] = s.VX1; Sim.VY[1] = s.VY1; Sim.VZ[1] = s.VZ1;

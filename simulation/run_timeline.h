@@ -14,9 +14,10 @@
 //
 // Threads: call everything here from the user-interface thread (or another
 // thread that may take a SimulationAccess). During a run the timeline is
-// read inside a SimulationAccess only (each function takes its own), and a
-// replay runs after the access, on a copy of what it needs, so a scrub
-// holds the run for the copy of one keyframe only.
+// read inside a SimulationAccess only (each function takes its own, which
+// inside an open one joins its park), and a replay runs after the access,
+// on a copy of what it needs, so a scrub holds the run for the copy of one
+// keyframe only.
 //   if (auto m = RunMomentAt(step)) PutMomentInRecord(*m);   // after STOP
 #pragma once
 
@@ -52,6 +53,7 @@ struct RunTimelineOverview {
     std::uint64_t LastStep = 0;
     std::uint64_t Spacing = 0;    // steps between keyframes now
     std::size_t Keyframes = 0;
+    std::size_t MemoryBytes = 0;  // what the keyframes and events take
     std::vector<TimelineMark> Marks;  // the events, in order
 };
 RunTimelineOverview ReadRunTimelineOverview();
