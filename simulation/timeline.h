@@ -21,11 +21,14 @@
 // not multiples of twice the spacing) and the spacing doubles. So the keyframes
 // are always evenly spread over the run, which for a given memory gives the
 // smallest worst-case replay (at most spacing - 1 steps, below 2 x steps /
-// Capacity), and which keyframes exist depends on the step count alone, not
-// on timing: a run recorded by the window program and by zorvant-batch keeps
-// the same ones. Memory: at most Capacity + 1 keyframes and EventCapacity
-// events (32768) of 336 bytes each, 33 MB however long the run; a 10^9-step
-// run has its keyframes 16384 steps apart. Events are never thinned (each is
+// Capacity; a spacing that grew with age would bring recent moments back
+// sooner but old ones later, and a slider goes anywhere), and which
+// keyframes exist depends on the step count alone, not on timing: a run
+// recorded by the window program and by zorvant-batch keeps the same ones.
+// Memory: at most Capacity + 1 keyframes and EventCapacity events (32768)
+// of 336 bytes each, 31.5 MiB however long the run; a 10^9-step run has its
+// keyframes 16384 steps apart, so a scrub replays at most 16383 steps (under
+// a millisecond here). Events are never thinned (each is
 // needed to replay what follows it); when EventCapacity are kept the older
 // half of the history is forgotten and the timeline then starts at the step
 // of the last event dropped.
