@@ -291,14 +291,23 @@ TEST_F(RunTimelines, StartBeginsANewTimeline) {
     }
     StopRunAndWait();
     ASSERT_EQ(ReadRunTimelineOverview().Marks.size(), 1u);
+    // A Reset between the runs names no change of the next run.
+    SetInitialCopy(1, {.x = -7, .m = 0, .ro = 1});
+    SetInitialCopy(2, {.x = 3e6L, .vx = 1, .m = 0, .ro = 1});
+    ResetState();
     const TimelineState second = RecordState();
     ASSERT_EQ(StartSimulation(), "");
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    {
+        SimulationAccess access;
+        Sim.VY[2] = 5;
+    }
     StopRunAndWait();
     const RunTimelineOverview o = ReadRunTimelineOverview();
     EXPECT_EQ(o.FirstStep, 0u);
     EXPECT_EQ(o.LastStep, RunStepCount());
-    EXPECT_TRUE(o.Marks.empty());
+    ASSERT_EQ(o.Marks.size(), 1u) << "the marks of the last run are gone";
+    EXPECT_EQ(o.Marks[0].Kind, TimelineEventKind::Impulse);
     const auto m = RunMomentAt(0);
     ASSERT_TRUE(m);
     EXPECT_EQ(StateDifference(m->State, second), "");
