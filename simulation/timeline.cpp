@@ -86,8 +86,8 @@ bool KeyframePolicy::Valid() const {
 
 bool KeyframePolicy::KeyframesFit(std::uint64_t steps) const {
     if (FirstSpacing == 0) return true;
-    // Keyframes at 0, s, 2s, ... up to steps: thinned once there are Capacity.
-    return steps / FirstSpacing + 1 < Capacity;
+    // Keyframes at 0, s, 2s, ... up to steps: thinned once there are more than Capacity.
+    return steps / FirstSpacing + 1 <= Capacity;
 }
 
 std::size_t KeyframePolicy::MaxMemoryBytes() const {
@@ -99,6 +99,9 @@ void RunTimeline::Begin(const TimelineState& start, std::uint64_t step) {
     spacing_ = policy_.FirstSpacing;
     keyframes_.clear();
     events_.clear();
+    // All the room the keyframes may take, so that growing never holds an
+    // old and a new copy at once; untouched room costs no memory.
+    keyframes_.reserve(spacing_ == 0 ? 1 : std::size_t(policy_.Capacity) + 1);
     keyframes_.push_back({step, start});
     last_ = step;
     m1_ = start.M1;
@@ -275,6 +278,7 @@ std::string RunTimeline::Assemble(const KeyframePolicy& policy, std::uint64_t sp
     t.spacing_ = spacing;
     t.last_ = lastStep;
     t.keyframes_ = std::move(keyframes);
+    t.keyframes_.reserve(std::size_t(policy.Capacity) + 1);  // as Begin does
     t.events_ = std::move(events);
     const TimelineMoment now = t.StartFor(lastStep);
     t.m1_ = now.State.M1;

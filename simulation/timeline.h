@@ -17,7 +17,7 @@
 //
 // The keyframe policy (KeyframePolicy::Program): a keyframe every
 // FirstSpacing steps (4096) at the multiples of the spacing; when more than
-// Capacity (65536) would be kept, every other one is dropped (those that are
+// Capacity (32768) would be kept, every other one is dropped (those that are
 // not multiples of twice the spacing) and the spacing doubles. So the keyframes
 // are always evenly spread over the run, which for a given memory gives the
 // smallest worst-case replay (at most spacing - 1 steps, below 2 x steps /
@@ -26,9 +26,10 @@
 // keyframes exist depends on the step count alone, not on timing: a run
 // recorded by the window program and by zorvant-batch keeps the same ones.
 // Memory: at most Capacity + 1 keyframes and EventCapacity events (32768)
-// of 336 bytes each, 31.5 MiB however long the run; a 10^9-step run has its
-// keyframes 16384 steps apart, so a scrub replays at most 16383 steps (under
-// a millisecond here). Events are never thinned (each is
+// of 336 bytes each, 21 MiB however long the run (the keyframes' room is
+// taken at Begin, filled as the run goes, never copied to grow); a 10^9-step
+// run has its keyframes 32768 steps apart, so a scrub replays at most 32767
+// steps (about a millisecond here). Events are never thinned (each is
 // needed to replay what follows it); when EventCapacity are kept the older
 // half of the history is forgotten and the timeline then starts at the step
 // of the last event dropped.
@@ -84,16 +85,16 @@ bool SameState(const TimelineState& a, const TimelineState& b);
 
 struct KeyframePolicy {
     std::uint64_t FirstSpacing = 4096;  // steps between keyframes at first; 0: no keyframes
-    std::uint32_t Capacity = 65536;     // keyframes kept at most (>= 2), the start among them
+    std::uint32_t Capacity = 32768;     // keyframes kept at most (>= 2), the start among them
     std::uint32_t EventCapacity = 32768;  // events kept at most (>= 2)
 
     // As the window program keeps them.
     static KeyframePolicy Program() { return {}; }
     // A keyframe every `steps` steps (zorvant-batch's --keyframe-every); the
     // spacing still doubles if the run outgrows Capacity, see KeyframesFit.
-    static KeyframePolicy Every(std::uint64_t steps) { return {steps, 65536, 32768}; }
+    static KeyframePolicy Every(std::uint64_t steps) { return {steps, 32768, 32768}; }
     // No keyframes but the start: the step loop as if there were no timeline.
-    static KeyframePolicy NoKeyframes() { return {0, 65536, 32768}; }
+    static KeyframePolicy NoKeyframes() { return {0, 32768, 32768}; }
 
     // Whether the values are usable: Capacity and EventCapacity >= 2, and
     // MaxMemoryBytes() at most kMaxMemoryBytes.

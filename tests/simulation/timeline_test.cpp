@@ -177,9 +177,20 @@ TEST(Timeline, PoliciesOutsideTheBoundsAreRefused) {
             EXPECT_LE(r.p.MaxMemoryBytes(), KeyframePolicy::kMaxMemoryBytes);
         }
     }
-    // --keyframe-every N: whether N fits a run of so many steps unthinned.
-    EXPECT_TRUE(KeyframePolicy::Every(1000).KeyframesFit(1000 * 65534ull));
-    EXPECT_FALSE(KeyframePolicy::Every(1000).KeyframesFit(1000 * 65535ull));
+    // --keyframe-every N: whether N fits a run of so many steps unthinned,
+    // against a run of that length itself.
+    for (const KeyframePolicy& p : {KeyframePolicy::Every(1000), KeyframePolicy{3, 7, 8}}) {
+        for (const std::uint64_t steps : {p.FirstSpacing * (p.Capacity - 1), p.FirstSpacing * p.Capacity,
+                                          p.FirstSpacing * (p.Capacity - 1) + p.FirstSpacing - 1}) {
+            RunTimeline t(p);
+            t.Begin(EarthAndMoon());
+            for (std::uint64_t n = 0; n < steps;) {
+                n += std::min(t.StepsToNextKeyframe(n), steps - n);
+                t.Reached(n, EarthAndMoon().Locals);
+            }
+            EXPECT_EQ(p.KeyframesFit(steps), t.Spacing() == p.FirstSpacing) << steps;
+        }
+    }
 }
 
 // When the events fill their capacity, the older half of the history is
