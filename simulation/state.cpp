@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "simulation/futex.h"
+#include "simulation/run_timeline.h"
 #include "simulation/simulation.h"
 
 namespace {
@@ -51,6 +52,7 @@ void ResetState() {
     // During a run the thread is parked and continues from the copied values.
     SimulationAccess access;
     if (!BodyArraysReady()) return;
+    TagRunChange(TimelineEventKind::Reset);  // the timeline's mark, if a run goes on
     for (int b = 1; b <= Sim.BodyCount; ++b) {
         Sim.X[b] = Sim.X0[b];
         Sim.Y[b] = Sim.Y0[b];

@@ -19,6 +19,12 @@
 //  - stop: the thread writes its locals back (unless it is parked, in which
 //    case the record already holds them), sets gParked to kEnded and clears
 //    hSimThread as its last act.
+// The run's timeline (simulation/run_timeline.h) is kept through the hooks
+// marked "timeline": a free run asks RunSteps for the steps up to the next
+// keyframe instead of all there are, and records it when it returns there;
+// after a park the thread logs what the other side changed. Both happen
+// only where the thread already leaves RunSteps, so a step still costs one
+// relaxed load.
 // Waits spin briefly and then sleep (a futex), so a hand-over stays quick
 // even when the two threads share one processor. Both words are slept on
 // and woken through simulation/futex.h only. Every sleep that waits for the
@@ -32,7 +38,6 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
-#include <limits>
 #include <mutex>
 
 #include "simulation/futex.h"
@@ -40,6 +45,7 @@
 #include "simulation/simulation.h"
 #include "simulation/step.h"
 #include "simulation/testing.h"
+#include "simulation/timeline_hooks.h"
 
 namespace {
 
@@ -76,8 +82,6 @@ std::uintptr_t gRunCount = 0;
 // parks or ends (and by START before the thread exists), so a reader inside a
 // SimulationAccess or after the run sees it whole.
 std::uint64_t gRunSteps = 0;
-// A free run asks for this many steps at a time: centuries of steps.
-constexpr std::uint64_t kFreeRun = std::numeric_limits<std::uint64_t>::max();
 bool gFailNextStart = false;
 
 // The pace setting (SetRunPace), read by the thread at its start and when
@@ -210,13 +214,14 @@ private:
     std::uint64_t refSteps_ = 0;  // steps allowed at the reference point
 };
 
-// One turn of a paced run: the steps that are due, or else a sleep until
-// the next are due or the control word changes (Control, with no step).
-[[gnu::noinline]] StepsDone PacedSteps(SimLocals& s, std::uint64_t steps, Pacer& pacer) {
+// One turn of a paced run: the steps that are due (at most `most`), or else
+// a sleep until the next are due or the control word changes (Control, with
+// no step).
+[[gnu::noinline]] StepsDone PacedSteps(SimLocals& s, std::uint64_t steps, Pacer& pacer, std::uint64_t most) {
     const std::atomic<std::uint32_t>& word = Sim.StopFlag.word;
     const std::int64_t now = MonotonicNs();
     const std::uint64_t due = pacer.Due(steps, now);
-    if (due > 0) return RunSteps(s, due, word);
+    if (due > 0) return RunSteps(s, std::min(due, most), word);
     // A state that cannot be stepped ends the run now, not when its step
     // would have been due.
     if (!SeparationUsable(MeasureSeparation(s))) return {0, StepsEnd::Unusable};
@@ -249,7 +254,9 @@ enum class After { Continue, Stop, StopWhileParked };
             if (!(w & RunControl::kPark)) break;
             AwaitWordChange(w);
         }
+        const SimLocals stored = s;
         LoadBodies(s);  // impulses, a clock reset, a reset of the bodies
+        TimelineParked(stored, s, steps);  // timeline: the change as an event
         SetParked(kStepping);
         // Look at the word again: a stop may have come with the release.
     }
@@ -270,8 +277,12 @@ void* SimulationThread(void*) {
     const char* reason = nullptr;
     After end = After::Stop;
     for (;;) {
-        const StepsDone run = pacer.Free() ? RunSteps(s, kFreeRun, Sim.StopFlag.word) : PacedSteps(s, steps, pacer);
+        // timeline: up to the next keyframe, which is kept on return there
+        const std::uint64_t most = TimelineStepsToNextKeyframe(steps);
+        const StepsDone run =
+            pacer.Free() ? RunSteps(s, most, Sim.StopFlag.word) : PacedSteps(s, steps, pacer, most);
         steps += run.steps;
+        TimelineReached(steps, s);
         if (run.end == StepsEnd::Unusable) {
             reason = ClassifySeparation(MeasureSeparation(s)) == SeparationFault::Coincident ? kEndCoincident
                                                                                               : kEndNotFinite;
@@ -318,7 +329,10 @@ void FailNextThreadStartForTesting() { gFailNextStart = true; }
 
 std::uint32_t ParkStateForTesting() { return gParked.load(std::memory_order_acquire); }
 
-std::string StartSimulation() {
+namespace {
+
+// START, or a go-on with the coefficients it had (goOn).
+std::string StartRun(const ForceCoefficients* goOn) {
     if (Sim.hSimThread.load(std::memory_order_acquire) != 0) return kRunning;
     if (!BodyArraysReady()) return kNoArrays;
 
@@ -332,7 +346,11 @@ std::string StartSimulation() {
 
     // Here rather than in the thread, so later reads of dt never race.
     if (Sim.dt == 0) Sim.dt = 1;
-    gRunCoefficients = ComputeForceCoefficients(Sim.M[1], Sim.M[2]);
+    gRunCoefficients = goOn ? *goOn : ComputeForceCoefficients(Sim.M[1], Sim.M[2]);
+    probe.K1 = gRunCoefficients.K1;
+    probe.K2 = gRunCoefficients.K2;
+    probe.dt = Sim.dt;
+    TimelineRunStarts(probe, goOn != nullptr);  // timeline: a new one, or the one going on
     gEndReason.store(nullptr, std::memory_order_relaxed);
     gRunSteps = 0;
     const std::int64_t startNs = MonotonicNs();
@@ -351,6 +369,12 @@ std::string StartSimulation() {
     }
     return "";
 }
+
+}  // namespace
+
+std::string StartSimulation() { return StartRun(nullptr); }
+
+std::string StartSimulationGoingOn(const ForceCoefficients& k) { return StartRun(&k); }
 
 std::string LastRunEndReason() {
     if (Sim.hSimThread.load(std::memory_order_acquire) != 0) return "";

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# The hand-over's stress cases in several processes at once, each loading
-# the machine for the others: a wake-up that can be lost shows as a hang
-# within seconds this way, where one process alone may run for minutes.
-#   handover_stress.sh SIMULATION_TESTS PROCESSES REPEATS
+# The hand-over's stress cases (or those FILTER names) in several processes
+# at once, each loading the machine for the others: a wake-up that can be
+# lost shows as a hang within seconds this way, where one process alone may
+# run for minutes.
+#   handover_stress.sh SIMULATION_TESTS PROCESSES REPEATS [FILTER]
 # A process that hangs ends itself after 20 s without a finished round,
 # saying what it waited for (the tests' own watch); one that does not end
 # within ZV_HANDOVER_LIMIT_S seconds (default 600) is killed and reported.
 set -euo pipefail
 bin=$1 procs=$2 repeats=$3
 limit=${ZV_HANDOVER_LIMIT_S:-600}
-filter='Handover.*:Pace.ALongWaitAnswersAParkAPaceChangeAndAStop'
+filter=${4:-'Handover.*:Pace.ALongWaitAnswersAParkAPaceChangeAndAStop'}
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
