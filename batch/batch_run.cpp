@@ -169,11 +169,11 @@ BatchStart StartFromProject(const ProjectValues& project, std::optional<long dou
 
     const PreparedRun run = PrepareRun(v);
     BatchStart b;
-    b.Locals = run.Locals;
-    b.M1 = run.M1;
-    b.M2 = run.M2;
-    b.RO1 = run.RO1;
-    b.RO2 = run.RO2;
+    b.Locals = run.Values.Bodies;
+    b.M1 = run.Values.M1;
+    b.M2 = run.Values.M2;
+    b.RO1 = run.Values.RO1;
+    b.RO2 = run.Values.RO2;
     for (int body = 1; body <= 2; ++body)
         if (run.DensityMended[body]) b.Warnings.push_back("body " + std::to_string(body) + ": " + kDensityMessage);
     b.Error = StartRefusalMessage(run.Refusal);

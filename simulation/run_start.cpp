@@ -24,18 +24,15 @@ long double RunTimeStep(long double dt) { return dt == 0 ? 1 : dt; }
 
 PreparedRun PrepareRun(const RunStartValues& values) {
     PreparedRun run;
-    run.Locals = values.Bodies;
-    run.M1 = values.M1;
-    run.M2 = values.M2;
-    run.RO1 = values.RO1;
-    run.RO2 = values.RO2;
-    run.DensityMended[1] = MendZeroDensity(run.RO1);
-    run.DensityMended[2] = MendZeroDensity(run.RO2);
-    run.Locals.dt = RunTimeStep(values.Bodies.dt);
-    const ForceCoefficients k = ComputeForceCoefficients(run.M1, run.M2);
-    run.Locals.K1 = k.K1;
-    run.Locals.K2 = k.K2;
-    run.Refusal = ClassifySeparation(MeasureSeparation(run.Locals));
+    RunStartValues& v = run.Values;
+    v = values;
+    run.DensityMended[1] = MendZeroDensity(v.RO1);
+    run.DensityMended[2] = MendZeroDensity(v.RO2);
+    v.Bodies.dt = RunTimeStep(v.Bodies.dt);
+    const ForceCoefficients k = ComputeForceCoefficients(v.M1, v.M2);
+    v.Bodies.K1 = k.K1;
+    v.Bodies.K2 = k.K2;
+    run.Refusal = ClassifySeparation(MeasureSeparation(v.Bodies));
     return run;
 }
 

@@ -30,9 +30,9 @@ struct RunStartValues {
 // not be taken from there: the bodies at one place, or their distance not
 // finite.
 struct PreparedRun {
-    SimLocals Locals;              // dt by RunTimeStep, K1 and K2 from the masses
-    long double M1 = 0, M2 = 0;
-    long double RO1 = 0, RO2 = 0;  // by MendZeroDensity
+    // As given, but dt by RunTimeStep, K1 and K2 from the masses and the
+    // densities by MendZeroDensity.
+    RunStartValues Values;
     bool DensityMended[3] = {false, false, false};  // by body number, 1 and 2
     SeparationFault Refusal = SeparationFault::None;
 };

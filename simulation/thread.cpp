@@ -326,8 +326,8 @@ std::string StartSimulation() {
     if (run.Refusal != SeparationFault::None) return StartRefusalSentence(run.Refusal);
 
     // Here rather than in the thread, so later reads of dt never race.
-    Sim.dt = run.Locals.dt;
-    gRunCoefficients = {run.Locals.K1, run.Locals.K2};
+    Sim.dt = run.Values.Bodies.dt;
+    gRunCoefficients = {run.Values.Bodies.K1, run.Values.Bodies.K2};
     gEndReason.store(nullptr, std::memory_order_relaxed);
     gRunSteps = 0;
     const std::int64_t startNs = MonotonicNs();
