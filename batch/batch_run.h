@@ -1,5 +1,6 @@
 // zorvant-batch: a project run without windows. How a loaded project becomes
-// the start of a run, the step loop with its samples, and the whole command.
+// the start of a run, the step loop with its samples, and the run's report.
+// The whole command is batch/command.h.
 #pragma once
 
 #include <atomic>
@@ -17,9 +18,10 @@
 #include "project/project_file.h"
 #include "simulation/step.h"
 
-// The start of a run as the window program makes it from a loaded project:
-// the data panel shows the bodies with the six-decimal mask and dt with the
-// three-decimal one, and START reads those texts back; a dt of 0 becomes 1.
+// The start of a run from a loaded project: the values as the data panel
+// shows them (AsDataFieldsShow: the bodies at seven significant digits, dt
+// at four) started by PrepareRun (simulation/run_start.h), which makes a dt
+// of 0 1 s and a density of 0 1 kg/m^3.
 struct BatchStart {
     SimLocals Locals;                 // bodies, coefficients, dt, clock 0
     long double M1 = 0, M2 = 0;       // masses, kg
@@ -74,14 +76,9 @@ struct RunReport {
 // Every steps and for the final state (once), when csv is given.
 RunReport Integrate(const BatchStart& start, const RunSettings& settings, CsvOutput* csv);
 
-// The progress line (without "\r"): runs done of runs when runs > 0 (a
-// sweep), steps done of steps, percent, steps per second and the time left.
-std::string ProgressLine(long long runsDone, long long runs, long double stepsDone, long double steps,
-                         double seconds);
-
-// The whole command: arguments after the program name; the final state and
-// the summary go to out (to err when the CSV goes to standard output),
-// messages to err, the progress line to err when progress is set. Returns
-// the exit status.
-int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std::FILE* err, bool progress,
-                    const std::atomic<int>* stop);
+// The report of a single run: the project, dt, steps and the final state
+// of both bodies at the data panel's digits; the same to the bit (21
+// significant digits and %La); the summary of its figures.
+std::string FinalState(const std::string& project, const BatchStart& start, const RunReport& r, long long asked);
+std::string ExactState(const BatchStart& start, const SimLocals& s);
+std::string Summary(const RunReport& r);

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "batch/batch_run.h"
+#include "batch/command.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     // failure, and a reader gone from the pipe is a SIGPIPE's stop.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "zorvant-batch: cannot write standard output: %s\n", std::strerror(errno));
-        if (status == 0 && gStop.load() == SIGPIPE) return 128 + SIGPIPE;
-        return status == 0 ? 1 : status;
+        if (status == kStatusComplete && gStop.load() == SIGPIPE) return kStatusStoppedByBrokenPipe;
+        return status == kStatusComplete ? kStatusOutputFailed : status;
     }
     return status;
 }

@@ -165,6 +165,98 @@ std::string ExpandRunPattern(std::string_view pattern, long long index) {
 
 bool SummaryIsJsonLines(std::string_view name) { return EndsWithNoCase(name, ".jsonl"); }
 
+namespace {
+
+std::string TakeCount(std::string_view name, std::string_view v, bool allowZero, std::optional<long long>& to) {
+    long long n = 0;
+    std::string e = ParseCount(name, v, allowZero, n);
+    if (e.empty()) to = n;
+    return e;
+}
+
+// The value of one of the options that take one; "" or why it is refused.
+std::string TakeValue(std::string_view name, std::string_view v, BatchOptions& o) {
+    if (name == "steps") return TakeCount(name, v, true, o.Steps);
+    if (name == "every") return TakeCount(name, v, false, o.Every);
+    if (name == "jobs") return TakeCount(name, v, false, o.Jobs);
+    if (name == "time" || name == "dt") {
+        long double t = 0;
+        if (auto e = CheckDecimal(name, v, t); !e.empty()) return e;
+        if (name == "dt") o.Dt = ReadNumber(v);  // as if typed into the time-step field
+        else if (t < 0) return "--time must not be negative (got " + Quoted(v) + ")";
+        else o.Time = t;
+        return "";
+    }
+    if (name == "csv") {
+        if (v.empty()) return "--csv needs a file name, or - for standard output";
+        o.Csv = std::string(v);
+        return "";
+    }
+    if (name == "set") return ParseSet(v, o);
+    if (name == "vary") {
+        SweepAxis axis;
+        if (auto e = ParseVary(v, axis); !e.empty()) return e;
+        o.Vary.push_back(axis);
+        return "";
+    }
+    if (name == "summary") {
+        if (v.empty()) return "--summary needs a file name, or - for standard output";
+        if (v != "-" && !SummaryIsJsonLines(v) && !EndsWithNoCase(v, ".csv"))
+            return "--summary needs a name ending in .csv or .jsonl, or - for standard output (got " + Quoted(v) +
+                   ")";
+        o.Summary = std::string(v);
+        return "";
+    }
+    return ParseShard(v, o);  // shard
+}
+
+// -h, --help, -q, -V and --version; false for anything else.
+bool TakeFlag(std::string_view a, BatchOptions& o) {
+    if (a == "-h" || a == "--help") o.Help = true;
+    else if (a == "-q") o.Quiet = true;
+    else if (a == "-V" || a == "--version") o.Version = true;
+    else return false;
+    return true;
+}
+
+bool TakesValue(std::string_view name) {
+    return name == "steps" || name == "time" || name == "dt" || name == "every" || name == "csv" || name == "set" ||
+           name == "vary" || name == "jobs" || name == "summary" || name == "shard";
+}
+
+// A value both set and varied, or varied twice, has no one meaning: the
+// first such, or "".
+std::string VaryConflict(const BatchOptions& o) {
+    for (std::size_t i = 0; i < o.Vary.size(); ++i) {
+        const std::string n(StartFieldName(o.Vary[i].Field));
+        for (std::size_t j = 0; j < i; ++j)
+            if (o.Vary[j].Field == o.Vary[i].Field) return "--vary " + n + " is given twice";
+        for (const StartOverride& s : o.Set)
+            if (s.Field == o.Vary[i].Field) return "--set and --vary both give " + n;
+        if (o.Vary[i].Field == StartField::Dt && o.Dt) return "--dt (or --set dt) and --vary both give dt";
+    }
+    return "";
+}
+
+// What the options lack or ask for together that cannot be; "" when none.
+std::string CombinationError(const BatchOptions& o, int projects) {
+    if (std::string e = VaryConflict(o); !e.empty()) return e;
+    if (projects == 0) return "no project file given (see --help)";
+    if (o.Steps && o.Time) return "give --steps or --time, not both";
+    if (!o.Steps && !o.Time) return "say how far to run: --steps N or --time SECONDS";
+    if (!o.Vary.empty() && o.Csv && o.Csv->find("{i}") == std::string::npos)
+        return "--csv needs {i} in its name for a sweep, one file a run (got " + Quoted(*o.Csv) + ")";
+    // The runs are numbered with a long long.
+    long long runs = 1;
+    for (const SweepAxis& a : o.Vary) {
+        if (runs > std::numeric_limits<long long>::max() / a.Count) return "--vary: the grid has too many runs";
+        runs *= a.Count;
+    }
+    return "";
+}
+
+}  // namespace
+
 ParsedOptions ParseBatchOptions(std::span<const std::string_view> args) {
     ParsedOptions p;
     BatchOptions& o = p.Options;
@@ -186,18 +278,7 @@ ParsedOptions ParseBatchOptions(std::span<const std::string_view> args) {
             optionsEnded = true;
             continue;
         }
-        if (a == "-h" || a == "--help") {
-            o.Help = true;
-            continue;
-        }
-        if (a == "-q") {
-            o.Quiet = true;
-            continue;
-        }
-        if (a == "-V" || a == "--version") {
-            o.Version = true;
-            continue;
-        }
+        if (TakeFlag(a, o)) continue;
         if (a.size() < 3 || a[1] != '-') {
             p.Error = "unknown option " + Quoted(a) + " (see --help)";
             return p;
@@ -214,10 +295,7 @@ ParsedOptions ParseBatchOptions(std::span<const std::string_view> args) {
             else o.Quiet = true;
             continue;
         }
-        const bool known = name == "steps" || name == "time" || name == "dt" || name == "every" || name == "csv" ||
-                           name == "set" || name == "vary" || name == "jobs" || name == "summary" ||
-                           name == "shard";
-        if (!known) {
+        if (!TakesValue(name)) {
             p.Error = "unknown option " + Quoted("--" + std::string(name)) + " (see --help)";
             return p;
         }
@@ -228,82 +306,11 @@ ParsedOptions ParseBatchOptions(std::span<const std::string_view> args) {
             }
             value = args[++i];
         }
-        const std::string_view v = *value;
-        if (name == "steps") {
-            long long n = 0;
-            if (auto e = ParseCount(name, v, true, n); !e.empty()) fail(e);
-            else o.Steps = n;
-        } else if (name == "every") {
-            long long n = 0;
-            if (auto e = ParseCount(name, v, false, n); !e.empty()) fail(e);
-            else o.Every = n;
-        } else if (name == "time") {
-            long double t = 0;
-            if (auto e = CheckDecimal(name, v, t); !e.empty()) fail(e);
-            else if (t < 0) fail("--time must not be negative (got " + Quoted(v) + ")");
-            else o.Time = t;
-        } else if (name == "dt") {
-            long double t = 0;
-            if (auto e = CheckDecimal(name, v, t); !e.empty()) fail(e);
-            else o.Dt = ReadNumber(v);  // as if typed into the time-step field
-        } else if (name == "csv") {
-            if (v.empty()) fail("--csv needs a file name, or - for standard output");
-            else o.Csv = std::string(v);
-        } else if (name == "set") {
-            if (auto e = ParseSet(v, o); !e.empty()) fail(e);
-        } else if (name == "vary") {
-            SweepAxis axis;
-            if (auto e = ParseVary(v, axis); !e.empty()) fail(e);
-            else o.Vary.push_back(axis);
-        } else if (name == "jobs") {
-            long long n = 0;
-            if (auto e = ParseCount(name, v, false, n); !e.empty()) fail(e);
-            else o.Jobs = n;
-        } else if (name == "summary") {
-            if (v.empty()) fail("--summary needs a file name, or - for standard output");
-            else if (v != "-" && !SummaryIsJsonLines(v) && !EndsWithNoCase(v, ".csv"))
-                fail("--summary needs a name ending in .csv or .jsonl, or - for standard output (got " +
-                     Quoted(v) + ")");
-            else o.Summary = std::string(v);
-        } else {  // shard
-            if (auto e = ParseShard(v, o); !e.empty()) fail(e);
-        }
+        if (std::string e = TakeValue(name, *value, o); !e.empty()) fail(e);
     }
 
     if (o.Help || o.Version) return p;
-    if (!firstError.empty()) {
-        p.Error = firstError;
-        return p;
-    }
-    // A value both set and varied, or varied twice, has no one meaning.
-    for (std::size_t i = 0; i < o.Vary.size() && firstError.empty(); ++i) {
-        const std::string n(StartFieldName(o.Vary[i].Field));
-        for (std::size_t j = 0; j < i; ++j)
-            if (o.Vary[j].Field == o.Vary[i].Field) fail("--vary " + n + " is given twice");
-        for (const StartOverride& s : o.Set)
-            if (s.Field == o.Vary[i].Field) fail("--set and --vary both give " + n);
-        if (o.Vary[i].Field == StartField::Dt && o.Dt) fail("--dt (or --set dt) and --vary both give dt");
-    }
-    if (!firstError.empty()) {
-        p.Error = firstError;
-        return p;
-    }
-    if (positional == 0) p.Error = "no project file given (see --help)";
-    else if (o.Steps && o.Time) p.Error = "give --steps or --time, not both";
-    else if (!o.Steps && !o.Time) p.Error = "say how far to run: --steps N or --time SECONDS";
-    else if (!o.Vary.empty() && o.Csv && o.Csv->find("{i}") == std::string::npos)
-        p.Error = "--csv needs {i} in its name for a sweep, one file a run (got " + Quoted(*o.Csv) + ")";
-    else if (!o.Vary.empty()) {
-        // The runs are numbered with a long long.
-        long long runs = 1;
-        for (const SweepAxis& a : o.Vary) {
-            if (runs > std::numeric_limits<long long>::max() / a.Count) {
-                p.Error = "--vary: the grid has too many runs";
-                break;
-            }
-            runs *= a.Count;
-        }
-    }
+    p.Error = firstError.empty() ? CombinationError(o, positional) : firstError;
     return p;
 }
 
@@ -326,8 +333,10 @@ std::optional<long long> StepsForDuration(long double time, long double dt) {
     return static_cast<long long>(ceill(q));
 }
 
-std::string BatchUsage() {
-    return R"(Usage: zorvant-batch PROJECT (--steps N | --time SECONDS) [options]
+namespace {
+
+// What --help shows.
+constexpr const char* kUsage = R"(Usage: zorvant-batch PROJECT (--steps N | --time SECONDS) [options]
 
 Runs a ZORVANT project without windows, with the window program's own
 integrator, and prints the final state of both bodies and a summary.
@@ -450,4 +459,7 @@ Exit status:
   130  stopped by SIGINT (143 by SIGTERM, 129 by SIGHUP, 141 by SIGPIPE);
        the rows so far are kept
 )";
-}
+
+}  // namespace
+
+std::string BatchUsage() { return kUsage; }

@@ -9,6 +9,24 @@
 #include <system_error>
 #include <thread>
 
+// Starts up to jobs threads running worker. When the system gives no more
+// (a process limit), the runs go on with those it gave, or none is made.
+template <class Worker>
+ParallelStart StartThreads(int jobs, Worker& worker, std::vector<std::thread>& threads) {
+    ParallelStart started;
+    threads.reserve(std::size_t(jobs));
+    for (int i = 0; i < jobs; ++i) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error& e) {
+            started.Error = e.code().value();
+            break;
+        }
+    }
+    started.Threads = static_cast<int>(threads.size());
+    return started;
+}
+
 template <class Result>
 ParallelStart RunInParallel(RunRange range, int jobs, const std::atomic<int>* stop, const ParallelRuns<Result>& p,
                             long long window = 4096) {
@@ -45,19 +63,8 @@ ParallelStart RunInParallel(RunRange range, int jobs, const std::atomic<int>* st
         toMain.notify_one();
     };
     std::vector<std::thread> threads;
-    threads.reserve(std::size_t(jobs));
     std::unique_lock lock(m);  // the workers wait for it until all are made
-    for (int i = 0; i < jobs; ++i) {
-        try {
-            threads.emplace_back(worker);
-        } catch (const std::system_error& e) {
-            // The system gives no more threads (a process limit): go on
-            // with those it gave, or run nothing.
-            started.Error = e.code().value();
-            break;
-        }
-    }
-    started.Threads = static_cast<int>(threads.size());
+    started = StartThreads(jobs, worker, threads);
     running = started.Threads;
     if (threads.empty()) return started;
     if (p.Started) {

@@ -20,6 +20,7 @@
 #include "project/numbers.h"
 #include "shell/globals.h"
 #include "shell/skin.h"
+#include "simulation/run_start.h"
 #include "simulation/simulation.h"
 #include "view/gl.h"
 #include "view/scene.h"
@@ -27,8 +28,8 @@
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 100;
-constexpr const char* kBodyMask = "0.000000e-##";
-constexpr const char* kSettingMask = "0.000e-##";
+constexpr std::string_view kBodyMask = kSevenDigitMask;
+constexpr std::string_view kSettingMask = kFourDigitMask;
 
 struct IconButton {
     int id;
@@ -106,7 +107,7 @@ void WriteText(int id, const std::string& text, long double value) {
     gWritten[id] = {text, value};
     ClearNumberMark(hDataDlg, id);
 }
-void WriteField(int id, long double value, const char* mask) { WriteText(id, RenderMasked(value, mask), value); }
+void WriteField(int id, long double value, std::string_view mask) { WriteText(id, RenderMasked(value, mask), value); }
 
 int FirstField(int body) { return body == 1 ? kDataBody1 : kDataBody2; }
 
@@ -137,7 +138,7 @@ ProjectValues ShownValues() {
         ProjectBody& p = v.Body[static_cast<std::size_t>(b)];
         long double* slots[kDataFieldsPerBody] = {&p.X, &p.Y, &p.Z, &p.VX, &p.VY, &p.VZ, &p.M, &p.RO};
         for (int k = 0; k < kDataFieldsPerBody; ++k) *slots[k] = ShownField(FirstField(b) + k);
-        if (p.RO == 0) p.RO = 1;
+        MendZeroDensity(p.RO);
     }
     return v;
 }
@@ -195,7 +196,7 @@ void Update() {
 }  // namespace
 
 void ShowDensityMessage() {
-    MessageBox(nullptr, "Density cannot be 0 (zero) ; changed to : 1 kg/m3", "Zorvant", MB_OK | MB_ICONHAND);
+    MessageBox(nullptr, kDensityMessage, "Zorvant", MB_OK | MB_ICONHAND);
 }
 
 void BuildDataPanel() {
@@ -281,8 +282,7 @@ void ApplyDataPanel() {
             Sim.VZ[b] = v[5];
             Sim.M[b] = v[6];
             Sim.RO[b] = v[7];
-            zeroDensity = Sim.RO[b] == 0;
-            if (zeroDensity) Sim.RO[b] = 1;  // the field keeps its text
+            zeroDensity = MendZeroDensity(Sim.RO[b]);  // the field keeps its text
         }
         if (zeroDensity) ShowDensityMessage();
         ComputeRadius(b);
@@ -304,8 +304,7 @@ void ShowDataBodies() {
         SimulationAccess access;
         for (int b = 1; b <= 2 && b <= Sim.BodyCount; ++b) {
             v[b] = {Sim.X[b], Sim.Y[b], Sim.Z[b], Sim.VX[b], Sim.VY[b], Sim.VZ[b], Sim.M[b], Sim.RO[b]};
-            zeroDensity[b] = Sim.RO[b] == 0;
-            if (zeroDensity[b]) Sim.RO[b] = 1;
+            zeroDensity[b] = MendZeroDensity(Sim.RO[b]);
         }
     }
     // The boxes only now: a box waits for the user, the run must not.

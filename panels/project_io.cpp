@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
+#include "simulation/run_start.h"
 #include "simulation/simulation.h"
 #include "view/scene.h"
 
@@ -186,11 +187,8 @@ int LoadProject() {
     TakeInitialCopy(values);
     ResetState();
     for (int b = 1; b <= Sim.BodyCount; ++b) {
-        if (Sim.RO[b] == 0) {
-            ShowDensityMessage();
-            // The initial copy keeps its 0: a later Reset brings it back.
-            Sim.RO[b] = 1;
-        }
+        // The initial copy keeps its 0: a later Reset brings it back.
+        if (MendZeroDensity(Sim.RO[b])) ShowDensityMessage();
         ComputeRadius(b);
     }
     LookAtX = LookAtY = LookAtZ = 0;

@@ -492,6 +492,8 @@ DecimalText ParseDecimal(std::string_view t) {
 
 }  // namespace
 
+long double ThroughMask(long double value, std::string_view mask) { return ReadNumber(RenderMasked(value, mask)); }
+
 long double ReadNumber(std::string_view t) {
     const DecimalText d = ParseDecimal(t);
     if (d.based) return ReadBased(t, d.basedAt);

@@ -35,6 +35,19 @@ DecimalExpansion ExpandDecimal(long double value);
 // form, so a caller's typo still shows the whole value.
 std::string RenderMasked(long double value, std::string_view mask);
 
+// The masks by the significant digits they keep: seven (the DATA panel's
+// body fields; a project file's positions and velocities), four (the DATA
+// panel's dt and viewer distance; a file's dt, masses and densities) and two
+// (a file's viewer distance).
+inline constexpr std::string_view kSevenDigitMask = "0.000000e-##";
+inline constexpr std::string_view kFourDigitMask = "0.000e-##";
+inline constexpr std::string_view kTwoDigitMask = "0.0E-##";
+
+// The value rendered with mask and read back by the reading rule: what a
+// field showing it holds once its text is read, and what a project file
+// stores of it. ThroughMask(123456789, kSevenDigitMask) is 123456800.
+long double ThroughMask(long double value, std::string_view mask);
+
 // The file number form: at most 15 significant digits, no blank, no leading
 // "0" before the point, "E+"/"E-" only for very large or very small values.
 std::string FormatNumber(long double value);

@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kRecordCount = 3 + 9 * ProjectValues::kBodies;
 
-constexpr std::string_view kPositionMask = "0.000000e-##";  // 7 significant digits
-constexpr std::string_view kFourDigitMask = "0.000e-##";    // 4
-constexpr std::string_view kTwoDigitMask = "0.0E-##";       // 2
-
 constexpr std::array<ProjectRecord, kRecordCount> MakeRecords() {
     std::array<ProjectRecord, kRecordCount> r{};
     int k = 0;
@@ -31,12 +27,12 @@ constexpr std::array<ProjectRecord, kRecordCount> MakeRecords() {
     r[k++] = {"VIEWER POS", ProjectField::ViewerDistance, 0, kTwoDigitMask};
     for (int b = 1; b <= ProjectValues::kBodies; ++b) {
         r[k++] = {"OBJECT ", ProjectField::BodyNumber, b, ""};
-        r[k++] = {"X POS", ProjectField::X, b, kPositionMask};
-        r[k++] = {"Y POS", ProjectField::Y, b, kPositionMask};
-        r[k++] = {"Z POS", ProjectField::Z, b, kPositionMask};
-        r[k++] = {"X VELOCITY", ProjectField::VX, b, kPositionMask};
-        r[k++] = {"Y VELOCITY", ProjectField::VY, b, kPositionMask};
-        r[k++] = {"Z VELOCITY", ProjectField::VZ, b, kPositionMask};
+        r[k++] = {"X POS", ProjectField::X, b, kSevenDigitMask};
+        r[k++] = {"Y POS", ProjectField::Y, b, kSevenDigitMask};
+        r[k++] = {"Z POS", ProjectField::Z, b, kSevenDigitMask};
+        r[k++] = {"X VELOCITY", ProjectField::VX, b, kSevenDigitMask};
+        r[k++] = {"Y VELOCITY", ProjectField::VY, b, kSevenDigitMask};
+        r[k++] = {"Z VELOCITY", ProjectField::VZ, b, kSevenDigitMask};
         r[k++] = {"MASS", ProjectField::M, b, kFourDigitMask};
         r[k++] = {"DENSITY", ProjectField::RO, b, kFourDigitMask};
     }
@@ -313,6 +309,21 @@ ProjectValues ReadRecords(ByteSource& s, std::vector<std::string>* warnings) {
 
 std::span<const ProjectRecord> ProjectRecords() { return kRecords; }
 
+ProjectValues AsDataFieldsShow(const ProjectValues& values) {
+    ProjectValues shown;
+    shown.dt = ThroughMask(values.dt, kFourDigitMask);
+    shown.ViewerDistance = static_cast<double>(ThroughMask(values.ViewerDistance, kFourDigitMask));
+    for (int b = 1; b <= ProjectValues::kBodies; ++b) {
+        const ProjectBody& v = values.Body[std::size_t(b)];
+        ProjectBody& p = shown.Body[std::size_t(b)];
+        p = {ThroughMask(v.X, kSevenDigitMask),  ThroughMask(v.Y, kSevenDigitMask),
+             ThroughMask(v.Z, kSevenDigitMask),  ThroughMask(v.VX, kSevenDigitMask),
+             ThroughMask(v.VY, kSevenDigitMask), ThroughMask(v.VZ, kSevenDigitMask),
+             ThroughMask(v.M, kSevenDigitMask),  ThroughMask(v.RO, kSevenDigitMask)};
+    }
+    return shown;
+}
+
 std::string WriteProjectBytes(const ProjectValues& values) {
     std::string out;
     out.reserve(512);
@@ -327,7 +338,7 @@ std::string WriteProjectBytes(const ProjectValues& values) {
             out.append(buf, std::to_chars(buf, buf + sizeof buf, r.BodyIndex).ptr);
         } else {
             // Keep the mask's digits: render, read back, write that value.
-            out += FormatNumber(ReadNumber(RenderMasked(GetValue(values, r), r.Mask)));
+            out += FormatNumber(ThroughMask(GetValue(values, r), r.Mask));
         }
         out += "\r\n";
     }

@@ -15,15 +15,20 @@ void CreateStateArrays();
 // thread continues from the copied values with the coefficients of its start.
 void ResetState();
 
+// True when every per-body array of the record (the current values, the
+// initial copy and Radius) has an element for each body 1..bodies.
+bool BodyArraysHold(int bodies);
+
 // Radius(body) = ((3 * M) / 4 / Pi / RO) ^ (1/3), evaluated in that order.
 void ComputeRadius(int body);
 
-// Starts a run from the record as it stands: replaces a dt of 0 by 1, computes
-// the force coefficients (simulation/step.h), clears StopFlag and creates the
-// integration thread, whose handle goes into hSimThread. Returns "" on
-// success, or the reason the run cannot start (a run already in progress; the
-// two bodies at the same position; a distance that is not finite) with
-// nothing changed. If the system cannot create the thread, hSimThread stays 0
+// Starts a run from the record as it stands, by PrepareRun
+// (simulation/run_start.h): replaces a dt of 0 by 1 in the record, computes
+// the force coefficients, clears StopFlag and creates the integration
+// thread, whose handle goes into hSimThread. Returns "" on success, or the
+// reason the run cannot start (a run already in progress; the record not
+// created; PrepareRun's refusal: the two bodies at the same position, a
+// distance that is not finite) with nothing changed. If the system cannot create the thread, hSimThread stays 0
 // and the result is "" all the same (StopFlag is 0, as after any START).
 std::string StartSimulation();
 

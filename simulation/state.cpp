@@ -23,17 +23,14 @@ SimulationState& Sim = gRecord.record;
 
 void RunControl::Wake() const { FutexWakeAll(word); }
 
-namespace {
-
-bool BodyArraysReady() {
-    const std::size_t n = static_cast<std::size_t>(Sim.BodyCount) + 1;
+bool BodyArraysHold(int bodies) {
+    if (bodies < 0) return false;
+    const std::size_t n = static_cast<std::size_t>(bodies) + 1;
     for (const auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO,
                           &Sim.X0, &Sim.Y0, &Sim.Z0, &Sim.VX0, &Sim.VY0, &Sim.VZ0, &Sim.M0, &Sim.RO0})
         if (v->size() < n) return false;
     return Sim.Radius.size() >= n;
 }
-
-}  // namespace
 
 void CreateStateArrays() {
     // A parked run (if any) must not see the arrays while they are rebuilt.
@@ -51,7 +48,7 @@ void CreateStateArrays() {
 void ResetState() {
     // During a run the thread is parked and continues from the copied values.
     SimulationAccess access;
-    if (!BodyArraysReady()) return;
+    if (!BodyArraysHold(Sim.BodyCount)) return;
     TagRunChange(TimelineEventKind::Reset);  // the timeline's mark, if a run goes on
     for (int b = 1; b <= Sim.BodyCount; ++b) {
         Sim.X[b] = Sim.X0[b];
@@ -66,7 +63,7 @@ void ResetState() {
 }
 
 void ComputeRadius(int body) {
-    if (body < 1 || body > Sim.BodyCount || !BodyArraysReady()) return;
+    if (body < 1 || body > Sim.BodyCount || !BodyArraysHold(Sim.BodyCount)) return;
     // Left to right as the rule is written. A negative mass or density gives
     // a negative base and so NaN; a density of 0 gives infinity. Neither traps.
     const long double base = (((3 * Sim.M[body]) / 4) / Sim.Pi) / Sim.RO[body];

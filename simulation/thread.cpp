@@ -42,6 +42,7 @@
 
 #include "simulation/futex.h"
 #include "simulation/kernel.h"
+#include "simulation/run_start.h"
 #include "simulation/simulation.h"
 #include "simulation/step.h"
 #include "simulation/testing.h"
@@ -51,9 +52,6 @@ namespace {
 
 constexpr const char* kRunning = "A run is already in progress.";
 constexpr const char* kNoArrays = "The simulation state has not been created.";
-constexpr const char* kStartCoincident = "The two bodies are at the same position; a run cannot start.";
-constexpr const char* kStartNotFinite =
-    "The distance between the two bodies is infinite or not a number; a run cannot start.";
 constexpr const char* kEndCoincident =
     "The two bodies reached the same position; the run ended after the last step that could be computed.";
 constexpr const char* kEndNotFinite =
@@ -112,13 +110,6 @@ void StoreBodies(const SimLocals& s) {
     Sim.X[2] = s.X2; Sim.Y[2] = s.Y2; Sim.Z[2] = s.Z2;
     Sim.VX[2] = s.VX2; Sim.VY[2] = s.VY2; Sim.VZ[2] = s.VZ2;
     Sim.ElapsedTime = s.ElapsedTime;
-}
-
-bool BodyArraysReady() {
-    if (Sim.BodyCount < 2) return false;
-    for (const auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M})
-        if (v->size() < 3) return false;
-    return true;
 }
 
 // A parked thread's wait for its release: the user-interface side holds a
@@ -334,19 +325,24 @@ namespace {
 // START, or a go-on with the coefficients it had (goOn).
 std::string StartRun(const ForceCoefficients* goOn) {
     if (Sim.hSimThread.load(std::memory_order_acquire) != 0) return kRunning;
-    if (!BodyArraysReady()) return kNoArrays;
+    if (Sim.BodyCount < 2 || !BodyArraysHold(2)) return kNoArrays;
 
-    SimLocals probe;
-    LoadBodies(probe);
-    switch (ClassifySeparation(MeasureSeparation(probe))) {
-        case SeparationFault::Coincident: return kStartCoincident;
-        case SeparationFault::NotFinite: return kStartNotFinite;
-        case SeparationFault::None: break;
-    }
+    // The record's densities were taken with their rule already (the DATA
+    // panel, a load); a run's start does not write them.
+    RunStartValues values;
+    LoadBodies(values.Bodies);
+    values.Bodies.dt = Sim.dt;
+    values.M1 = Sim.M[1];
+    values.M2 = Sim.M[2];
+    values.RO1 = Sim.RO[1];
+    values.RO2 = Sim.RO[2];
+    const PreparedRun run = PrepareRun(values);
+    if (run.Refusal != SeparationFault::None) return StartRefusalSentence(run.Refusal);
 
     // Here rather than in the thread, so later reads of dt never race.
-    if (Sim.dt == 0) Sim.dt = 1;
-    gRunCoefficients = goOn ? *goOn : ComputeForceCoefficients(Sim.M[1], Sim.M[2]);
+    Sim.dt = run.Values.Bodies.dt;
+    gRunCoefficients = goOn ? *goOn : ForceCoefficients{run.Values.Bodies.K1, run.Values.Bodies.K2};
+    SimLocals probe = run.Values.Bodies;
     probe.K1 = gRunCoefficients.K1;
     probe.K2 = gRunCoefficients.K2;
     probe.dt = Sim.dt;

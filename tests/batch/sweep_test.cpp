@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "batch/batch_run.h"
+#include "batch/command.h"
 #include "batch/summary.h"
 #include "batch/sweep.h"
 #include "batch_test_util.h"

@@ -386,8 +386,16 @@ TEST(ReadingRule, ReadingARenderedTextGivesTheRoundedValue) {
         EXPECT_EQ(FormatNumber(back), r.fileForm) << "value " << Show(r.value) << " shown " << shown;
         // Shown again, the rounded value gives the same text.
         EXPECT_EQ(RenderMasked(back, r.mask), shown);
+        EXPECT_TRUE(Same(ThroughMask(r.value, r.mask), back)) << Show(ThroughMask(r.value, r.mask));
     }
     EXPECT_TRUE(Same(ReadNumber("1.496000e11"), 149600000000.0L));
+    // The named masks keep the digits they are named for.
+    EXPECT_EQ(RenderMasked(1.23456789L, kSevenDigitMask), "1.234568e0");
+    EXPECT_EQ(RenderMasked(1.23456789L, kFourDigitMask), "1.235e0");
+    EXPECT_EQ(RenderMasked(1.23456789L, kTwoDigitMask), "1.2E0");
+    // A field showing an infinity reads back as 1e999; one showing NaN as 0.
+    EXPECT_TRUE(Same(ThroughMask(std::numeric_limits<long double>::infinity(), kSevenDigitMask), 1e999L));
+    EXPECT_TRUE(Same(ThroughMask(std::numeric_limits<long double>::quiet_NaN(), kSevenDigitMask), 0));
 }
 
 // Values over the whole range, deterministic: random significands and

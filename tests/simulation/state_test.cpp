@@ -113,4 +113,34 @@ TEST(State, OperationsOnUncreatedArraysDoNothing) {
     EXPECT_TRUE(s.X.empty());
 }
 
+// One array short of body 2, whichever: no operation on the bodies may
+// index it, and no run starts (the view reads Radius and the run the
+// current values of both bodies).
+TEST(State, AnyPerBodyArrayShortOfABodyStopsEveryOperationOnTheBodies) {
+    std::vector<std::vector<long double>*> arrays = BodyArrays();
+    const std::size_t count = arrays.size() + 1;  // and Radius
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE("array " + std::to_string(i));
+        FreshRecord();
+        SetBody(1, {.x = 1, .m = 1, .ro = 1});
+        SetBody(2, {.x = 2, .m = 1, .ro = 1});
+        SetInitialCopy(1, {.x = 10, .m = 5, .ro = 5});
+        SetInitialCopy(2, {.x = 20, .m = 5, .ro = 5});
+        EXPECT_TRUE(BodyArraysHold(2));
+        if (i < arrays.size()) arrays[i]->resize(2);
+        else Sim.Radius.resize(2);
+
+        EXPECT_FALSE(BodyArraysHold(2));
+        EXPECT_TRUE(BodyArraysHold(1));
+        ResetState();
+        ComputeRadius(2);
+        EXPECT_EQ(Sim.X[1], 1) << "ResetState changed a body";
+        EXPECT_NE(StartSimulation(), "");
+        EXPECT_FALSE(SimulationRunning());
+    }
+    FreshRecord();
+    EXPECT_FALSE(BodyArraysHold(3));
+    EXPECT_FALSE(BodyArraysHold(-1));
+}
+
 }  // namespace
