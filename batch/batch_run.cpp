@@ -149,17 +149,18 @@ std::string Summary(const RunReport& r) {
 
 BatchStart StartFromProject(const ProjectValues& project, std::optional<long double> dt,
                             std::span<const StartOverride> overrides) {
-    const ProjectValues shown = AsDataFieldsShow(project);
+    // As START takes a loaded project: the fields stand for the values read,
+    // whatever digits they show.
     RunStartValues v;
     SimLocals& s = v.Bodies;
-    const ProjectBody& p1 = shown.Body[1];
-    const ProjectBody& p2 = shown.Body[2];
+    const ProjectBody& p1 = project.Body[1];
+    const ProjectBody& p2 = project.Body[2];
     s = {p1.X, p1.Y, p1.Z, p1.VX, p1.VY, p1.VZ, p2.X, p2.Y, p2.Z, p2.VX, p2.VY, p2.VZ};
     v.M1 = p1.M;
     v.RO1 = p1.RO;
     v.M2 = p2.M;
     v.RO2 = p2.RO;
-    s.dt = dt ? *dt : shown.dt;
+    s.dt = dt ? *dt : project.dt;
     s.ElapsedTime = 0;
     for (const StartOverride& o : overrides) {
         long double* const target[kStartFields] = {&s.dt, &s.X1, &s.Y1, &s.Z1, &s.VX1, &s.VY1, &s.VZ1, &v.M1, &v.RO1,

@@ -18,10 +18,11 @@
 #include "project/project_file.h"
 #include "simulation/step.h"
 
-// The start of a run from a loaded project: the values as the data panel
-// shows them (AsDataFieldsShow: the bodies at seven significant digits, dt
-// at four) started by PrepareRun (simulation/run_start.h), which makes a dt
-// of 0 1 s and a density of 0 1 kg/m^3.
+// The start of a run from a loaded project: the values as read, which the
+// window program's START takes too (a DATA field stands for the value it
+// was written from until it is edited), started by PrepareRun
+// (simulation/run_start.h), which makes a dt of 0 1 s and a density of 0
+// 1 kg/m^3.
 struct BatchStart {
     SimLocals Locals;                 // bodies, coefficients, dt, clock 0
     long double M1 = 0, M2 = 0;       // masses, kg

@@ -388,8 +388,9 @@ Options:
   -V, --version    show the version and exit
 
 The project is read as the window program reads it, and started as its START
-starts it after loading: positions, velocities and masses at the data panel's
-seven significant digits, dt at four. A density of 0 becomes 1 with a warning.
+starts it after loading: with every value as read, at full precision (the
+data panel shows fewer digits, but its fields stand for the values loaded).
+A density of 0 becomes 1 with a warning.
 The same project and the same number of steps give the same final state, to
 the bit, as the window program's integration.
 

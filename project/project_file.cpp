@@ -309,21 +309,6 @@ ProjectValues ReadRecords(ByteSource& s, std::vector<std::string>* warnings) {
 
 std::span<const ProjectRecord> ProjectRecords() { return kRecords; }
 
-ProjectValues AsDataFieldsShow(const ProjectValues& values) {
-    ProjectValues shown;
-    shown.dt = ThroughMask(values.dt, kFourDigitMask);
-    shown.ViewerDistance = static_cast<double>(ThroughMask(values.ViewerDistance, kFourDigitMask));
-    for (int b = 1; b <= ProjectValues::kBodies; ++b) {
-        const ProjectBody& v = values.Body[std::size_t(b)];
-        ProjectBody& p = shown.Body[std::size_t(b)];
-        p = {ThroughMask(v.X, kSevenDigitMask),  ThroughMask(v.Y, kSevenDigitMask),
-             ThroughMask(v.Z, kSevenDigitMask),  ThroughMask(v.VX, kSevenDigitMask),
-             ThroughMask(v.VY, kSevenDigitMask), ThroughMask(v.VZ, kSevenDigitMask),
-             ThroughMask(v.M, kSevenDigitMask),  ThroughMask(v.RO, kSevenDigitMask)};
-    }
-    return shown;
-}
-
 std::string WriteProjectBytes(const ProjectValues& values) {
     std::string out;
     out.reserve(512);

@@ -31,11 +31,6 @@ struct ProjectValues {
     std::array<ProjectBody, kBodies + 1> Body;  // bodies 1..kBodies; element 0 unused
 };
 
-// The values as the DATA panel's fields show them, read back by the reading
-// rule (ThroughMask): each body's eight at seven significant digits, dt and
-// the viewer distance at four. zorvant-batch starts a project from these.
-ProjectValues AsDataFieldsShow(const ProjectValues& values);
-
 // What a record's value is.
 enum class ProjectField {
     ProjectName,  // text, always written empty, ignored when read

@@ -66,8 +66,7 @@ inline ProjectValues Orbit(long double m1, long double m2, long double a, long d
 }
 
 // The record as the window program has it at the first step of a run after
-// "Load" and START: the loaded values shown by the data panel ("0.000000e-##"
-// for the bodies, "0.000e-##" for dt) and read back, a dt of 0 made 1.
+// "Load" and START: the loaded values, whatever digits the data panel shows.
 inline void LoadAsTheWindowProgramStarts(const ProjectValues& p) {
     CreateStateArrays();
     for (int b = 1; b <= 2; ++b) {
@@ -76,11 +75,10 @@ inline void LoadAsTheWindowProgramStarts(const ProjectValues& p) {
         Sim.M0[b] = p.Body[b].M; Sim.RO0[b] = p.Body[b].RO;
     }
     ResetState();
-    auto field = [](long double& v, const char* mask) { v = ReadNumber(RenderMasked(v, mask)); };
-    for (int b = 1; b <= 2; ++b)
-        for (auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M}) field((*v)[b], "0.000000e-##");
+    // START takes the loaded values whole: the fields stand for them until
+    // they are edited (the window program's own test of this drives its
+    // DATA panel).
     Sim.dt = p.dt;
-    field(Sim.dt, "0.000e-##");
     Sim.ElapsedTime = 0;
 }
 
@@ -125,6 +123,10 @@ public:
 private:
     fs::path path_;
 };
+
+// A project as the file Save writes of it holds it (to the digits the
+// writer keeps): what a run of that file starts from.
+inline ProjectValues AsSaved(const ProjectValues& v) { return ReadProjectBytes(WriteProjectBytes(v)); }
 
 inline std::string WriteProject(const ScratchDir& dir, const std::string& name, const ProjectValues& v) {
     const std::string path = dir / name;

@@ -119,7 +119,7 @@ TEST_F(Command, CsvNumbersAreLocaleIndependentAndRoundTrip) {
     const Csv csv = ParseCsv(ReadAll(csvPath));
     ASSERT_TRUE(csv.problems.empty()) << csv.problems.front();
     ASSERT_EQ(csv.rows.size(), 11u);
-    EXPECT_EQ(csv.rows[0][2], double(StartFromProject(CircularSunEarth(3600), std::nullopt).Locals.X1));
+    EXPECT_EQ(csv.rows[0][2], double(StartFromProject(AsSaved(CircularSunEarth(3600)), std::nullopt).Locals.X1));
     EXPECT_TRUE(Contains(o.out, "3.600e3 s")) << o.out;
 }
 

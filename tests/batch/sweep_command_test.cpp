@@ -144,7 +144,8 @@ TEST_F(Sweep, ExactStateIsTheLibrarysAndGivenValuesAreTakenInFull) {
     RunSettings settings;
     settings.Steps = 20000;
     const RunReport r =
-        Integrate(StartFromProject(Orbit(kSunMass, kEarthMass, kAU, 0.4L, 7200), std::nullopt, given), settings, nullptr);
+        Integrate(StartFromProject(AsSaved(Orbit(kSunMass, kEarthMass, kAU, 0.4L, 7200)), std::nullopt, given), settings,
+                  nullptr);
     const Row hex = ExactBlock(o.err);  // the summary took standard output
     const long double want[13] = {r.Final.ElapsedTime, r.Final.X1, r.Final.Y1, r.Final.Z1, r.Final.VX1,
                                   r.Final.VY1,         r.Final.VZ1, r.Final.X2, r.Final.Y2, r.Final.Z2,
@@ -228,7 +229,7 @@ TEST_F(Sweep, ShardsUnderGnuParallelGiveTheWholeGridsRows) {
 
 TEST_F(Sweep, PointsWhoseBodiesMeetAreRowsOfTheirOwn) {
     // Body 2 starts at body 1's place in the middle one of three runs.
-    const BatchStart b = StartFromProject(Orbit(kSunMass, kEarthMass, kAU, 0.4L, 7200), std::nullopt);
+    const BatchStart b = StartFromProject(AsSaved(Orbit(kSunMass, kEarthMass, kAU, 0.4L, 7200)), std::nullopt);
     const std::string x1 = ExactShortest(b.Locals.X1);
     const Outcome o = RunTool(Args({"--set", "Y2=" + ExactShortest(b.Locals.Y1), "--set",
                                     "Z2=" + ExactShortest(b.Locals.Z1), "--vary", "X2=" + x1 + ":" + x1 + ":1",

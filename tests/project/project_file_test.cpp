@@ -117,32 +117,6 @@ TEST(ProjectWriter, KeepsTheRecordsSignificantDigits) {
 // The project as the DATA panel shows it, read back: every body value at
 // seven significant digits (masses and densities too, where the file keeps
 // four), dt and the viewer distance at four (the file keeps two of that).
-TEST(DataFieldValues, EveryBodyValueAtSevenDigitsTheSettingsAtFour) {
-    ProjectValues v;
-    v.dt = 1234.5678L;
-    v.ViewerDistance = 4.5678e11;
-    const long double body[8] = {123456789.0L, -0.00123456789L, 9.99999951L, 0,
-                                 29780.000049L, -1.2345678e-20L, 5.9721234e24L, 5514.4444L};
-    const char* const shown[8] = {"1.234568e8", "-1.234568e-3", "1.000000e1", "0",
-                                  "2.978000e4", "-1.234568e-20", "5.972123e24", "5.514444e3"};
-    for (int b = 1; b <= 2; ++b) {
-        ProjectBody& p = v.Body[std::size_t(b)];
-        long double* slots[8] = {&p.X, &p.Y, &p.Z, &p.VX, &p.VY, &p.VZ, &p.M, &p.RO};
-        for (int k = 0; k < 8; ++k) *slots[k] = b == 1 ? body[k] : -body[k];
-    }
-    const ProjectValues got = AsDataFieldsShow(v);
-    EXPECT_EQ(got.dt, ReadNumber("1.235e3"));
-    EXPECT_EQ(got.ViewerDistance, static_cast<double>(ReadNumber("4.568e11")));
-    for (int b = 1; b <= 2; ++b) {
-        const ProjectBody& p = got.Body[std::size_t(b)];
-        const long double values[8] = {p.X, p.Y, p.Z, p.VX, p.VY, p.VZ, p.M, p.RO};
-        for (int k = 0; k < 8; ++k) {
-            const long double want = ReadNumber(shown[k]);
-            EXPECT_EQ(values[k], b == 1 ? want : -want) << "body " << b << " value " << k;
-        }
-    }
-}
-
 // What a value becomes after saving and loading: rounded through its mask.
 ProjectValues Rounded(const ProjectValues& v) {
     ProjectValues r;

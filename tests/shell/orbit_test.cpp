@@ -117,6 +117,36 @@ void ExpectSameSample(const RunSample& s, const CsvRow& row, const char* energyC
     for (const auto& c : columns) EXPECT_EQ(c.value, row[c.column]) << c.column << " at step " << s.Step;
 }
 
+// A project with more digits than the DATA fields show: START takes the
+// loaded values whole (the fields stand for them until they are edited),
+// and so does zorvant-batch; both reach the same state, to the bit.
+TEST_F(ProgramTest, AProjectWithMoreDigitsThanTheFieldsRunsAlikeInBothPrograms) {
+    ASSERT_TRUE(Start());
+    const std::string folder = prog::MakeScratchFolder("digits");
+    ASSERT_FALSE(folder.empty());
+    const std::string project = folder + "/long-digits.txt";
+    prog::WriteFile(project, prog::Lines({
+        "\"PROJECT NAME\",\"\"", "\"dt\",1234.5678", "\"VIEWER POS\",800000000000",
+        "\"OBJECT \",1", "\"X POS\",1234.56789", "\"Y POS\",-449168.4123", "\"Z POS\",0",
+        "\"X VELOCITY\",.0774564277", "\"Y VELOCITY\",0", "\"Z VELOCITY\",-.0447194711",
+        "\"MASS\",1.98912345678E+30", "\"DENSITY\",1408.123",
+        "\"OBJECT \",2", "\"X POS\",0", "\"Y POS\",149597870700.125", "\"Z POS\",0",
+        "\"X VELOCITY\",-25797.1912345", "\"Y VELOCITY\",0", "\"Z VELOCITY\",14894.0123456",
+        "\"MASS\",5.97219876E+24", "\"DENSITY\",5514.4321",
+    }));
+    boxes.paths.push_back(project);
+    prog::Press(hDataDlg, kDataLoad);
+    ASSERT_EQ(ProjectFileName, project);
+    FramesAt20PerSecond();
+    ASSERT_NO_FATAL_FAILURE(RunForTicks(2));
+    const std::vector<CsvRow> rows = BatchRows(project, RunStepCount());
+    ASSERT_EQ(rows.size(), 2u);
+    const RunSampleLog log = RunSamples();
+    ExpectSameSample(log.Samples.front(), rows[0], "energy");
+    ExpectSameSample(log.Samples.back(), rows[1], "energy");
+    prog::RemoveScratchFolder(folder);
+}
+
 TEST_F(ProgramTest, OrbitButtonSitsInAGapOfTheBar) {
     ASSERT_TRUE(Start());
     RECT orbit;
