@@ -61,7 +61,22 @@ struct BarTip {
 extern const BarTip kBarTips[];
 extern const int kBarTipCount;
 
-// Makes the bar's controls on hMainBar.
+// The keyboard's way along the bar's buttons (Tab and the arrows): left to
+// right as they stand, whatever the order they are made in.
+extern const int kBarTabOrder[];
+extern const int kBarTabOrderCount;
+
+// Keys that press a bar button from any window of the program (README,
+// "Keyboard"). None is a key the view or a text box uses.
+struct BarShortcut {
+    WPARAM key;      // virtual key
+    UINT modifiers;  // MOD_*
+    int id;          // the button pressed
+};
+extern const BarShortcut kBarShortcuts[];
+extern const int kBarShortcutCount;
+
+// Makes the bar's controls on hMainBar, with their Tab order and shortcuts.
 void BuildControlBar();
 
 // The bar's callback.

@@ -246,7 +246,11 @@ LRESULT ControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             if (w) w->setWindowTitle(q);
             break;
         case Kind::Label:
-            if (w) static_cast<QLabel*>(w)->setText(q);
+            if (w) {
+                const QString before = static_cast<QLabel*>(w)->text();
+                static_cast<QLabel*>(w)->setText(q);
+                AccessibleTextChanged(h, before, q);
+            }
             break;
         case Kind::Edit:
             if (w) static_cast<QLineEdit*>(w)->setText(q);  // the whole text, fitting or not

@@ -3,7 +3,7 @@
 // Implements: GetSysColor, BeginPaint, EndPaint, GetWindowDC,
 // ReleaseWindowDC, CreateMemoryDC, DeleteMemoryDC, BitBlt, FillRect,
 // RoundRect, CreateRoundRectRgn, DeleteRegion, PtInRegion, SelectClipRgn,
-// Polyline, DrawText, DrawIconEx, DrawBitmap, ReadWindowPixel, GetPixel; internally
+// FrameRoundRect, Polyline, DrawText, DrawIconEx, DrawBitmap, ReadWindowPixel, GetPixel; internally
 // the retained pixels of custom windows.
 //
 // A custom window keeps its client pixels in an image of its own (its
@@ -237,6 +237,29 @@ void RoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COL
         p.drawRect(r);
     else
         p.drawRoundedRect(r, corner / 2.0, corner / 2.0, Qt::AbsoluteSize);
+    p.restore();
+}
+
+void FrameRoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COLORREF pen,
+                    int penWidth) {
+    if (!Valid(dc) || !dc->painter || penWidth < 1 || right - left < 2 * penWidth || bottom - top < 2 * penWidth)
+        return;
+    QPainter& p = *dc->painter;
+    p.save();
+    // Smoothed on a scaled screen, where a corner has pixels to spare.
+    p.setRenderHint(QPainter::Antialiasing, dc->target && dc->target->devicePixelRatio() > 1);
+    QPen q(zv::ToQColor(pen));
+    q.setWidthF(penWidth);
+    q.setJoinStyle(Qt::MiterJoin);
+    p.setPen(q);
+    p.setBrush(Qt::NoBrush);
+    const double half = penWidth / 2.0;
+    const QRectF r(left + half, top + half, right - left - penWidth, bottom - top - penWidth);
+    const double radius = std::max(0.0, corner / 2.0 - half);
+    if (radius <= 0)
+        p.drawRect(r);
+    else
+        p.drawRoundedRect(r, radius, radius, Qt::AbsoluteSize);
     p.restore();
 }
 
