@@ -161,6 +161,8 @@ void Paint(SkinnedButton* b) {
     const std::string caption = Caption(hwnd);
     const bool enabled = IsWindowEnabled(hwnd);
     const bool focused = GetFocus() == hwnd;
+    // The band shows where the keyboard is, not where the mouse pressed.
+    const bool focusBand = focused && !b->focusByMouse;
 
     RECT client;
     GetClientRect(hwnd, &client);
@@ -236,7 +238,7 @@ void Paint(SkinnedButton* b) {
         break;
     }
 
-    if (focused) DrawFocusMark(b, mdc, w, h);
+    if (focusBand) DrawFocusMark(b, mdc, w, h);
 
     BitBlt(wdc, 0, 0, mdc);
     SelectClipRgn(mdc, nullptr);
@@ -294,7 +296,10 @@ void OnButtonDown(SkinnedButton* b) {
     SetCapture(b->hwnd);
     if (b->press == ButtonPress::Space) return;
     b->press = ButtonPress::Mouse;
-    if (GetFocus() != b->hwnd) SetFocus(b->hwnd);
+    if (GetFocus() != b->hwnd) {
+        b->focusByMouse = true;
+        SetFocus(b->hwnd);
+    }
     b->state = ButtonState::Pressed;
     Repaint(b->hwnd);
 }
@@ -318,6 +323,10 @@ void OnTimer(SkinnedButton* b) {
 }
 
 void OnKeyDown(SkinnedButton* b, WPARAM key) {
+    if (b->focusByMouse) {
+        b->focusByMouse = false;  // the keyboard is used here now: show it
+        Repaint(b->hwnd);
+    }
     if (b->press != ButtonPress::None) return;
     if (key == VK_RETURN) {
         Click(b);
@@ -504,6 +513,7 @@ LRESULT SkinnedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KILLFOCUS:
         b->state = ButtonState::Normal;
         b->press = ButtonPress::None;
+        b->focusByMouse = false;
         Repaint(hwnd);
         return 0;
     case WM_ENABLE:

@@ -95,6 +95,7 @@ struct SkinnedButton {
     COLORREF schemeSystemFace = 0;  // system button face at the last recompute
     COLORREF schemeColors[4] = {};  // face, face - 0x101010, tooltip back, scroll bar
     POINT imageAt;                  // where the last paint put the image
+    bool focusByMouse = false;      // the focus came with a press of the mouse: no keyboard band
 };
 
 // The record of a button (tests look at the state through it); 0 for other windows.

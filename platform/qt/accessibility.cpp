@@ -209,7 +209,7 @@ void SetAccessibleName(HWND hwnd, const std::string& name) {
     if (!hwnd->widget) return;
     // Qt's own interfaces read the widget's name; ours the record's. Qt
     // tells readers of the change.
-    hwnd->widget->setAccessibleName(Utf8(name));
+    hwnd->widget->setAccessibleName(name.empty() ? QString() : Utf8(name));
     if (hwnd->kind == zv::Kind::Label && wasNamed != !name.empty()) Renew(hwnd);
 }
 
