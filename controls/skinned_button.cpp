@@ -200,7 +200,9 @@ void Paint(SkinnedButton* b) {
         break;
     case ButtonState::Normal:
         SendMessage(b->parent, RRBN_FLAT, WPARAM(hwnd), idParam);
-        RoundRect(mdc, 0, 0, w - 1, h - 1, c, b->face, b->brush);
+        // In high contrast the body has an edge that stands out from what
+        // is around it, whatever its face (a black face on a black panel).
+        RoundRect(mdc, 0, 0, w - 1, h - 1, c, IsHighContrast() ? GetSysColor(COLOR_BTNTEXT) : b->face, b->brush);
         if (focused) RoundRect(mdc, 0, 0, w - 1, h - 1, c, GetSysColor(COLOR_INFOBK), b->brush);
         break;
     }

@@ -611,6 +611,14 @@ constexpr int COLOR_BTNTEXT = 18;
 constexpr int COLOR_BTNHIGHLIGHT = 20;
 constexpr int COLOR_INFOBK = 24;
 COLORREF GetSysColor(int index);
+// The high-contrast scheme of the system colours, on or off: white text on
+// black windows and buttons, black text in white boxes, a light and a grey
+// edge, a strong blue for selections (every text 4.5:1 or more, every edge
+// 3:1 or more against what it stands on). Background pictures are not
+// shown meanwhile, only the window colour. Every custom window and panel
+// gets WM_SYSCOLORCHANGE when it changes.
+void SetHighContrast(bool on);
+bool IsHighContrast();
 
 // Painting a window: only inside WM_PAINT.
 HDC BeginPaint(HWND hwnd);

@@ -337,6 +337,25 @@ void ChangeTheme() {
     Redraw();
 }
 
+bool RememberedHighContrast() { return GetUserSetting(kHighContrastSetting, "0") == "1"; }
+
+void SetHighContrastLook(bool on) {
+    HighContrast = on ? -1 : 0;
+    // The system colours first: every window hears of them.
+    SetHighContrast(on);
+    ShowOrbitTheme();
+    if (IsWindow(hGLWnd)) {
+        InitGL(RenderWidth, RenderHeight);
+        Redraw();
+    }
+}
+
+void ToggleHighContrast() {
+    const bool on = HighContrast == 0;
+    SetHighContrastLook(on);
+    SetUserSetting(kHighContrastSetting, on ? "1" : "0");
+}
+
 void ToggleFullScreen() {
     FullScreen = static_cast<std::int16_t>(~FullScreen);
     if (FullScreen != 0)

@@ -109,6 +109,14 @@ void LookToBody(int body);
 // The next frame rate: 1, 2, 5, 10, 20 a second, off, 1 ...
 void NextFrameRate();
 void ChangeTheme();
+// The high-contrast look of the bar, the panels and the view on or off,
+// beside the theme (THEME CHANGE goes on choosing the view's dark or light
+// form); the choice is kept for the next run of the program.
+void ToggleHighContrast();
+void SetHighContrastLook(bool on);
+// The choice the last run kept (off when none was).
+bool RememberedHighContrast();
+inline constexpr const char* kHighContrastSetting = "high-contrast";
 // The host over the whole work area, or back to 1030 x 500 centred on it.
 void ToggleFullScreen();
 

@@ -222,7 +222,9 @@ void ShowOrbitPace() {
     if (PaceIndex >= 0 && PaceIndex < kPaceChoiceCount) Put(kOrbitPace, kPaceChoices[PaceIndex].Label);
 }
 
-void ShowOrbitTheme() { StripChartSetColours(Control(kOrbitChart), ChartColoursForTheme(Theme)); }
+void ShowOrbitTheme() {
+    StripChartSetColours(Control(kOrbitChart), ChartColoursForTheme(Theme, HighContrast));
+}
 
 void ToggleOrbitPanel() { TogglePanel(hOrbitDlg, OrbitDlgShown); }
 

@@ -134,6 +134,51 @@ COLORREF GetSysColor(int index) {
     }
 }
 
+namespace {
+
+bool g_highContrast = false;
+
+QPalette HighContrastPalette() {
+    QPalette p;
+    const QColor black(0, 0, 0), white(255, 255, 255), grey(160, 160, 160);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        p.setColor(group, QPalette::Window, black);
+        p.setColor(group, QPalette::WindowText, off ? grey : white);
+        p.setColor(group, QPalette::Base, white);
+        p.setColor(group, QPalette::AlternateBase, white);
+        p.setColor(group, QPalette::Text, off ? QColor(90, 90, 90) : black);
+        p.setColor(group, QPalette::PlaceholderText, QColor(90, 90, 90));
+        p.setColor(group, QPalette::Button, black);
+        p.setColor(group, QPalette::ButtonText, off ? grey : white);
+        p.setColor(group, QPalette::BrightText, QColor(255, 255, 0));
+        p.setColor(group, QPalette::Light, white);
+        p.setColor(group, QPalette::Midlight, QColor(200, 200, 200));
+        p.setColor(group, QPalette::Mid, grey);
+        p.setColor(group, QPalette::Dark, grey);
+        p.setColor(group, QPalette::Shadow, grey);
+        p.setColor(group, QPalette::Highlight, QColor(0, 90, 220));
+        p.setColor(group, QPalette::HighlightedText, white);
+        p.setColor(group, QPalette::ToolTipBase, black);
+        p.setColor(group, QPalette::ToolTipText, QColor(255, 255, 0));
+        p.setColor(group, QPalette::Link, QColor(0, 90, 220));
+    }
+    return p;
+}
+
+}  // namespace
+
+void SetHighContrast(bool on) {
+    if (on == g_highContrast || !qApp) return;
+    static const QPalette normal = QApplication::palette();
+    g_highContrast = on;
+    // The application's palette change tells every window (loop.cpp).
+    QApplication::setPalette(on ? HighContrastPalette() : normal);
+    for (QWidget* w : QApplication::allWidgets()) w->update();
+}
+
+bool IsHighContrast() { return g_highContrast; }
+
 // ------------------------------------------------------------ invalidation
 
 bool InvalidateRect(HWND hwnd, const RECT* rect, bool erase) {
