@@ -26,6 +26,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
 #include <QSize>
@@ -70,6 +71,7 @@ struct PlatformDC {
     QRegion systemClip;      // the update region inside BeginPaint
     bool hasSystemClip = false;
     QRegion userClip;        // SelectClipRgn
+    QPainterPath userShape;  // its rounded shape, for screens of more device pixels
     bool hasUserClip = false;
     bool fromBeginPaint = false;
     PlatformGLContext* current = nullptr;  // GL contexts: the context made current on it
@@ -185,6 +187,8 @@ LRESULT ControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // ---- resources (resources.cpp)
 QImage BitmapImage(void* bitmap);  // the pixels of a LoadImage bitmap
 QImage IconImage(HICON icon);
+// The icon's drawing that best fills width x height device pixels.
+QImage IconDrawingFor(HICON icon, int width, int height);
 
 // ---- widgets (widgets.cpp)
 bool InPaintEvent(HWND hwnd);

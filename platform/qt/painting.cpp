@@ -24,7 +24,8 @@
 #include "platform/qt/internal.h"
 
 struct PlatformRegion {
-    QRegion region;
+    QRegion region;      // whole layout pixels: hit tests, and clips on an ordinary screen
+    QPainterPath shape;  // the rounded rectangle itself: clips at every device pixel
 };
 
 namespace {
@@ -36,6 +37,18 @@ bool Valid(HDC dc) { return dc && g_dcs.count(dc) != 0; }
 
 void ApplyClip(HDC dc) {
     if (!dc->painter) return;
+    // With more device pixels than layout pixels a rounded corner is cut
+    // at each device pixel, as it is at each pixel on an ordinary screen.
+    const bool fine = dc->hasUserClip && !dc->userShape.isEmpty() && dc->target &&
+                      dc->target->devicePixelRatio() > 1;
+    if (fine) {
+        if (dc->hasSystemClip)
+            dc->painter->setClipRegion(dc->systemClip);
+        else
+            dc->painter->setClipping(false);
+        dc->painter->setClipPath(dc->userShape, dc->hasSystemClip ? Qt::IntersectClip : Qt::ReplaceClip);
+        return;
+    }
     if (dc->hasSystemClip && dc->hasUserClip)
         dc->painter->setClipRegion(dc->systemClip & dc->userClip);
     else if (dc->hasSystemClip)
@@ -337,6 +350,7 @@ HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int corner) {
                 rects.emplace_back(QPoint(x0, y), QPoint(x1, y));
         }
         rgn->region.setRects(rects.data(), int(rects.size()));
+        rgn->shape.addRoundedRect(QRectF(left, top, w, h), rx, ry);
     }
     g_regions.insert(rgn);
     return rgn;
@@ -356,6 +370,7 @@ void SelectClipRgn(HDC dc, HRGN region) {
     if (!Valid(dc)) return;
     if (region && g_regions.count(region)) {
         dc->userClip = region->region;  // the context keeps its own copy
+        dc->userShape = region->shape;
         dc->hasUserClip = true;
     } else {
         dc->hasUserClip = false;
@@ -404,11 +419,13 @@ void DrawText(HDC dc, const std::string& text, const RECT& rect, UINT format, CO
 
 void DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height) {
     if (!Valid(dc) || !dc->painter) return;
-    const QImage img = zv::IconImage(icon);
-    if (img.isNull()) return;
-    const qreal dpr = img.devicePixelRatio();
-    if (width <= 0) width = int(img.width() / dpr);
-    if (height <= 0) height = int(img.height() / dpr);
+    const QImage own = zv::IconImage(icon);
+    if (own.isNull()) return;
+    if (width <= 0) width = own.width();
+    if (height <= 0) height = own.height();
+    // On a screen of more device pixels, the drawing made for them.
+    const qreal ratio = dc->target ? dc->target->devicePixelRatio() : 1.0;
+    const QImage img = zv::IconDrawingFor(icon, int(std::lround(width * ratio)), int(std::lround(height * ratio)));
     QPainter& p = *dc->painter;
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
