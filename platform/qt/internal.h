@@ -187,7 +187,8 @@ LRESULT ControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // ---- resources (resources.cpp)
 QImage BitmapImage(void* bitmap);  // the pixels of a LoadImage bitmap
 QImage IconImage(HICON icon);
-// The icon's drawing that best fills width x height device pixels.
+// The icon's drawing that best fills width x height device pixels (a
+// screen of more device pixels than layout pixels).
 QImage IconDrawingFor(HICON icon, int width, int height);
 
 // ---- widgets (widgets.cpp)

@@ -425,7 +425,9 @@ void DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height) {
     if (height <= 0) height = own.height();
     // On a screen of more device pixels, the drawing made for them.
     const qreal ratio = dc->target ? dc->target->devicePixelRatio() : 1.0;
-    const QImage img = zv::IconDrawingFor(icon, int(std::lround(width * ratio)), int(std::lround(height * ratio)));
+    const QImage img = ratio > 1 ? zv::IconDrawingFor(icon, int(std::lround(width * ratio)),
+                                                      int(std::lround(height * ratio)))
+                                 : own;
     QPainter& p = *dc->painter;
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -458,8 +460,10 @@ COLORREF ReadWindowPixel(HWND hwnd, int x, int y) {
 COLORREF GetPixel(HDC dc, int x, int y) {
     if (!Valid(dc) || !dc->target) return 0xFFFFFFFFu;
     const QImage& img = *dc->target;
+    // The device pixel under the middle of the layout pixel (1.5 device
+    // pixels a layout pixel put its left edge mid-pixel).
     const qreal dpr = img.devicePixelRatio();
-    const int px = int(x * dpr), py = int(y * dpr);
+    const int px = int((x + 0.5) * dpr), py = int((y + 0.5) * dpr);
     if (px < 0 || py < 0 || px >= img.width() || py >= img.height()) return 0xFFFFFFFFu;
     return zv::ToColorRef(img.pixelColor(px, py));
 }
