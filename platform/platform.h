@@ -681,8 +681,11 @@ void SetWindowIcons(HWND hwnd, HICON large, HICON small);
 // "" when it cannot be made (no pixels, or too few bytes given).
 std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgb);
 
-// Pixels of what a window shows, for tests: the colour at a client point.
+// Pixels of what a window shows, for tests: the colour at a client point,
+// and those of a client rectangle, row by row (empty when it is not all
+// inside the client area).
 COLORREF ReadWindowPixel(HWND hwnd, int x, int y);
+std::vector<COLORREF> ReadWindowPixels(HWND hwnd, const RECT& rect);
 // Pixels of a memory context, for tests.
 COLORREF GetPixel(HDC dc, int x, int y);
 

@@ -3,7 +3,8 @@
 // Implements: GetSysColor, BeginPaint, EndPaint, GetWindowDC,
 // ReleaseWindowDC, CreateMemoryDC, DeleteMemoryDC, BitBlt, FillRect,
 // RoundRect, CreateRoundRectRgn, DeleteRegion, PtInRegion, SelectClipRgn,
-// FrameRoundRect, Polyline, DrawText, DrawIconEx, DrawBitmap, ReadWindowPixel, GetPixel; internally
+// FrameRoundRect, Polyline, DrawText, DrawIconEx, DrawBitmap, ReadWindowPixel, ReadWindowPixels,
+// GetPixel; internally
 // the retained pixels of custom windows.
 //
 // A custom window keeps its client pixels in an image of its own (its
@@ -455,6 +456,27 @@ COLORREF ReadWindowPixel(HWND hwnd, int x, int y) {
     const QImage img = w->grab(QRect(x + off, y + off, 1, 1)).toImage();
     if (img.isNull()) return 0xFFFFFFFFu;
     return zv::ToColorRef(img.pixelColor(0, 0));
+}
+
+std::vector<COLORREF> ReadWindowPixels(HWND hwnd, const RECT& r) {
+    if (!zv::IsLive(hwnd) || !hwnd->widget || hwnd->glWindow) return {};
+    QWidget* w = hwnd->kind == zv::Kind::Custom ? hwnd->widget.data() : hwnd->client.data();
+    const int off = hwnd->kind == zv::Kind::Custom ? hwnd->border : 0;
+    const QSize s = zv::ClientSize(hwnd);
+    if (!w || r.left < 0 || r.top < 0 || r.right > s.width() || r.bottom > s.height() || r.right <= r.left ||
+        r.bottom <= r.top)
+        return {};
+    // At the layout's pixels: what a layout pixel shows, as ReadWindowPixel reads it.
+    QImage img = w->grab(QRect(r.left + off, r.top + off, r.right - r.left, r.bottom - r.top)).toImage();
+    if (img.isNull()) return {};
+    const qreal dpr = img.devicePixelRatio();
+    std::vector<COLORREF> out;
+    out.reserve(std::size_t(r.right - r.left) * std::size_t(r.bottom - r.top));
+    for (int y = 0; y < r.bottom - r.top; ++y)
+        for (int x = 0; x < r.right - r.left; ++x)
+            out.push_back(zv::ToColorRef(img.pixelColor(std::min(img.width() - 1, int((x + 0.5) * dpr)),
+                                                        std::min(img.height() - 1, int((y + 0.5) * dpr)))));
+    return out;
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
