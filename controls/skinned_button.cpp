@@ -203,7 +203,10 @@ void Paint(SkinnedButton* b) {
         // In high contrast the body has an edge that stands out from what
         // is around it, whatever its face (a black face on a black panel).
         RoundRect(mdc, 0, 0, w - 1, h - 1, c, IsHighContrast() ? GetSysColor(COLOR_BTNTEXT) : b->face, b->brush);
-        if (focused) RoundRect(mdc, 0, 0, w - 1, h - 1, c, GetSysColor(COLOR_INFOBK), b->brush);
+        // In high contrast the edge stays (the tooltip colour is black there);
+        // the band shows the focus.
+        if (focused && !IsHighContrast())
+            RoundRect(mdc, 0, 0, w - 1, h - 1, c, GetSysColor(COLOR_INFOBK), b->brush);
         break;
     }
 
@@ -533,11 +536,27 @@ LRESULT SkinnedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOLORCHANGE: {
         const COLORREF s = GetSysColor(COLOR_BTNFACE);
         if (s == 0 || s == 0xFFFFFF) {
+            if (!b->systemColours) {
+                b->systemColours = true;
+                b->ownFace = b->face;
+                b->ownTextNormal = b->textNormal;
+                b->ownTextDown = b->textDown;
+                b->ownTextHot = b->textHot;
+            }
             const COLORREF text = GetSysColor(COLOR_BTNTEXT);
             b->face = s;
             b->textNormal = text;
             b->textHot = text;
             b->textDown = text;
+            RepaintIf(hwnd, 1);
+        } else if (b->systemColours) {
+            // The scheme went: the colours the button was given come back.
+            b->systemColours = false;
+            b->face = b->ownFace;
+            b->textNormal = b->ownTextNormal;
+            b->textDown = b->ownTextDown;
+            b->textHot = b->ownTextHot;
+            RecomputeScheme(b);
             RepaintIf(hwnd, 1);
         }
         break;

@@ -270,8 +270,11 @@ void BuildScene() {
     gl.NewList(kSceneList, GL_COMPILE);
     gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
 
-    // High contrast on the white view: darker lines, 5:1 and more.
+    // High contrast on the white view: darker lines, 5:1 and more. The
+    // lines are drawn unlit there, so they keep their colours whatever the
+    // light falls on them (lit, a line dims where it turns from the light).
     const bool onWhite = HighContrast != 0 && Theme != 0;
+    if (HighContrast != 0) gl.Disable(GL_LIGHTING);
     const GLfloat axisGreen = onWhite ? 0.5f : 1.0f;
     if (HideAxes == 0) {
         const double d = ViewerDistance;
@@ -310,6 +313,8 @@ void BuildScene() {
         gl.Vertex3d(x2, y2, z2);
         gl.End();
     }
+
+    if (HighContrast != 0) gl.Enable(GL_LIGHTING);  // the spheres are lit
 
     GLUquadric* q1 = nullptr;
     GLUquadric* q2 = nullptr;

@@ -343,4 +343,7 @@ TEST_F(HighContrastTest, TheLookMeetsTheContrastsMeasuredFromThePixelsAndIsKeptF
     EXPECT_FALSE(IsHighContrast());
     EXPECT_EQ(GetUserSetting(kHighContrastSetting), "0");
     EXPECT_NE(ReadWindowPixel(hMainBar, 320, 60), RGB(0, 0, 0)) << "the picture is back";
+    // The buttons have their own colours back: cyan on black, a pale face.
+    EXPECT_EQ(SkinnedButtonRecord(GetDlgItem(hMainBar, kBarFps))->textNormal, RGB(0, 255, 255));
+    EXPECT_EQ(SkinnedButtonRecord(GetDlgItem(hMainBar, kBarStart))->face, RGB(200, 220, 200));
 }

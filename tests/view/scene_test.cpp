@@ -940,10 +940,25 @@ TEST_F(SceneTest, HighContrastKeepsEveryLineThreeToOneFromTheBackground) {
         for (const Block& b : lines)
             for (const auto& s : b.segments)
                 EXPECT_GE(ContrastRatio(colourRef(s.colour), c.background), 3.0);
+        // Unlit: the light does not dim them where they turn from it; the
+        // spheres after them are lit again.
+        const auto& ev = Events();
+        auto first = [&](Event::Op op, unsigned a) {
+            for (std::size_t i = 0; i < ev.size(); ++i)
+                if (ev[i].op == op && (a == 0 || ev[i].a == a)) return i;
+            return ev.size();
+        };
+        const std::size_t off = first(Event::Disable, GL_LIGHTING), lines0 = first(Event::Begin, GL_LINES),
+                          on = first(Event::Enable, GL_LIGHTING), sphere = first(Event::Sphere, 0);
+        EXPECT_LT(off, lines0);
+        EXPECT_LT(on, sphere);
+        EXPECT_GT(on, off);
         HideTrails = 0;
     }
-    // Without it, the themes' own colours: the light theme's trail ends in white.
+    // Without it, the themes' own colours (the light theme's trail ends in
+    // white), lit as they always were.
     HighContrast = 0;
     Theme = -1;
     EXPECT_FLOAT_EQ(float(TrailBlocks()[0].segments.back().colour[2]), 0.99f);
+    for (const Event& e : Events()) EXPECT_FALSE(e.op == Event::Disable && e.a == GL_LIGHTING);
 }
