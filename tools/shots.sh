@@ -6,7 +6,8 @@
 # SCALES defaults to "1 1.5 2", LOOKS to "dark light hc-dark hc-light".
 # Each picture shows the Sun-Earth example stopped after a short run, with
 # the bar, the view and every panel, and the keyboard's focus on CHANGE FPS.
-# OUTDIR gets <look>-<scale>x.png and contrast.txt.
+# OUTDIR gets <look>-<scale>x.png, <look>-<scale>x-view.png (the view with
+# its panels hidden) and contrast.txt.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tools/drive.sh
@@ -25,15 +26,20 @@ key() { xdotool key --clearmodifiers "$1"; sleep 0.15; }
 
 # F6 until window W is the active one.
 f6_to() {
-  local w=$1
+  local w=$1 before end
   for _ in 1 2 3 4 5 6 7 8; do
+    before=$(xdotool getactivewindow 2>/dev/null)
     key F6
-    for _ in $(seq 1 20); do
-      [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] && return 0
+    # Each press is seen through before the next: a busy window manager
+    # can take its time to activate the next window.
+    end=$(( $(zv_ms) + 5000 ))
+    while [ "$(xdotool getactivewindow 2>/dev/null)" = "$before" ] && [ "$(zv_ms)" -lt "$end" ]; do
       sleep 0.05
     done
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] && return 0
   done
-  zv_die "F6 did not reach window $w"
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
+    zv_die "eight presses of F6 did not reach window $w ($(xdotool getwindowname "$w" 2>/dev/null))"
 }
 
 # "x y" of window W's client area on the screen.
@@ -97,7 +103,7 @@ for scale in $scales; do
     regions=(
       "$(region "bar label LOOK TO" text "$ZV_BAR" 250 8 118 15)"
       "$(region "bar button CHANGE FPS" text "$ZV_BAR" 404 34 72 12)"
-      "$(region "focus band CHANGE FPS" text "$ZV_BAR" 404 32 72 2)"
+      "$(region "focus band CHANGE FPS" edge "$ZV_BAR" 404 32 72 2)"
       "$(region "bar button edge CHANGE FPS" edge "$ZV_BAR" 400 30 80 20)"
       "$(region "bar button edge (0,0,0)" edge "$ZV_BAR" 250 30 38 20)"
       "$(region "bar button edge START" edge "$ZV_BAR" 6 10 32 32)"
@@ -109,13 +115,20 @@ for scale in $scales; do
       "$(region "TIME display" text "$time_panel" 176 9 98 18)"
       "$(region "ORBIT figure T (s)" text "$orbit" 340 76 108 15)"
       "$(region "ORBIT caption T (s)" text "$orbit" 238 76 100 15)"
-      "$(region "view trails" trail "$ZV_HOST" 8 100 1000 390)"
     )
     {
       echo "== $look at ${scale}x"
       "$here/contrast.py" "$work/full.png" "${regions[@]}"
     } >>"$out/contrast.txt"
     convert "$work/full.png" -crop "$((hx + hw - hx))x$((dy + dh - by))+$hx+$by" +repage "$shot"
+    # The view alone, its panels hidden, for its trails.
+    for k in alt+i alt+t alt+v alt+o; do key "$k"; done
+    zv_wait_unmapped "$orbit" 10
+    sleep 1
+    import -window root "$work/view.png" 2>/dev/null || zv_die "no screenshot"
+    "$here/contrast.py" "$work/view.png" "$(region "view trails" trail "$ZV_HOST" 8 8 1000 480)" >>"$out/contrast.txt"
+    read -r vx vy vw vh < <(zv_client "$ZV_HOST")
+    convert "$work/view.png" -crop "${vw}x${vh}+$vx+$vy" +repage "$out/$look-${scale}x-view.png"
     key ctrl+q
     zv_wait_end "after Ctrl+Q"
   done

@@ -35,17 +35,23 @@ wait_ours() {
 }
 
 # F6 until window W is the active one (each F6 goes on to the next shown
-# window of the program, onto its first control); at most eight.
+# window of the program, onto its first control), at least one, at most
+# eight.
 f6_to() {
-  local w=$1 i
-  for i in 1 2 3 4 5 6 7 8; do
+  local w=$1 before end
+  for _ in 1 2 3 4 5 6 7 8; do
+    before=$(xdotool getactivewindow 2>/dev/null)
     key F6
-    for _ in $(seq 1 20); do
-      [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] && return 0
+    # Each press is seen through before the next: a busy window manager
+    # can take its time to activate the next window.
+    end=$(( $(zv_ms) + 5000 ))
+    while [ "$(xdotool getactivewindow 2>/dev/null)" = "$before" ] && [ "$(zv_ms)" -lt "$end" ]; do
       sleep 0.05
     done
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] && return 0
   done
-  zv_die "eight presses of F6 did not reach window $w ($(xdotool getwindowname "$w" 2>/dev/null))"
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
+    zv_die "eight presses of F6 did not reach window $w ($(xdotool getwindowname "$w" 2>/dev/null))"
 }
 
 # Waits up to 10 s until GEOMETRY differs from the picture REF (file).
