@@ -396,9 +396,10 @@ COLORREF DevicePixel(HDC dc, int x, int y) { return zv::ToColorRef(dc->own.pixel
 
 // Cuts a 40 x 30 fill to a rounded region with corner 20, as the skinned
 // button clips its look, and checks every device pixel against the curve
-// itself: those more than 0.75 of a device pixel inside are drawn, those
-// as far outside are not (a clip in whole layout pixels misses the curve by
-// up to a layout pixel on a scaled screen).
+// itself: those more than 0.3 of a device pixel inside are drawn, those
+// as far outside are not (a clip in whole layout pixels takes each device
+// pixel with its layout pixel, up to 0.7 of a device pixel across the curve
+// at a scale of 2, and more at 1.5).
 void ExpectRoundedClipFollowsTheDevicePixels(double ratio) {
     HDC dc = CreateMemoryDC(40, 30);
     ASSERT_EQ(dc->own.width(), int(std::ceil(40 * ratio)));
@@ -411,7 +412,7 @@ void ExpectRoundedClipFollowsTheDevicePixels(double ratio) {
     for (int y = 0; y < dc->own.height(); ++y)
         for (int x = 0; x < dc->own.width(); ++x) {
             const double by = InsideBy(x + 0.5, y + 0.5, 40 * ratio, 30 * ratio, 10 * ratio);
-            if (std::fabs(by) <= 0.75) continue;
+            if (std::fabs(by) <= 0.3) continue;
             ++checked;
             const bool drawn = DevicePixel(dc, x, y) == kRed;
             if (drawn != (by > 0) && ++wrong <= 5)
