@@ -19,16 +19,18 @@ scales=${3:-1 1.5 2}
 looks=${4:-dark light hc-dark hc-light}
 mkdir -p "$out"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The scratch folder (the screen at a failure) stays when something fails.
+trap 'rc=$?; if [ "$rc" = 0 ]; then rm -rf "$work"; else echo "files of the failed run: $work" >&2; fi' EXIT
 : >"$out/contrast.txt"
 
 key() { xdotool key --clearmodifiers "$1"; sleep 0.15; }
 
 # F6 until window W is the active one.
 f6_to() {
-  local w=$1 before end
+  local w=$1 before end seen=""
   for _ in 1 2 3 4 5 6 7 8; do
     before=$(xdotool getactivewindow 2>/dev/null)
+    seen+="[$(xdotool getwindowname "$before" 2>/dev/null)] "
     key F6
     # Each press is seen through before the next: a busy window manager
     # can take its time to activate the next window.
@@ -39,7 +41,7 @@ f6_to() {
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] && return 0
   done
   [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
-    zv_die "eight presses of F6 did not reach window $w ($(xdotool getwindowname "$w" 2>/dev/null))"
+    zv_die "eight presses of F6 did not reach window $w ($(xdotool getwindowname "$w" 2>/dev/null)); went $seen"
 }
 
 # "x y" of window W's client area on the screen.
