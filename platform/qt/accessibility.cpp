@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "platform/qt/internal.h"
 
 namespace {
@@ -188,11 +190,6 @@ void AccessibleTextChanged(HWND h, const QString& before, const QString& after) 
     }
 }
 
-void AccessibleDescriptionChanged(HWND h) {
-    if (!QAccessible::isActive() || !IsLive(h) || !h->widget) return;
-    QAccessibleEvent e(h->widget, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&e);
-}
 
 }  // namespace zv
 

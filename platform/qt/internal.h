@@ -244,10 +244,8 @@ std::vector<std::uintptr_t> ManagedStackingOrder();
 // ---- accessibility (accessibility.cpp)
 // Installs the interfaces that tell screen readers what the windows are.
 void InitAccessibility();
-// A label's text changed, or a tooltip's tool got or lost its text: readers
-// that follow the window are told.
+// A label's text changed: readers that follow a named value are told.
 void AccessibleTextChanged(HWND hwnd, const QString& before, const QString& after);
-void AccessibleDescriptionChanged(HWND hwnd);
 // The text of the tooltip tool h is, unbroken; "" for none.
 std::string ToolText(HWND hwnd);
 
