@@ -161,8 +161,8 @@ void Paint(SkinnedButton* b) {
     const std::string caption = Caption(hwnd);
     const bool enabled = IsWindowEnabled(hwnd);
     const bool focused = GetFocus() == hwnd;
-    // The band shows where the keyboard is, not where the mouse pressed.
-    const bool focusBand = focused && !b->focusByMouse;
+    // The band shows where the keyboard is, while it is in use (not after a click).
+    const bool focusBand = focused && IsKeyboardInUse();
 
     RECT client;
     GetClientRect(hwnd, &client);
@@ -301,10 +301,7 @@ void OnButtonDown(SkinnedButton* b) {
     SetCapture(b->hwnd);
     if (b->press == ButtonPress::Space) return;
     b->press = ButtonPress::Mouse;
-    if (GetFocus() != b->hwnd) {
-        b->focusByMouse = true;
-        SetFocus(b->hwnd);
-    }
+    if (GetFocus() != b->hwnd) SetFocus(b->hwnd);
     b->state = ButtonState::Pressed;
     Repaint(b->hwnd);
 }
@@ -328,10 +325,6 @@ void OnTimer(SkinnedButton* b) {
 }
 
 void OnKeyDown(SkinnedButton* b, WPARAM key) {
-    if (b->focusByMouse) {
-        b->focusByMouse = false;  // the keyboard is used here now: show it
-        Repaint(b->hwnd);
-    }
     if (b->press != ButtonPress::None) return;
     if (key == VK_RETURN) {
         Click(b);
@@ -518,7 +511,6 @@ LRESULT SkinnedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KILLFOCUS:
         b->state = ButtonState::Normal;
         b->press = ButtonPress::None;
-        b->focusByMouse = false;
         Repaint(hwnd);
         return 0;
     case WM_ENABLE:

@@ -95,7 +95,6 @@ struct SkinnedButton {
     COLORREF schemeSystemFace = 0;  // system button face at the last recompute
     COLORREF schemeColors[4] = {};  // face, face - 0x101010, tooltip back, scroll bar
     POINT imageAt;                  // where the last paint put the image
-    bool focusByMouse = false;      // the focus came with a press of the mouse: no keyboard band
     // While the system's button face is black or white (a high-contrast
     // scheme) the face and captions follow it; the colours set before are
     // kept here and come back when the scheme goes.

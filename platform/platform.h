@@ -516,6 +516,11 @@ constexpr UINT BM_CLICK = 0x00F5;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 // Puts second right after first in their panel's Tab order.
 void SetTabOrder(HWND first, HWND second);
+// Whether the keyboard is in use: from a key pressed in any of the
+// program's windows until the next press of a mouse button there. Controls
+// mark the keyboard's focus only then, as browsers do (a click shows no
+// mark); the window with the focus is repainted when it changes.
+bool IsKeyboardInUse();
 
 // Modifier keys of a shortcut.
 constexpr UINT MOD_ALT = 0x1;

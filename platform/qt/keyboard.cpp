@@ -1,7 +1,8 @@
 // The keyboard across windows: shortcuts that press a button from any of
 // the program's windows, F6 between the windows, and the Tab order.
 //
-// Implements: SetKeyShortcut, GetKeyShortcutText, SetTabOrder; internally
+// Implements: SetKeyShortcut, GetKeyShortcutText, SetTabOrder,
+// IsKeyboardInUse; internally
 // the application-wide key filter (shortcuts and F6) and the focus moves
 // of Tab and the arrows from custom windows.
 //
@@ -28,6 +29,13 @@ struct Shortcut {
     HWND button;
 };
 std::vector<Shortcut> g_shortcuts;
+bool g_keyboardInUse = false;
+
+void KeyboardInUse(bool on) {
+    if (on == g_keyboardInUse) return;
+    g_keyboardInUse = on;
+    if (HWND focus = GetFocus()) InvalidateRect(focus, nullptr, false);
+}
 
 constexpr UINT kAllModifiers = MOD_ALT | MOD_CONTROL | MOD_SHIFT;
 
@@ -95,6 +103,9 @@ void NextWindow(HWND from, bool forward) {
 class KeyFilter : public QObject {
 protected:
     bool eventFilter(QObject* target, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+            KeyboardInUse(false);
+        if (e->type() == QEvent::KeyPress) KeyboardInUse(true);
         if (e->type() != QEvent::KeyPress || zv::g_modalDepth > 0 || QApplication::activePopupWidget())
             return false;
         auto* w = qobject_cast<QWidget*>(target);
@@ -144,6 +155,8 @@ bool SetKeyShortcut(WPARAM virtualKey, UINT modifiers, HWND button) {
     g_shortcuts.push_back({virtualKey, modifiers, WithModifiers(key, modifiers), button});
     return true;
 }
+
+bool IsKeyboardInUse() { return g_keyboardInUse; }
 
 std::string GetKeyShortcutText(HWND button) {
     for (const Shortcut& s : g_shortcuts)

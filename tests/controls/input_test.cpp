@@ -418,18 +418,20 @@ TEST_F(InputTest, BmClickDoesWhatAClickDoesOnlyWhileEnabled) {
 }
 
 // The band of the keyboard's focus: two pixels just inside the edge, in
-// black or white, whichever stands out more from the face; none where the
-// focus came with a press of the mouse.
+// black or white, whichever stands out more from the face, while the
+// keyboard is in use (from a key until the next click).
 TEST_F(InputTest, TheKeyboardsFocusShowsAsABandThatStandsOutFromAnyFace) {
     const COLORREF faces[] = {RGB(200, 220, 200), RGB(0, 0, 0), RGB(200, 200, 200), RGB(40, 90, 160),
                               RGB(255, 255, 0)};
+    PointAway();
+    ASSERT_TRUE(Xdo("key shift"));  // the keyboard is in use
+    ASSERT_TRUE(PumpUntil([] { return IsKeyboardInUse(); }));
     int id = 470;
     for (COLORREF face : faces) {
         SCOPED_TRACE(Hex(face));
         HWND b = Make(++id, "", 40, 40, 60, 30);
         SendMessage(b, RRB_SETFACECOLOR, face, 0);
         SendMessage(b, RRB_SETCORNER, 10, 0);
-        PointAway();
         SetFocus(b);
         ASSERT_TRUE(PumpUntil([&] { return GetFocus() == b; }));
         SendMessage(b, RRB_REDRAW, 0, 0);
@@ -450,7 +452,7 @@ TEST_F(InputTest, TheKeyboardsFocusShowsAsABandThatStandsOutFromAnyFace) {
     }
 }
 
-TEST_F(InputTest, AFocusTakenByTheMouseShowsNoBandUntilAKeyIsUsed) {
+TEST_F(InputTest, AClickHidesTheBandUntilAKeyIsUsed) {
     HWND b = Plain(480);
     const COLORREF face = RGB(40, 90, 160);
     Centre(b);
@@ -459,11 +461,19 @@ TEST_F(InputTest, AFocusTakenByTheMouseShowsNoBandUntilAKeyIsUsed) {
     ASSERT_TRUE(Xdo("mouseup 1"));
     ASSERT_TRUE(WaitState(b, ButtonState::Hover));
     ASSERT_EQ(GetFocus(), b);
+    EXPECT_FALSE(IsKeyboardInUse());
     PointAway();
     ASSERT_TRUE(WaitState(b, ButtonState::Normal));
     EXPECT_EQ(Hex(Grab(b)(30, 2)), Hex(face)) << "a click leaves no band";
-    // A key at the button: the keyboard is in use here, the band shows.
-    SendMessage(b, WM_KEYDOWN, 'A', 1);
-    SendMessage(b, WM_KEYUP, 'A', LPARAM(0xC0000001u));
-    EXPECT_EQ(Hex(Grab(b)(30, 2)), Hex(RGB(255, 255, 255)));
+    // A key: the keyboard is in use, the focused button shows its band
+    // without a further message of its own.
+    ASSERT_TRUE(Xdo("key shift"));
+    EXPECT_TRUE(PumpUntil([&] { return Grab(b)(30, 2) == RGB(255, 255, 255); })) << Hex(Grab(b)(30, 2));
+    // The next click hides it again.
+    Centre(b);
+    ASSERT_TRUE(Xdo("click 1"));
+    EXPECT_TRUE(PumpUntil([&] { return !IsKeyboardInUse(); }));
+    PointAway();
+    ASSERT_TRUE(WaitState(b, ButtonState::Normal));
+    EXPECT_EQ(Hex(Grab(b)(30, 2)), Hex(face));
 }
