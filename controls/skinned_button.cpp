@@ -4,6 +4,7 @@
 // WM_SIZE and RRB_SETCORNER fill them with.
 #include "controls/skinned_button.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <string>
@@ -131,6 +132,21 @@ std::string Caption(HWND hwnd) {
     return text;
 }
 
+// The keyboard's mark: a band in black or white, whichever stands out more
+// from the face, just inside the body's edge, in every state.
+constexpr int kFocusInset = 2, kFocusWidth = 2;
+
+COLORREF FocusColour(COLORREF face) {
+    const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+    return ContrastRatio(face, black) >= ContrastRatio(face, white) ? black : white;
+}
+
+void DrawFocusMark(const SkinnedButton* b, HDC dc, int w, int h) {
+    const int inset = kFocusInset;
+    FrameRoundRect(dc, inset, inset, w - inset, h - inset, std::max(0, b->corner - 2 * inset),
+                   FocusColour(b->face), kFocusWidth);
+}
+
 void DrawImage(const SkinnedButton* b, HDC dc, void* image, int x, int y) {
     if (!image) return;
     if (b->imageType == IMAGE_ICON)
@@ -145,6 +161,8 @@ void Paint(SkinnedButton* b) {
     const std::string caption = Caption(hwnd);
     const bool enabled = IsWindowEnabled(hwnd);
     const bool focused = GetFocus() == hwnd;
+    // The band shows where the keyboard is, while it is in use (not after a click).
+    const bool focusBand = focused && IsKeyboardInUse();
 
     RECT client;
     GetClientRect(hwnd, &client);
@@ -182,8 +200,13 @@ void Paint(SkinnedButton* b) {
         break;
     case ButtonState::Normal:
         SendMessage(b->parent, RRBN_FLAT, WPARAM(hwnd), idParam);
-        RoundRect(mdc, 0, 0, w - 1, h - 1, c, b->face, b->brush);
-        if (focused) RoundRect(mdc, 0, 0, w - 1, h - 1, c, GetSysColor(COLOR_INFOBK), b->brush);
+        // In high contrast the body has an edge that stands out from what
+        // is around it, whatever its face (a black face on a black panel).
+        RoundRect(mdc, 0, 0, w - 1, h - 1, c, IsHighContrast() ? GetSysColor(COLOR_BTNTEXT) : b->face, b->brush);
+        // In high contrast the edge stays (the tooltip colour is black there);
+        // the band shows the focus.
+        if (focused && !IsHighContrast())
+            RoundRect(mdc, 0, 0, w - 1, h - 1, c, GetSysColor(COLOR_INFOBK), b->brush);
         break;
     }
 
@@ -220,6 +243,8 @@ void Paint(SkinnedButton* b) {
         break;
     }
 
+    if (focusBand) DrawFocusMark(b, mdc, w, h);
+
     BitBlt(wdc, 0, 0, mdc);
     SelectClipRgn(mdc, nullptr);
     SelectClipRgn(wdc, nullptr);
@@ -243,6 +268,8 @@ LRESULT OnCreate(HWND hwnd) {
     const COLORREF text = GetSysColor(COLOR_BTNTEXT);
     b->textNormal = b->textDown = b->textHot = text;
     SendMessage(hwnd, RRB_SETCORNER, 20, 0);
+    // A push button to screen readers, named by its command (its tooltip).
+    SetAccessibleRole(hwnd, AccessibleRole::PushButton);
     return 0;
 }
 
@@ -370,8 +397,9 @@ HWND CreateSkinnedButton(HWND parent, int id, const char* caption, int x, int y,
         return nullptr;
     // A control of the panel or a plain child window: one kind of window here.
     (void)panelFlag;
-    return CreateCustomWindow(kSkinnedButtonClass, caption, style, exStyle, x, y, width, height, parent,
-                              id, instance);
+    // Every button is a tab stop, so the keyboard reaches it.
+    return CreateCustomWindow(kSkinnedButtonClass, caption, style | WS_TABSTOP, exStyle, x, y, width, height,
+                              parent, id, instance);
 }
 
 LRESULT SkinnedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -472,6 +500,10 @@ LRESULT SkinnedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETDLGCODE:
         return OnGetDlgCode(hwnd, wParam, lParam);
+    case BM_CLICK:
+        // What a click does, from a reader's press or a shortcut.
+        if (IsWindowEnabled(hwnd)) Click(b);
+        return 0;
     case WM_SETFOCUS:
         b->state = ButtonState::Normal;
         Repaint(hwnd);
@@ -496,11 +528,27 @@ LRESULT SkinnedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOLORCHANGE: {
         const COLORREF s = GetSysColor(COLOR_BTNFACE);
         if (s == 0 || s == 0xFFFFFF) {
+            if (!b->systemColours) {
+                b->systemColours = true;
+                b->ownFace = b->face;
+                b->ownTextNormal = b->textNormal;
+                b->ownTextDown = b->textDown;
+                b->ownTextHot = b->textHot;
+            }
             const COLORREF text = GetSysColor(COLOR_BTNTEXT);
             b->face = s;
             b->textNormal = text;
             b->textHot = text;
             b->textDown = text;
+            RepaintIf(hwnd, 1);
+        } else if (b->systemColours) {
+            // The scheme went: the colours the button was given come back.
+            b->systemColours = false;
+            b->face = b->ownFace;
+            b->textNormal = b->ownTextNormal;
+            b->textDown = b->ownTextDown;
+            b->textHot = b->ownTextHot;
+            RecomputeScheme(b);
             RepaintIf(hwnd, 1);
         }
         break;

@@ -95,6 +95,11 @@ struct SkinnedButton {
     COLORREF schemeSystemFace = 0;  // system button face at the last recompute
     COLORREF schemeColors[4] = {};  // face, face - 0x101010, tooltip back, scroll bar
     POINT imageAt;                  // where the last paint put the image
+    // While the system's button face is black or white (a high-contrast
+    // scheme) the face and captions follow it; the colours set before are
+    // kept here and come back when the scheme goes.
+    bool systemColours = false;
+    COLORREF ownFace = 0, ownTextNormal = 0, ownTextDown = 0, ownTextHot = 0;
 };
 
 // The record of a button (tests look at the state through it); 0 for other windows.

@@ -325,6 +325,7 @@ LRESULT StripChartProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         c->ring.reserve(c->capacity);
         g_charts.insert(c);
         SetWindowData(hwnd, c);
+        SetAccessibleRole(hwnd, AccessibleRole::Chart);
         return 0;
     }
     case WM_PAINT:
@@ -371,6 +372,8 @@ void StripChartSetCaptions(HWND chart, const std::string& upper, const std::stri
     c->captions[0] = upper;
     c->captions[1] = lower;
     c->captions[2] = time;
+    // A reader hears what the chart shows.
+    SetAccessibleName(chart, upper + " and " + lower + " against " + time);
     Repaint(chart);
 }
 

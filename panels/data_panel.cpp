@@ -226,6 +226,11 @@ void BuildDataPanel() {
 
     SetUpExitButton(CreatePanelButton(hDataDlg, kDataExit, "EXIT", 982, 10, 31, 31));
 
+    // A reader names each field by its row and column, as the refusals do,
+    // and the update button by its caption (its tip says only "Update").
+    for (const NumberField& f : NumberFields()) SetAccessibleName(Field(f.id), f.name);
+    SetAccessibleName(GetDlgItem(hDataDlg, kDataUpdate), "UPDATE PROJECT DATA");
+
     // The wheel zoom changes the viewer distance: its field follows.
     AfterZoomHook = ShowDataSettings;
 }

@@ -62,6 +62,9 @@ void BuildImpulsePanel() {
         CreateEditBox(hImpulseDlg, kFields[i], "0", kHeads[i].x, 36, 70, 20,
                       WS_CHILD | WS_VISIBLE | ES_RIGHT | WS_TABSTOP, WS_EX_CLIENTEDGE);
     SetUpExitButton(CreatePanelButton(hImpulseDlg, kPanelExit, "EXIT", 442, 10, 31, 31));
+    // A reader names each field by the panel and its column.
+    for (int i = 0; i < static_cast<int>(std::size(kFields)); ++i)
+        SetAccessibleName(GetDlgItem(hImpulseDlg, kFields[i]), std::string("IMPULSE ") + kHeads[i].text);
 }
 
 void ApplyImpulse(int body) {

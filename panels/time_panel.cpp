@@ -47,6 +47,8 @@ void BuildTimePanel() {
     HWND display = CreateLabel(hTimeDlg, kTimeDisplay, "0", 175, 8, 100, 20, WS_CHILD | WS_VISIBLE | SS_RIGHT);
     SetLiveLabelColours(display);
     SendMessage(display, WM_SETFONT, reinterpret_cast<WPARAM>(hTimeFont), 0);
+    // A value a reader can follow: its name, then what it shows.
+    SetAccessibleName(display, "Elapsed TIME");
     CreateGroupBox(hTimeDlg, kNoId, "TIME UNIT", 6, 6, 160, 50, WS_CHILD | WS_VISIBLE | BS_CENTER);
     // Inside the frame, from its left edge 6: 5, 35, 65, 95, 125.
     for (int i = 0; i < kUnitCount; ++i)

@@ -38,11 +38,18 @@ constexpr Button kButtons[] = {
 constexpr std::uint32_t kFrameStyle = WS_CHILD | WS_VISIBLE | BS_CENTER;
 
 void MakeButton(const Button& b) {
-    SetUpTextButton(CreatePanelButton(hViewDlg, b.id, b.caption, b.x, 30, b.width, 20));
+    HWND button = CreatePanelButton(hViewDlg, b.id, b.caption, b.x, 30, b.width, 20);
+    SetUpTextButton(button);
+    // The two image buttons share one tip: a reader tells them by body.
+    if (b.id == kViewImage1 || b.id == kViewImage2)
+        SetAccessibleName(button, std::string(b.tip) + " " + b.caption);
 }
 
-void MakeField(int id, const char* text, int x) {
-    CreateEditBox(hViewDlg, id, text, x, 30, 30, 20, WS_CHILD | WS_VISIBLE | ES_RIGHT, WS_EX_CLIENTEDGE);
+// A tab stop, named for a reader by the button it goes with.
+void MakeField(int id, const char* text, int x, const char* name) {
+    SetAccessibleName(CreateEditBox(hViewDlg, id, text, x, 30, 30, 20,
+                                    WS_CHILD | WS_VISIBLE | ES_RIGHT | WS_TABSTOP, WS_EX_CLIENTEDGE),
+                      name);
 }
 
 long double ReadField(int id) { return ReadNumber(GetWindowText(GetDlgItem(hViewDlg, id))); }
@@ -77,8 +84,8 @@ void BuildViewPanel() {
     MakeButton(kButtons[2]);
     MakeButton(kButtons[3]);
     // Each box directly to the right of its button.
-    MakeField(kViewTrailField, "100", 145 + 100);
-    MakeField(kViewScaleField, "1", 145 + 220);
+    MakeField(kViewTrailField, "100", 145 + 100, kButtons[2].caption);
+    MakeField(kViewScaleField, "1", 145 + 220, kButtons[3].caption);
     CreateGroupBox(hViewDlg, kNoId, "SHOW :", 415, 6, 168, 50, kFrameStyle);
     for (int i = 4; i < 8; ++i) MakeButton(kButtons[i]);
     SetUpExitButton(CreatePanelButton(hViewDlg, kPanelExit, "EXIT", 600, 10, 31, 31));

@@ -10,6 +10,8 @@
 // frame in screen coordinates; client rectangles start at (0, 0).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +53,19 @@ constexpr COLORREF RGB(int r, int g, int b) {
 constexpr int GetRValue(COLORREF c) { return int(c & 0xFF); }
 constexpr int GetGValue(COLORREF c) { return int((c >> 8) & 0xFF); }
 constexpr int GetBValue(COLORREF c) { return int((c >> 16) & 0xFF); }
+
+// WCAG contrast of two colours, 1 (the same) to 21 (black and white).
+inline double ContrastRatio(COLORREF a, COLORREF b) {
+    auto luminance = [](COLORREF c) {
+        auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 constexpr unsigned LOWORD(std::uintptr_t v) { return unsigned(v & 0xFFFF); }
 constexpr unsigned HIWORD(std::uintptr_t v) { return unsigned((v >> 16) & 0xFFFF); }
@@ -458,6 +473,75 @@ std::vector<MenuEntry> GetMenuEntries(HMENU menu);
 // delivered meanwhile.
 int TrackPopupMenu(HMENU menu, int x, int y, HWND owner);
 
+// ------------------------------------------------------------- accessibility
+
+// What a screen reader (over AT-SPI) is told of a window. From what the
+// layer knows already: a panel by its caption, a label by its text, a text
+// box by its text, any window's tooltip as its description, and whether it
+// is disabled or has the keyboard focus. What the program adds:
+enum class AccessibleRole {
+    None,        // a custom window of no particular kind (a filler)
+    PushButton,  // named by its accessible name, else its tooltip, else its
+                 // text; its press action posts it BM_CLICK
+    Chart,       // a drawing of figures, named by its accessible name
+};
+// Custom windows: what the window is.
+void SetAccessibleRole(HWND hwnd, AccessibleRole role);
+// The name a reader gives the window (a text box: what it holds, "OBJECT 2
+// X (m)"; a label that shows a value: what the value is, "Elapsed TIME",
+// its text then read as the value). "" gives the window its own name back.
+void SetAccessibleName(HWND hwnd, const std::string& name);
+// What a reader is told, as the layer gives it: its name (as above), its
+// description (the tooltip's text, unbroken) and its role.
+std::string GetAccessibleName(HWND hwnd);
+std::string GetAccessibleDescription(HWND hwnd);
+AccessibleRole GetAccessibleRole(HWND hwnd);
+// Tests: does what a reader's press action does (its BM_CLICK is posted and
+// comes with the next messages). False for a window that has no press action.
+bool DoAccessiblePressForTest(HWND hwnd);
+
+// A push button: do what a click does (nothing while it is disabled).
+constexpr UINT BM_CLICK = 0x00F5;
+
+// ---------------------------------------------------------------- keyboard
+
+// The keyboard alone reaches every control:
+// - Tab and Shift+Tab move through a panel's tab stops (WS_TABSTOP, in the
+//   order they were made, or as SetTabOrder put them), and so do the arrow
+//   keys from a custom window (Right and Down on, Left and Up back); text
+//   boxes keep their arrows.
+// - F6 and Shift+F6 move the focus to the next or previous shown window of
+//   the program (in the order they were made), onto its first tab stop, or
+//   its first custom window where it has none.
+// - Shift+F10 and the menu key send the focused custom window
+//   WM_CONTEXTMENU (wParam: the window; lParam: -1, from the keyboard).
+constexpr UINT WM_CONTEXTMENU = 0x007B;
+// Puts second right after first in their panel's Tab order.
+void SetTabOrder(HWND first, HWND second);
+// Whether the keyboard is in use: from a key pressed in any of the
+// program's windows until the next press of a mouse button there. Controls
+// mark the keyboard's focus only then, as browsers do (a click shows no
+// mark); the window with the focus is repainted when it changes.
+bool IsKeyboardInUse();
+
+// Modifier keys of a shortcut.
+constexpr UINT MOD_ALT = 0x1;
+constexpr UINT MOD_CONTROL = 0x2;
+constexpr UINT MOD_SHIFT = 0x4;
+constexpr WPARAM VK_F5 = 0x74;
+constexpr WPARAM VK_F6 = 0x75;
+constexpr WPARAM VK_F10 = 0x79;
+constexpr WPARAM VK_APPS = 0x5D;
+// A key pressed in any window of the program, with exactly these modifiers,
+// while no box, dialog or menu is open, presses the button: it gets
+// BM_CLICK (posted), so it does what its click does and nothing while it is
+// disabled. The key does nothing else. Pressing it again replaces the
+// button; 0 removes the shortcut. Keys the layer itself moves the focus
+// with (Tab, F6, the arrows, Enter, Space, Escape) cannot be taken.
+bool SetKeyShortcut(WPARAM virtualKey, UINT modifiers, HWND button);
+// The shortcut of a button as a reader announces it ("F5", "Alt+D"); "" for none.
+std::string GetKeyShortcutText(HWND button);
+
 // ------------------------------------------------------------- scripted modals
 
 // Tests answer every modal window from a script instead of showing it.
@@ -534,6 +618,14 @@ constexpr int COLOR_BTNTEXT = 18;
 constexpr int COLOR_BTNHIGHLIGHT = 20;
 constexpr int COLOR_INFOBK = 24;
 COLORREF GetSysColor(int index);
+// The high-contrast scheme of the system colours, on or off: white text on
+// black windows and buttons, black text in white boxes, a light and a grey
+// edge, a strong blue for selections (every text 4.5:1 or more, every edge
+// 3:1 or more against what it stands on). Background pictures are not
+// shown meanwhile, only the window colour. Every custom window and panel
+// gets WM_SYSCOLORCHANGE when it changes.
+void SetHighContrast(bool on);
+bool IsHighContrast();
 
 // Painting a window: only inside WM_PAINT.
 HDC BeginPaint(HWND hwnd);
@@ -553,6 +645,10 @@ void FillRect(HDC dc, const RECT& rect, COLORREF color);
 // corner is the ellipse diameter for both axes.
 void RoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COLORREF pen,
                COLORREF brush);
+// The outline alone: a band penWidth pixels wide just inside the rounded
+// rectangle (what is inside it is left as it is).
+void FrameRoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COLORREF pen,
+                    int penWidth);
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int corner);
 void DeleteRegion(HRGN region);
 bool PtInRegion(HRGN region, int x, int y);
@@ -592,8 +688,11 @@ void SetWindowIcons(HWND hwnd, HICON large, HICON small);
 // "" when it cannot be made (no pixels, or too few bytes given).
 std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgb);
 
-// Pixels of what a window shows, for tests: the colour at a client point.
+// Pixels of what a window shows, for tests: the colour at a client point,
+// and those of a client rectangle, row by row (empty when it is not all
+// inside the client area).
 COLORREF ReadWindowPixel(HWND hwnd, int x, int y);
+std::vector<COLORREF> ReadWindowPixels(HWND hwnd, const RECT& rect);
 // Pixels of a memory context, for tests.
 COLORREF GetPixel(HDC dc, int x, int y);
 

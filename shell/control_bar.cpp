@@ -60,6 +60,24 @@ const BarTip kBarTips[] = {
 };
 const int kBarTipCount = static_cast<int>(std::size(kBarTips));
 
+const int kBarTabOrder[] = {
+    kBarStart,      kBarStop,      kBarData,      kBarImpulse, kBarTime,  kBarView,       kBarOrbit,
+    kBarLookOrigin, kBarLookBody1, kBarLookBody2, kBarFps,     kBarTheme, kBarFullScreen, kBarEnd,
+};
+const int kBarTabOrderCount = static_cast<int>(std::size(kBarTabOrder));
+
+const BarShortcut kBarShortcuts[] = {
+    {VK_F5, 0, kBarStart},
+    {VK_F5, MOD_SHIFT, kBarStop},
+    {'D', MOD_ALT, kBarData},
+    {'I', MOD_ALT, kBarImpulse},
+    {'T', MOD_ALT, kBarTime},
+    {'V', MOD_ALT, kBarView},
+    {'O', MOD_ALT, kBarOrbit},
+    {'Q', MOD_CONTROL, kBarEnd},
+};
+const int kBarShortcutCount = static_cast<int>(std::size(kBarShortcuts));
+
 namespace {
 
 constexpr WPARAM kIconImage = 1;
@@ -333,6 +351,25 @@ namespace {
 RECT gHostBeforeFullScreen{};
 }  // namespace
 
+bool RememberedHighContrast() { return GetUserSetting(kHighContrastSetting, "0") == "1"; }
+
+void SetHighContrastLook(bool on) {
+    HighContrast = on ? -1 : 0;
+    // The system colours first: every window hears of them.
+    SetHighContrast(on);
+    ShowOrbitTheme();
+    if (IsWindow(hGLWnd)) {
+        InitGL(RenderWidth, RenderHeight);
+        Redraw();
+    }
+}
+
+void ToggleHighContrast() {
+    const bool on = HighContrast == 0;
+    SetHighContrastLook(on);
+    SetUserSetting(kHighContrastSetting, on ? "1" : "0");
+}
+
 void ToggleFullScreen() {
     FullScreen = static_cast<std::int16_t>(~FullScreen);
     RECT& before = gHostBeforeFullScreen;
@@ -376,6 +413,9 @@ void BuildControlBar() {
             break;
         }
     }
+    for (int i = 1; i < kBarTabOrderCount; ++i)
+        SetTabOrder(GetDlgItem(hMainBar, kBarTabOrder[i - 1]), GetDlgItem(hMainBar, kBarTabOrder[i]));
+    for (const BarShortcut& k : kBarShortcuts) SetKeyShortcut(k.key, k.modifiers, GetDlgItem(hMainBar, k.id));
 }
 
 void InitialiseControlBar() {

@@ -61,7 +61,22 @@ struct BarTip {
 extern const BarTip kBarTips[];
 extern const int kBarTipCount;
 
-// Makes the bar's controls on hMainBar.
+// The keyboard's way along the bar's buttons (Tab and the arrows): left to
+// right as they stand, whatever the order they are made in.
+extern const int kBarTabOrder[];
+extern const int kBarTabOrderCount;
+
+// Keys that press a bar button from any window of the program (README,
+// "Keyboard"). None is a key the view or a text box uses.
+struct BarShortcut {
+    WPARAM key;      // virtual key
+    UINT modifiers;  // MOD_*
+    int id;          // the button pressed
+};
+extern const BarShortcut kBarShortcuts[];
+extern const int kBarShortcutCount;
+
+// Makes the bar's controls on hMainBar, with their Tab order and shortcuts.
 void BuildControlBar();
 
 // The bar's callback.
@@ -94,6 +109,14 @@ void LookToBody(int body);
 // The next frame rate: 1, 2, 5, 10, 20 a second, off, 1 ...
 void NextFrameRate();
 void ChangeTheme();
+// The high-contrast look of the bar, the panels and the view on or off,
+// beside the theme (THEME CHANGE goes on choosing the view's dark or light
+// form); the choice is kept for the next run of the program.
+void ToggleHighContrast();
+void SetHighContrastLook(bool on);
+// The choice the last run kept (off when none was).
+bool RememberedHighContrast();
+inline constexpr const char* kHighContrastSetting = "high-contrast";
 // The host over the whole work area, or back to the place and size it had
 // before (1030 x 500 centred on the work area when there is none).
 void ToggleFullScreen();

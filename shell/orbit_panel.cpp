@@ -105,8 +105,11 @@ void MakeRows(const Row* rows, int count, int groupX) {
         const int y = kFirstRowY + i * kRowHeight + i * (kRowPitch - kRowHeight);
         const int captionId = rows[i].id == kOrbitEnergy ? kOrbitEnergyCaption : kNoId;
         CreateLabel(hOrbitDlg, captionId, rows[i].caption, groupX + 6, y, kCaptionWidth, kRowHeight, kLabelStyle);
-        SetLiveLabelColours(CreateLabel(hOrbitDlg, rows[i].id, kNone, groupX + 6 + kCaptionWidth + 2, y,
-                                        kValueWidth, kRowHeight, kValueStyle));
+        HWND value = CreateLabel(hOrbitDlg, rows[i].id, kNone, groupX + 6 + kCaptionWidth + 2, y, kValueWidth,
+                                 kRowHeight, kValueStyle);
+        SetLiveLabelColours(value);
+        // A figure a reader can follow: its caption names it.
+        SetAccessibleName(value, rows[i].caption);
     }
 }
 
@@ -114,6 +117,7 @@ void ShowFigures(const RunFigures& f) {
     const OrbitFigures& n = f.Now;
     const char* energyCaption = n.Kind == EnergyKind::TestParticle ? "E/m (J/kg)" : "E (J)";
     Put(kOrbitEnergyCaption, energyCaption);
+    SetAccessibleName(Control(kOrbitEnergy), energyCaption);
     Put(kOrbitEnergy, Full(n.Sums.Energy));
     Put(kOrbitDrift, f.OfRun ? Short(f.Drift) : kNone);
     Put(kOrbitMomentum, Full(n.Momentum));
@@ -167,8 +171,10 @@ void BuildOrbitPanel() {
     gWarningUp = false;
 
     CreateGroupBox(hOrbitDlg, kNoId, "PACE (simulated time a real second)", 6, kPaceY, 386, 46, kFrameStyle);
-    SetLiveLabelColours(CreateLabel(hOrbitDlg, kOrbitPace, kPaceChoices[0].Label, 14, kPaceY + 20, 200, 18,
-                                    WS_CHILD | WS_VISIBLE | SS_CENTER));
+    HWND pace = CreateLabel(hOrbitDlg, kOrbitPace, kPaceChoices[0].Label, 14, kPaceY + 20, 200, 18,
+                            WS_CHILD | WS_VISIBLE | SS_CENTER);
+    SetLiveLabelColours(pace);
+    SetAccessibleName(pace, "PACE");
     SetUpTextButton(CreatePanelButton(hOrbitDlg, kOrbitSlower, "SLOWER", 222, kPaceY + 19, 80, 20));
     SetUpTextButton(CreatePanelButton(hOrbitDlg, kOrbitFaster, "FASTER", 306, kPaceY + 19, 80, 20));
     SetUpExitButton(CreatePanelButton(hOrbitDlg, kPanelExit, "EXIT", 423, kPaceY + 9, 31, 31));
@@ -216,7 +222,9 @@ void ShowOrbitPace() {
     if (PaceIndex >= 0 && PaceIndex < kPaceChoiceCount) Put(kOrbitPace, kPaceChoices[PaceIndex].Label);
 }
 
-void ShowOrbitTheme() { StripChartSetColours(Control(kOrbitChart), ChartColoursForTheme(Theme)); }
+void ShowOrbitTheme() {
+    StripChartSetColours(Control(kOrbitChart), ChartColoursForTheme(Theme, HighContrast));
+}
 
 void ToggleOrbitPanel() { TogglePanel(hOrbitDlg, OrbitDlgShown); }
 

@@ -30,6 +30,28 @@ constexpr std::int32_t kRightDragPixels = 4;
 
 constexpr WPARAM kOtherButtons = MK_LBUTTON | MK_MBUTTON;
 
+constexpr LRESULT kDlgcWantArrows = 0x1;
+
+// The keyboard's turn and zoom: an arrow turns the view as a drag of fifty
+// pixels does, Page Up and Page Down are a wheel step nearer and farther.
+// No other key does anything in the view.
+constexpr double kKeyTurnDegrees = 5;
+constexpr WPARAM kPageUp = 33, kPageDown = 34, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+
+void ViewKey(WPARAM key) {
+    switch (key) {
+    case kLeft: TurnCamera(kKeyTurnDegrees, 0); break;
+    case kRight: TurnCamera(-kKeyTurnDegrees, 0); break;
+    case kUp: TurnCamera(0, kKeyTurnDegrees); break;
+    case kDown: TurnCamera(0, -kKeyTurnDegrees); break;
+    case kPageUp: ZoomCamera(120); return;
+    case kPageDown: ZoomCamera(-120); return;
+    default: return;
+    }
+    UpdateCamera();
+    RenderFrame();
+}
+
 void TurnView(HWND hwnd) {
     SetFocus(hwnd);
     // The middle button's turn, whichever button drags.
@@ -132,9 +154,23 @@ LRESULT RenderWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL:
         ZoomCamera(static_cast<std::int16_t>(HIWORD(wParam)));
         return 0;
+    case WM_GETDLGCODE:
+        return kDlgcWantArrows;  // the arrows turn the view
     case WM_KEYDOWN:
+        ViewKey(wParam);
+        return 0;
     case WM_KEYUP:
-        return 0;  // no keyboard commands
+        return 0;
+    case WM_CONTEXTMENU:
+        // From the keyboard (Shift+F10, the menu key): at the view's middle.
+        if (lParam == -1) {
+            RECT r;
+            GetClientRect(hwnd, &r);
+            POINT at{r.right / 2, r.bottom / 2};
+            ClientToScreen(hwnd, &at);
+            ShowViewMenu(at.x, at.y);
+        }
+        return 0;
     case WM_SIZE:
         return 0;  // the host lays the view out
     case WM_CLOSE:

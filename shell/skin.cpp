@@ -16,8 +16,24 @@ HFONT CreateUiFont(const std::string& face, int points) {
     return CreateFontByFace(face, -UiFontHeight(GetScreenDpiY(), points), kNormalWeight);
 }
 
-StripChartColours ChartColoursForTheme(std::int16_t theme) {
+StripChartColours ChartColoursForTheme(std::int16_t theme, std::int16_t highContrast) {
     StripChartColours c;
+    if (highContrast != 0) {
+        if (theme == 0) {
+            c.back = RGB(0, 0, 0);
+            c.frame = RGB(255, 255, 255);
+            c.grid = RGB(70, 70, 70);
+            c.text = RGB(255, 255, 255);
+            c.series = {kLiveLabelText, RGB(90, 200, 255)};
+        } else {
+            c.back = RGB(255, 255, 255);
+            c.frame = RGB(0, 0, 0);
+            c.grid = RGB(180, 180, 180);
+            c.text = RGB(0, 0, 0);
+            c.series = {RGB(110, 70, 0), RGB(0, 60, 200)};
+        }
+        return c;
+    }
     if (theme == 0) {
         c.back = RGB(0, 0, 0);
         c.frame = RGB(110, 110, 110);

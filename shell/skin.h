@@ -34,8 +34,10 @@ void SetLiveLabelColours(HWND label);
 
 // The strip chart's colours for the view's theme (0 dark, any other light):
 // its background is the view's, the energy drift in the live labels' yellow
-// (a darker gold on the light background) and r in blue.
-StripChartColours ChartColoursForTheme(std::int16_t theme);
+// (a darker gold on the light background) and r in blue. In high contrast
+// (non-zero) the background is black or white and every line and text
+// stands out from it by 4.5:1 or more, the grid by 1.5:1.
+StripChartColours ChartColoursForTheme(std::int16_t theme, std::int16_t highContrast = 0);
 
 // Tooltip styles: plain, and balloon tips shown even for inactive windows.
 inline constexpr std::uint32_t kTooltipPlain = 0x02;

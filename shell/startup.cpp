@@ -52,6 +52,9 @@ void GiveStartValues() {
     Theme = 0;
     LookTo = 0;
     SetPace(0);
+    // As the user left it: the windows are made in the look chosen.
+    HighContrast = RememberedHighContrast() ? -1 : 0;
+    SetHighContrast(HighContrast != 0);
 }
 
 }  // namespace

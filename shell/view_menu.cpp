@@ -8,11 +8,13 @@
 #include "panels/recent_folders.h"
 #include "project/output_file.h"
 #include "project/project_file.h"
+#include "shell/control_bar.h"
 #include "shell/globals.h"
 #include "shell/orbit_panel.h"
 #include "shell/pace.h"
 #include "shell/run_samples.h"
 #include "simulation/simulation.h"
+#include "view/gl.h"
 #include "view/scene.h"
 
 namespace {
@@ -139,6 +141,7 @@ HMENU BuildViewMenu() {
     AppendMenu(menu, MF_SEPARATOR, 0, "");
     AppendMenu(menu, MF_STRING | (AlwaysShowBodies != 0 ? MF_CHECKED : 0), kViewMenuAlwaysShowBodies,
                "Always show bodies");
+    AppendMenu(menu, MF_STRING | (HighContrast != 0 ? MF_CHECKED : 0), kViewMenuHighContrast, "High contrast");
     return menu;
 }
 
@@ -152,6 +155,7 @@ void RunViewMenuCommand(int id) {
     case kViewMenuSavePicture: SavePicture(); break;
     case kViewMenuExportSamples: ExportSamples(); break;
     case kViewMenuAlwaysShowBodies: ToggleAlwaysShowBodies(); break;
+    case kViewMenuHighContrast: ToggleHighContrast(); break;
     default: break;
     }
 }

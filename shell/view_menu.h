@@ -16,6 +16,7 @@ enum ViewMenuId : int {
     kViewMenuSavePicture = 2,
     kViewMenuExportSamples = 3,
     kViewMenuAlwaysShowBodies = 4,
+    kViewMenuHighContrast = 5,
     kViewMenuPace = 100,  // + the index of the pace choice (shell/pace.h)
 };
 

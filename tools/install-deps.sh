@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick openbox
   parallel
   xfwm4 dbus-daemon
+  at-spi2-core python3-pyatspi
   fonts-dejavu-core fonts-liberation2
   locales-all
   clang libclang-rt-dev

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command on a private virtual display (Xvfb 1920x1080, 24 bits) with
-# a window manager, then takes the display down again.
+# Runs a command on a private virtual display (Xvfb 1920x1080, 24 bits, or
+# the size in ZV_SCREEN) with a window manager, then takes the display down
+# again.
 #   tools/with-display.sh [--wm NAME | --no-wm] [--keep-wayland] [--keep-config] command args...
 # The window manager is openbox unless --wm or ZV_WM names another: xfwm4
 # (Xfce's, without its compositor), or none. The command sees the one chosen
@@ -38,7 +39,8 @@ done
 numfile=$(mktemp)
 wmhome=""
 config=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -dpi 96 3>"$numfile" >/dev/null 2>&1 &
+# ZV_SCREEN gives another size (3840x2160 for a program scaled by two).
+Xvfb -displayfd 3 -screen 0 "${ZV_SCREEN:-1920x1080}x24" -nolisten tcp -dpi 96 3>"$numfile" >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
   # The server first: a window manager ends when its display goes, and

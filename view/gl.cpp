@@ -15,6 +15,7 @@ double Aspect = 0;
 double NearPlane = 0;
 double FarPlane = 0;
 std::int16_t Theme = 0;
+std::int16_t HighContrast = 0;
 int ViewportHeight = 0;
 int SetUpWidth = 0, SetUpHeight = 0;
 double ViewPixelRatio = 1;
@@ -81,6 +82,8 @@ void InitGL(int width, int height) {
 
     if (Theme == 0)
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    else if (HighContrast != 0)
+        glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
     else
         glClearColor(0.9f, 0.95f, 0.95f, 0.0f);
 

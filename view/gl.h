@@ -15,6 +15,10 @@ extern double Aspect;       // width / height of the last InitGL
 extern double NearPlane;    // ViewerDistance / 1000 at the last InitGL, m
 extern double FarPlane;     // ViewerDistance * 1000 at the last InitGL, m
 extern std::int16_t Theme;  // 0 dark view; any other value (-1) light view
+// 0 the themes' own colours; any other value (-1) their high-contrast
+// forms: a white light view, and lines and trails that keep 3:1 or more
+// against the view's background to their ends.
+extern std::int16_t HighContrast;
 extern int ViewportHeight;     // device pixels, from the last InitGL
 extern double ViewPixelRatio;  // device pixels per layout pixel at the last InitGL
 

@@ -68,20 +68,29 @@ std::int32_t TrailCapacity(std::int32_t points) {
     return points;
 }
 
+// The trail's colour at fade f (0 the newest segment, 1 the oldest). In
+// high contrast the fade stops where the segment still stands out 3:1 from
+// the view's background: at a dim yellow on black, a light brown on white.
+std::array<GLfloat, 3> TrailColour(double f) {
+    auto mix = [f](double from, double to) { return static_cast<GLfloat>(from + (to - from) * f); };
+    if (HighContrast == 0)
+        return Theme == 0 ? std::array<GLfloat, 3>{mix(1, 0), mix(1, 0), 0.0f}
+                          : std::array<GLfloat, 3>{1.0f, 1.0f, mix(0, 1)};
+    return Theme == 0 ? std::array<GLfloat, 3>{mix(1, 0.4), mix(1, 0.4), 0.0f}
+                      : std::array<GLfloat, 3>{mix(0.3, 0.55), mix(0.2, 0.45), 0.0f};
+}
+
 void EmitTrail(const SceneCalls& gl, const TrailBuffer& x, const TrailBuffer& y,
                const TrailBuffer& z) {
     gl.Begin(GL_LINES);
     const std::int64_t n = TrailPoints;
     if (n >= 1) {  // a length below 1 draws nothing (and would fade by 0/0)
         const std::int64_t capacity = x.Capacity();
-        const bool dark = Theme == 0;
         for (std::int64_t i = 0; i <= n; ++i) {
             if (i + 1 > capacity || x.At(i + 1) == 0.0) break;
             const double f = static_cast<double>(i) / static_cast<double>(n);
-            if (dark)
-                gl.Color4f(static_cast<GLfloat>(1 - f), static_cast<GLfloat>(1 - f), 0.0f, 1.0f);
-            else
-                gl.Color4f(1.0f, 1.0f, static_cast<GLfloat>(f), 1.0f);
+            const std::array<GLfloat, 3> c = TrailColour(f);
+            gl.Color4f(c[0], c[1], c[2], 1.0f);
             gl.Vertex3f(static_cast<GLfloat>(x.At(i)), static_cast<GLfloat>(y.At(i)),
                         static_cast<GLfloat>(z.At(i)));
             gl.Vertex3f(static_cast<GLfloat>(x.At(i + 1)), static_cast<GLfloat>(y.At(i + 1)),
@@ -261,16 +270,22 @@ void BuildScene() {
     gl.NewList(kSceneList, GL_COMPILE);
     gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
 
+    // High contrast on the white view: darker lines, 5:1 and more. The
+    // lines are drawn unlit there, so they keep their colours whatever the
+    // light falls on them (lit, a line dims where it turns from the light).
+    const bool onWhite = HighContrast != 0 && Theme != 0;
+    if (HighContrast != 0) gl.Disable(GL_LIGHTING);
+    const GLfloat axisGreen = onWhite ? 0.5f : 1.0f;
     if (HideAxes == 0) {
         const double d = ViewerDistance;
         gl.Begin(GL_LINES);
-        gl.Color4f(0.0f, 1.0f, 0.0f, 0.0f);
+        gl.Color4f(0.0f, axisGreen, 0.0f, 0.0f);
         gl.Vertex3d(0, 0, 0);
         gl.Vertex3d(d, 0, 0);
-        gl.Color4f(0.0f, 1.0f, 0.0f, 0.0f);
+        gl.Color4f(0.0f, axisGreen, 0.0f, 0.0f);
         gl.Vertex3d(0, 0, 0);
         gl.Vertex3d(0, d, 0);
-        gl.Color4f(0.0f, 1.0f, 0.0f, 0.0f);
+        gl.Color4f(0.0f, axisGreen, 0.0f, 0.0f);
         gl.Vertex3d(0, 0, 0);
         gl.Vertex3d(0, 0, d);
         gl.End();
@@ -286,16 +301,20 @@ void BuildScene() {
 
     if (HideLines == 0) {
         gl.Begin(GL_LINES);
-        gl.Color4f(1.0f, 0.0f, 0.0f, 1.0f);
+        gl.Color4f(onWhite ? 0.8f : 1.0f, 0.0f, 0.0f, 1.0f);
         gl.Vertex3d(0, 0, 0);
         gl.Vertex3d(x1, y1, z1);
         gl.End();
+        // Pure blue is too dark on black for high contrast (2.4:1): a light one.
+        const bool onBlack = HighContrast != 0 && Theme == 0;
         gl.Begin(GL_LINES);
-        gl.Color4f(0.0f, 0.0f, 1.0f, 1.0f);
+        gl.Color4f(onBlack ? 0.35f : 0.0f, onBlack ? 0.6f : 0.0f, 1.0f, 1.0f);
         gl.Vertex3d(0, 0, 0);
         gl.Vertex3d(x2, y2, z2);
         gl.End();
     }
+
+    if (HighContrast != 0) gl.Enable(GL_LIGHTING);  // the spheres are lit
 
     GLUquadric* q1 = nullptr;
     GLUquadric* q2 = nullptr;
@@ -426,13 +445,17 @@ void OrbitCamera(std::int32_t keys, std::int32_t x, std::int32_t y) {
             dx = dy = 0;
             DragRestart = 0;
         }
-        CamAzimuth += dx / 10;
-        CamElevation += dy / 10;
-        if (CamElevation > 89) CamElevation = 89;
-        if (CamElevation < -89) CamElevation = -89;
+        TurnCamera(dx / 10, dy / 10);
     }
     DragLastX = x;
     DragLastY = y;
+}
+
+void TurnCamera(double azimuthDegrees, double elevationDegrees) {
+    CamAzimuth += azimuthDegrees;
+    CamElevation += elevationDegrees;
+    if (CamElevation > 89) CamElevation = 89;
+    if (CamElevation < -89) CamElevation = -89;
 }
 
 void ZoomCamera(std::int32_t delta) {

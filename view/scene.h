@@ -111,6 +111,9 @@ bool RenderFrameAndRead(FramePixels& out);
 void BeginOrbit();
 // A pointer move; turns the camera only when keys is exactly MK_MBUTTON.
 void OrbitCamera(std::int32_t keys, std::int32_t x, std::int32_t y);
+// Turns the camera by the angles (degrees), the elevation kept within
+// -89..89, as a drag of ten pixels a degree does (no redraw).
+void TurnCamera(double azimuthDegrees, double elevationDegrees);
 // One wheel step: nearer (delta > 0) or farther (delta < 0) by 1.2, then
 // AfterZoomHook, then the redraw.
 void ZoomCamera(std::int32_t delta);

@@ -73,6 +73,8 @@ HINSTANCE InitPlatform(int& argc, char** argv) {
         std::setlocale(LC_NUMERIC, "C");
         zv::EnableDetectableAutoRepeat();
         zv::InitLoop();
+        zv::InitKeyboard();
+        zv::InitAccessibility();
     }
     return zv::Instance();
 }

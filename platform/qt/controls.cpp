@@ -77,8 +77,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (image.isNull()) return;
         QPainter p(this);
+        // In high contrast no picture lies behind the text: the plain
+        // window colour does.
+        if (IsHighContrast()) {
+            p.fillRect(rect(), palette().color(QPalette::Window));
+            return;
+        }
+        if (image.isNull()) return;
         p.drawImage(QPoint(0, 0), image);
     }
 };
@@ -118,15 +124,7 @@ private:
 
 // ---- the text box
 
-// WCAG contrast of two colours, 1 to 21.
-double Contrast(const QColor& a, const QColor& b) {
-    auto luminance = [](const QColor& c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double Contrast(const QColor& a, const QColor& b) { return ContrastRatio(zv::ToColorRef(a), zv::ToColorRef(b)); }
 
 // The grey nearest to from (towards black or white, whichever the
 // background allows) that stands out from every background by at least the
@@ -147,30 +145,38 @@ QColor ReadableGrey(QColor from, const std::vector<QColor>& backgrounds, double 
 // panel's EN_KILLFOCUS, the red mark and a readable disabled text.
 class EditWidget : public QLineEdit {
 public:
-    explicit EditWidget(QWidget* parent) : QLineEdit(parent) { MakeDisabledTextReadable(); }
+    explicit EditWidget(QWidget* parent) : QLineEdit(parent) { ApplyColours(); }
 
     bool marked = false;
 
-    void ApplyMark() {
-        QPalette pal = palette();
-        const QColor text =
-            marked ? QColor(200, 0, 0) : QApplication::palette(this).color(QPalette::Active, QPalette::Text);
-        for (auto group : {QPalette::Active, QPalette::Inactive}) pal.setColor(group, QPalette::Text, text);
-        setPalette(pal);
+    // Only the box's own colours are set (the red of a mark, a readable
+    // disabled grey); the rest follow the system's, as they change.
+    void ApplyColours() {
+        QPalette own;
+        const QPalette system = QApplication::palette(this);
+        const QColor grey = ReadableGrey(system.color(QPalette::Disabled, QPalette::Text),
+                                         {system.color(QPalette::Disabled, QPalette::Base),
+                                          system.color(QPalette::Disabled, QPalette::Window)},
+                                         kDisabledContrast);
+        if (grey != system.color(QPalette::Disabled, QPalette::Text))
+            own.setColor(QPalette::Disabled, QPalette::Text, grey);
+        if (marked)
+            for (auto group : {QPalette::Active, QPalette::Inactive}) own.setColor(group, QPalette::Text, kMarkRed);
+        setPalette(own);
         update();
     }
 
 protected:
     void changeEvent(QEvent* e) override {
         QLineEdit::changeEvent(e);
-        if (e->type() == QEvent::StyleChange) MakeDisabledTextReadable();
+        if (e->type() == QEvent::StyleChange || e->type() == QEvent::ApplicationPaletteChange) ApplyColours();
     }
 
     void paintEvent(QPaintEvent* e) override {
         QLineEdit::paintEvent(e);
         if (!marked) return;
         QPainter p(this);
-        p.setPen(QPen(QColor(200, 0, 0), 2));
+        p.setPen(QPen(kMarkRed, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
@@ -185,17 +191,9 @@ protected:
     }
 
 private:
-    // Disabled, the text keeps the style's grey, made dark enough to read.
-    void MakeDisabledTextReadable() {
-        QPalette pal = palette();
-        const QColor grey = ReadableGrey(pal.color(QPalette::Disabled, QPalette::Text),
-                                         {pal.color(QPalette::Disabled, QPalette::Base),
-                                          pal.color(QPalette::Disabled, QPalette::Window)},
-                                         kDisabledContrast);
-        if (grey == pal.color(QPalette::Disabled, QPalette::Text)) return;
-        pal.setColor(QPalette::Disabled, QPalette::Text, grey);
-        setPalette(pal);
-    }
+    // What the program cannot take: red (5.9:1 on white).
+    static inline const QColor kMarkRed{200, 0, 0};
+    // Disabled, the text keeps the style's grey, made dark enough to read:
     // 4.5:1 is the least for text; the pen is kept darker so that the
     // smoothed edges of 8-point figures reach it too.
     static constexpr double kDisabledContrast = 5.5;
@@ -246,7 +244,11 @@ LRESULT ControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             if (w) w->setWindowTitle(q);
             break;
         case Kind::Label:
-            if (w) static_cast<QLabel*>(w)->setText(q);
+            if (w) {
+                const QString before = static_cast<QLabel*>(w)->text();
+                static_cast<QLabel*>(w)->setText(q);
+                AccessibleTextChanged(h, before, q);
+            }
             break;
         case Kind::Edit:
             if (w) static_cast<QLineEdit*>(w)->setText(q);  // the whole text, fitting or not
@@ -391,7 +393,7 @@ void SetEditBoxMarked(HWND edit, bool marked) {
     auto* w = static_cast<EditWidget*>(edit->widget.data());
     if (w->marked == marked) return;
     w->marked = marked;
-    w->ApplyMark();
+    w->ApplyColours();
 }
 
 bool IsEditBoxMarked(HWND edit) {

@@ -17,6 +17,8 @@
 //   dialogs.cpp    message boxes, file dialogs, the scripted responder
 //   menus.cpp      popup menus
 //   gl.cpp         the OpenGL surface of CS_OWNDC windows
+//   accessibility.cpp  what screen readers are told (Qt's accessible interfaces)
+//   keyboard.cpp   shortcuts, F6 between windows, Tab order
 //   x11.cpp        requests to the X server itself (detectable auto-repeat)
 #pragma once
 
@@ -24,6 +26,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
 #include <QSize>
@@ -68,6 +71,7 @@ struct PlatformDC {
     QRegion systemClip;      // the update region inside BeginPaint
     bool hasSystemClip = false;
     QRegion userClip;        // SelectClipRgn
+    QPainterPath userShape;  // its rounded shape, for screens of more device pixels
     bool hasUserClip = false;
     bool fromBeginPaint = false;
     PlatformGLContext* current = nullptr;  // GL contexts: the context made current on it
@@ -115,6 +119,9 @@ struct PlatformWindow {
     int tipMaxWidth = 0;
     int tipAutoPop = -1;
     COLORREF tipText = 0, tipBack = RGB(255, 255, 225);
+    // What screen readers are told (accessibility.cpp).
+    AccessibleRole role = AccessibleRole::None;
+    std::string accessibleName;  // "" for the window's own
     // CS_OWNDC windows.
     zv::GLWindow* glWindow = nullptr;
     QPointer<QWidget> glContainer;
@@ -180,6 +187,9 @@ LRESULT ControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // ---- resources (resources.cpp)
 QImage BitmapImage(void* bitmap);  // the pixels of a LoadImage bitmap
 QImage IconImage(HICON icon);
+// The icon's drawing that best fills width x height device pixels (a
+// screen of more device pixels than layout pixels).
+QImage IconDrawingFor(HICON icon, int width, int height);
 
 // ---- widgets (widgets.cpp)
 bool InPaintEvent(HWND hwnd);
@@ -236,6 +246,22 @@ void SetExactTitle(std::uintptr_t window, const std::string& title);
 // The windows the window manager manages, from the bottom to the top
 // (_NET_CLIENT_LIST_STACKING); empty without a window manager that says.
 std::vector<std::uintptr_t> ManagedStackingOrder();
+
+// ---- accessibility (accessibility.cpp)
+// Installs the interfaces that tell screen readers what the windows are.
+void InitAccessibility();
+// A label's text changed: readers that follow a named value are told.
+void AccessibleTextChanged(HWND hwnd, const QString& before, const QString& after);
+// The text of the tooltip tool h is, unbroken; "" for none.
+std::string ToolText(HWND hwnd);
+
+// ---- keyboard (keyboard.cpp)
+void InitKeyboard();
+// Moves the focus from the custom window h to the next (or previous) tab
+// stop of its window; false when there is none to go to.
+bool MoveFocusInWindow(HWND h, bool next);
+// The program's panels in the order they were made (windows.cpp).
+std::vector<HWND> PanelsInOrder();
 
 // ---- modals (dialogs.cpp)
 // The responder tests installed, or 0 when the real modals are shown.

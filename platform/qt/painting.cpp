@@ -3,7 +3,8 @@
 // Implements: GetSysColor, BeginPaint, EndPaint, GetWindowDC,
 // ReleaseWindowDC, CreateMemoryDC, DeleteMemoryDC, BitBlt, FillRect,
 // RoundRect, CreateRoundRectRgn, DeleteRegion, PtInRegion, SelectClipRgn,
-// Polyline, DrawText, DrawIconEx, DrawBitmap, ReadWindowPixel, GetPixel; internally
+// FrameRoundRect, Polyline, DrawText, DrawIconEx, DrawBitmap, ReadWindowPixel, ReadWindowPixels,
+// GetPixel; internally
 // the retained pixels of custom windows.
 //
 // A custom window keeps its client pixels in an image of its own (its
@@ -24,7 +25,8 @@
 #include "platform/qt/internal.h"
 
 struct PlatformRegion {
-    QRegion region;
+    QRegion region;      // whole layout pixels: hit tests, and clips on an ordinary screen
+    QPainterPath shape;  // the rounded rectangle itself: clips at every device pixel
 };
 
 namespace {
@@ -36,6 +38,18 @@ bool Valid(HDC dc) { return dc && g_dcs.count(dc) != 0; }
 
 void ApplyClip(HDC dc) {
     if (!dc->painter) return;
+    // With more device pixels than layout pixels a rounded corner is cut
+    // at each device pixel, as it is at each pixel on an ordinary screen.
+    const bool fine = dc->hasUserClip && !dc->userShape.isEmpty() && dc->target &&
+                      dc->target->devicePixelRatio() > 1;
+    if (fine) {
+        if (dc->hasSystemClip)
+            dc->painter->setClipRegion(dc->systemClip);
+        else
+            dc->painter->setClipping(false);
+        dc->painter->setClipPath(dc->userShape, dc->hasSystemClip ? Qt::IntersectClip : Qt::ReplaceClip);
+        return;
+    }
     if (dc->hasSystemClip && dc->hasUserClip)
         dc->painter->setClipRegion(dc->systemClip & dc->userClip);
     else if (dc->hasSystemClip)
@@ -133,6 +147,51 @@ COLORREF GetSysColor(int index) {
     default: return 0;
     }
 }
+
+namespace {
+
+bool g_highContrast = false;
+
+QPalette HighContrastPalette() {
+    QPalette p;
+    const QColor black(0, 0, 0), white(255, 255, 255), grey(160, 160, 160);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        p.setColor(group, QPalette::Window, black);
+        p.setColor(group, QPalette::WindowText, off ? grey : white);
+        p.setColor(group, QPalette::Base, white);
+        p.setColor(group, QPalette::AlternateBase, white);
+        p.setColor(group, QPalette::Text, off ? QColor(90, 90, 90) : black);
+        p.setColor(group, QPalette::PlaceholderText, QColor(90, 90, 90));
+        p.setColor(group, QPalette::Button, black);
+        p.setColor(group, QPalette::ButtonText, off ? grey : white);
+        p.setColor(group, QPalette::BrightText, QColor(255, 255, 0));
+        p.setColor(group, QPalette::Light, white);
+        p.setColor(group, QPalette::Midlight, QColor(200, 200, 200));
+        p.setColor(group, QPalette::Mid, grey);
+        p.setColor(group, QPalette::Dark, grey);
+        p.setColor(group, QPalette::Shadow, grey);
+        p.setColor(group, QPalette::Highlight, QColor(0, 90, 220));
+        p.setColor(group, QPalette::HighlightedText, white);
+        p.setColor(group, QPalette::ToolTipBase, black);
+        p.setColor(group, QPalette::ToolTipText, QColor(255, 255, 0));
+        p.setColor(group, QPalette::Link, QColor(0, 90, 220));
+    }
+    return p;
+}
+
+}  // namespace
+
+void SetHighContrast(bool on) {
+    if (on == g_highContrast || !qApp) return;
+    static const QPalette normal = QApplication::palette();
+    g_highContrast = on;
+    // The application's palette change tells every window (loop.cpp).
+    QApplication::setPalette(on ? HighContrastPalette() : normal);
+    for (QWidget* w : QApplication::allWidgets()) w->update();
+}
+
+bool IsHighContrast() { return g_highContrast; }
 
 // ------------------------------------------------------------ invalidation
 
@@ -240,6 +299,29 @@ void RoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COL
     p.restore();
 }
 
+void FrameRoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COLORREF pen,
+                    int penWidth) {
+    if (!Valid(dc) || !dc->painter || penWidth < 1 || right - left < 2 * penWidth || bottom - top < 2 * penWidth)
+        return;
+    QPainter& p = *dc->painter;
+    p.save();
+    // Smoothed on a scaled screen, where a corner has pixels to spare.
+    p.setRenderHint(QPainter::Antialiasing, dc->target && dc->target->devicePixelRatio() > 1);
+    QPen q(zv::ToQColor(pen));
+    q.setWidthF(penWidth);
+    q.setJoinStyle(Qt::MiterJoin);
+    p.setPen(q);
+    p.setBrush(Qt::NoBrush);
+    const double half = penWidth / 2.0;
+    const QRectF r(left + half, top + half, right - left - penWidth, bottom - top - penWidth);
+    const double radius = std::max(0.0, corner / 2.0 - half);
+    if (radius <= 0)
+        p.drawRect(r);
+    else
+        p.drawRoundedRect(r, radius, radius, Qt::AbsoluteSize);
+    p.restore();
+}
+
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int corner) {
     auto* rgn = new PlatformRegion;
     const int w = right - left, h = bottom - top;
@@ -269,6 +351,7 @@ HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int corner) {
                 rects.emplace_back(QPoint(x0, y), QPoint(x1, y));
         }
         rgn->region.setRects(rects.data(), int(rects.size()));
+        rgn->shape.addRoundedRect(QRectF(left, top, w, h), rx, ry);
     }
     g_regions.insert(rgn);
     return rgn;
@@ -288,6 +371,7 @@ void SelectClipRgn(HDC dc, HRGN region) {
     if (!Valid(dc)) return;
     if (region && g_regions.count(region)) {
         dc->userClip = region->region;  // the context keeps its own copy
+        dc->userShape = region->shape;
         dc->hasUserClip = true;
     } else {
         dc->hasUserClip = false;
@@ -336,11 +420,15 @@ void DrawText(HDC dc, const std::string& text, const RECT& rect, UINT format, CO
 
 void DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height) {
     if (!Valid(dc) || !dc->painter) return;
-    const QImage img = zv::IconImage(icon);
-    if (img.isNull()) return;
-    const qreal dpr = img.devicePixelRatio();
-    if (width <= 0) width = int(img.width() / dpr);
-    if (height <= 0) height = int(img.height() / dpr);
+    const QImage own = zv::IconImage(icon);
+    if (own.isNull()) return;
+    if (width <= 0) width = own.width();
+    if (height <= 0) height = own.height();
+    // On a screen of more device pixels, the drawing made for them.
+    const qreal ratio = dc->target ? dc->target->devicePixelRatio() : 1.0;
+    const QImage img = ratio > 1 ? zv::IconDrawingFor(icon, int(std::lround(width * ratio)),
+                                                      int(std::lround(height * ratio)))
+                                 : own;
     QPainter& p = *dc->painter;
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -370,11 +458,34 @@ COLORREF ReadWindowPixel(HWND hwnd, int x, int y) {
     return zv::ToColorRef(img.pixelColor(0, 0));
 }
 
+std::vector<COLORREF> ReadWindowPixels(HWND hwnd, const RECT& r) {
+    if (!zv::IsLive(hwnd) || !hwnd->widget || hwnd->glWindow) return {};
+    QWidget* w = hwnd->kind == zv::Kind::Custom ? hwnd->widget.data() : hwnd->client.data();
+    const int off = hwnd->kind == zv::Kind::Custom ? hwnd->border : 0;
+    const QSize s = zv::ClientSize(hwnd);
+    if (!w || r.left < 0 || r.top < 0 || r.right > s.width() || r.bottom > s.height() || r.right <= r.left ||
+        r.bottom <= r.top)
+        return {};
+    // At the layout's pixels: what a layout pixel shows, as ReadWindowPixel reads it.
+    QImage img = w->grab(QRect(r.left + off, r.top + off, r.right - r.left, r.bottom - r.top)).toImage();
+    if (img.isNull()) return {};
+    const qreal dpr = img.devicePixelRatio();
+    std::vector<COLORREF> out;
+    out.reserve(std::size_t(r.right - r.left) * std::size_t(r.bottom - r.top));
+    for (int y = 0; y < r.bottom - r.top; ++y)
+        for (int x = 0; x < r.right - r.left; ++x)
+            out.push_back(zv::ToColorRef(img.pixelColor(std::min(img.width() - 1, int((x + 0.5) * dpr)),
+                                                        std::min(img.height() - 1, int((y + 0.5) * dpr)))));
+    return out;
+}
+
 COLORREF GetPixel(HDC dc, int x, int y) {
     if (!Valid(dc) || !dc->target) return 0xFFFFFFFFu;
     const QImage& img = *dc->target;
+    // The device pixel under the middle of the layout pixel (1.5 device
+    // pixels a layout pixel put its left edge mid-pixel).
     const qreal dpr = img.devicePixelRatio();
-    const int px = int(x * dpr), py = int(y * dpr);
+    const int px = int((x + 0.5) * dpr), py = int((y + 0.5) * dpr);
     if (px < 0 || py < 0 || px >= img.width() || py >= img.height()) return 0xFFFFFFFFu;
     return zv::ToColorRef(img.pixelColor(px, py));
 }

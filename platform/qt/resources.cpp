@@ -7,7 +7,8 @@
 // for an icon at its largest size and ":/zorvant/<NAME>@<N>.png" for the
 // same icon drawn for N x N. An icon asked for at a size takes the drawing
 // made for that size when there is one, else the largest one scaled. A
-// missing resource or file gives 0.
+// missing resource or file gives 0. An icon keeps every drawing it has, so
+// that a screen of more device pixels gets the one made for its size.
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -25,7 +26,8 @@ struct PlatformBitmap {
     QImage image;
 };
 struct PlatformIcon {
-    QImage image;
+    QImage image;                // as loaded: at the size asked for, or its own
+    std::vector<QImage> drawings;  // every size it was drawn at, the smallest first
 };
 
 namespace {
@@ -69,6 +71,32 @@ QImage IconFromResources(const std::string& name, int width, int height) {
     return largest;
 }
 
+// Every drawing of a built-in icon: <NAME>.png and each <NAME>@<N>.png.
+std::vector<QImage> DrawingsFromResources(const std::string& name) {
+    std::vector<QImage> all;
+    QImage own(ResourcePath(name, ".png"));
+    if (!own.isNull()) all.push_back(own);
+    const QStringList sized = QDir(QStringLiteral(":/zorvant")).entryList(
+        {QString::fromUtf8(name.c_str()) + QStringLiteral("@*.png")}, QDir::Files);
+    for (const QString& f : sized) {
+        QImage img(QStringLiteral(":/zorvant/") + f);
+        if (!img.isNull()) all.push_back(img);
+    }
+    return all;
+}
+
+std::vector<QImage> DrawingsFromFile(const QString& path) {
+    std::vector<QImage> all;
+    QImageReader reader(path);
+    const int count = std::max(1, reader.imageCount());
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i)) break;
+        QImage img = reader.read();
+        if (!img.isNull()) all.push_back(img);
+    }
+    return all;
+}
+
 void MapStandardGreys(QImage& img) {
     // Only images with a colour table, as on the desktop.
     if (img.format() != QImage::Format_Indexed8) return;
@@ -95,6 +123,15 @@ QImage BitmapImage(void* bitmap) {
 QImage IconImage(HICON icon) {
     if (!icon || !g_icons.count(icon)) return {};
     return icon->image;
+}
+
+QImage IconDrawingFor(HICON icon, int width, int height) {
+    if (!icon || !g_icons.count(icon)) return {};
+    // The drawing made for this many pixels, else the smallest larger one
+    // (scaled down), else the largest there is.
+    for (const QImage& d : icon->drawings)
+        if (d.width() >= width && d.height() >= height) return d;
+    return icon->drawings.empty() ? icon->image : icon->drawings.back();
 }
 
 }  // namespace zv
@@ -125,6 +162,13 @@ void* LoadImage(HINSTANCE, const std::string& name, UINT type, int width, int he
     }
     auto* i = new PlatformIcon;
     i->image = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (QImage& d : (flags & LR_LOADFROMFILE) ? DrawingsFromFile(QString::fromUtf8(name.c_str()))
+                                               : DrawingsFromResources(name)) {
+        if (flags & LR_LOADMAP3DCOLORS) MapStandardGreys(d);
+        i->drawings.push_back(d.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    std::sort(i->drawings.begin(), i->drawings.end(),
+              [](const QImage& a, const QImage& b) { return a.width() < b.width(); });
     g_icons.insert(i);
     return i;
 }

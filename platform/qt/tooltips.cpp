@@ -184,10 +184,17 @@ void Apply(HWND tip, HWND tool, const std::string& text) {
     if (!w) return;
     w->setToolTip(Wrap(QString::fromUtf8(text.c_str()), tip->tipMaxWidth));
     w->setToolTipDuration(tip->tipAutoPop);
+    // A screen reader reads the tip unbroken, as the window's description.
+    w->setAccessibleDescription(QString::fromUtf8(text.c_str()));
     if (tip->style & kBalloonStyle) {
         w->removeEventFilter(Watch());
         w->installEventFilter(Watch());
     }
+}
+
+void Clear(QWidget* w) {
+    w->setToolTip(QString());
+    w->setAccessibleDescription(QString());
 }
 
 std::vector<std::pair<HWND, std::string>>::iterator Find(HWND tip, HWND tool) {
@@ -214,10 +221,17 @@ QString ShownTipText() {
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
+std::string ToolText(HWND h) {
+    for (HWND tip : g_tooltips)
+        for (const auto& [tool, text] : tip->tools)
+            if (tool == h) return text;
+    return {};
+}
+
 void ForgetTool(HWND h) {
     if (h && h->kind == Kind::Tooltip) {
         for (auto& [tool, text] : h->tools)
-            if (QWidget* w = ToolWidget(tool)) w->setToolTip(QString());
+            if (QWidget* w = ToolWidget(tool)) Clear(w);
         h->tools.clear();
         g_tooltips.erase(std::remove(g_tooltips.begin(), g_tooltips.end(), h), g_tooltips.end());
         return;
@@ -251,7 +265,7 @@ bool TooltipDeleteTool(HWND tooltip, HWND tool) {
     if (!IsTooltip(tooltip)) return false;
     auto it = Find(tooltip, tool);
     if (it == tooltip->tools.end()) return false;
-    if (QWidget* w = ToolWidget(tool)) w->setToolTip(QString());
+    if (QWidget* w = ToolWidget(tool)) Clear(w);
     tooltip->tools.erase(it);
     return true;
 }

@@ -53,7 +53,7 @@ HWND PanelOf(HWND h) {
 
 // What a dialog does with Tab, Enter, Escape and the arrows when the control
 // does not ask for them; true when the key was taken.
-bool DialogKey(HWND h, WPARAM vk, LPARAM lp) {
+bool DialogKey(HWND h, WPARAM vk, LPARAM lp, bool shift) {
     HWND panel = PanelOf(h);
     if (!panel) return false;
     const bool arrow = vk >= 37 && vk <= 40;
@@ -67,8 +67,10 @@ bool DialogKey(HWND h, WPARAM vk, LPARAM lp) {
         SendMessage(panel, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     else if (vk == VK_ESCAPE_)
         SendMessage(panel, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    // Tab and the arrows move between tab stops and groups; the program's
-    // panels have neither, so nothing moves.
+    else if (vk == VK_TAB_)
+        zv::MoveFocusInWindow(h, !shift);
+    else  // Right and Down on, Left and Up back
+        zv::MoveFocusInWindow(h, vk == 39 || vk == 40);
     return true;
 }
 
@@ -98,8 +100,12 @@ void DeliverKey(HWND h, QKeyEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         const bool repeat = KeyPressed(e);
         const LPARAM lp = 1 | (repeat ? (LPARAM(1) << 30) : 0);
-        if (vk && DialogKey(h, vk, lp)) return;
+        const bool shift = (e->modifiers() & Qt::ShiftModifier) || e->key() == Qt::Key_Backtab;
+        if (vk && DialogKey(h, vk, lp, shift)) return;
         if (vk) SendMessage(h, WM_KEYDOWN, vk, lp);
+        // The keyboard's way to a window's menu.
+        if (zv::IsLive(h) && (vk == VK_APPS || (vk == VK_F10 && shift)))
+            SendMessage(h, WM_CONTEXTMENU, WPARAM(h), LPARAM(-1));
         const QString text = e->text();
         for (const QChar c : text) {
             if (!zv::IsLive(h)) return;
@@ -266,6 +272,7 @@ protected:
     }
 
 public:
+    bool MoveFocus(bool next) { return focusNextPrevChild(next); }
     bool inPaintEvent_ = false;
 
 private:
@@ -431,6 +438,11 @@ void KeyReleased(const QKeyEvent* e) {
 void ForgetHeldKeys() { g_heldKeys.clear(); }
 
 QWidget* MakeCustomWidget(HWND hwnd, QWidget* parent) { return new CustomWidget(hwnd, parent); }
+
+bool MoveFocusInWindow(HWND h, bool next) {
+    auto* w = IsLive(h) ? dynamic_cast<CustomWidget*>(h->widget.data()) : nullptr;
+    return w && w->MoveFocus(next);
+}
 QWidget* MakePanelWidget(HWND hwnd, int border) { return new PanelWidget(hwnd, border); }
 QWidget* MakeClientArea(HWND hwnd, QWidget* parent) { return new ClientArea(hwnd, parent); }
 

@@ -320,6 +320,13 @@ HWND NewRecord(Kind kind) {
 
 bool IsLive(HWND hwnd) { return hwnd && g_live.count(hwnd) != 0; }
 
+std::vector<HWND> PanelsInOrder() {
+    std::vector<HWND> panels;
+    for (const auto& r : g_records)
+        if (g_live.count(r.get()) && r->kind == Kind::Panel && !r->parent) panels.push_back(r.get());
+    return panels;
+}
+
 HWND RecordOf(const QObject* object) {
     auto it = g_byObject.find(object);
     return it == g_byObject.end() ? nullptr : it->second;
@@ -470,6 +477,9 @@ HWND CreateCustomWindow(const char* className, const char* title, std::uint32_t 
         h->parent = parent;
         parent->children.push_back(h);
         w->setGeometry(x, y, std::max(0, width), std::max(0, height));
+        // A tab stop: Tab and the arrows come here (a click gives the focus
+        // only where the window's procedure takes it).
+        if (style & WS_TABSTOP) w->setFocusPolicy(Qt::TabFocus);
     } else {
         if (parent) {
             h->owner = parent;

@@ -400,3 +400,80 @@ TEST_F(InputTest, FocusComesWithAPressAndResetsTheLook) {
 }
 
 }  // namespace
+
+// --------------------------------------------- the keyboard's and readers' ways
+
+TEST_F(InputTest, BmClickDoesWhatAClickDoesOnlyWhileEnabled) {
+    HWND b = Plain(460);
+    EXPECT_EQ(GetAccessibleRole(b), AccessibleRole::PushButton);
+    SendMessage(b, BM_CLICK, 0, 0);
+    EXPECT_EQ(Clicks(b), 1);
+    EnableWindow(b, false);
+    SendMessage(b, BM_CLICK, 0, 0);
+    EXPECT_EQ(Clicks(b), 1);
+    EnableWindow(b, true);
+    // A screen reader's press comes the same way, posted.
+    ASSERT_TRUE(DoAccessiblePressForTest(b));
+    ASSERT_TRUE(PumpUntil([&] { return Clicks(b) == 2; }));
+}
+
+// The band of the keyboard's focus: two pixels just inside the edge, in
+// black or white, whichever stands out more from the face, while the
+// keyboard is in use (from a key until the next click).
+TEST_F(InputTest, TheKeyboardsFocusShowsAsABandThatStandsOutFromAnyFace) {
+    const COLORREF faces[] = {RGB(200, 220, 200), RGB(0, 0, 0), RGB(200, 200, 200), RGB(40, 90, 160),
+                              RGB(255, 255, 0)};
+    PointAway();
+    ASSERT_TRUE(Xdo("key shift"));  // the keyboard is in use
+    ASSERT_TRUE(PumpUntil([] { return IsKeyboardInUse(); }));
+    int id = 470;
+    for (COLORREF face : faces) {
+        SCOPED_TRACE(Hex(face));
+        HWND b = Make(++id, "", 40, 40, 60, 30);
+        SendMessage(b, RRB_SETFACECOLOR, face, 0);
+        SendMessage(b, RRB_SETCORNER, 10, 0);
+        SetFocus(b);
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == b; }));
+        SendMessage(b, RRB_REDRAW, 0, 0);
+        const Pixels p = Grab(b);
+        for (const POINT at : {POINT{30, 2}, POINT{30, 3}, POINT{2, 15}, POINT{57, 15}, POINT{30, 27}}) {
+            const COLORREF band = p(at.x, at.y);
+            EXPECT_GE(ContrastRatio(band, face), 4.5) << at.x << ", " << at.y << ": " << Hex(band);
+            EXPECT_TRUE(band == RGB(0, 0, 0) || band == RGB(255, 255, 255)) << Hex(band);
+        }
+        // Inside the band the face is untouched.
+        EXPECT_EQ(Hex(p(30, 5)), Hex(face));
+        // Unfocused, no band.
+        SetFocus(nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() != b; }));
+        SendMessage(b, RRB_REDRAW, 0, 0);
+        EXPECT_EQ(Hex(Grab(b)(30, 2)), Hex(face));
+        DestroyWindow(b);
+    }
+}
+
+TEST_F(InputTest, AClickHidesTheBandUntilAKeyIsUsed) {
+    HWND b = Plain(480);
+    const COLORREF face = RGB(40, 90, 160);
+    Centre(b);
+    ASSERT_TRUE(Xdo("mousedown 1"));
+    ASSERT_TRUE(WaitState(b, ButtonState::Pressed));
+    ASSERT_TRUE(Xdo("mouseup 1"));
+    ASSERT_TRUE(WaitState(b, ButtonState::Hover));
+    ASSERT_EQ(GetFocus(), b);
+    EXPECT_FALSE(IsKeyboardInUse());
+    PointAway();
+    ASSERT_TRUE(WaitState(b, ButtonState::Normal));
+    EXPECT_EQ(Hex(Grab(b)(30, 2)), Hex(face)) << "a click leaves no band";
+    // A key: the keyboard is in use, the focused button shows its band
+    // without a further message of its own.
+    ASSERT_TRUE(Xdo("key shift"));
+    EXPECT_TRUE(PumpUntil([&] { return Grab(b)(30, 2) == RGB(255, 255, 255); })) << Hex(Grab(b)(30, 2));
+    // The next click hides it again.
+    Centre(b);
+    ASSERT_TRUE(Xdo("click 1"));
+    EXPECT_TRUE(PumpUntil([&] { return !IsKeyboardInUse(); }));
+    PointAway();
+    ASSERT_TRUE(WaitState(b, ButtonState::Normal));
+    EXPECT_EQ(Hex(Grab(b)(30, 2)), Hex(face));
+}

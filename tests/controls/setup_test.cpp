@@ -247,4 +247,35 @@ TEST_F(SetupTest, SystemColourChangesMoveOnlyDefaultFaces) {
     Pump(10);
 }
 
+// The program's high contrast is such a scheme (a black button face): the
+// buttons follow it, and when it goes each gets back the colours it was
+// given, a caller's face and captions and a default face alike.
+TEST_F(SetupTest, ColoursGivenComeBackWhenABlackOrWhiteSchemeGoes) {
+    HWND text = Make(182, "OBJ 1", 0, 0, 40, 20);
+    SendMessage(text, RRB_SETFACECOLOR, RGB(200, 220, 200), 0);
+    SendMessage(text, RRB_SETTEXTCOLOR, RGB(0, 255, 255), 0);
+    SendMessage(text, RRB_SETTEXTCOLORHOT, RGB(255, 255, 0), 0);
+    SendMessage(text, RRB_SETTEXTCOLORDOWN, RGB(255, 255, 255), 0);
+    HWND plain = Make(183, "", 50, 0, 40, 20);
+    const COLORREF plainFace = SkinnedButtonRecord(plain)->face;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        SetHighContrast(true);  // the layer tells every window itself
+        Pump(10);
+        for (HWND b : {text, plain}) {
+            EXPECT_EQ(SkinnedButtonRecord(b)->face, 0u);
+            EXPECT_EQ(SkinnedButtonRecord(b)->textNormal, GetSysColor(COLOR_BTNTEXT));
+        }
+        SetHighContrast(false);
+        Pump(10);
+        const SkinnedButton* r = SkinnedButtonRecord(text);
+        EXPECT_EQ(r->face, RGB(200, 220, 200));
+        EXPECT_EQ(r->brush, RGB(200, 220, 200));
+        EXPECT_EQ(r->textNormal, RGB(0, 255, 255));
+        EXPECT_EQ(r->textHot, RGB(255, 255, 0));
+        EXPECT_EQ(r->textDown, RGB(255, 255, 255));
+        EXPECT_EQ(SkinnedButtonRecord(plain)->face, plainFace);
+    }
+}
+
 }  // namespace

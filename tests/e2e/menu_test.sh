@@ -106,13 +106,13 @@ sleep 0.3
 menu=$(open_menu 200 150) || exit 1
 read -r mx my _mw _mh < <(zv_client "$menu")
 expect_eq "the menu's corner" "$mx,$my" "$((hx + 200)),$((hy + 150))"
-rows=$(wait_rows "$menu" 5) || exit 1   # ORBIT, Pace, Save, Export, Always show bodies
+rows=$(wait_rows "$menu" 6) || exit 1   # ORBIT, Pace, Save, Export, Always show bodies, High contrast
 xdotool key Escape
 wait_no_popups
 
 # Show ORBIT dialog.
 menu=$(open_menu 200 150) || exit 1
-rows=$(wait_rows "$menu" 5) || exit 1
+rows=$(wait_rows "$menu" 6) || exit 1
 point_row "$menu" 1 "$rows"
 zv_press_button 1
 orbit=$(zv_wait_window "ORBIT dialog" 10) || exit 1
@@ -122,7 +122,7 @@ zv_grab "$work/pace0.png" "$pace_label"
 
 # A pace from the submenu, by the pointer: "1 day a second", the fifth.
 menu=$(open_menu 200 150) || exit 1
-rows=$(wait_rows "$menu" 5) || exit 1
+rows=$(wait_rows "$menu" 6) || exit 1
 point_row "$menu" 2 "$rows"
 sub=$(wait_popups 2) || exit 1
 subrows=$(wait_rows "$sub" 7) || exit 1
@@ -134,7 +134,7 @@ expect_change "the ORBIT panel's pace after a pace from the menu" "$pace_label" 
 # Save picture... through the real dialog, to a name with a blank.
 zv_grab "$work/before-save.png" "$view"
 menu=$(open_menu 200 150) || exit 1
-rows=$(wait_rows "$menu" 5) || exit 1
+rows=$(wait_rows "$menu" 6) || exit 1
 point_row "$menu" 3 "$rows"
 zv_press_button 1
 dlg=$(zv_wait_window "Save Picture" 20) || exit 1

@@ -503,14 +503,23 @@ TEST_F(DataTest, AFieldIsMarkedAsItLosesTheFocusAndClearedWhenWrittenAgain) {
 TEST_F(RealInputTest, TabAndShiftTabWalkTheFieldsInReadingOrderAndMarkWhatIsLeftWrong) {
     ASSERT_TRUE(dp::WaitSettled(hDataDlg));
     ASSERT_TRUE(FocusOn(GetDlgItem(hDataDlg, kDataDt)));
+    // The fields in reading order, then the panel's buttons as they were
+    // made (EXIT last of all), and round again.
     std::vector<int> want = {kDataViewer};
     for (int first : {kDataBody1, kDataBody2})
         for (int k = 0; k < kDataFieldsPerBody; ++k) want.push_back(first + k);
-    want.push_back(kDataDt);  // round again
+    const std::vector<int> buttons = {kDataExit, kDataLoad, kDataSave, kDataReset, kDataUpdate};
+    want.insert(want.end(), buttons.begin(), buttons.end());
+    want.push_back(kDataDt);
     auto focused = [] { return GetFocus() ? GetDlgCtrlID(GetFocus()) : 0; };
     for (int id : want) {
         ASSERT_TRUE(dp::XDo("key Tab"));
         ASSERT_TRUE(dp::PumpUntil([&] { return focused() == id; })) << "want " << id << ", focus on " << focused();
+    }
+    // Shift+Tab walks the same way back, over the buttons to the last field.
+    for (auto id = buttons.rbegin(); id != buttons.rend(); ++id) {
+        ASSERT_TRUE(dp::XDo("key shift+Tab"));
+        ASSERT_TRUE(dp::PumpUntil([&] { return focused() == *id; })) << "want " << *id << ", focus on " << focused();
     }
     ASSERT_TRUE(dp::XDo("key shift+Tab"));
     ASSERT_TRUE(dp::PumpUntil([&] { return focused() == kDataBody2 + 7; })) << focused();
@@ -518,7 +527,7 @@ TEST_F(RealInputTest, TabAndShiftTabWalkTheFieldsInReadingOrderAndMarkWhatIsLeft
     ASSERT_TRUE(dp::XDo("type --delay 25 5,5"));
     ASSERT_TRUE(dp::PumpUntil([] { return Field(kDataBody2 + 7) == "5,5"; })) << Field(kDataBody2 + 7);
     ASSERT_TRUE(dp::XDo("key Tab"));
-    ASSERT_TRUE(dp::PumpUntil([&] { return focused() == kDataDt; }));
+    ASSERT_TRUE(dp::PumpUntil([&] { return focused() == kDataExit; }));
     EXPECT_TRUE(Marked(kDataBody2 + 7));
     EXPECT_FALSE(Marked(kDataDt));
 }

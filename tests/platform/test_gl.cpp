@@ -195,20 +195,22 @@ TEST_F(GLTest, ReleasingTheContextAndItsWindowIsSafeInAnyOrder) {
     DestroyWindow(view);
 }
 
-// On a screen scaled by two (run by its own ctest entry with QT_SCALE_FACTOR=2):
+// On a screen scaled by two or by one and a half (run by their own ctest
+// entries with QT_SCALE_FACTOR set):
 // windows keep their sizes in layout pixels, the ratio tells the GL view how
 // many device pixels it covers, and drawing fills whole device pixels.
 TEST(EnvScaleTest, TheDevicePixelRatioLetsTheViewCoverItsWholeSurface) {
     // Run by its own ctest entry, which sets the factor and fails if it skips.
     const char* factor = std::getenv("QT_SCALE_FACTOR");
-    if (!factor || std::string(factor) != "2") GTEST_SKIP() << "needs QT_SCALE_FACTOR=2 (its own ctest entry sets it)";
+    if (!factor || (std::string(factor) != "2" && std::string(factor) != "1.5"))
+        GTEST_SKIP() << "needs QT_SCALE_FACTOR=2 or 1.5 (their own ctest entries set it)";
     HWND host = CreatePanel(nullptr, "scaled", 20, 20, 200, 100, WS_POPUP, 0, false);
     HWND view = CreateCustomWindow(GLClass(), "OpenGl", WS_CHILD | WS_VISIBLE, 0, 0, 0, 200, 100, host, 0, nullptr);
     ASSERT_TRUE(view);
     ASSERT_EQ(g_setup.failedStep, 0);
     ShowPanel(host, TestDlg);
     ASSERT_TRUE(PumpUntil([&] { return zv::GLSurfaceExposed(view); }));
-    EXPECT_EQ(GetDevicePixelRatio(view), 2.0);
+    EXPECT_EQ(GetDevicePixelRatio(view), std::stod(factor));
     RECT c;
     GetClientRect(view, &c);
     EXPECT_EQ(c.right, 200);

@@ -6,6 +6,10 @@
 #include <QPalette>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "platform/qt/internal.h"
 #include "tests/platform/support.h"
 
@@ -364,4 +368,100 @@ TEST_F(PaintingTest, PngBytesHoldTheImageRowByRowFromTheTop) {
         }
     EXPECT_EQ(EncodePng(0, 2, rgb), "");
     EXPECT_EQ(EncodePng(3, 3, rgb), "") << "too few bytes for three rows";
+}
+
+// ------------------------------------------------ screens of more device pixels
+
+namespace {
+
+// The scale the test runs at: 1, or QT_SCALE_FACTOR where its own ctest
+// entry sets it (2, 1.5).
+double ExpectedRatio() {
+    const char* factor = std::getenv("QT_SCALE_FACTOR");
+    return factor ? std::stod(factor) : 1.0;
+}
+
+// How far a point lies inside (positive) or outside the rounded rectangle
+// (0, 0)-(w, h) with corner radius r, all in one unit.
+double InsideBy(double x, double y, double w, double h, double r) {
+    const double cx = std::clamp(x, r, w - r), cy = std::clamp(y, r, h - r);
+    const double edge = std::min({x, y, w - x, h - y});
+    if (x >= r && x <= w - r) return edge;
+    if (y >= r && y <= h - r) return edge;
+    return r - std::hypot(x - cx, y - cy);
+}
+
+// Device pixels of a memory context, whatever its ratio.
+COLORREF DevicePixel(HDC dc, int x, int y) { return zv::ToColorRef(dc->own.pixelColor(x, y)); }
+
+// Cuts a 40 x 30 fill to a rounded region with corner 20, as the skinned
+// button clips its look, and checks every device pixel against the curve
+// itself: those more than 0.3 of a device pixel inside are drawn, those
+// as far outside are not (a clip in whole layout pixels takes each device
+// pixel with its layout pixel, up to 0.7 of a device pixel across the curve
+// at a scale of 2, and more at 1.5).
+void ExpectRoundedClipFollowsTheDevicePixels(double ratio) {
+    HDC dc = CreateMemoryDC(40, 30);
+    ASSERT_EQ(dc->own.width(), int(std::ceil(40 * ratio)));
+    FillRect(dc, RECT{0, 0, 40, 30}, kWhite);
+    HRGN rgn = CreateRoundRectRgn(0, 0, 40, 30, 20);
+    SelectClipRgn(dc, rgn);
+    FillRect(dc, RECT{0, 0, 40, 30}, kRed);
+    SelectClipRgn(dc, nullptr);
+    int wrong = 0, checked = 0;
+    for (int y = 0; y < dc->own.height(); ++y)
+        for (int x = 0; x < dc->own.width(); ++x) {
+            const double by = InsideBy(x + 0.5, y + 0.5, 40 * ratio, 30 * ratio, 10 * ratio);
+            if (std::fabs(by) <= 0.3) continue;
+            ++checked;
+            const bool drawn = DevicePixel(dc, x, y) == kRed;
+            if (drawn != (by > 0) && ++wrong <= 5)
+                ADD_FAILURE() << "device pixel " << x << "," << y << (drawn ? " drawn " : " not drawn ")
+                              << by << " device pixels " << (by > 0 ? "inside" : "outside");
+        }
+    EXPECT_EQ(wrong, 0) << "of " << checked;
+    // The hit test stays in layout pixels.
+    EXPECT_FALSE(PtInRegion(rgn, 0, 0));
+    EXPECT_TRUE(PtInRegion(rgn, 20, 15));
+    DeleteRegion(rgn);
+    DeleteMemoryDC(dc);
+}
+
+}  // namespace
+
+TEST_F(PaintingTest, ARoundedClipFollowsTheCurve) { ExpectRoundedClipFollowsTheDevicePixels(ExpectedRatio()); }
+
+TEST(EnvScaleTest, ARoundedClipIsCutAtEachDevicePixel) {
+    const double ratio = ExpectedRatio();
+    if (ratio == 1) GTEST_SKIP() << "needs QT_SCALE_FACTOR (its own ctest entries set it)";
+    ASSERT_EQ(qApp->devicePixelRatio(), ratio);
+    ExpectRoundedClipFollowsTheDevicePixels(ratio);
+}
+
+// A 32 x 32 icon covers 48 or 64 device pixels on a screen scaled by 1.5 or
+// 2: the drawing made for them is drawn, pixel for pixel, not the 32-pixel
+// one enlarged. TEST_DENSE is red at 32, green at 48 and blue at 64.
+TEST(EnvScaleTest, AnIconIsDrawnFromTheDrawingMadeForItsDevicePixels) {
+    const double ratio = ExpectedRatio();
+    if (ratio == 1) GTEST_SKIP() << "needs QT_SCALE_FACTOR (its own ctest entries set it)";
+    HICON icon = static_cast<HICON>(LoadImage(nullptr, "TEST_DENSE", IMAGE_ICON, 0, 0, LR_LOADMAP3DCOLORS));
+    ASSERT_TRUE(icon);
+    int w = 0, h = 0;
+    GetImageSize(icon, IMAGE_ICON, &w, &h);
+    EXPECT_EQ(w, 32) << "its own size stays the 32-pixel drawing's";
+    HDC dc = CreateMemoryDC(40, 40);
+    FillRect(dc, RECT{0, 0, 40, 40}, kWhite);
+    DrawIconEx(dc, 4, 4, icon, 32, 32);
+    const COLORREF want = ratio == 2 ? kBlue : kGreen;
+    const int first = int(std::ceil(4 * ratio)), last = int(std::floor(36 * ratio)) - 1;
+    for (int d : {first, (first + last) / 2, last})
+        EXPECT_EQ(DevicePixel(dc, d, d), want) << "device pixel " << d;
+    EXPECT_EQ(DevicePixel(dc, first - 1, first - 1), kWhite);
+    EXPECT_EQ(DevicePixel(dc, last + 1, last + 1), kWhite);
+    // Drawn at 16 x 16 the smallest drawing that still fills it is taken.
+    FillRect(dc, RECT{0, 0, 40, 40}, kWhite);
+    DrawIconEx(dc, 0, 0, icon, 16, 16);
+    EXPECT_EQ(DevicePixel(dc, 4, 4), kRed);
+    DeleteMemoryDC(dc);
+    DeleteImage(icon, IMAGE_ICON);
 }

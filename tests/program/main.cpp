@@ -1,7 +1,10 @@
 // The layer starts once per process, after GoogleTest has read its options.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "platform/platform.h"
 #include "tests/common/command.h"
@@ -21,9 +24,23 @@ public:
 private:
     char* name_;
 };
+
+// A configuration folder of the process's own, gone at its end: the
+// program's remembered choices (high contrast ...) are never the user's.
+std::string g_config;
+void RemoveConfig() {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_config, ignored);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    char folder[] = "/tmp/zv-test-config-XXXXXX";
+    if (mkdtemp(folder)) {
+        g_config = folder;
+        setenv("XDG_CONFIG_HOME", folder, 1);
+        std::atexit(RemoveConfig);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     // The program's own name, without its folder.
     char* slash = std::strrchr(argv[0], '/');

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -85,6 +86,48 @@ TEST(ButtonIcons, HoverIsLighterAndLiftedDisabledIsGreyAndDarker) {
         // The disabled look keeps the drawing's outline.
         EXPECT_EQ(TopRow(off), TopRow(base));
         EXPECT_NEAR(OpaqueShare(off), OpaqueShare(base), 0.01);
+    }
+}
+
+// For screens of 1.5 and 2 device pixels a layout pixel every icon and
+// look is drawn again from its SVG at that size: the same picture (shrunk
+// to the base size it matches the base drawing) with the detail of its
+// size (not the base drawing enlarged), the hover look lifted as far.
+TEST(ButtonIcons, EachIsDrawnForScaledScreensFromItsSource) {
+    for (const ButtonIcon& icon : kButtonIcons) {
+        const QImage base = Resource(std::string(icon.name) + ".png");
+        ASSERT_FALSE(base.isNull()) << icon.name;
+        for (const int size : {icon.size * 3 / 2, icon.size * 2}) {
+            const std::string at = "@" + std::to_string(size) + ".png";
+            for (const char* variant : {"", "_H", "_D"}) {
+                SCOPED_TRACE(std::string(icon.name) + variant + at);
+                ExpectIconShape(Resource(std::string(icon.name) + variant + at), size);
+            }
+            SCOPED_TRACE(std::string(icon.name) + at);
+            const QImage big = Resource(std::string(icon.name) + at);
+            ASSERT_EQ(big.width(), size);
+            auto difference = [](const QImage& a, const QImage& b) {
+                double sum = 0;
+                for (int y = 0; y < a.height(); ++y)
+                    for (int x = 0; x < a.width(); ++x) {
+                        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                        sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                               std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
+                    }
+                return sum / (a.width() * a.height());
+            };
+            const auto smooth = Qt::SmoothTransformation;
+            const QImage shrunk = big.scaled(base.size(), Qt::IgnoreAspectRatio, smooth)
+                                      .convertToFormat(QImage::Format_ARGB32);
+            const QImage enlarged = base.scaled(big.size(), Qt::IgnoreAspectRatio, smooth)
+                                        .convertToFormat(QImage::Format_ARGB32);
+            EXPECT_LT(difference(shrunk, base.convertToFormat(QImage::Format_ARGB32)), 40) << "the same picture";
+            EXPECT_GT(difference(big.convertToFormat(QImage::Format_ARGB32), enlarged), 8)
+                << "drawn at its size, not enlarged";
+            const QImage hot = Resource(std::string(icon.name) + "_H" + at);
+            // Lifted as far as the top edge lets it go.
+            EXPECT_EQ(TopRow(hot), std::max(0, TopRow(big) - int(std::lround(size / 32.0)))) << "lifted";
+        }
     }
 }
 

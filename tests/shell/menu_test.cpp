@@ -161,7 +161,8 @@ TEST_F(MenuTest, TheMenuShowsTheStateOfWhatItChanges) {
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(Described(menus[0].menu),
               (std::vector<std::string>{"Show ORBIT dialog", "Pace >", "-", "Save picture...",
-                                        "Export samples... (grey)", "-", "Always show bodies [x]"}));
+                                        "Export samples... (grey)", "-", "Always show bodies [x]",
+                                        "High contrast"}));
     std::vector<std::string> paces;
     for (int i = 0; i < kPaceChoiceCount; ++i)
         paces.push_back(std::string(kPaceChoices[std::size_t(i)].Label) + (i == 0 ? " [x]" : ""));
@@ -176,7 +177,7 @@ TEST_F(MenuTest, TheMenuShowsTheStateOfWhatItChanges) {
     ASSERT_EQ(menus.size(), 4u);
     EXPECT_EQ(Described(menus[3].menu),
               (std::vector<std::string>{"Show ORBIT dialog [x]", "Pace >", "-", "Save picture...",
-                                        "Export samples... (grey)", "-", "Always show bodies"}));
+                                        "Export samples... (grey)", "-", "Always show bodies", "High contrast"}));
     EXPECT_EQ(Described(menus[3].menu[1].submenu)[4], std::string(kPaceChoices[4].Label) + " [x]");
 }
 
@@ -266,7 +267,7 @@ TEST_F(MenuTest, AlwaysShowBodiesFollowsItsCheckAndRedrawsTheView) {
         RightClick(100, 100);
         const std::vector<ModalRecord> menus = Of(ModalRecord::Menu);
         ASSERT_EQ(menus.size(), 1u);
-        const MenuEntry& item = menus[0].menu.back();
+        const MenuEntry& item = menus[0].menu[menus[0].menu.size() - 2];
         EXPECT_EQ(item.text, "Always show bodies");
         EXPECT_EQ((item.flags & MF_CHECKED) != 0, on);
         EXPECT_EQ(AlwaysShowBodies != 0, !on);

@@ -35,6 +35,7 @@ protected:
         SphereScale = 1.0;
         AlwaysShowBodies = 0;  // the markers have tests of their own
         Theme = 0;
+        HighContrast = 0;
         AfterZoomHook = nullptr;
         SetSceneCalls(&scenetest::kRecorder);
         Events().clear();
@@ -905,3 +906,59 @@ TEST(InitGLValuesTest, PlanesAndAspectFromDistanceAndSize) {
 }
 
 }  // namespace
+
+// In high contrast every line of the view stands out from its background
+// by 3:1 or more, in both themes: the trails to their oldest segment, the
+// axes and the origin lines. The trail still fades from its newest segment.
+TEST_F(SceneTest, HighContrastKeepsEveryLineThreeToOneFromTheBackground) {
+    ResetTrails();
+    Ticks(150);
+    auto colourRef = [](const std::array<double, 4>& c) {
+        return RGB(int(std::lround(c[0] * 255)), int(std::lround(c[1] * 255)), int(std::lround(c[2] * 255)));
+    };
+    struct Case {
+        std::int16_t theme;
+        COLORREF background;
+    };
+    for (const Case c : {Case{0, RGB(0, 0, 0)}, Case{-1, RGB(255, 255, 255)}}) {
+        SCOPED_TRACE(c.theme);
+        Theme = c.theme;
+        HighContrast = -1;
+        const auto trails = TrailBlocks();
+        for (const Block& b : trails) {
+            ASSERT_EQ(b.segments.size(), 100u);
+            for (const auto& s : b.segments)
+                EXPECT_GE(ContrastRatio(colourRef(s.colour), c.background), 3.0);
+            // Still a fade: the newest segment stands out most.
+            EXPECT_GT(ContrastRatio(colourRef(b.segments.front().colour), c.background),
+                      ContrastRatio(colourRef(b.segments.back().colour), c.background) + 1);
+        }
+        HideTrails = -1;
+        HideAxes = HideLines = HideSpheres = 0;
+        const auto lines = Build();
+        ASSERT_GE(lines.size(), 3u);  // the axes, then the two origin lines
+        for (const Block& b : lines)
+            for (const auto& s : b.segments)
+                EXPECT_GE(ContrastRatio(colourRef(s.colour), c.background), 3.0);
+        // Unlit: the light does not dim them where they turn from it; the
+        // spheres after them are lit again.
+        const auto& ev = Events();
+        auto first = [&](Event::Op op, unsigned a) {
+            for (std::size_t i = 0; i < ev.size(); ++i)
+                if (ev[i].op == op && (a == 0 || ev[i].a == a)) return i;
+            return ev.size();
+        };
+        const std::size_t off = first(Event::Disable, GL_LIGHTING), lines0 = first(Event::Begin, GL_LINES),
+                          on = first(Event::Enable, GL_LIGHTING), sphere = first(Event::Sphere, 0);
+        EXPECT_LT(off, lines0);
+        EXPECT_LT(on, sphere);
+        EXPECT_GT(on, off);
+        HideTrails = 0;
+    }
+    // Without it, the themes' own colours (the light theme's trail ends in
+    // white), lit as they always were.
+    HighContrast = 0;
+    Theme = -1;
+    EXPECT_FLOAT_EQ(float(TrailBlocks()[0].segments.back().colour[2]), 0.99f);
+    for (const Event& e : Events()) EXPECT_FALSE(e.op == Event::Disable && e.a == GL_LIGHTING);
+}

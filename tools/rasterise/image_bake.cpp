@@ -135,11 +135,13 @@ QImage MakeHot(const QImage& icon) {
     BoxBlur(shade, w, h, std::max(1, w / 24));
 
     const double lightX = w / 2.0, lightY = h * 0.2, spread = w * 0.38;
+    // The same lift on a screen of any density.
+    const int lift = std::max(1, static_cast<int>(std::lround(h / 32.0)));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             QRgb top = qRgba(0, 0, 0, 0);
-            if (y + 1 < h) {
-                const QRgb c = src.pixel(x, y + 1);
+            if (y + lift < h) {
+                const QRgb c = src.pixel(x, y + lift);
                 // Lighter: a gain that keeps the colours' character, then a
                 // soft light falling from above the middle.
                 const double dx = x - lightX, dy = y - lightY;
@@ -150,7 +152,7 @@ QImage MakeHot(const QImage& icon) {
                 };
                 top = qRgba(lift(qRed(c)), lift(qGreen(c)), lift(qBlue(c)), qAlpha(c));
             }
-            const double s = y >= 1 ? shade[(y - 1) * w + x] : 0.0;
+            const double s = y >= lift ? shade[(y - lift) * w + x] : 0.0;
             const QRgb shadow = qRgba(4, 6, 16, Clamp255(s * 0.34 * 255.0));
             out.setPixel(x, y, Over(top, shadow));
         }

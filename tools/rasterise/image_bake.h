@@ -17,8 +17,9 @@ namespace bake {
 QImage RenderSvg(const QByteArray& svg, int size, QString* error);
 QImage RenderSvgFile(const QString& path, int size, QString* error);
 
-// Hover look: lifted one pixel, lighter, a soft light from above and a soft
-// shadow where it stood. Same size as the source.
+// Hover look: lifted one pixel (of a 32-pixel drawing: two of a 64-pixel
+// one), lighter, a soft light from above and a soft shadow where it stood.
+// Same size as the source.
 QImage MakeHot(const QImage& icon);
 
 // Disabled look: grey and dimmed (lower contrast, darker), alpha kept.

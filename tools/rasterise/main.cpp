@@ -2,9 +2,10 @@
 // pictures built into the program. Run by the build; see resources/CMakeLists.txt.
 //
 //   zv_rasterise icon <svg> <outdir> <NAME> <size>[,<size>...] [--variants]
-//       <NAME>.png at the first (largest) size, <NAME>@<N>.png at each other
-//       size; with --variants also <NAME>_H.png (hover) and <NAME>_D.png
-//       (disabled), derived from the first size.
+//       <NAME>.png at the first size, <NAME>@<N>.png at each other size;
+//       with --variants also <NAME>_H (hover) and <NAME>_D (disabled), each
+//       derived from the drawing at its own size (<NAME>_H.png,
+//       <NAME>_H@<N>.png ...).
 //   zv_rasterise render <svg> <size>:<out.png> [<size>:<out.png> ...]
 //   zv_rasterise background <width> <height> <seed> <out.bmp>
 //
@@ -58,11 +59,13 @@ int Icon(const QStringList& args) {
     for (int i = 0; i < sizes.size(); ++i) {
         const QImage image = bake::RenderSvgFile(SourceFor(svg, sizes[i]), sizes[i], &error);
         if (image.isNull()) return Fail(svg + ": " + error);
-        const QString file = i == 0 ? name + ".png" : QStringLiteral("%1@%2.png").arg(name).arg(sizes[i]);
-        if (!WritePng(image, outdir.filePath(file), &error)) return Fail(error);
-        if (i == 0 && args.size() == 5) {
-            if (!WritePng(bake::MakeHot(image), outdir.filePath(name + "_H.png"), &error) ||
-                !WritePng(bake::MakeDisabled(image), outdir.filePath(name + "_D.png"), &error))
+        auto file = [&](const QString& stem) {
+            return i == 0 ? stem + ".png" : QStringLiteral("%1@%2.png").arg(stem).arg(sizes[i]);
+        };
+        if (!WritePng(image, outdir.filePath(file(name)), &error)) return Fail(error);
+        if (args.size() == 5) {
+            if (!WritePng(bake::MakeHot(image), outdir.filePath(file(name + "_H")), &error) ||
+                !WritePng(bake::MakeDisabled(image), outdir.filePath(file(name + "_D")), &error))
                 return Fail(error);
         }
     }
