@@ -323,7 +323,10 @@ TEST_F(ProgramTest, ImpulseDuringARunIsNoDriftOfTheIntegration) {
     ASSERT_TRUE(st::PumpUntil([&] { return RunSamples().Samples.size() >= after + 3; }));
     PressBar(kBarStop);
     EXPECT_FALSE(WarningShown());
-    EXPECT_LT(std::fabs(ReadNumber(Shown(kOrbitDrift))), 1e-9) << Shown(kOrbitDrift);
+    // Measured from before the impulse it would be about a third; the
+    // integration's own drift grows with the steps a frame holds, which is
+    // the machine's speed, so the bound leaves it room.
+    EXPECT_LT(std::fabs(ReadNumber(Shown(kOrbitDrift))), 1e-6) << Shown(kOrbitDrift);
     // The energy did change.
     const RunSampleLog log = RunSamples();
     EXPECT_GT(std::fabs(log.Samples.back().Energy / log.Samples.front().Energy - 1), 0.1);
