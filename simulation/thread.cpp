@@ -104,10 +104,12 @@ bool BodyArraysReady() {
     return true;
 }
 
-// A parked thread's wait for its release: the user-interface side holds a
-// park for microseconds, so look a few times before going to sleep.
-void AwaitWordChange(std::uint32_t seen) {
-    const std::atomic<std::uint32_t>& word = Sim.StopFlag.word;
+// A wait until the word no longer holds `seen`: the other side answers
+// within microseconds, so look a few times before going to sleep. Both
+// sides sleep with the futex and wake with FutexWakeAll (simulation/futex.h):
+// std::atomic's notify_all can miss a sleeper, which froze the program in a
+// hand-over now and then on a busy machine.
+void AwaitChange(const std::atomic<std::uint32_t>& word, std::uint32_t seen) {
     for (int i = 0; i < 16; ++i) {
         if (word.load(std::memory_order_acquire) != seen) return;
 #if defined(__x86_64__) || defined(__i386__)
@@ -117,7 +119,16 @@ void AwaitWordChange(std::uint32_t seen) {
         sched_yield();
 #endif
     }
-    FutexWaitUntil(word, seen, -1);
+    while (word.load(std::memory_order_acquire) == seen) FutexWaitUntil(word, seen, -1);
+}
+
+// A parked thread's wait for its release.
+void AwaitWordChange(std::uint32_t seen) { AwaitChange(Sim.StopFlag.word, seen); }
+
+// Where the thread is now, for the user-interface side waiting on it.
+void SetParked(std::uint32_t where) {
+    gParked.store(where, std::memory_order_release);
+    FutexWakeAll(gParked);
 }
 
 // When the steps of a paced run are due. The pace is a step rate (pace over
@@ -216,8 +227,7 @@ enum class After { Continue, Stop, StopWhileParked };
 
         StoreBodies(s);
         gRunSteps = steps;
-        gParked.store(kParked, std::memory_order_release);
-        gParked.notify_all();
+        SetParked(kParked);
         for (;;) {
             w = Sim.StopFlag.word.load(std::memory_order_acquire);
             if (w & RunControl::kStop) return After::StopWhileParked;
@@ -225,8 +235,7 @@ enum class After { Continue, Stop, StopWhileParked };
             AwaitWordChange(w);
         }
         LoadBodies(s);  // impulses, a clock reset, a reset of the bodies
-        gParked.store(kStepping, std::memory_order_release);
-        gParked.notify_all();
+        SetParked(kStepping);
         // Look at the word again: a stop may have come with the release.
     }
 }
@@ -269,8 +278,7 @@ void* SimulationThread(void*) {
         Sim.StopFlag = 1;  // no run any more; only START clears it
     }
     gRunEndNs.store(MonotonicNs(), std::memory_order_release);
-    gParked.store(kEnded, std::memory_order_release);
-    gParked.notify_all();
+    SetParked(kEnded);
     Sim.hSimThread.store(0, std::memory_order_release);  // last act
     return nullptr;
 }
@@ -371,7 +379,7 @@ SimulationAccess::SimulationAccess() {
     Sim.StopFlag.Wake();  // a paced run may be sleeping until its next step
     // The thread parks after its current step, or ends (by a stop or by
     // itself); either way it says so through gParked.
-    gParked.wait(kStepping, std::memory_order_acquire);
+    AwaitChange(gParked, kStepping);
     tParked = true;
     parked_ = true;
 }
@@ -381,7 +389,7 @@ SimulationAccess::~SimulationAccess() {
     Sim.StopFlag.word.fetch_and(~RunControl::kPark, std::memory_order_release);
     Sim.StopFlag.Wake();
     // Until the thread has taken the record back (or has ended).
-    gParked.wait(kParked, std::memory_order_acquire);
+    AwaitChange(gParked, kParked);
     tParked = false;
     gAccessMutex.unlock();
 }
