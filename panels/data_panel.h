@@ -44,6 +44,6 @@ bool SaveChosenFile(const std::string& path, const std::string& what, const std:
                     const std::function<std::string(const std::string&)>& write);
 
 // Asks for a file and reads it into the initial copy of the bodies, which
-// then becomes the current state. Returns 1; ProjectFileName is "" when
+// then becomes the current state, with the clock at 0. Returns 1; ProjectFileName is "" when
 // nothing was read (cancelled, unreadable, or not a project: a box says so).
 int LoadProject();
