@@ -31,16 +31,8 @@ expect_change "the time display during the Earth-Moon run" "$clock" "$work/clock
 zv_stop_run_whole
 
 # Export samples... (the menu's fourth row) through the real dialog.
-menu=$(open_menu 200 150) || exit 1
-rows=$(wait_rows "$menu" 5) || exit 1
-point_row "$menu" 4 "$rows"
-zv_press_button 1
-dlg=$(zv_wait_window "Export Samples" 20) || exit 1
-zv_wait_active "$dlg" 10
 csv="$work/earth moon.csv"
-xdotool key ctrl+a
-xdotool type --delay 5 -- "$csv"
-zv_confirm_dialog "$dlg"
+save_from_menu 4 "Export Samples" "$csv"
 zv_answer_box "ZORVANT" Return   # SAMPLES SAVED OK
 [ -f "$csv" ] || zv_die "no samples at $csv"
 first=$(awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i } NR == 2 { print $col["step"], $col["time"] }' "$csv")

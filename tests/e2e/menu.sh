@@ -77,3 +77,19 @@ point_row() {
   read -r x _y width _h < <(zv_client "$w") || zv_die "the menu is gone"
   zv_move $((x + width / 3)) "$(printf '%s\n' "$rows" | sed -n "${n}p")"
 }
+
+# Chooses row N of the view's menu (opened at view point (200, 150)), whose
+# save dialog is titled TITLE, and saves to PATH through the real dialog;
+# the caller answers the box that follows.
+save_from_menu() {
+  local n=$1 title=$2 path=$3 menu rows dlg
+  menu=$(open_menu 200 150) || exit 1
+  rows=$(wait_rows "$menu" 5) || exit 1   # ORBIT, Pace, Save, Export, Always show bodies
+  point_row "$menu" "$n" "$rows"
+  zv_press_button 1
+  dlg=$(zv_wait_window "$title" 20) || exit 1
+  zv_wait_active "$dlg" 10
+  xdotool key ctrl+a
+  xdotool type --delay 5 -- "$path"
+  zv_confirm_dialog "$dlg"
+}

@@ -60,17 +60,8 @@ expect_change "the ORBIT panel's pace after a pace from the menu" "$pace_label" 
 
 # Save picture... through the real dialog, to a name with a blank.
 zv_grab "$work/before-save.png" "$view"
-menu=$(open_menu 200 150) || exit 1
-rows=$(wait_rows "$menu" 5) || exit 1
-point_row "$menu" 3 "$rows"
-zv_press_button 1
-dlg=$(zv_wait_window "Save Picture" 20) || exit 1
-zv_wait_active "$dlg" 10
 picture="$work/the view.png"
-xdotool key ctrl+a
-xdotool type --delay 5 -- "$picture"
-xdotool key Return
-zv_wait_unmapped "$dlg" 10
+save_from_menu 3 "Save Picture" "$picture"
 zv_answer_box "ZORVANT" Return
 [ -f "$picture" ] || zv_die "no picture at $picture"
 read -r pw ph < <(identify -format '%w %h\n' "$picture") || zv_die "the picture is no image"
