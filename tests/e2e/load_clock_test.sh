@@ -23,8 +23,8 @@ zv_grab "$work/clock-stopped.png" "$clock"
 [ "$(zv_diff "$work/clock-stopped.png" "$work/clock-start.png")" -gt 0 ] || zv_die "no time shown after the run"
 
 zv_load "Earth-Moon.txt" "$bindir/Projects/Earth-Moon.txt"
-zv_grab "$work/clock-loaded.png" "$clock"
-expect_same "the time display after loading Earth-Moon (its clock at 0)" "$work/clock-loaded.png" "$work/clock-start.png"
+# The title comes first in a Load, the fields and the display after it.
+expect_becomes "the time display after loading Earth-Moon (its clock at 0)" "$clock" "$work/clock-start.png" 5
 
 zv_press_start
 expect_change "the time display during the Earth-Moon run" "$clock" "$work/clock-start.png" "$work/clock-run2.png" 10

@@ -18,9 +18,12 @@ press_look_obj2() { zv_click "$ZV_BAR" 330 30 38 20; }
 
 zv_start_program
 view=$(zv_view_rect) || exit 1
+zv_grab "$work/start-up.png" "$view"
 zv_load "Sun-Earth.txt" "$bindir/Projects/Sun-Earth.txt"
 zv_pointer_away
-zv_grab "$work/loaded.png" "$view"
+# The title comes first in a Load, the view after it.
+expect_change "the view after Load" "$view" "$work/start-up.png" "$work/loaded.png" 5
+zv_wait_still "$view" "$work/loaded.png"
 
 zv_type_field "$ZV_DATA" 470 65 70 20 "5e10"   # body 2's Y
 press_update
