@@ -124,3 +124,19 @@ zv_stop_run_whole() {
   zv_wait_change "$dt" "$ZV_WORK/dt-greyed.png" "$ZV_WORK/dt-back.png" 10 ||
     zv_die "the DATA fields were not given back within 10 s of STOP"
 }
+
+# Presses START and waits until the bar shows a run going: START greyed,
+# once the pointer has left it (a hovered START looks other too).
+zv_start_run() {
+  local start
+  start=$(zv_rect "$ZV_BAR" 6 10 32 32) || exit 1
+  zv_pointer_away
+  zv_wait_still "$start" "$ZV_WORK/start-ready.png"
+  zv_press_start
+  zv_pointer_away
+  zv_wait_change "$start" "$ZV_WORK/start-ready.png" "$ZV_WORK/start-now.png" 10 ||
+    zv_die "START changed nothing on the bar within 10 s"
+  zv_wait_still "$start" "$ZV_WORK/start-now.png"
+  [ "$(zv_diff "$ZV_WORK/start-now.png" "$ZV_WORK/start-ready.png")" -gt 0 ] ||
+    zv_die "START did not start a run (the bar's START is not greyed)"
+}

@@ -43,7 +43,7 @@ done
 # START goes on from the struck state.
 view=$(zv_view_rect) || exit 1
 zv_grab "$work/view0.png" "$view"
-zv_press_start
+zv_start_run
 expect_change "the view after START" "$view" "$work/view0.png" "$work/view1.png" 10
 zv_stop_run_whole
 zv_save "$work/after.txt"

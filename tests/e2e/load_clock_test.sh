@@ -16,7 +16,7 @@ clock=$(zv_rect "$time_panel" 175 8 100 20) || exit 1
 zv_grab "$work/clock-start.png" "$clock"
 
 zv_load "Sun-Earth.txt" "$bindir/Projects/Sun-Earth.txt"
-zv_press_start
+zv_start_run
 expect_change "the time display during the Sun-Earth run" "$clock" "$work/clock-start.png" "$work/clock-run.png" 10
 zv_stop_run_whole
 zv_grab "$work/clock-stopped.png" "$clock"
@@ -26,7 +26,7 @@ zv_load "Earth-Moon.txt" "$bindir/Projects/Earth-Moon.txt"
 # The title comes first in a Load, the fields and the display after it.
 expect_becomes "the time display after loading Earth-Moon (its clock at 0)" "$clock" "$work/clock-start.png" 5
 
-zv_press_start
+zv_start_run
 expect_change "the time display during the Earth-Moon run" "$clock" "$work/clock-start.png" "$work/clock-run2.png" 10
 zv_stop_run_whole
 

@@ -28,7 +28,7 @@ time_panel=$(zv_show_panel "TIME dialog" 158 10 32 32) || exit 1
 clock=$(zv_rect "$time_panel" 175 8 100 20) || exit 1
 zv_pointer_away
 zv_grab "$work/clock0.png" "$clock"
-zv_press_start
+zv_start_run
 expect_change "the display during the run" "$clock" "$work/clock0.png" "$work/clock1.png" 10
 expect_change "the display a moment later" "$clock" "$work/clock1.png" "$work/clock2.png" 10
 zv_stop_run_whole

@@ -44,7 +44,7 @@ zv_pointer_away
 zv_grab "$work/before-run.png" "$view"
 
 # A run at 1 FPS (the start-up rate), stopped half a second after a frame.
-zv_press_start
+zv_start_run
 expect_change "the view at the run's first frame" "$view" "$work/before-run.png" "$work/frame1.png" 10
 zv_grab "$work/frame1.png" "$view"
 expect_change "the view at a frame of the run" "$view" "$work/frame1.png" "$work/frame2.png" 10

@@ -38,7 +38,7 @@ cases=(
 for c in "${cases[@]}"; do
   what=${c%%:*} effect=${c##*:}
   zv_load "Sun-Earth.txt" "$bindir/Projects/Sun-Earth.txt"
-  zv_press_start
+  zv_start_run
   expect_change "the ORBIT chart during the run before the $what" "$chart" "$work/chart-empty.png" "$work/chart-run.png" 10
   zv_stop_run_whole
   grab_export_row "$work/export-after-run.png"

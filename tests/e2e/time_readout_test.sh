@@ -26,7 +26,7 @@ zv_pointer_away
 expect_change "the display after the s button" "$clock" "$work/zero-h.png" "$work/zero-s-again.png" 5
 expect_same "the display in seconds again" "$work/zero-s-again.png" "$work/zero-s.png"
 
-zv_press_start
+zv_start_run
 expect_change "the display during a run" "$clock" "$work/zero-s.png" "$work/run.png" 10
 zv_stop_run_whole
 zv_grab "$work/stopped.png" "$clock"
@@ -36,7 +36,7 @@ expect_change "the display after TIME=0 while stopped" "$clock" "$work/stopped.p
 expect_same "the display after TIME=0 (the clock at 0)" "$work/reset.png" "$work/zero-s.png"
 
 # Hidden during a run, shown again after it.
-zv_press_start
+zv_start_run
 expect_change "the display during the second run" "$clock" "$work/zero-s.png" "$work/run2.png" 10
 zv_stop_run_whole
 zv_grab "$work/before-hiding.png" "$clock"
@@ -44,7 +44,7 @@ zv_click "$ZV_BAR" 158 10 32 32   # hide TIME
 zv_wait_unmapped "$time_panel" 10
 view=$(zv_view_rect) || exit 1
 zv_grab "$work/view-stopped.png" "$view"
-zv_press_start
+zv_start_run
 expect_change "the view during the run with TIME hidden" "$view" "$work/view-stopped.png" "$work/view-run.png" 10
 zv_stop_run_whole
 zv_click "$ZV_BAR" 158 10 32 32   # show TIME
@@ -62,7 +62,7 @@ zv_click "$time_panel" 175 30 100 20   # TIME=0
 zv_pointer_away
 expect_change "the display after TIME=0" "$clock" "$work/shown-again.png" "$work/off-zero.png" 5
 zv_grab "$work/steps0.png" "$steps"
-zv_press_start
+zv_start_run
 expect_change "the display during a run at 0 FPS" "$clock" "$work/off-zero.png" "$work/off-run1.png" 10
 expect_change "the display a moment later at 0 FPS" "$clock" "$work/off-run1.png" "$work/off-run2.png" 10
 expect_change "the ORBIT panel's steps during a run at 0 FPS" "$steps" "$work/steps0.png" "$work/steps1.png" 10
