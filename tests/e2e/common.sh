@@ -83,19 +83,25 @@ zv_project_with_masses() {
     zv_die "cannot write $file"
 }
 
-# Waits up to 5 s until GEOMETRY on the screen holds still (two pictures a
-# tenth of a second apart alike) and leaves the picture in FILE.
+# Waits up to 5 s until GEOMETRY on the screen holds still (alike over
+# three tenths of a second: a busy program may take that long from one look
+# of a control to the next) and leaves the picture in FILE.
 zv_wait_still() {
-  local geom=$1 file=$2 end
+  local geom=$1 file=$2 end same=0
   end=$(( $(zv_ms) + 5000 ))
   zv_grab "$file" "$geom"
-  while :; do
+  while [ "$same" -lt 3 ]; do
     sleep 0.1
     zv_grab "$file.next.png" "$geom"
-    [ "$(zv_diff "$file" "$file.next.png")" = 0 ] && return 0
-    mv "$file.next.png" "$file"
+    if [ "$(zv_diff "$file" "$file.next.png")" = 0 ]; then
+      same=$((same + 1))
+    else
+      same=0
+      mv "$file.next.png" "$file"
+    fi
     [ "$(zv_ms)" -lt "$end" ] || zv_die "$geom on the screen kept changing for 5 s"
   done
+  rm -f "$file.next.png"
 }
 
 # Waits up to SECONDS until GEOMETRY on the screen looks exactly as the image
@@ -125,18 +131,14 @@ zv_stop_run_whole() {
     zv_die "the DATA fields were not given back within 10 s of STOP"
 }
 
-# Presses START and waits until the bar shows a run going: START greyed,
-# once the pointer has left it (a hovered START looks other too).
+# Presses START and waits until the run has begun: START's first step
+# greys the DATA panel's fields (the pointer stays on START meanwhile: a
+# press the program takes after the pointer has left is no press).
 zv_start_run() {
-  local start
-  start=$(zv_rect "$ZV_BAR" 6 10 32 32) || exit 1
-  zv_pointer_away
-  zv_wait_still "$start" "$ZV_WORK/start-ready.png"
+  local dt
+  dt=$(zv_rect "$ZV_DATA" 115 45 100 20) || exit 1
+  zv_grab "$ZV_WORK/dt-enabled.png" "$dt"
   zv_press_start
-  zv_pointer_away
-  zv_wait_change "$start" "$ZV_WORK/start-ready.png" "$ZV_WORK/start-now.png" 10 ||
-    zv_die "START changed nothing on the bar within 10 s"
-  zv_wait_still "$start" "$ZV_WORK/start-now.png"
-  [ "$(zv_diff "$ZV_WORK/start-now.png" "$ZV_WORK/start-ready.png")" -gt 0 ] ||
-    zv_die "START did not start a run (the bar's START is not greyed)"
+  zv_wait_change "$dt" "$ZV_WORK/dt-enabled.png" "$ZV_WORK/dt-greyed-now.png" 10 ||
+    zv_die "START did not start a run within 10 s (the DATA fields are not greyed)"
 }

@@ -42,7 +42,6 @@ for u in "${units[@]}"; do
   read -r x name <<<"$u"
   if [ "$x" != - ]; then
     zv_click "$time_panel" "$x" 30 30 20
-    zv_pointer_away
     expect_change "the display in $name" "$clock" "$prev" "$work/clock-$name.png" 5
   fi
   zv_wait_still "$clock" "$work/clock-$name.png"

@@ -27,10 +27,8 @@ zv_wait_still "$view" "$work/loaded.png"
 
 zv_type_field "$ZV_DATA" 470 65 70 20 "5e10"   # body 2's Y
 press_update
-zv_pointer_away
 expect_change "the view after UPDATE with the Earth moved" "$view" "$work/loaded.png" "$work/moved.png" 5
 press_reset
-zv_pointer_away
 expect_change "the view after Reset" "$view" "$work/moved.png" "$work/reset.png" 5
 zv_grab "$work/reset.png" "$view"
 expect_same "the view after Reset against the loaded project's" "$work/reset.png" "$work/loaded.png"
@@ -53,19 +51,16 @@ zv_stop_run_whole
 zv_pointer_away
 zv_wait_still "$view" "$work/stopped.png"
 press_look_obj2
-zv_pointer_away
 expect_change "the view after LOOK TO OBJ 2" "$view" "$work/stopped.png" "$work/look.png" 5
 zv_grab "$work/look.png" "$view"
 
 # UPDATE takes the untouched fields (the exact state) and draws from them,
 # looking at the origin again.
 press_update
-zv_pointer_away
 expect_change "the view after UPDATE" "$view" "$work/look.png" "$work/updated.png" 5
 zv_grab "$work/updated.png" "$view"
 expect_same "the view after STOP against the bodies drawn from DATA" "$work/stopped.png" "$work/updated.png"
 press_look_obj2
-zv_pointer_away
 expect_change "the view after LOOK TO OBJ 2 again" "$view" "$work/updated.png" "$work/look2.png" 5
 zv_grab "$work/look2.png" "$view"
 expect_same "LOOK TO OBJ 2 after STOP against LOOK TO OBJ 2 after UPDATE" "$work/look.png" "$work/look2.png"

@@ -46,7 +46,11 @@ for c in "${cases[@]}"; do
     zv_die "Export samples... is greyed after a run"
   case $what in
     Load) zv_load "Earth-Moon.txt" "$bindir/Projects/Earth-Moon.txt" ;;
-    Reset) zv_click "$ZV_DATA" 29 50 32 32 ;;
+    Reset)
+      bodies=$(zv_rect "$ZV_DATA" 400 45 560 40) || exit 1
+      zv_grab "$work/bodies-run.png" "$bodies"
+      zv_click "$ZV_DATA" 29 50 32 32
+      expect_change "the DATA fields after Reset" "$bodies" "$work/bodies-run.png" "$work/bodies-reset.png" 10 ;;
     "cancelled Load")
       zv_press_load
       dlg=$(zv_wait_window "Open Project" 20) || exit 1

@@ -22,7 +22,6 @@ zv_grab "$work/zero-s.png" "$clock"
 zv_click "$time_panel" 71 30 30 20   # h
 expect_change "the display after the h button while stopped" "$clock" "$work/zero-s.png" "$work/zero-h.png" 5
 zv_click "$time_panel" 41 30 30 20   # s
-zv_pointer_away
 expect_change "the display after the s button" "$clock" "$work/zero-h.png" "$work/zero-s-again.png" 5
 expect_same "the display in seconds again" "$work/zero-s-again.png" "$work/zero-s.png"
 
@@ -31,7 +30,6 @@ expect_change "the display during a run" "$clock" "$work/zero-s.png" "$work/run.
 zv_stop_run_whole
 zv_grab "$work/stopped.png" "$clock"
 zv_click "$time_panel" 175 30 100 20   # TIME=0
-zv_pointer_away
 expect_change "the display after TIME=0 while stopped" "$clock" "$work/stopped.png" "$work/reset.png" 5
 expect_same "the display after TIME=0 (the clock at 0)" "$work/reset.png" "$work/zero-s.png"
 
@@ -55,11 +53,15 @@ zv_grab "$work/shown-again.png" "$clock"
   zv_die "shown again, the display shows the time from before the run it missed"
 
 # 0 FPS (OFF): five presses of CHANGE FPS from 1 FPS.
-for _ in 1 2 3 4 5; do zv_press_fps; done
+fps_label=$(zv_rect "$ZV_BAR" 400 8 80 15) || exit 1
+for n in 1 2 3 4 5; do   # each press waited for: 2, 5, 10, 20, 0 FPS (OFF)
+  zv_grab "$work/fps.png" "$fps_label"
+  zv_press_fps
+  expect_change "the frame rate after press $n of CHANGE FPS" "$fps_label" "$work/fps.png" "$work/fps$n.png" 5
+done
 orbit=$(zv_show_panel "ORBIT dialog" 226 15 22 22) || exit 1
 steps=$(zv_rect "$orbit" 114 130 108 15) || exit 1   # the RUN group's "steps" value
 zv_click "$time_panel" 175 30 100 20   # TIME=0
-zv_pointer_away
 expect_change "the display after TIME=0" "$clock" "$work/shown-again.png" "$work/off-zero.png" 5
 zv_grab "$work/steps0.png" "$steps"
 zv_start_run

@@ -44,33 +44,50 @@ for r in "${refusals[@]}"; do
   zv_type_field "$panel" "$fx" "$fy" "$fw" "$fh" "1"   # taken again: no box
 done
 
+# The green of a lit face at the left edge of BUTTON's picture FILE: 1 lit, 0 not.
+lit() { convert "$1" +repage -crop 1x1+3+10 -format '%[fx:(g > 0.3 && r < 0.25) ? 1 : 0]' info:; }
+
+# Presses the button under the pointer and waits until its look has changed
+# from REF and settled, into OUT. The pointer stays on the button: a press
+# the program takes after the pointer has left is no press for the button.
+press_here() {
+  zv_press_button 1
+  expect_change "$1" "$button" "$2" "$3" 5
+  zv_wait_still "$button" "$3"
+}
+
 # The SHOW buttons' x (all at y 30, 38 x 20), in the dark and the light theme.
 for theme in dark light; do
   for x in 420 460 500 540; do
     button=$(zv_rect "$panel" "$x" 30 38 20) || exit 1
-    # Pressed twice first, so that it has the keyboard focus (and its
-    # outline) in the pictures compared; each press waited for.
+    what="the SHOW button at $x ($theme theme)"
+    zv_point "$panel" $((x + 19)) 40
+    zv_wait_still "$button" "$work/hover.png"
+    # Hovered: hidden, shown, hidden and shown again. Each press changes its
+    # look, and the same state looks the same each time.
+    press_here "$what, pressed to hide its item" "$work/hover.png" "$work/off-hover.png"
+    press_here "$what, pressed to show it" "$work/off-hover.png" "$work/on-hover.png"
+    press_here "$what, pressed to hide it again" "$work/on-hover.png" "$work/off-hover2.png"
+    expect_same "$what, hidden again" "$work/off-hover2.png" "$work/off-hover.png"
+    press_here "$what, pressed to show it again" "$work/off-hover2.png" "$work/on-hover2.png"
+    expect_same "$what, shown again" "$work/on-hover2.png" "$work/on-hover.png"
+    # At rest: lit while shown, dark while hidden.
     zv_pointer_away
-    zv_wait_still "$button" "$work/first.png"
-    zv_click "$panel" "$x" 30 38 20
+    zv_wait_still "$button" "$work/on-rest.png"
+    expect_eq "$what at rest with its item shown, lit" "$(lit "$work/on-rest.png")" 1
+    zv_point "$panel" $((x + 19)) 40
+    zv_wait_still "$button" "$work/hover2.png"
+    press_here "$what, pressed to hide its item for a look at rest" "$work/hover2.png" "$work/off-hover3.png"
     zv_pointer_away
-    expect_change "the SHOW button at $x after its first press" "$button" "$work/first.png" "$work/off0.png" 5
-    zv_wait_still "$button" "$work/off0.png"
-    zv_click "$panel" "$x" 30 38 20
-    zv_pointer_away
-    expect_change "the SHOW button at $x after its second press" "$button" "$work/off0.png" "$work/on.png" 5
-    zv_wait_still "$button" "$work/on.png"
-    zv_click "$panel" "$x" 30 38 20
-    zv_pointer_away
-    expect_change "the SHOW button at $x after its press ($theme theme)" "$button" "$work/on.png" "$work/off.png" 5
-    zv_wait_still "$button" "$work/off.png"
-    [ "$(zv_diff "$work/off.png" "$work/on.png")" -gt 0 ] ||
-      zv_die "the SHOW button at $x looks the same with its item hidden ($theme theme)"
-    zv_click "$panel" "$x" 30 38 20
-    zv_pointer_away
-    expect_becomes "the SHOW button at $x shown again ($theme theme)" "$button" "$work/on.png" 5
+    zv_wait_still "$button" "$work/off-rest.png"
+    expect_eq "$what at rest with its item hidden, lit" "$(lit "$work/off-rest.png")" 0
+    zv_point "$panel" $((x + 19)) 40
+    zv_wait_still "$button" "$work/hover3.png"
+    press_here "$what, pressed to show its item at the end" "$work/hover3.png" "$work/on-hover3.png"
   done
+  zv_grab "$work/view-theme.png" "$view"
   zv_click "$ZV_BAR" 506 10 31 31   # THEME
+  expect_change "the view after THEME" "$view" "$work/view-theme.png" "$work/view-theme2.png" 10
 done
 
 end_program
