@@ -21,7 +21,7 @@ long double Hermite(long double s, long double p0, long double p1, long double m
 PeriodMeter::PeriodMeter(const SimLocals& start, long double m1, long double m2) {
     const KeplerOrbit k = KeplerFromState(start, m1, m2);
     if (!(k.Mu > 0)) {
-        why_ = "both masses are 0";
+        why_ = m1 == 0 && m2 == 0 ? "both masses are 0" : kNoOrbitTotalMass;
         return;
     }
     if (!k.Bound) {

@@ -159,10 +159,19 @@ void RedrawForHostSize() {
     RenderFrame();
 }
 
+// The bodies were replaced outside a run: the last run's record has nothing
+// more to say about them.
+void BodiesReplaced() {
+    if (AfterBodiesReplacedHook) AfterBodiesReplacedHook();
+}
+
 void Load() {
     if (LoadProject() == 0) return;  // nothing was read
     ShowDataSettings();
     ShowDataBodies();
+    // The load started the clock again.
+    UpdateTimeDisplay();
+    BodiesReplaced();
     RedrawForHostSize();
     ShowLoadDamage();
 }
@@ -179,6 +188,17 @@ void Reset() {
     ResetState();
     ShowDataSettings();
     ShowDataBodies();
+    // The spheres' sizes follow the masses and densities the bodies now have
+    // (a density of 0 was made 1 just now).
+    for (int b = 1; b <= 2 && b <= Sim.BodyCount; ++b) ComputeRadius(b);
+    if (!SimulationRunning()) {
+        // The bodies jumped back: the view draws them where they now are,
+        // and a trail of the run would lead nowhere. During a run the next
+        // frame tick takes them.
+        ResetTrails();
+        UpdateLookAt();
+        BodiesReplaced();
+    }
     RedrawForHostSize();
 }
 
@@ -194,6 +214,8 @@ void Update() {
 }
 
 }  // namespace
+
+void (*AfterBodiesReplacedHook)() = nullptr;
 
 void ShowDensityMessage() {
     MessageBox(nullptr, kDensityMessage, "Zorvant", MB_OK | MB_ICONHAND);
@@ -299,6 +321,25 @@ void ApplyDataPanel() {
 void ShowDataSettings() {
     WriteField(kDataDt, Sim.dt, kSettingMask);
     WriteField(kDataViewer, ViewerDistance, kSettingMask);
+}
+
+void ShowDataVelocity(int body) {
+    if (body < 1 || body > 2 || body > Sim.BodyCount) return;
+    long double v[3];
+    {
+        SimulationAccess access;
+        v[0] = Sim.VX[body];
+        v[1] = Sim.VY[body];
+        v[2] = Sim.VZ[body];
+    }
+    for (int k = 0; k < 3; ++k) WriteField(FirstField(body) + 3 + k, v[k], kBodyMask);
+}
+
+void TakeNonZeroTimeStep() {
+    if (Sim.dt != 0) return;
+    Sim.dt = 1;
+    WriteField(kDataDt, Sim.dt, kSettingMask);
+    MessageBox(nullptr, "dt cannot be 0 (zero) ; changed to : 1 s", "Zorvant", MB_OK | MB_ICONHAND);
 }
 
 void ShowDataBodies() {

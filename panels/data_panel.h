@@ -46,9 +46,10 @@ bool SaveChosenFile(const std::string& path, const std::string& what, const std:
                     const std::function<void()>& saved = {});
 
 // Asks for a file and reads it into the initial copy of the bodies, which
-// then becomes the current state. Returns 1 when a file was read, 0 when
-// nothing was: cancelled (ProjectFileName is then ""), or unreadable or no
-// project (a box says so; the name and the panel's title stay as they were).
+// then becomes the current state, with the clock at 0. Returns 1 when a
+// file was read, 0 when nothing was: cancelled (ProjectFileName is then
+// ""), or unreadable or no project (a box says so; the name and the panel's
+// title stay as they were).
 int LoadProject();
 
 // The box after a load of a file the reader found damaged: its path, what

@@ -11,6 +11,7 @@
 #include "shell/globals.h"
 #include "shell/skin.h"
 #include "simulation/simulation.h"
+#include "view/scene.h"
 
 double ImpulseVX = 0, ImpulseVY = 0, ImpulseVZ = 0, ImpulseMass = 0;
 
@@ -77,7 +78,7 @@ void ApplyImpulse(int body) {
     ImpulseMass = ReadField(kImpulseMassField);
     if (body < 1 || body > Sim.BodyCount || static_cast<std::size_t>(body) >= Sim.M.size()) return;
 
-    bool massless = false;
+    bool massless = false, changed = false;
     {
         // During a run the thread waits between two steps, so the change is
         // neither torn nor overwritten by the step in flight.
@@ -87,16 +88,30 @@ void ApplyImpulse(int body) {
             // Dividing by it would give the body an infinite or undefined speed.
             massless = true;
         } else {
+            const long double before[3] = {Sim.VX[body], Sim.VY[body], Sim.VZ[body]};
             // Product, then the division by the body's mass, then the sum.
             Sim.VX[body] = Sim.VX[body] + (static_cast<long double>(ImpulseMass) * ImpulseVX) / mass;
             Sim.VY[body] = Sim.VY[body] + (static_cast<long double>(ImpulseMass) * ImpulseVY) / mass;
             Sim.VZ[body] = Sim.VZ[body] + (static_cast<long double>(ImpulseMass) * ImpulseVZ) / mass;
+            changed = Sim.VX[body] != before[0] || Sim.VY[body] != before[1] || Sim.VZ[body] != before[2];
         }
     }
     // Only now: a box waits for the user, the run must not.
-    if (massless)
+    if (massless) {
         MessageBox(nullptr, "OBJECT " + std::to_string(body) + " has no mass; an impulse cannot move it.",
                    "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // During a run the frame ticks show it. Stopped, the fields and the view
+    // show it now, and START, which takes untouched fields at full
+    // precision, goes on from it. A press that changed nothing leaves a
+    // field the user is editing alone.
+    if (SimulationRunning() || !changed) return;
+    ShowDataVelocity(body);
+    FollowRecordedBodies();
+    BuildScene();
+    UpdateCamera();
+    RenderFrame();
 }
 
 std::int32_t ImpulsePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {

@@ -26,6 +26,16 @@ std::int32_t ViewPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 void ShowDataBodies();
 // DATA panel: the time step and the viewer distance into their fields.
 void ShowDataSettings();
+// DATA panel: the velocity of body 1 or 2 into its three velocity fields, as
+// the program writes them (so they stand for the exact values).
+void ShowDataVelocity(int body);
+// START, after ApplyDataSettings: a time step of 0 becomes 1 in the state
+// and in its field, with a box that says so (as a density of 0 does).
+void TakeNonZeroTimeStep();
+// Run after a Load that read a project and after a Reset outside a run,
+// once the fields show the new bodies; the shell forgets the last run's
+// samples there. May stay 0.
+extern void (*AfterBodiesReplacedHook)();
 // DATA panel: marks every field whose text is not a number; when there is
 // one, a box names each after the first line refusal, and the result is
 // false: the command that would read them then changes nothing.
@@ -38,5 +48,6 @@ void ApplyDataSettings();
 // the same rule.
 void ApplyDataPanel();
 
-// TIME panel: the elapsed time in the chosen unit into its display.
+// TIME panel: the elapsed time in the chosen unit into its display, in the
+// largest of its fonts in which the whole text fits.
 void UpdateTimeDisplay();

@@ -72,6 +72,8 @@ ProjectValues CurrentValues() {
 
 void TakeInitialCopy(const ProjectValues& v) {
     SimulationAccess access;
+    // A project is a start: its clock starts at 0, as zorvant-batch's does.
+    Sim.ElapsedTime = 0;
     Sim.dt = v.dt;
     ViewerDistance = v.ViewerDistance;
     for (int b = 1; b <= ProjectValues::kBodies && b <= Sim.BodyCount; ++b) {

@@ -1,5 +1,9 @@
 // The TIME panel: the unit of the time display, the clock reset, and the
-// display itself, which the frame tick refreshes during a run.
+// display itself, which the frame tick refreshes during a run and every
+// change of the clock or its unit outside the ticks, so that it always shows
+// the clock.
+#include <array>
+#include <cmath>
 #include <string>
 
 #include "panels/panels.h"
@@ -40,6 +44,32 @@ long double ScaleOf(int unit) {
     }
 }
 
+// The display's fonts from the largest down: a text too wide for the label
+// at the first is drawn in the largest that fits, so no sign or unit is cut.
+constexpr std::array<int, 6> kDisplayPoints = {14, 12, 11, 10, 9, 8};
+
+HFONT DisplayFont(std::size_t i) {
+    static std::array<HFONT, kDisplayPoints.size()> smaller{};
+    if (i == 0 && hTimeFont) return hTimeFont;
+    if (!smaller[i]) smaller[i] = CreateUiFont("FONT_MAIN", kDisplayPoints[i]);
+    return smaller[i];
+}
+
+void FitDisplayFont(HWND label, const std::string& text) {
+    RECT client;
+    if (!GetClientRect(label, &client)) return;
+    // A pixel to spare on each side, so the label never wraps the unit away.
+    const int room = client.right - client.left - 2;
+    HFONT font = DisplayFont(kDisplayPoints.size() - 1);
+    for (std::size_t i = 0; i < kDisplayPoints.size(); ++i)
+        if (GetTextWidth(DisplayFont(i), text) <= room) {
+            font = DisplayFont(i);
+            break;
+        }
+    if (reinterpret_cast<HFONT>(SendMessage(label, WM_GETFONT, 0, 0)) != font)
+        SendMessage(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
+}
+
 }  // namespace
 
 void BuildTimePanel() {
@@ -61,12 +91,16 @@ void SetTimeUnit(int unit) {
     if (unit < 0 || unit >= kUnitCount) return;
     Sim.TimeUnit = static_cast<std::uint8_t>(unit);
     Sim.TimeScale = static_cast<double>(ScaleOf(unit));
+    UpdateTimeDisplay();
 }
 
 void ResetElapsedTime() {
-    // Between two steps, so the step in flight cannot add to the old time.
-    SimulationAccess access;
-    Sim.ElapsedTime = 0;
+    {
+        // Between two steps, so the step in flight cannot add to the old time.
+        SimulationAccess access;
+        Sim.ElapsedTime = 0;
+    }
+    UpdateTimeDisplay();
 }
 
 void UpdateTimeDisplay() {
@@ -78,9 +112,14 @@ void UpdateTimeDisplay() {
     Sim.ShownTime = static_cast<double>(static_cast<long double>(Sim.TimeScale) * elapsed);
     const int unit = Sim.TimeUnit;
     if (unit >= kUnitCount) return;
-    // Not-a-number fails the test too and takes the scientific mask.
-    const char* mask = Sim.ShownTime < 1000 ? "0.000" : "0.000e-##";
-    SetWindowText(GetDlgItem(hTimeDlg, kTimeDisplay), RenderMasked(Sim.ShownTime, mask) + kUnits[unit].suffix);
+    // By size, whatever the sign: a long time below 0 in the fixed mask would
+    // not fit the display. Not-a-number fails the test and takes the
+    // scientific mask.
+    const char* mask = std::fabs(Sim.ShownTime) < 1000 ? "0.000" : "0.000e-##";
+    HWND label = GetDlgItem(hTimeDlg, kTimeDisplay);
+    const std::string text = RenderMasked(Sim.ShownTime, mask) + kUnits[unit].suffix;
+    SetWindowText(label, text);
+    FitDisplayFont(label, text);
 }
 
 std::int32_t TimePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {

@@ -51,14 +51,18 @@ enum ViewId : int {
 extern double ImpulseVX, ImpulseVY, ImpulseVZ, ImpulseMass;
 
 // Reads the object from the IMPULSE panel's fields and adds its momentum to
-// body's velocity (body 1 or 2), between two steps when a run is going. A
-// body of mass 0 is left as it is and a box says why; so is every body when
-// a field is not a number (the box names each such field).
+// body's velocity (body 1 or 2), between two steps when a run is going;
+// outside a run the DATA panel's velocity fields of the body show the new
+// velocity and the view is drawn again. A body of mass 0 is left as it is
+// and a box says why; so is every body when a field is not a number (the
+// box names each such field).
 void ApplyImpulse(int body);
 
-// TIME panel: the unit (0 us, 1 s, 2 h, 3 d, 4 y) and its scale from seconds.
+// TIME panel: the unit (0 us, 1 s, 2 h, 3 d, 4 y) and its scale from seconds;
+// the display shows the clock in it at once.
 void SetTimeUnit(int unit);
-// TIME panel: the clock back to 0, between two steps when a run is going.
+// TIME panel: the clock back to 0, between two steps when a run is going;
+// the display shows it at once.
 void ResetElapsedTime();
 
 // The view drawn afresh: the GL set-up for the host's size, then the scene.

@@ -1,7 +1,10 @@
 // The VIEW panel: the bodies' pictures, the trail length, the sphere scale
-// and what the view shows. Every action redraws the view at once.
+// and what the view shows. Every action redraws the view at once. A field
+// that holds no number (or a negative scale) is marked and refused, as the
+// DATA panel's are; each SHOW button shows whether its item is shown.
 #include <string>
 
+#include "panels/number_fields.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
@@ -37,6 +40,17 @@ constexpr Button kButtons[] = {
 
 constexpr std::uint32_t kFrameStyle = WS_CHILD | WS_VISIBLE | BS_CENTER;
 
+// As the refusal box names them. A negative scale would draw the spheres
+// inside out (their normals inward): 0 hides them, below that is refused.
+const NumberField kTrailField = {kViewTrailField, "TRAIL POINTS"};
+const NumberField kScaleField = {kViewScaleField, "SPHERE SCALE", true};
+
+// The SHOW buttons' two looks: lit (a green face, white caption) while the
+// item is shown, dark with a grey caption while it is hidden. Hovered and
+// pressed they look as every text button does.
+constexpr COLORREF kShownFace = RGB(0, 120, 0), kShownText = RGB(255, 255, 255);
+constexpr COLORREF kHiddenFace = RGB(0, 0, 0), kHiddenText = RGB(128, 128, 128);
+
 void MakeButton(const Button& b) {
     HWND button = CreatePanelButton(hViewDlg, b.id, b.caption, b.x, 30, b.width, 20);
     SetUpTextButton(button);
@@ -61,8 +75,27 @@ void ChooseImage(int body) {
     RefreshView();
 }
 
-void Toggle(std::int16_t& hidden) {
-    hidden = static_cast<std::int16_t>(~hidden);
+struct ShowButton {
+    int id;
+    std::int16_t* hidden;
+};
+const ShowButton kShowButtons[] = {
+    {kViewAxes, &HideAxes}, {kViewLines, &HideLines}, {kViewTrails, &HideTrails}, {kViewSpheres, &HideSpheres}};
+
+void ShowToggleState(const ShowButton& b) {
+    constexpr LPARAM kRedraw = 0x80;
+    HWND button = GetDlgItem(hViewDlg, b.id);
+    const bool shown = *b.hidden == 0;
+    SendMessage(button, RRB_SETFACECOLOR, shown ? kShownFace : kHiddenFace, kRedraw);
+    SendMessage(button, RRB_SETTEXTCOLOR, shown ? kShownText : kHiddenText, kRedraw);
+}
+
+void Toggle(int id) {
+    for (const ShowButton& b : kShowButtons)
+        if (b.id == id) {
+            *b.hidden = static_cast<std::int16_t>(~*b.hidden);
+            ShowToggleState(b);
+        }
     RefreshView();
 }
 
@@ -88,6 +121,7 @@ void BuildViewPanel() {
     MakeField(kViewScaleField, "1", 145 + 220, kButtons[3].caption);
     CreateGroupBox(hViewDlg, kNoId, "SHOW :", 415, 6, 168, 50, kFrameStyle);
     for (int i = 4; i < 8; ++i) MakeButton(kButtons[i]);
+    for (const ShowButton& b : kShowButtons) ShowToggleState(b);
     SetUpExitButton(CreatePanelButton(hViewDlg, kPanelExit, "EXIT", 600, 10, 31, 31));
 }
 
@@ -98,22 +132,30 @@ std::int32_t ViewPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         AttachTooltip(hwnd, kPanelExit, "Hide VIEW Dialog");
         return 0;
     case WM_COMMAND:
+        if (HIWORD(wParam) == EN_KILLFOCUS) {
+            // Left by the focus: a field whose text would be refused is marked now.
+            for (const NumberField* f : {&kTrailField, &kScaleField})
+                if (f->id == static_cast<int>(LOWORD(wParam))) CheckNumberField(hwnd, *f);
+            return 0;
+        }
         switch (ButtonCommandId(wParam)) {
         case kViewImage1: ChooseImage(1); break;
         case kViewImage2: ChooseImage(2); break;
         case kViewTrailPoints:
+            if (!RequireNumbers(hwnd, {&kTrailField, 1}, "TRAIL POINTS: nothing was changed.")) break;
             // Rounded half to even and kept within what the trail buffers hold.
             TrailPoints = TrailPointsFromNumber(ReadField(kViewTrailField));
             RefreshView();
             break;
         case kViewSphereScale:
+            if (!RequireNumbers(hwnd, {&kScaleField, 1}, "SPHERE SCALE: nothing was changed.")) break;
             SphereScale = static_cast<double>(ReadField(kViewScaleField));
             RefreshView();
             break;
-        case kViewAxes: Toggle(HideAxes); break;
-        case kViewLines: Toggle(HideLines); break;
-        case kViewTrails: Toggle(HideTrails); break;
-        case kViewSpheres: Toggle(HideSpheres); break;
+        case kViewAxes:
+        case kViewLines:
+        case kViewTrails:
+        case kViewSpheres: Toggle(ButtonCommandId(wParam)); break;
         case kPanelExit: ShowWindow(hwnd, SW_HIDE); break;
         default: break;
         }

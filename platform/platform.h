@@ -94,6 +94,7 @@ constexpr UINT WM_SYSCOLORCHANGE = 0x0015;  // the system colours changed: sent 
                                              // itself to every custom window and panel
                                              // (top-level windows before their children)
 constexpr UINT WM_SETFONT = 0x0030;          // wParam: HFONT; lParam: redraw
+constexpr UINT WM_GETFONT = 0x0031;          // result: the control's HFONT (0: the panel's own)
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_GETDLGCODE = 0x0087;       // lParam: MSG* of the key, or 0
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;    // wParam: HTCAPTION starts a window move
@@ -580,6 +581,8 @@ using HFONT = PlatformFont*;
 // 85 %). Weight 400 is normal, 700 bold.
 HFONT CreateFontByFace(const std::string& face, int height, int weight);
 int GetFontPixelHeight(HFONT font);  // the character height it was made with
+// Width in pixels of one line of text drawn in the font (0 for no font).
+int GetTextWidth(HFONT font, const std::string& text);
 // Controls take their font with WM_SETFONT (wParam HFONT, lParam redraw).
 
 // ------------------------------------------------------------ tooltips

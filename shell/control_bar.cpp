@@ -133,6 +133,13 @@ void SetUpButton(HWND button, const BarControl& c) {
     }
 }
 
+// Shown again, the display shows the clock as it is now, not as it was
+// when the panel went.
+void ToggleTimePanel() {
+    if (TimeDlgShown != SW_SHOW) UpdateTimeDisplay();
+    TogglePanel(hTimeDlg, TimeDlgShown);
+}
+
 // Commands by control id; an id missing here has no command.
 struct BarCommand {
     int id;
@@ -143,7 +150,7 @@ const BarCommand kBarCommands[] = {
     {kBarStop, StopRunCommand},
     {kBarData, [] { TogglePanel(hDataDlg, DataDlgShown); }},
     {kBarImpulse, [] { TogglePanel(hImpulseDlg, ImpulseDlgShown); }},
-    {kBarTime, [] { TogglePanel(hTimeDlg, TimeDlgShown); }},
+    {kBarTime, ToggleTimePanel},
     {kBarView, [] { TogglePanel(hViewDlg, ViewDlgShown); }},
     {kBarLookOrigin, LookToOrigin},
     {kBarLookBody1, [] { LookToBody(1); }},
@@ -241,7 +248,15 @@ void WatchRun() {
         KillTimer(hMainBar, kRunWatchTimerId);
         return;
     }
-    if (SimulationRunning()) return;
+    if (SimulationRunning()) {
+        // Without frame ticks the clock and the run's figures are shown
+        // from here; the view and the DATA fields wait for STOP.
+        if (FrameInterval(FpsIndex) == 0) {
+            if (TimeDlgShown == SW_SHOW) UpdateTimeDisplay();
+            RefreshOrbitRunFigures();
+        }
+        return;
+    }
     // With frames on, the last samples are shown first; the tick then
     // notices the end itself.
     if (FrameInterval(FpsIndex) != 0)
@@ -258,6 +273,7 @@ void StartRunCommand() {
     DisableRunControls();
     DisableDataFields();
     ApplyDataSettings();
+    TakeNonZeroTimeStep();
     ApplyDataPanel();
     PrepareRunSamples();
     const std::string refused = StartSimulation();
@@ -293,10 +309,16 @@ void StopRunCommand() {
         else
             AwaitRunEnd(1000000);
     }
-    // The fields show where the run ended, and so the next START goes on
-    // from exactly there.
+    // The fields, the clock and the view show where the run ended, whatever
+    // the last frame tick saw, and so the next START goes on from exactly
+    // there.
     if (ran) {
         ShowDataBodies();
+        UpdateTimeDisplay();
+        if (FrameInterval(FpsIndex) == 0)
+            ResetTrails();  // nothing was sampled: a trail would be one chord across the run
+        FollowRecordedBodies();
+        Redraw();
         OrbitRunStopped();
     }
     EnableDataFields();

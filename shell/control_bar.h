@@ -95,13 +95,14 @@ void EndProgram();
 
 // The bar's commands.
 // START: only while no integration thread exists. The run controls and the
-// DATA fields are disabled, the fields taken into the state, the run started
-// and the frame timer armed. A start the simulation refuses (bodies at one
+// DATA fields are disabled, the fields taken into the state (a time step of
+// 0 becomes 1, with a box), the run started and the frame timer armed. A start the simulation refuses (bodies at one
 // place) is reported in a box and leaves everything as before.
 void StartRunCommand();
 // STOP: the run controls enabled, the frame timer off, the stop request,
-// messages dispatched until the thread has ended, then the DATA fields
-// enabled. Also when no run is going.
+// messages dispatched until the thread has ended; after a run the DATA
+// fields, the time display, the view and the ORBIT panel show the state it
+// ended in; then the DATA fields enabled. Also when no run is going.
 void StopRunCommand();
 // The camera on the origin (0) or on body 1 or 2, with the label saying so.
 void LookToOrigin();

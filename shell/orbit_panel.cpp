@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/strip_chart.h"
+#include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
 #include "shell/globals.h"
@@ -66,7 +67,8 @@ constexpr int kPaceY = 200;
 constexpr int kChartY = 252;
 
 HFONT gChartFont = nullptr;
-bool gWarningUp = false;
+// What the warning line shows; "" while it is hidden.
+std::string gWarningShown;
 
 HWND Control(int id) { return GetDlgItem(hOrbitDlg, id); }
 
@@ -143,9 +145,13 @@ void ShowFigures(const RunFigures& f) {
         Put(kOrbitBound, k.Bound ? "bound" : kUnbound);
     }
 
-    if (gWarningUp != f.Suspect) {
-        gWarningUp = f.Suspect;
-        ShowWindow(Control(kOrbitWarning), f.Suspect ? SW_SHOW : SW_HIDE);
+    // The line says why there is no orbit, and that the run looks thrown out.
+    std::string line = k.Mu > 0 ? "" : kNoOrbitTotalMass;
+    if (f.Suspect) line += (line.empty() ? "" : "; ") + std::string(kOrbitWarningText);
+    if (gWarningShown != line) {
+        if (!line.empty()) Put(kOrbitWarning, line);
+        ShowWindow(Control(kOrbitWarning), line.empty() ? SW_HIDE : SW_SHOW);
+        gWarningShown = line;
     }
 }
 
@@ -168,7 +174,7 @@ void BuildOrbitPanel() {
                                WS_CHILD | SS_CENTER);
     SetLabelColors(warning, RGB(255, 96, 64), RGB(0, 0, 0));
     ShowWindow(warning, SW_HIDE);
-    gWarningUp = false;
+    gWarningShown.clear();
 
     CreateGroupBox(hOrbitDlg, kNoId, "PACE (simulated time a real second)", 6, kPaceY, 386, 46, kFrameStyle);
     HWND pace = CreateLabel(hOrbitDlg, kOrbitPace, kPaceChoices[0].Label, 14, kPaceY + 20, 200, 18,
@@ -187,6 +193,7 @@ void BuildOrbitPanel() {
     ShowOrbitPace();
     ResetRunSamples();
     ShowFigures(MeasureStoppedState());
+    AfterBodiesReplacedHook = ForgetOrbitRun;
 }
 
 void OrbitRunStarted() {
@@ -200,6 +207,14 @@ void UpdateOrbitPanel() {
     const RunFigures& f = SampleRun();
     Chart(f);
     ShowFigures(f);
+}
+
+void RefreshOrbitRunFigures() { ShowFigures(PeekRun()); }
+
+void ForgetOrbitRun() {
+    if (SimulationRunning()) return;
+    ForgetRunSamples();
+    StripChartClear(Control(kOrbitChart));
 }
 
 void OrbitRunStopped() {

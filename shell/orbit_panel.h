@@ -43,7 +43,9 @@ enum OrbitId : int {
 
 inline constexpr int kOrbitPanelWidth = 460, kOrbitPanelHeight = 430;
 
-// The line shown while the run looks thrown out by its time step.
+// The line shown while the run looks thrown out by its time step. Where the
+// masses give no Kepler orbit, the same line says so (kNoOrbitTotalMass,
+// simulation/orbit.h), before this text when both hold.
 inline constexpr const char* kOrbitWarningText = "dt may be too large for this orbit";
 
 void BuildOrbitPanel();
@@ -56,6 +58,12 @@ void OrbitRunStarted();
 void UpdateOrbitPanel();
 // STOP, after the thread has ended: the run's last state and its rate.
 void OrbitRunStopped();
+// A run without frame ticks (0 FPS), a few times a second: its figures now,
+// neither logged nor charted.
+void RefreshOrbitRunFigures();
+// Outside a run, after a Load or a Reset: the last run's log (what Export
+// samples writes) and chart are gone until the next run.
+void ForgetOrbitRun();
 // Outside a run: the figures again when the bodies changed. During a run:
 // the drift is measured afresh from now when `bodiesChanged` (an impulse, a
 // reset of the bodies).

@@ -135,12 +135,27 @@ const RunFigures& BeginRunSamples() {
     return Keep(p, f);
 }
 
-const RunFigures& SampleRun() {
-    const Snapshot p = Take();
+namespace {
+
+// The run now, with its rate since the last measurement.
+RunFigures MeasureRunNow(const Snapshot& p) {
     RunFigures f = Measure(p, true);
     f.StepsPerSecond = Rate(g.last.steps <= p.steps ? g.last : g.start, p);
+    return f;
+}
+
+}  // namespace
+
+const RunFigures& SampleRun() {
+    const Snapshot p = Take();
+    const RunFigures f = MeasureRunNow(p);
     if (++g.ticks % g.stride == 0) Log(p, f);
     return Keep(p, f);
+}
+
+const RunFigures& PeekRun() {
+    const Snapshot p = Take();
+    return Keep(p, MeasureRunNow(p));
 }
 
 const RunFigures& EndRunSamples() {
@@ -168,6 +183,13 @@ const RunFigures& MeasureStoppedState(bool* changed) {
         return g.figures;
     }
     return Keep(p, Measure(p, false));
+}
+
+void ForgetRunSamples() {
+    g.log.clear();
+    g.stride = 1;
+    g.ticks = 0;
+    g.measured = false;
 }
 
 void ResetRunSamples() {

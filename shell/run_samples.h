@@ -43,6 +43,9 @@ void PrepareRunSamples();
 const RunFigures& BeginRunSamples();
 // A frame tick during the run: one snapshot measured and logged.
 const RunFigures& SampleRun();
+// The run now, measured as SampleRun does but not logged (a run without
+// frame ticks, whose log keeps its start and its STOP alone).
+const RunFigures& PeekRun();
 // After STOP (the thread has ended): the run's last state measured and
 // logged, with its average rate.
 const RunFigures& EndRunSamples();
@@ -54,6 +57,10 @@ void RebaseRunSamples();
 // are the state's own (OfRun false). `changed` says whether it differs from
 // the last result.
 const RunFigures& MeasureStoppedState(bool* changed = nullptr);
+// Outside a run, once the bodies were replaced (a Load, a Reset): the last
+// run's log is forgotten, so nothing of it is exported under the new
+// bodies, and the next measurement is of the state alone.
+void ForgetRunSamples();
 // Forgets every run and measurement (start-up).
 void ResetRunSamples();
 // The last result of any of the above.

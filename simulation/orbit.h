@@ -45,6 +45,11 @@ struct KeplerOrbit {
 };
 KeplerOrbit KeplerFromState(const SimLocals& s, long double m1, long double m2);
 
+// What the window program and zorvant-batch say where G (m1 + m2) is not
+// above 0 (a negative mass, which a project may hold): the relative motion
+// then has no Kepler orbit, and no element of one means anything.
+inline constexpr const char* kNoOrbitTotalMass = "no Kepler orbit: total mass not positive";
+
 // Everything the window program shows of one state, in one measurement.
 struct OrbitFigures {
     EnergyKind Kind = EnergyKind::Total;

@@ -233,17 +233,27 @@ zv_diff() {
   echo "$n"
 }
 
-# Number of trail-coloured (yellow: the smaller of red and green exceeds
-# blue by more than 15 %) pixels in FILE, or in its part GEOMETRY (measured
-# from the image's own top-left corner, whatever its page offset).
-zv_yellow() {
-  local file=$1 geom=${2:-}
+# The trail-coloured (yellow: the smaller of red and green exceeds blue by
+# more than 15 %) pixels of FILE, or of its part GEOMETRY (measured from the
+# image's own top-left corner, whatever its page offset), as a mask (white
+# where yellow) in OUT.
+zv_yellow_mask() {
+  local file=$1 out=$2 geom=${3:-}
   local crop=()
   [ -n "$geom" ] && crop=(-crop "$geom")
   convert "$file" +repage "${crop[@]}" +repage -write mpr:zv +delete \
     \( mpr:zv -channel R -separate \) \( mpr:zv -channel G -separate \) +channel \
     -evaluate-sequence min \( mpr:zv -channel B -separate \) +channel \
-    -compose minus_src -composite -threshold 15% -format '%[fx:round(mean*w*h)]' info:
+    -compose minus_src -composite -threshold 15% "$out"
+}
+
+# Number of trail-coloured pixels in FILE, or in its part GEOMETRY.
+zv_yellow() {
+  local mask rc=0
+  mask=$(mktemp --suffix=.png) || return 1
+  zv_yellow_mask "$1" "$mask" "${2:-}" && convert "$mask" -format '%[fx:round(mean*w*h)]' info: || rc=1
+  rm -f "$mask"
+  return "$rc"
 }
 
 # Waits up to SECONDS until GEOMETRY on the screen differs from the image

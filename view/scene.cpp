@@ -214,18 +214,8 @@ constexpr std::array<TrailBuffer*, 6> kTrails = {&TrailX1, &TrailY1, &TrailZ1, &
 // The older samples were dropped at a tick with the trails hidden.
 bool gTrailsCut = false;
 
-}  // namespace
-
-void ResetTrails() {
-    const std::int32_t capacity = TrailCapacity(TrailPoints);
-    for (TrailBuffer* t : kTrails) t->Reset(capacity);
-    gTrailsCut = false;
-    const std::array<double, 6> p = BodyPositions();
-    for (std::size_t i = 0; i < kTrails.size(); ++i) kTrails[i]->SetNewest(p[i]);
-}
-
-void RecordTrails() {
-    const std::array<double, 6> p = BodyPositions();
+// The positions as one sample of both trails.
+void TakeSample(const std::array<double, 6>& p) {
     if (HideTrails != 0) {
         // The picture goes on following the run. The trail's history goes
         // (once), so trails shown again draw no chord across the hidden time.
@@ -240,6 +230,27 @@ void RecordTrails() {
     }
     gTrailsCut = false;
     for (std::size_t i = 0; i < kTrails.size(); ++i) kTrails[i]->Insert(p[i]);
+}
+
+}  // namespace
+
+void ResetTrails() {
+    const std::int32_t capacity = TrailCapacity(TrailPoints);
+    for (TrailBuffer* t : kTrails) t->Reset(capacity);
+    gTrailsCut = false;
+    const std::array<double, 6> p = BodyPositions();
+    for (std::size_t i = 0; i < kTrails.size(); ++i) kTrails[i]->SetNewest(p[i]);
+}
+
+void RecordTrails() { TakeSample(BodyPositions()); }
+
+void FollowRecordedBodies() {
+    const std::array<double, 6> p = BodyPositions();
+    bool moved = false;
+    for (std::size_t i = 0; i < kTrails.size(); ++i) moved = moved || kTrails[i]->At(0) != p[i];
+    // A sample where the heads already are would only shorten the trails.
+    if (moved) TakeSample(p);
+    UpdateLookAt();
 }
 
 void UpdateLookAt() {

@@ -86,6 +86,12 @@ void ResetTrails();
 void RecordTrails();
 // The look-at point follows LookTo: the origin or a body's trail head.
 void UpdateLookAt();
+// Outside a run, after the bodies changed (STOP, an impulse): each body whose
+// place in the record is not its trail head gets that place as a new sample
+// (with the trails hidden, the head moves there), then the look-at point
+// follows LookTo; so the next BuildScene draws the bodies where the record
+// has them, not where the last frame tick saw them.
+void FollowRecordedBodies();
 // Compiles display list 1 from the settings and the trails. Whether a body is
 // a marker is decided from the camera at that moment; markers are points, so
 // they keep their size and face while the camera turns until the next compile.

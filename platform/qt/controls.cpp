@@ -1,8 +1,8 @@
 // Standard controls on panels, and fonts.
 //
 // Implements: CreateImageControl, CreateLabel, CreateGroupBox, CreateEditBox,
-// SetEditBoxMarked, IsEditBoxMarked, SetLabelColors, CreateFontByFace, GetFontPixelHeight; internally the
-// controls' handling of WM_SETTEXT and WM_SETFONT and the panel font.
+// SetEditBoxMarked, IsEditBoxMarked, SetLabelColors, CreateFontByFace, GetFontPixelHeight, GetTextWidth;
+// internally the controls' handling of WM_SETTEXT, WM_SETFONT and WM_GETFONT and the panel font.
 //
 // Every control takes the font of the panel it is made on. Face names that
 // no installed font carries ("MS Sans Serif", "FONT_MAIN") map to Liberation
@@ -272,6 +272,8 @@ LRESULT ControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             if (lParam) h->widget->update();
         }
         return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(h->font);
     default:
         return 0;
     }
@@ -315,6 +317,11 @@ HFONT CreateFontByFace(const std::string& face, int height, int weight) {
 }
 
 int GetFontPixelHeight(HFONT font) { return zv::IsFont(font) ? font->height : 0; }
+
+int GetTextWidth(HFONT font, const std::string& text) {
+    if (!zv::IsFont(font)) return 0;
+    return QFontMetrics(font->font).horizontalAdvance(QString::fromUtf8(text.c_str()));
+}
 
 // ----------------------------------------------------------------- controls
 

@@ -172,6 +172,29 @@ TEST_F(Command, TestParticleAndMasslessColumns) {
     }
 }
 
+// A negative mass may be meant, and a file may hold one: it runs, and where
+// the total mass is not above 0 the summary says there is no Kepler orbit.
+TEST_F(Command, ATotalMassNotAboveZeroHasNoKeplerOrbitInTheSummary) {
+    const struct {
+        long double m1, m2;
+        const char* period;
+    } cases[] = {
+        {-1.989e30L, 5.972e24L, "  period            none: no Kepler orbit: total mass not positive\n"},
+        {5.972e24L, -5.972e24L, "  period            none: no Kepler orbit: total mass not positive\n"},
+        {1.989e30L, -5.972e24L, "  period            no full turn in the run; Kepler "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        ProjectValues p = CircularSunEarth(3600);
+        p.Body[1].M = c.m1;
+        p.Body[2].M = c.m2;
+        const std::string path = WriteProject(dir_, "negative.txt", p);
+        const Outcome o = RunTool({path, "--steps", "10"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(Contains(o.out, c.period)) << o.out;
+    }
+}
+
 TEST_F(Command, DensityZeroIsWarnedOnStandardError) {
     ProjectValues p = CircularSunEarth(3600);
     p.Body[2].RO = 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cfloat>
 #include <limits>
 
@@ -29,6 +31,13 @@ TEST(PeriodMeter, UnboundMasslessOrRadialStatesHaveNoPeriod) {
 
     EXPECT_FALSE(PeriodMeter(s, 0, 0).Active());
     EXPECT_EQ(PeriodMeter(s, 0, 0).Why(), "both masses are 0");
+    // A total mass not above 0 (a negative mass) has no Kepler orbit at all.
+    for (const auto& [m1, m2] : {std::pair{-kSunMass, kEarthMass}, std::pair{kEarthMass, -kEarthMass},
+                                 std::pair{-kSunMass, -kEarthMass}}) {
+        const PeriodMeter none(s, m1, m2);
+        EXPECT_FALSE(none.Active());
+        EXPECT_EQ(none.Why(), "no Kepler orbit: total mass not positive") << m1 << " " << m2;
+    }
 
     SimLocals radial;
     radial.X2 = kAU;

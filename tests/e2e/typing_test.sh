@@ -21,11 +21,7 @@ rm -f "$app"/Projects/objects.*
 project() { printf '%s\r\n' "$@"; }
 
 # Replaces the text of the DATA field at client rectangle (X, Y, W, H) by TEXT.
-type_field() {
-  zv_click "$ZV_DATA" "$1" "$2" "$3" "$4"
-  xdotool key ctrl+a
-  xdotool type --delay 5 -- "$5"
-}
+type_field() { zv_type_field "$ZV_DATA" "$@"; }
 
 zv_start "$app/zorvant" "$work"
 

@@ -281,8 +281,12 @@ TEST_F(DataTest, ResetDuringARunChangesTheBodiesWhileTheRunGoesOn) {
     const long double elapsed = Clock();
     ASSERT_EQ(Read(Sim.X, 1), -3e7L);
 
+    const double head = TrailX1.At(0);
     script.records.clear();
     Press(hDataDlg, kDataReset);
+    // The trails are the frame ticks' to follow: the next one takes the
+    // bodies where the reset put them.
+    EXPECT_EQ(TrailX1.At(0), head);
     // The fields show the initial copy at once (body 2's density 0 as it
     // came back, with its box) ...
     EXPECT_EQ(Field(kDataBody1 + 0), "-1.000000e7");
@@ -300,6 +304,45 @@ TEST_F(DataTest, ResetDuringARunChangesTheBodiesWhileTheRunGoesOn) {
     EXPECT_FALSE(SimulationRunning());
     EXPECT_NEAR(static_cast<double>(Sim.X[1]), -1e7, 1);
     EXPECT_NEAR(static_cast<double>(Sim.Z[2]), 0, 1);
+}
+
+// Outside a run, Reset draws the bodies where the record now has them: the
+// trails start afresh there (a trail of the bodies' moved places would lead
+// nowhere), the camera follows the body it looks at, and the spheres take
+// the sizes of the masses and densities they are back to.
+TEST_F(DataTest, ResetOutsideARunDrawsTheBodiesWhereTheyAreBackTo) {
+    const std::string path = Scratch("orbit.txt");
+    dp::WriteFile(path, OrbitProject());
+    script.paths.push_back(path);
+    Press(hDataDlg, kDataLoad);
+    ASSERT_EQ(ProjectFileName, path);
+    const double radius1 = Sim.Radius[1];
+    for (int lookTo : {0, 1, 2}) {
+        SCOPED_TRACE(lookTo);
+        // Moved, made heavier and sampled as a run's ticks would.
+        Type(kDataBody1 + 0, "-2e7");
+        Type(kDataBody2 + 1, "5e10");
+        Type(kDataBody1 + 6, "8e24");
+        Press(hDataDlg, kDataUpdate);
+        ASSERT_EQ(TrailY2.At(0), 5e10);
+        ASSERT_NE(Sim.Radius[1], radius1);
+        for (int i = 0; i < 3; ++i) RecordTrails();
+        LookTo = lookTo;
+
+        script.records.clear();
+        Press(hDataDlg, kDataReset);
+        EXPECT_EQ(script.BoxTexts(), std::vector<std::string>{kDensityBox});  // body 2's density 0
+        EXPECT_EQ(Field(kDataBody2 + 1), "0.000000e0");
+        EXPECT_EQ(TrailX1.At(0), -1e7);
+        EXPECT_EQ(TrailX2.At(0), 1e7);
+        EXPECT_EQ(TrailY2.At(0), 0);
+        EXPECT_EQ(TrailX1.At(1), 0) << "the trail of the moved bodies is still drawn";
+        EXPECT_EQ(Sim.Radius[1], radius1);
+        EXPECT_TRUE(std::isfinite(Sim.Radius[2])) << "the radius was taken before the density became 1";
+        const double lookX[] = {0, -1e7, 1e7};
+        EXPECT_EQ(LookAtX, lookX[lookTo]);
+        EXPECT_EQ(LookAtY, 0);
+    }
 }
 
 TEST_F(DataTest, DensityBoxDuringARunIsShownWhileTheRunSteps) {

@@ -314,30 +314,57 @@ TEST_F(RealInputTest, TypedObjectAndAClickOnTheButtonStrikeTheBody) {
 
 namespace {
 
-// The DATA panel's fields are what START takes into the state, so an
-// impulse given while stopped does not last.
-TEST_F(PanelsTest, ImpulseWhileStoppedIsGoneAfterTheNextStart) {
+// Stopped, an impulse shows in the struck body's velocity fields as the
+// program writes them, so START (which takes untouched fields at their
+// full value) goes on from it; the other fields, and a field the user is
+// editing when a press changes nothing, keep their texts.
+TEST_F(PanelsTest, ImpulseWhileStoppedShowsInTheFieldsAndLastsThroughStart) {
     const struct {
         int id;
         const char* text;
     } fields[] = {
-        {201, "0"}, {204, "0"}, {207, "1"}, {208, "1"},  // body 1 at rest at the origin
-        {211, "1000"}, {214, "0"}, {217, "1"}, {218, "1"},  // body 2 at rest 1000 m away
+        {201, "0"}, {204, "0"}, {207, "3"}, {208, "1"},  // body 1 of 3 kg at rest at the origin
+        {211, "1000"}, {214, "0"}, {217, "0"}, {218, "1"},  // body 2 without mass: no pull on body 1
     };
     for (const auto& f : fields) pt::Type(hDataDlg, f.id, f.text);
     pt::Press(hDataDlg, 121);  // UPDATE PROJECT DATA: the fields into the state
-    ASSERT_EQ(Sim.M[1], 1);
+    ASSERT_EQ(Sim.M[1], 3);
+    pt::Type(hDataDlg, 201, "5");  // edited, not yet taken
 
-    TypeObject({"10", "0", "0", "1"});
+    const struct {
+        const char* what;
+        std::array<const char*, 4> object;
+        Vec velocity;                     // body 1's after the press
+        std::array<const char*, 3> shown;  // its fields 204..206
+    } presses[] = {
+        {"a third of 10 m/s along x", {"10", "0", "0", "1"}, {10.0L / 3, 0, 0},
+         {"3.333333e0", "0.000000e0", "0.000000e0"}},
+        {"then 2 m/s along z", {"0", "0", "6", "1"}, {10.0L / 3, 0, 2}, {"3.333333e0", "0.000000e0", "2.000000e0"}},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.what);
+        TypeObject(p.object);
+        pt::Press(hImpulseDlg, kImpulseToBody1);
+        EXPECT_EQ(Velocity(1), p.velocity);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(pt::TextOf(hDataDlg, 204 + k), p.shown[k]) << 204 + k;
+        EXPECT_EQ(pt::TextOf(hDataDlg, 201), "5");  // the user's edit stays
+        EXPECT_EQ(pt::TextOf(hDataDlg, 214), "0");  // body 2's, as typed
+    }
+    // A press that changes nothing leaves a velocity the user is typing alone.
+    pt::Type(hDataDlg, 205, "7");
+    TypeObject({"0", "0", "0", "1"});
     pt::Press(hImpulseDlg, kImpulseToBody1);
-    ASSERT_EQ(Velocity(1)[0], 10);
+    EXPECT_EQ(pt::TextOf(hDataDlg, 205), "7");
+    // Typed back as the program wrote it, the field again stands for that value.
+    pt::Type(hDataDlg, 205, "0.000000e0");
 
     pt::Press(hMainBar, 105);  // START
     ASSERT_TRUE(SimulationRunning());
     pt::Press(hMainBar, 110);  // STOP, which waits for the thread's end
     ASSERT_FALSE(SimulationRunning());
-    // Only the pull of body 2 is left: far below 1 m/s.
-    EXPECT_LT(std::fabs(Velocity(1)[0]), 1e-6L);
+    // Nothing pulls body 1: its velocity is the impulses' to the last bit,
+    // not the 7 digits its field shows.
+    EXPECT_EQ(Velocity(1), (Vec{10.0L / 3, 0, 2}));
     EXPECT_TRUE(modals.records.empty());
 }
 

@@ -229,7 +229,7 @@ TEST_F(DataTest, LoadFillsTheStateTheFieldsAndTheView) {
     EXPECT_EQ(Sim.RO0[2], 5510);
     EXPECT_NEAR(Sim.Radius[1], 6.96e8, 1e6);  // the Sun's radius from its mass and density
     EXPECT_NEAR(Sim.Radius[2], 6.37e6, 1e4);
-    EXPECT_EQ(Sim.ElapsedTime, 42);  // the clock is not part of a project
+    EXPECT_EQ(Sim.ElapsedTime, 0);  // a project is a start: its clock starts at 0
     EXPECT_EQ(LookAtX, 0);
     EXPECT_EQ(LookAtY, 0);
     EXPECT_EQ(LookAtZ, 0);
@@ -247,6 +247,7 @@ TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
     Type(kDataBody1 + 0, "42");
     Sim.X[1] = 7;
     LookAtX = 9;
+    Sim.ElapsedTime = 42;
 
     script.records.clear();
     Press(hDataDlg, kDataLoad);  // no path: cancelled
@@ -262,6 +263,7 @@ TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
     EXPECT_EQ(Sim.X[1], 7);
     EXPECT_EQ(Sim.X0[2], 149600000000.0L);
     EXPECT_EQ(LookAtX, 9);
+    EXPECT_EQ(Sim.ElapsedTime, 42);  // no project read, no new start
     // The next save proposes the default name again, where projects are
     // saved (nothing saved yet: the examples' folder).
     script.records.clear();
@@ -327,6 +329,7 @@ TEST_F(DataTest, LoadThatCannotReadSaysWhyAndChangesNothing) {
         Sim.X0[1] = 8;
         Sim.dt = 9;
         ViewerDistance = 10;
+        Sim.ElapsedTime = 11;
         script.records.clear();
         script.paths.push_back(c.path);
         Press(hDataDlg, kDataLoad);
@@ -338,6 +341,7 @@ TEST_F(DataTest, LoadThatCannotReadSaysWhyAndChangesNothing) {
         EXPECT_EQ(Sim.X0[1], 8);
         EXPECT_EQ(Sim.dt, 9);
         EXPECT_EQ(ViewerDistance, 10);
+        EXPECT_EQ(Sim.ElapsedTime, 11);
         EXPECT_EQ(Field(kDataBody1 + 0), "42");
         EXPECT_EQ(ProjectFileName, earlier);
         EXPECT_EQ(Title(), "DATA dialog - " + earlier);

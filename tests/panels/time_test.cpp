@@ -29,29 +29,30 @@ void SetElapsed(long double t) {
 
 std::string Display() { return pt::TextOf(hTimeDlg, kTimeDisplay); }
 
-TEST_F(PanelsTest, TimeUnitButtonsSetUnitAndScaleAndNothingElse) {
+TEST_F(PanelsTest, TimeUnitButtonsSetUnitAndScaleAndShowTheClockInIt) {
     const struct {
         int button;
         int unit;
         double scale;
+        const char* shown;
     } cases[] = {
         // Reversed, so every press changes the unit.
-        {kTimeYears, 4, static_cast<double>(1.0L / 31536000)},
-        {kTimeDays, 3, static_cast<double>(1.0L / 86400)},
-        {kTimeHours, 2, static_cast<double>(1.0L / 3600)},
-        {kTimeSeconds, 1, 1.0},
-        {kTimeMicroseconds, 0, 1e6},
+        {kTimeYears, 4, static_cast<double>(1.0L / 31536000), "0.001 y"},
+        {kTimeDays, 3, static_cast<double>(1.0L / 86400), "0.286 d"},
+        {kTimeHours, 2, static_cast<double>(1.0L / 3600), "6.860 h"},
+        {kTimeSeconds, 1, 1.0, "2.470e4 s"},
+        {kTimeMicroseconds, 0, 1e6, "2.470e10 us"},
     };
     ASSERT_EQ(Display(), "0");
-    SetElapsed(1234.5678L);
+    SetElapsed(24696.5678L);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         pt::Press(hTimeDlg, c.button);
         EXPECT_EQ(Sim.TimeUnit, c.unit);
         EXPECT_EQ(Sim.TimeScale, c.scale);
-        EXPECT_EQ(Elapsed(), 1234.5678L);
-        // Only a frame tick writes the display.
-        EXPECT_EQ(Display(), "0");
+        EXPECT_EQ(Elapsed(), 24696.5678L);
+        // At once, stopped too: no frame tick is needed.
+        EXPECT_EQ(Display(), c.shown);
     }
 }
 
@@ -75,10 +76,14 @@ TEST_F(PanelsTest, TimeDisplayMasksAndSuffixes) {
         {31536000, kTimeYears, "1.000 y"},
         {1e20L, kTimeYears, "3.171e12 y"},
         {0, kTimeSeconds, "0.000 s"},
-        // Negative times always take the fixed mask.
-        {-5000, kTimeSeconds, "-5000.000 s"},
+        // Below 0 the mask goes by the size too, so the sign and unit fit.
+        {-5000, kTimeSeconds, "-5.000e3 s"},
+        {-15592372.428L, kTimeSeconds, "-1.559e7 s"},
+        {-999.5L, kTimeSeconds, "-999.500 s"},
+        {-1000, kTimeSeconds, "-1.000e3 s"},
         {-7200, kTimeHours, "-2.000 h"},
         {-0.0004L, kTimeSeconds, "-0.000 s"},
+        {-inf, kTimeSeconds, "-1.000e999 s"},
         {nan, kTimeSeconds, "0.000e0 s"},
         {inf, kTimeSeconds, "1.000e999 s"},
     };
@@ -110,13 +115,60 @@ TEST_F(PanelsTest, TimeDisplayKeepsItsTextForAnUnknownUnit) {
     }
 }
 
-TEST_F(PanelsTest, TimeResetSetsTheClockToZeroWithoutWritingTheDisplay) {
-    SetElapsed(500);
-    pt::Press(hTimeDlg, kTimeReset);
-    EXPECT_EQ(Elapsed(), 0);
-    EXPECT_EQ(Display(), "0");
-    UpdateTimeDisplay();
-    EXPECT_EQ(Display(), "0.000 s");
+TEST_F(PanelsTest, TimeResetSetsTheClockToZeroAndShowsIt) {
+    for (int button : {kTimeSeconds, kTimeYears}) {
+        SCOPED_TRACE(button);
+        pt::Press(hTimeDlg, button);
+        SetElapsed(-5e9L);
+        UpdateTimeDisplay();
+        ASSERT_NE(Display(), "0.000 s");
+        pt::Press(hTimeDlg, kTimeReset);
+        EXPECT_EQ(Elapsed(), 0);
+        EXPECT_EQ(Display(), button == kTimeSeconds ? "0.000 s" : "0.000 y");
+    }
+}
+
+// The widest texts the display can be asked to show, whole: each is drawn in
+// a font in which it fits the label, the usual ones in the display's own.
+TEST_F(PanelsTest, TimeDisplayFitsEveryTextItCanShow) {
+    const double most = std::numeric_limits<double>::max();
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const struct {
+        long double elapsed;
+        int button;
+        const char* shown;
+        bool ownFont;  // short: in the display's own font
+    } cases[] = {
+        {12.5L, kTimeSeconds, "12.500 s", true},
+        {-15592372.428L, kTimeSeconds, "-1.559e7 s", true},
+        {3.15e15L, kTimeYears, "9.989e7 y", true},
+        {-1e-300L, kTimeYears, "-0.000 y", true},
+        {-999.9996L, kTimeSeconds, "-1000.000 s", false},
+        {-0.0009999996L, kTimeMicroseconds, "-1000.000 us", false},
+        {-most, kTimeMicroseconds, "-1.000e999 us", false},  // the scaled value is no longer finite
+        {-most, kTimeSeconds, "-1.798e308 s", false},
+        {-inf, kTimeDays, "-1.000e999 d", false},
+        {1e300L, kTimeMicroseconds, "1.000e306 us", false},
+    };
+    HWND label = GetDlgItem(hTimeDlg, kTimeDisplay);
+    RECT client;
+    ASSERT_TRUE(GetClientRect(label, &client));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        SetElapsed(c.elapsed);
+        pt::Press(hTimeDlg, c.button);
+        EXPECT_EQ(Display(), c.shown);
+        HFONT font = reinterpret_cast<HFONT>(SendMessage(label, WM_GETFONT, 0, 0));
+        ASSERT_NE(font, nullptr);
+        EXPECT_LT(GetTextWidth(font, c.shown), client.right) << "drawn " << GetFontPixelHeight(font) << " px high";
+        if (c.ownFont) EXPECT_EQ(font, hTimeFont) << GetFontPixelHeight(font) << " px";
+        // Never below the smallest size that still reads well.
+        EXPECT_GE(GetFontPixelHeight(font), GetFontPixelHeight(hTimeFont) / 2);
+    }
+    // A short text again gets the display's own font back.
+    SetElapsed(1);
+    pt::Press(hTimeDlg, kTimeSeconds);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(label, WM_GETFONT, 0, 0)), hTimeFont);
 }
 
 TEST_F(PanelsTest, TimeResetDuringARunIsNeverLost) {

@@ -142,7 +142,7 @@ TEST_F(ViewPanelTest, TrailPointsRoundsHalvesToEvenAndStaysWithinTheBuffers) {
         std::int32_t points;
     } cases[] = {
         {"250.5", 250}, {"251.5", 252}, {"250.6", 251}, {"249.4", 249},
-        {"abc", 0},     {"-3", -3},     {"1e12", kMaxTrailPoints},
+        {"0", 0},       {"-3", -3},     {"1e12", kMaxTrailPoints},
         {"1e5000", kMaxTrailPoints},    {"-1e12", kLowest},
         {"2147483648", kMaxTrailPoints},
         {"100", 100},  // after the hostile ones, a valid value works again
@@ -173,7 +173,7 @@ TEST_F(ViewPanelTest, SphereScaleSizesBothSpheres) {
         const char* typed;
         double scale;
     } cases[] = {
-        {"1000", 1000}, {"0.1", 0.1}, {"abc", 0}, {"-2", -2}, {"1", 1},
+        {"1000", 1000}, {"0.1", 0.1}, {"0", 0}, {"-0", 0}, {"2 x", 2}, {"1", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -186,6 +186,115 @@ TEST_F(ViewPanelTest, SphereScaleSizesBothSpheres) {
         EXPECT_EQ(s.spheres[0].radius, c.scale * 2);
         EXPECT_EQ(s.spheres[1].radius, c.scale * 0.5);
     }
+}
+
+// A text that is not a number, or a scale below 0, is refused as the DATA
+// panel refuses: one box naming the field, nothing changed, nothing drawn,
+// and the field marked; a good value afterwards is taken and clears it.
+TEST_F(ViewPanelTest, FieldsThatCannotBeTakenAreMarkedAndRefused) {
+    const struct {
+        int field, button;
+        const char* typed;
+        const char* box;
+        const char* good;
+    } cases[] = {
+        {kViewTrailField, kViewTrailPoints, "abc",
+         "TRAIL POINTS: nothing was changed.\nTRAIL POINTS: \"abc\" is not a number", "250"},
+        {kViewTrailField, kViewTrailPoints, "",
+         "TRAIL POINTS: nothing was changed.\nTRAIL POINTS: \"\" is not a number", "90"},
+        {kViewTrailField, kViewTrailPoints, "1,5",
+         "TRAIL POINTS: nothing was changed.\nTRAIL POINTS: \"1,5\" is not a number (it would be read as 1: "
+         "a comma ends a number)", "100"},
+        {kViewScaleField, kViewSphereScale, "abc",
+         "SPHERE SCALE: nothing was changed.\nSPHERE SCALE: \"abc\" is not a number", "3"},
+        {kViewScaleField, kViewSphereScale, "-5",
+         "SPHERE SCALE: nothing was changed.\nSPHERE SCALE: \"-5\" is below 0 (it must be 0 or more)", "0"},
+        {kViewScaleField, kViewSphereScale, "-1e-300",
+         "SPHERE SCALE: nothing was changed.\nSPHERE SCALE: \"-1e-300\" is below 0 (it must be 0 or more)", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::int32_t points = TrailPoints;
+        const double scale = SphereScale;
+        pt::Type(hViewDlg, c.field, c.typed);
+        modals.records.clear();
+        PressAndRecord(c.button);
+        EXPECT_EQ(modals.BoxTexts(), std::vector<std::string>{c.box});
+        ASSERT_EQ(modals.records.size(), 1u);
+        EXPECT_EQ(modals.records[0].caption, "ZORVANT");
+        EXPECT_EQ(TrailPoints, points);
+        EXPECT_EQ(SphereScale, scale);
+        EXPECT_FALSE(Recorded().compiled) << "drawn although nothing changed";
+        EXPECT_TRUE(IsEditBoxMarked(GetDlgItem(hViewDlg, c.field)));
+        EXPECT_EQ(pt::TextOf(hViewDlg, c.field), c.typed);
+
+        pt::Type(hViewDlg, c.field, c.good);
+        modals.records.clear();
+        PressAndRecord(c.button);
+        EXPECT_TRUE(modals.records.empty());
+        EXPECT_FALSE(IsEditBoxMarked(GetDlgItem(hViewDlg, c.field)));
+        EXPECT_TRUE(Refreshed());
+    }
+}
+
+// Leaving a field marks it at once when its text would be refused, and
+// clears the mark when it would be taken; the tip says which.
+TEST_F(ViewPanelTest, LeavingAFieldMarksWhatWouldBeRefused) {
+    const struct {
+        int field;
+        const char* typed;
+        bool marked;
+    } cases[] = {
+        {kViewTrailField, "abc", true}, {kViewTrailField, "-3", false}, {kViewScaleField, "-5", true},
+        {kViewScaleField, "x", true},   {kViewScaleField, "2.5", false}, {kViewTrailField, "100", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        pt::Type(hViewDlg, c.field, c.typed);
+        HWND field = GetDlgItem(hViewDlg, c.field);
+        SendMessage(hViewDlg, WM_COMMAND, MAKEWPARAM(c.field, EN_KILLFOCUS), reinterpret_cast<LPARAM>(field));
+        EXPECT_EQ(IsEditBoxMarked(field), c.marked);
+        EXPECT_EQ(IsWindow(hTooltip) && TooltipHasTool(hTooltip, field), c.marked);
+    }
+}
+
+// Each SHOW button shows whether its item is on: lit while shown, dark with
+// a grey caption while hidden, through any number of presses.
+TEST_F(ViewPanelTest, ShowButtonsShowWhetherTheirItemIsOn) {
+    const struct {
+        int button;
+        std::int16_t* flag;
+    } items[] = {{kViewAxes, &HideAxes}, {kViewLines, &HideLines}, {kViewTrails, &HideTrails},
+                 {kViewSpheres, &HideSpheres}};
+    auto look = [](int id) {
+        const SkinnedButton* b = SkinnedButtonRecord(GetDlgItem(hViewDlg, id));
+        return b ? std::make_pair(b->face, b->textNormal) : std::make_pair(COLORREF(1), COLORREF(1));
+    };
+    const auto lit = look(kViewAxes);
+    for (const auto& item : items) EXPECT_EQ(look(item.button), lit) << "all start shown";
+    // Hovered and pressed it looks as every text button does.
+    const SkinnedButton* axes = SkinnedButtonRecord(GetDlgItem(hViewDlg, kViewAxes));
+    ASSERT_NE(axes, nullptr);
+    EXPECT_EQ(axes->textHot, RGB(255, 255, 0));
+    EXPECT_EQ(axes->textDown, RGB(255, 255, 255));
+    std::pair<COLORREF, COLORREF> dark{};
+    for (int round = 0; round < 3; ++round)
+        for (const auto& item : items) {
+            SCOPED_TRACE(item.button);
+            PressAndRecord(item.button);
+            const auto now = look(item.button);
+            if (*item.flag == 0) {
+                EXPECT_EQ(now, lit);
+            } else {
+                EXPECT_NE(now.first, lit.first);
+                EXPECT_NE(now.second, lit.second);
+                if (dark.first == 0 && dark.second == 0) dark = now;
+                EXPECT_EQ(now, dark) << "every hidden item looks alike";
+            }
+            // The look is the item's own: the others keep theirs.
+            for (const auto& other : items)
+                if (other.button != item.button) EXPECT_EQ(look(other.button) == lit, *other.flag == 0);
+        }
 }
 
 TEST_F(ViewPanelTest, ImageButtonsChooseAFileAndReloadBothTextures) {

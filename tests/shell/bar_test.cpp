@@ -11,9 +11,12 @@
 
 #include "panels/data_panel.h"
 #include "panels/tool_panels.h"
+#include "project/numbers.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
+#include "shell/orbit_panel.h"
 #include "shell/render_window.h"
+#include "shell/run_samples.h"
 #include "shell/skin.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"
@@ -126,6 +129,43 @@ TEST_F(ProgramTest, StartDisablesExactlyTheRunControlsAndStopGivesThemBack) {
     // The bodies moved, and the record holds the last step.
     EXPECT_GT(Sim.ElapsedTime, 0);
     EXPECT_NE(Sim.Y[1], 0);
+}
+
+// A time step of 0 runs at 1 s: its field shows that 1 (standing for it, as
+// the program writes it) and a box says so, as for a density of 0.
+TEST_F(ProgramTest, StartWithATimeStepOf0ShowsThe1ItRunsAt) {
+    const struct {
+        const char* typed;
+        bool replaced;
+    } cases[] = {{"0", true}, {"-0", true}, {"0 s", true}, {"1e-5000", true}, {"0.5", false}, {"-2", false}};
+    ASSERT_TRUE(Start());
+    TypeOrbitingBodies();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Type(kDataDt, c.typed);
+        boxes.records.clear();
+        PressBar(kBarStart);
+        ASSERT_TRUE(SimulationRunning());
+        if (c.replaced) {
+            ASSERT_EQ(boxes.records.size(), 1u);
+            EXPECT_EQ(boxes.records[0].text, "dt cannot be 0 (zero) ; changed to : 1 s");
+            EXPECT_EQ(boxes.records[0].caption, "Zorvant");
+            EXPECT_EQ(boxes.records[0].flags, MB_OK | MB_ICONHAND);
+            EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataDt)), "1.000e0");
+            EXPECT_EQ(Sim.dt, 1);
+        } else {
+            EXPECT_TRUE(boxes.records.empty());
+            EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataDt)), c.typed);
+            EXPECT_EQ(Sim.dt, ReadNumber(c.typed));
+        }
+        PressBar(kBarStop);
+        // The next START takes the field as it stands: no second box.
+        boxes.records.clear();
+        PressBar(kBarStart);
+        EXPECT_TRUE(boxes.records.empty());
+        EXPECT_EQ(Sim.dt, c.replaced ? 1 : ReadNumber(c.typed));
+        PressBar(kBarStop);
+    }
 }
 
 TEST_F(ProgramTest, StopWhileIdleOnlyEnablesAndRaisesTheFlag) {
@@ -264,7 +304,18 @@ TEST_F(ProgramTest, ChangeFpsCyclesItsLabelsAndArmsTheTimerOnlyDuringARun) {
     EXPECT_EQ(TickCount(), 0) << "STOP kills the frame timer";
 }
 
-TEST_F(ProgramTest, WithTheRateOffARunSamplesAndRefreshesNothingUntilTheRateChanges) {
+int TimeDisplayCount() {
+    int n = 0;
+    for (const st::PanelCall& c : st::g_panelCalls) n += std::string(c.name) == "UpdateTimeDisplay";
+    return n;
+}
+
+std::string Orbit(int id) { return GetWindowText(GetDlgItem(hOrbitDlg, id)); }
+
+// With the rate off nothing is sampled or drawn and the DATA fields wait,
+// but the clock and the ORBIT panel's figures are shown a few times a
+// second: the run is not mistaken for one that stands still.
+TEST_F(ProgramTest, WithTheRateOffARunShowsOnlyItsClockAndFiguresUntilTheRateChanges) {
     ASSERT_TRUE(Start());
     TimeDlgShown = SW_SHOW;
     for (int i = 0; i < 5; ++i) PressBar(kBarFps);
@@ -274,11 +325,16 @@ TEST_F(ProgramTest, WithTheRateOffARunSamplesAndRefreshesNothingUntilTheRateChan
     ASSERT_TRUE(SimulationRunning());
     const std::string shownX = GetWindowText(GetDlgItem(hDataDlg, kDataBody1));
     st::g_panelCalls.clear();
-    st::Pump(1300);
-    EXPECT_TRUE(st::g_panelCalls.empty());
-    // Only the sample START's trail restart made.
+    ASSERT_TRUE(st::PumpUntil([] { return TimeDisplayCount() >= 2 && Orbit(kOrbitSteps) != "0"; }, 5000))
+        << TimeDisplayCount() << " time displays, steps " << Orbit(kOrbitSteps);
+    EXPECT_EQ(TickCount(), 0) << "the DATA fields were refreshed";
+    const std::string clock = GetWindowText(GetDlgItem(hTimeDlg, kTimeDisplay));
+    EXPECT_GT(ReadNumber(clock), 0) << clock;
+    EXPECT_GT(ReadNumber(Orbit(kOrbitSteps)), 0);
+    // Only the sample START's trail restart made; the log has the start alone.
     EXPECT_EQ(TrailX1.At(0), -1e7);
     EXPECT_EQ(TrailX1.At(1), 0);
+    EXPECT_EQ(RunSamples().Samples.size(), 1u);
     EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataBody1)), shownX);
 
     // A new rate during the run arms the timer: one a second.
@@ -287,6 +343,92 @@ TEST_F(ProgramTest, WithTheRateOffARunSamplesAndRefreshesNothingUntilTheRateChan
     ASSERT_TRUE(st::PumpUntil([] { return TickCount() >= 1; }, 3000));
     EXPECT_NE(TrailX1.At(1), 0);
     EXPECT_NE(GetWindowText(GetDlgItem(hDataDlg, kDataBody1)), shownX);
+    PressBar(kBarStop);
+}
+
+// After STOP the DATA fields, the time display, the view's bodies (where
+// they are drawn and where the camera looks) and the ORBIT panel show the
+// state the run ended in, whatever the last frame tick saw; at 1 frame a
+// second the run goes on well past its last tick. Without any tick (rate
+// off) the trails start afresh there instead of drawing one chord across
+// the run.
+TEST_F(ProgramTest, StopShowsTheStateTheRunEndedIn) {
+    const struct {
+        const char* name;
+        int presses;  // of CHANGE FPS from 1 a second
+        bool ticks;
+    } cases[] = {{"1 FPS", 0, true}, {"0 FPS (OFF)", 5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetModalResponder(&boxes);  // the end of the case before took it away
+        ASSERT_TRUE(Start());
+        st::g_panelCalls.clear();
+        TimeDlgShown = SW_SHOW;
+        for (int i = 0; i < c.presses; ++i) PressBar(kBarFps);
+        ASSERT_EQ(Label(kBarFpsLabel), c.name);
+        TypeOrbitingBodies();
+        LookTo = 2;
+        PressBar(kBarStart);
+        ASSERT_TRUE(SimulationRunning());
+        if (c.ticks) {
+            ASSERT_TRUE(st::PumpUntil([] { return TickCount() >= 1; }, 5000));
+        } else {
+            st::Pump(300);
+        }
+        ASSERT_TRUE(st::PumpUntil([] {
+            SimulationAccess access;
+            return static_cast<double>(Sim.X[2]) != TrailX2.At(0);
+        }));
+        const double lastSeen = TrailX2.At(0);
+        PressBar(kBarStop);  // at once: no tick comes in between
+        ASSERT_FALSE(SimulationRunning());
+
+        EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataBody2)), RenderMasked(Sim.X[2], "0.000000e-##"));
+        EXPECT_EQ(GetWindowText(GetDlgItem(hTimeDlg, kTimeDisplay)),
+                  RenderMasked(static_cast<double>(Sim.ElapsedTime), Sim.ElapsedTime < 1000 ? "0.000" : "0.000e-##") +
+                      " s");
+        EXPECT_EQ(TrailX2.At(0), static_cast<double>(Sim.X[2]));
+        EXPECT_EQ(TrailY1.At(0), static_cast<double>(Sim.Y[1]));
+        // The camera follows body 2 to there.
+        EXPECT_EQ(LookAtX, static_cast<double>(Sim.X[2]));
+        EXPECT_EQ(LookAtY, static_cast<double>(Sim.Y[2]));
+        if (c.ticks)
+            EXPECT_EQ(TrailX2.At(1), lastSeen) << "the trail goes on from the last tick's sample";
+        else
+            EXPECT_EQ(TrailX2.At(1), 0) << "a trail that was never sampled starts afresh";
+        EXPECT_EQ(Orbit(kOrbitSteps), FormatNumber(static_cast<long double>(RunStepCount())));
+        prog::EndProgramAndDrain();
+    }
+}
+
+// Shown again by its bar button, the TIME panel's display shows the clock
+// as it is then, not as it was when the panel went.
+TEST_F(ProgramTest, TheTimeDisplayShownAgainShowsTheClockAsItIsNow) {
+    ASSERT_TRUE(Start());
+    auto display = [] { return GetWindowText(GetDlgItem(hTimeDlg, kTimeDisplay)); };
+    PressBar(kBarTime);
+    ASSERT_EQ(TimeDlgShown, SW_SHOW);
+    EXPECT_EQ(display(), "0.000 s");
+    PressBar(kBarTime);
+    ASSERT_EQ(TimeDlgShown, SW_HIDE);
+    Sim.ElapsedTime = 5000;  // as a run leaves it
+    PressBar(kBarTime);
+    EXPECT_EQ(display(), "5.000e3 s");
+
+    // During a run without frame ticks too.
+    for (int i = 0; i < 5; ++i) PressBar(kBarFps);
+    ASSERT_EQ(FpsIndex, 0);
+    TypeOrbitingBodies();
+    PressBar(kBarTime);
+    ASSERT_EQ(TimeDlgShown, SW_HIDE);
+    PressBar(kBarStart);
+    ASSERT_TRUE(SimulationRunning());
+    ASSERT_TRUE(st::PumpUntil([] {
+        SimulationAccess access;
+        return Sim.ElapsedTime > 6000;
+    }));
+    PressBar(kBarTime);
+    EXPECT_GT(ReadNumber(display()), 6000) << display();
     PressBar(kBarStop);
 }
 

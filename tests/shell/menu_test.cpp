@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/strip_chart.h"
 #include "panels/data_panel.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
@@ -520,3 +521,63 @@ TEST_F(MenuTest, ExportedSamplesOfARunStartWithItsStartStateAndEndWithItsStop) {
     EXPECT_EQ(rows.back()[1], double(stopTime));
     EXPECT_EQ(rows.back()[8], double(stopX2));
 }
+
+namespace {
+
+std::string ExportEntry() {
+    HMENU menu = BuildViewMenu();
+    const std::vector<MenuEntry> entries = GetMenuEntries(menu);
+    DestroyMenu(menu);
+    for (const MenuEntry& e : entries)
+        if (e.id == UINT(kViewMenuExportSamples)) return e.flags & MF_GRAYED ? "grey" : "enabled";
+    return "missing";
+}
+
+// After a Load or a Reset outside a run, nothing of the run before is left
+// to export under the new bodies, and the ORBIT panel's chart is empty; a
+// cancelled Load, or UPDATE PROJECT DATA, changes neither. The next run has
+// a log and chart of its own, which after a Load starts at time 0.
+TEST_F(MenuTest, AfterALoadOrAResetTheLastRunsSamplesAreGone) {
+    const std::string sunEarth = std::string(ZV_PROJECTS_DIR) + "/Sun-Earth.txt";
+    const std::string earthMoon = std::string(ZV_PROJECTS_DIR) + "/Earth-Moon.txt";
+    const struct {
+        const char* what;
+        int button;
+        std::string path;  // for Load; "" cancels its dialog
+        bool forgets;
+    } cases[] = {
+        {"Load", kDataLoad, earthMoon, true},
+        {"Reset", kDataReset, "", true},
+        {"a cancelled Load", kDataLoad, "", false},
+        {"UPDATE PROJECT DATA", kDataUpdate, "", false},
+    };
+    HWND chart = GetDlgItem(hOrbitDlg, kOrbitChart);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.paths = {sunEarth};
+        prog::Press(hDataDlg, kDataLoad);
+        ASSERT_EQ(ProjectFileName, sunEarth);
+        ASSERT_NO_FATAL_FAILURE(RunForTicks(3));
+        ASSERT_EQ(ExportEntry(), "enabled");
+        ASSERT_GE(StripChartSamples(chart).size(), 4u);
+
+        boxes.paths = {c.path};
+        prog::Press(hDataDlg, c.button);
+        EXPECT_EQ(ExportEntry(), c.forgets ? "grey" : "enabled");
+        EXPECT_EQ(RunSamples().Samples.empty(), c.forgets);
+        EXPECT_EQ(StripChartSamples(chart).empty(), c.forgets);
+        if (c.button == kDataLoad && c.forgets) EXPECT_EQ(PictureFileName(), "Earth-Moon-0s.png");
+
+        ASSERT_NO_FATAL_FAILURE(RunForTicks(3));
+        EXPECT_EQ(ExportEntry(), "enabled");
+        const RunSampleLog log = RunSamples();
+        ASSERT_FALSE(log.Samples.empty());
+        EXPECT_EQ(log.Samples.front().Step, 0);
+        if (c.button == kDataLoad && c.forgets) {
+            EXPECT_EQ(log.Samples.front().Time, 0) << "the loaded project's clock starts at 0";
+            EXPECT_EQ(StripChartSamples(chart).front().time, 0);
+        }
+    }
+}
+
+}  // namespace

@@ -304,6 +304,47 @@ TEST_F(ProgramTest, OrbitPanelShowsDashesForTwoBodiesWithoutMass) {
         EXPECT_EQ(Shown(id), "-") << id;
 }
 
+// Where G (m1 + m2) is not above 0 the relative motion has no Kepler orbit:
+// its elements show "-" and the line under them says why. A negative mass
+// with a positive total still has one (and a bound one here, although the
+// total energy is above 0).
+TEST_F(ProgramTest, OrbitPanelSaysWhyANonPositiveTotalMassHasNoOrbit) {
+    ASSERT_TRUE(Start());
+    PressBar(kBarOrbit);
+    const struct {
+        const char* what;
+        long double m1, m2;
+        const char* bound;  // "-": no orbit, and the line says why
+    } cases[] = {
+        {"the Sun and the Earth", 1.989e30L, 5.972e24L, "bound"},
+        {"a Sun of negative mass", -1.989e30L, 5.972e24L, "-"},
+        {"masses that cancel", 5.972e24L, -5.972e24L, "-"},
+        {"both negative", -1.989e30L, -5.972e24L, "-"},
+        {"an Earth of negative mass", 1.989e30L, -5.972e24L, "bound"},
+        {"a test particle", 1.989e30L, 0, "bound"},
+        {"both without mass", 0, 0, "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            SimulationAccess access;
+            Sim.X[1] = Sim.Y[1] = Sim.Z[1] = 0;
+            Sim.VX[1] = Sim.VY[1] = Sim.VZ[1] = 0;
+            Sim.X[2] = 1.496e11L, Sim.Y[2] = 0, Sim.Z[2] = 0;
+            Sim.VX[2] = 0, Sim.VY[2] = 29780, Sim.VZ[2] = 0;
+            Sim.M[1] = c.m1, Sim.M[2] = c.m2;
+        }
+        RefreshOrbitPanel();
+        EXPECT_EQ(Shown(kOrbitBound), c.bound);
+        const bool none = std::string(c.bound) == "-";
+        for (int id : {kOrbitSemiMajorAxis, kOrbitEccentricity, kOrbitInclination, kOrbitPeriod, kOrbitPeriapsis,
+                       kOrbitApoapsis})
+            EXPECT_EQ(Shown(id) == "-", none) << id << ": " << Shown(id);
+        EXPECT_EQ(WarningShown(), none);
+        if (none) EXPECT_EQ(Shown(kOrbitWarning), "no Kepler orbit: total mass not positive");
+    }
+}
+
 // Figures too large for a long double say "infinite" instead of the masks'
 // finite-looking 1e999; a figure that is still finite keeps its number.
 TEST_F(ProgramTest, OrbitPanelNamesInfiniteFigures) {

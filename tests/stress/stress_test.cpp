@@ -32,6 +32,7 @@
 #include "project/numbers.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
+#include "shell/run_samples.h"
 #include "simulation/simulation.h"
 #include "tests/fault/support.h"
 
@@ -159,23 +160,21 @@ TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
         ASSERT_EQ(ft::TextOf(hDataDlg, kDataBody1 + 1), RenderMasked(shown.y, "0.000000e-##"));
         ASSERT_EQ(ft::TextOf(hDataDlg, kDataBody1 + 3), RenderMasked(shown.vx, "0.000000e-##"));
 
-        // Between runs: an impulse applies at once, and START replaces it
-        // with what the fields stand for.
+        // Between runs: an impulse applies at once, the fields show it and
+        // stand for it, so START goes on from it.
+        vx = shown.vx;
+        vz = shown.vz;
         if (chance(10)) {
-            vx = shown.vx;
-            vz = shown.vz;
             strike();
             const Reading after = Read();
             ASSERT_EQ(after.vx, vx);
             ASSERT_EQ(after.vz, vz);
+            ASSERT_EQ(ft::TextOf(hDataDlg, kDataBody1 + 3), RenderMasked(vx, "0.000000e-##"));
         }
 
         // START: the fields become the bodies, to the last bit.
         const long double fieldY = shown.y;
-        vx = shown.vx;
-        vz = shown.vz;
         ASSERT_EQ(FieldValue(hDataDlg, kDataBody1 + 4), 1.0L);
-        const std::string shownAtStart = ft::TextOf(hTimeDlg, kTimeDisplay);
         Press(hMainBar, kBarStart);
         ASSERT_TRUE(SimulationRunning()) << "START did not start a run";
         Reading prev = Read();
@@ -222,6 +221,8 @@ TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
             }
         }
         if (chance(50)) pause();
+        // The start's sample and at least one of a frame tick.
+        runsWithFrames += RunSamples().Samples.size() > 1;
 
         Press(hMainBar, kBarStop);
         ASSERT_FALSE(SimulationRunning()) << "STOP returned with the thread still there";
@@ -233,7 +234,6 @@ TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
         steps += last.t - prev.t;
         ASSERT_GE(steps, 1) << "a run without a single step";
         lastT = last.t;
-        runsWithFrames += ft::TextOf(hTimeDlg, kTimeDisplay) != shownAtStart;
     }
     Progress();
     std::printf("%d cycles: %d impulses, %d clock resets, %d body resets, %d refusals, %d runs with frames\n",
