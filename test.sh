@@ -18,9 +18,10 @@ jobs=$(nproc)
 g1=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
     -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1")
 
+# Warnings fail the test builds, so none creeps in unseen.
 build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "${g1[@]}" "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja "${g1[@]}" -DZV_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
 }
 # Tests that fail are run once more, alone; CI stays red unless they then
@@ -50,7 +51,7 @@ echo "== thread sanitizer: simulation, zorvant-batch's workers, and the program 
 # suppressions (tests/stress/tsan.supp) say why each library is excused.
 # They hold for the build too: its picture tools run on Qt.
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/stress/tsan.supp"
-cmake -S . -B build/tsan -G Ninja "${g1[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=thread \
+cmake -S . -B build/tsan -G Ninja "${g1[@]}" -DZV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=thread \
   -DZV_BUILD_BENCH=OFF >/dev/null
 cmake --build build/tsan -j"$jobs" --target simulation_tests stress_tests batch_tests zorvant-batch
 run_tests build/tsan -L 'simulation|stress|batch'

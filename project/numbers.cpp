@@ -176,8 +176,11 @@ std::string Scientific(long double value, int decimals, char letter) {
     DecimalExpansion x = ExpandDecimal(value);
     std::string out;
     if (x.Digits == 0) {
-        out = "0";
-        if (decimals > 0) out += "." + std::string(std::size_t(decimals), '0');
+        out.push_back('0');
+        if (decimals > 0) {
+            out.push_back('.');
+            out.append(std::size_t(decimals), '0');
+        }
         out += letter;
         out += '0';
         return out;

@@ -161,7 +161,9 @@ TEST_F(PanelsTest, TimeDisplayFitsEveryTextItCanShow) {
         HFONT font = reinterpret_cast<HFONT>(SendMessage(label, WM_GETFONT, 0, 0));
         ASSERT_NE(font, nullptr);
         EXPECT_LT(GetTextWidth(font, c.shown), client.right) << "drawn " << GetFontPixelHeight(font) << " px high";
-        if (c.ownFont) EXPECT_EQ(font, hTimeFont) << GetFontPixelHeight(font) << " px";
+        if (c.ownFont) {
+            EXPECT_EQ(font, hTimeFont) << GetFontPixelHeight(font) << " px";
+        }
         // Never below the smallest size that still reads well.
         EXPECT_GE(GetFontPixelHeight(font), GetFontPixelHeight(hTimeFont) / 2);
     }

@@ -293,7 +293,9 @@ TEST_F(ViewPanelTest, ShowButtonsShowWhetherTheirItemIsOn) {
             }
             // The look is the item's own: the others keep theirs.
             for (const auto& other : items)
-                if (other.button != item.button) EXPECT_EQ(look(other.button) == lit, *other.flag == 0);
+                if (other.button != item.button) {
+                    EXPECT_EQ(look(other.button) == lit, *other.flag == 0);
+                }
         }
 }
 

@@ -153,7 +153,9 @@ TEST_F(ProgramTest, NoShortcutIsAKeyTheViewOrATextBoxTakes) {
         EXPECT_TRUE(keys.insert({k.key, k.modifiers}).second) << "a key twice";
         // The view's own keys (the arrows, Page Up and Down) and typing.
         EXPECT_FALSE(k.key >= 33 && k.key <= 40);
-        if (k.key >= 'A' && k.key <= 'Z') EXPECT_TRUE(k.modifiers & (MOD_ALT | MOD_CONTROL));
+        if (k.key >= 'A' && k.key <= 'Z') {
+            EXPECT_TRUE(k.modifiers & (MOD_ALT | MOD_CONTROL));
+        }
         EXPECT_FALSE(GetKeyShortcutText(GetDlgItem(hMainBar, k.id)).empty());
     }
     EXPECT_EQ(GetKeyShortcutText(GetDlgItem(hMainBar, kBarStart)), "F5");

@@ -566,7 +566,9 @@ TEST_F(MenuTest, AfterALoadOrAResetTheLastRunsSamplesAreGone) {
         EXPECT_EQ(ExportEntry(), c.forgets ? "grey" : "enabled");
         EXPECT_EQ(RunSamples().Samples.empty(), c.forgets);
         EXPECT_EQ(StripChartSamples(chart).empty(), c.forgets);
-        if (c.button == kDataLoad && c.forgets) EXPECT_EQ(PictureFileName(), "Earth-Moon-0s.png");
+        if (c.button == kDataLoad && c.forgets) {
+            EXPECT_EQ(PictureFileName(), "Earth-Moon-0s.png");
+        }
 
         ASSERT_NO_FATAL_FAILURE(RunForTicks(3));
         EXPECT_EQ(ExportEntry(), "enabled");

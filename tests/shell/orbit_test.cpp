@@ -341,7 +341,9 @@ TEST_F(ProgramTest, OrbitPanelSaysWhyANonPositiveTotalMassHasNoOrbit) {
                        kOrbitApoapsis})
             EXPECT_EQ(Shown(id) == "-", none) << id << ": " << Shown(id);
         EXPECT_EQ(WarningShown(), none);
-        if (none) EXPECT_EQ(Shown(kOrbitWarning), "no Kepler orbit: total mass not positive");
+        if (none) {
+            EXPECT_EQ(Shown(kOrbitWarning), "no Kepler orbit: total mass not positive");
+        }
     }
 }
 
