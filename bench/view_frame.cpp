@@ -76,7 +76,7 @@ bool OpenView() {
     ShowWindow(hRenderHost, SW_SHOW);
     hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_VISIBLE, 0, 0, 0,
                                 kViewWidth, kViewHeight, hRenderHost, 0, hInstance);
-    if (hRC == nullptr) return false;
+    if (View.GL.hRC == nullptr) return false;
     RenderWidth = kViewWidth;
     RenderHeight = kViewHeight;
     MSG msg;
@@ -84,10 +84,10 @@ bool OpenView() {
 
     CreateStateArrays();
     const std::string dir = "/tmp/";
-    Sim.TexFile[1] = WriteTexture(dir + "zv_bench_tex1.bmp", 1);
-    Sim.TexFile[2] = WriteTexture(dir + "zv_bench_tex2.bmp", 2);
+    View.Looks.TexFile[1] = WriteTexture(dir + "zv_bench_tex1.bmp", 1);
+    View.Looks.TexFile[2] = WriteTexture(dir + "zv_bench_tex2.bmp", 2);
     LoadAllTextures();
-    return Sim.TexId[1] != 0 && Sim.TexId[2] != 0;
+    return View.Looks.TexId[1] != 0 && View.Looks.TexId[2] != 0;
 }
 
 // Two bodies on circles around the origin, as a run would move them.
@@ -105,20 +105,20 @@ std::map<std::string, double> gFigures;  // the last run of each case
 
 // arg: the trail length.
 void BM_ViewFrameTick(benchmark::State& state) {
-    TrailPoints = static_cast<std::int32_t>(state.range(0));
-    ViewerDistance = 8e7;
-    CamElevation = -30;
-    CamAzimuth = 20;
-    LookTo = 1;
-    Sim.Radius[1] = 1.2e6;
-    Sim.Radius[2] = 3e6;
-    Theme = 0;
+    View.Settings.TrailPoints = static_cast<std::int32_t>(state.range(0));
+    View.Camera.ViewerDistance = 8e7;
+    View.Camera.CamElevation = -30;
+    View.Camera.CamAzimuth = 20;
+    View.Camera.LookTo = 1;
+    View.Looks.Radius[1] = 1.2e6;
+    View.Looks.Radius[2] = 3e6;
+    View.Settings.Theme = 0;
     InitGL(RenderWidth, RenderHeight);
     long tick = 0;
     MoveBodies(tick);
     ResetTrails();
     // A full trail, as after a while of a run.
-    for (long i = 0; i <= TrailPoints; ++i) {
+    for (long i = 0; i <= View.Settings.TrailPoints; ++i) {
         MoveBodies(++tick);
         RecordTrails();
     }

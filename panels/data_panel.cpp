@@ -204,7 +204,7 @@ void Reset() {
 
 void Update() {
     if (!CheckDataFields("UPDATE PROJECT DATA: nothing was changed.")) return;
-    ViewerDistance = static_cast<double>(ReadField(kDataViewer));
+    View.Camera.ViewerDistance = static_cast<double>(ReadField(kDataViewer));
     ApplyDataPanel();
     ApplyDataSettings();
     InitGL(RenderWidth, RenderHeight);
@@ -254,7 +254,7 @@ void BuildDataPanel() {
     SetAccessibleName(GetDlgItem(hDataDlg, kDataUpdate), "UPDATE PROJECT DATA");
 
     // The wheel zoom changes the viewer distance: its field follows.
-    AfterZoomHook = ShowDataSettings;
+    View.AfterZoomHook = ShowDataSettings;
 }
 
 std::int32_t DataPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
@@ -290,7 +290,7 @@ std::int32_t DataPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
 bool CheckDataFields(const std::string& refusal) { return RequireNumbers(hDataDlg, NumberFields(), refusal); }
 
 void ApplyDataSettings() {
-    ViewerDistance = static_cast<double>(ReadField(kDataViewer));
+    View.Camera.ViewerDistance = static_cast<double>(ReadField(kDataViewer));
     Sim.dt = ReadField(kDataDt);
 }
 
@@ -314,13 +314,13 @@ void ApplyDataPanel() {
         if (zeroDensity) ShowDensityMessage();
         ComputeRadius(b);
     }
-    LookAtX = LookAtY = LookAtZ = 0;
+    View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 0;
     ResetTrails();
 }
 
 void ShowDataSettings() {
     WriteField(kDataDt, Sim.dt, kSettingMask);
-    WriteField(kDataViewer, ViewerDistance, kSettingMask);
+    WriteField(kDataViewer, View.Camera.ViewerDistance, kSettingMask);
 }
 
 void ShowDataVelocity(int body) {

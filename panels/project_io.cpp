@@ -55,7 +55,7 @@ ProjectValues CurrentValues() {
     ProjectValues v;
     SimulationAccess access;
     v.dt = Sim.dt;
-    v.ViewerDistance = ViewerDistance;
+    v.ViewerDistance = View.Camera.ViewerDistance;
     for (int b = 1; b <= ProjectValues::kBodies && b <= Sim.BodyCount; ++b) {
         ProjectBody& p = v.Body[static_cast<std::size_t>(b)];
         p.X = Sim.X[b];
@@ -75,7 +75,7 @@ void TakeInitialCopy(const ProjectValues& v) {
     // A project is a start: its clock starts at 0, as zorvant-batch's does.
     Sim.ElapsedTime = 0;
     Sim.dt = v.dt;
-    ViewerDistance = v.ViewerDistance;
+    View.Camera.ViewerDistance = v.ViewerDistance;
     for (int b = 1; b <= ProjectValues::kBodies && b <= Sim.BodyCount; ++b) {
         const ProjectBody& p = v.Body[static_cast<std::size_t>(b)];
         Sim.X0[b] = p.X;
@@ -193,7 +193,7 @@ int LoadProject() {
         if (MendZeroDensity(Sim.RO[b])) ShowDensityMessage();
         ComputeRadius(b);
     }
-    LookAtX = LookAtY = LookAtZ = 0;
+    View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 0;
     ResetTrails();
     // Told once the panel and the view show what was loaded.
     gDamage = std::move(damage);

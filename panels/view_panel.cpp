@@ -80,7 +80,7 @@ struct ShowButton {
     std::int16_t* hidden;
 };
 const ShowButton kShowButtons[] = {
-    {kViewAxes, &HideAxes}, {kViewLines, &HideLines}, {kViewTrails, &HideTrails}, {kViewSpheres, &HideSpheres}};
+    {kViewAxes, &View.Settings.HideAxes}, {kViewLines, &View.Settings.HideLines}, {kViewTrails, &View.Settings.HideTrails}, {kViewSpheres, &View.Settings.HideSpheres}};
 
 void ShowToggleState(const ShowButton& b) {
     constexpr LPARAM kRedraw = 0x80;
@@ -144,12 +144,12 @@ std::int32_t ViewPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         case kViewTrailPoints:
             if (!RequireNumbers(hwnd, {&kTrailField, 1}, "TRAIL POINTS: nothing was changed.")) break;
             // Rounded half to even and kept within what the trail buffers hold.
-            TrailPoints = TrailPointsFromNumber(ReadField(kViewTrailField));
+            View.Settings.TrailPoints = TrailPointsFromNumber(ReadField(kViewTrailField));
             RefreshView();
             break;
         case kViewSphereScale:
             if (!RequireNumbers(hwnd, {&kScaleField, 1}, "SPHERE SCALE: nothing was changed.")) break;
-            SphereScale = static_cast<double>(ReadField(kViewScaleField));
+            View.Settings.SphereScale = static_cast<double>(ReadField(kViewScaleField));
             RefreshView();
             break;
         case kViewAxes:

@@ -333,8 +333,8 @@ void NoticeRunEnd() {
 }
 
 void LookToOrigin() {
-    LookTo = 0;
-    LookAtX = LookAtY = LookAtZ = 0;
+    View.Camera.LookTo = 0;
+    View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 0;
     SetWindowText(GetDlgItem(hMainBar, kBarLookLabel), "LOOK TO (0,0,0)");
     InitGL(RenderWidth, RenderHeight);
     Redraw();
@@ -342,13 +342,13 @@ void LookToOrigin() {
 
 void LookToBody(int body) {
     if (body < 1 || body > Sim.BodyCount) return;
-    LookTo = body;
+    View.Camera.LookTo = body;
     SetWindowText(GetDlgItem(hMainBar, kBarLookLabel), "LOOK TO OBJECT :" + FormatLabel(body));
     {
         SimulationAccess access;
-        LookAtX = static_cast<double>(Sim.X[body]);
-        LookAtY = static_cast<double>(Sim.Y[body]);
-        LookAtZ = static_cast<double>(Sim.Z[body]);
+        View.Camera.LookAtX = static_cast<double>(Sim.X[body]);
+        View.Camera.LookAtY = static_cast<double>(Sim.Y[body]);
+        View.Camera.LookAtZ = static_cast<double>(Sim.Z[body]);
     }
     Redraw();
 }
@@ -362,7 +362,7 @@ void NextFrameRate() {
 }
 
 void ChangeTheme() {
-    Theme = static_cast<std::int16_t>(~Theme);
+    View.Settings.Theme = static_cast<std::int16_t>(~View.Settings.Theme);
     ShowOrbitTheme();
     InitGL(RenderWidth, RenderHeight);
     Redraw();
@@ -376,7 +376,7 @@ RECT gHostBeforeFullScreen{};
 bool RememberedHighContrast() { return GetUserSetting(kHighContrastSetting, "0") == "1"; }
 
 void SetHighContrastLook(bool on) {
-    HighContrast = on ? -1 : 0;
+    View.Settings.HighContrast = on ? -1 : 0;
     // The system colours first: every window hears of them.
     SetHighContrast(on);
     ShowOrbitTheme();
@@ -387,7 +387,7 @@ void SetHighContrastLook(bool on) {
 }
 
 void ToggleHighContrast() {
-    const bool on = HighContrast == 0;
+    const bool on = View.Settings.HighContrast == 0;
     SetHighContrastLook(on);
     SetUserSetting(kHighContrastSetting, on ? "1" : "0");
 }
@@ -443,8 +443,8 @@ void BuildControlBar() {
 void InitialiseControlBar() {
     for (const BarTip& t : kBarTips) AttachTooltip(hMainBar, t.id, t.text);
     AppPath = GetAppPath();
-    Sim.TexFile[1] = AppPath + "def_1.bmp";
-    Sim.TexFile[2] = AppPath + "def_2.bmp";
+    View.Looks.TexFile[1] = AppPath + "def_1.bmp";
+    View.Looks.TexFile[2] = AppPath + "def_2.bmp";
     LoadAllTextures();
 }
 

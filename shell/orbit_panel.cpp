@@ -238,7 +238,7 @@ void ShowOrbitPace() {
 }
 
 void ShowOrbitTheme() {
-    StripChartSetColours(Control(kOrbitChart), ChartColoursForTheme(Theme, HighContrast));
+    StripChartSetColours(Control(kOrbitChart), ChartColoursForTheme(View.Settings.Theme, View.Settings.HighContrast));
 }
 
 void ToggleOrbitPanel() { TogglePanel(hOrbitDlg, OrbitDlgShown); }

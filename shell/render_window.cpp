@@ -78,14 +78,14 @@ void FrameTick() {
 }
 
 void ReleaseRenderContext(HWND window) {
-    if (hDC != nullptr) MakeCurrent(hDC, nullptr);
-    if (hRC != nullptr) {
-        DeleteGLContext(hRC);
-        hRC = nullptr;
+    if (View.GL.hDC != nullptr) MakeCurrent(View.GL.hDC, nullptr);
+    if (View.GL.hRC != nullptr) {
+        DeleteGLContext(View.GL.hRC);
+        View.GL.hRC = nullptr;
     }
-    if (hDC != nullptr) {
-        ReleaseDC(window, hDC);
-        hDC = nullptr;
+    if (View.GL.hDC != nullptr) {
+        ReleaseDC(window, View.GL.hDC);
+        View.GL.hDC = nullptr;
     }
     PostQuitMessage(0);
 }

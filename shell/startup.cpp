@@ -41,20 +41,15 @@ void ReadHostSize() {
 
 void GiveStartValues() {
     ResetWindowValues();
-    SphereScale = 1.0;
+    ResetViewState();
     Sim.TimeUnit = 1;
     Sim.TimeScale = 1.0;
     FpsIndex = 1;
-    Sim.Pi = 3.141592653589793;
-    TrailPoints = 100;
     Sim.StopFlag = 1;
-    Sim.BodyCount = 2;
-    Theme = 0;
-    LookTo = 0;
     SetPace(0);
     // As the user left it: the windows are made in the look chosen.
-    HighContrast = RememberedHighContrast() ? -1 : 0;
-    SetHighContrast(HighContrast != 0);
+    View.Settings.HighContrast = RememberedHighContrast() ? -1 : 0;
+    SetHighContrast(View.Settings.HighContrast != 0);
 }
 
 }  // namespace
@@ -158,7 +153,7 @@ bool StartUp(HINSTANCE instance) {
     ShowWindow(hGLWnd, SW_SHOW);
     UpdateWindow(hGLWnd);
     SetFocus(hGLWnd);
-    MakeCurrent(hDC, hRC);
+    MakeCurrent(View.GL.hDC, View.GL.hRC);
     return true;
 }
 

@@ -97,7 +97,7 @@ std::string SamplesFileName() { return ProjectStem() + "-" + ElapsedSeconds() + 
 void ResetViewMenuFolders() { ForgetRememberedFolders(); }
 
 void ToggleAlwaysShowBodies() {
-    AlwaysShowBodies = static_cast<std::int16_t>(~AlwaysShowBodies);
+    View.Settings.AlwaysShowBodies = static_cast<std::int16_t>(~View.Settings.AlwaysShowBodies);
     Redraw();
 }
 
@@ -139,9 +139,9 @@ HMENU BuildViewMenu() {
     AppendMenu(menu, MF_STRING | (RunSamples().Samples.empty() ? MF_GRAYED : 0), kViewMenuExportSamples,
                "Export samples...");
     AppendMenu(menu, MF_SEPARATOR, 0, "");
-    AppendMenu(menu, MF_STRING | (AlwaysShowBodies != 0 ? MF_CHECKED : 0), kViewMenuAlwaysShowBodies,
+    AppendMenu(menu, MF_STRING | (View.Settings.AlwaysShowBodies != 0 ? MF_CHECKED : 0), kViewMenuAlwaysShowBodies,
                "Always show bodies");
-    AppendMenu(menu, MF_STRING | (HighContrast != 0 ? MF_CHECKED : 0), kViewMenuHighContrast, "High contrast");
+    AppendMenu(menu, MF_STRING | (View.Settings.HighContrast != 0 ? MF_CHECKED : 0), kViewMenuHighContrast, "High contrast");
     return menu;
 }
 

@@ -175,8 +175,6 @@ bool PutMomentInRecord(const TimelineMoment& m) {
     Sim.M[2] = m.State.M2;
     Sim.RO[1] = m.State.RO1;
     Sim.RO[2] = m.State.RO2;
-    ComputeRadius(1);
-    ComputeRadius(2);
     return true;
 }
 

@@ -29,7 +29,7 @@ bool BodyArraysHold(int bodies) {
     for (const auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO,
                           &Sim.X0, &Sim.Y0, &Sim.Z0, &Sim.VX0, &Sim.VY0, &Sim.VZ0, &Sim.M0, &Sim.RO0})
         if (v->size() < n) return false;
-    return Sim.Radius.size() >= n;
+    return true;
 }
 
 void CreateStateArrays() {
@@ -39,9 +39,6 @@ void CreateStateArrays() {
     for (auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO,
                     &Sim.X0, &Sim.Y0, &Sim.Z0, &Sim.VX0, &Sim.VY0, &Sim.VZ0, &Sim.M0, &Sim.RO0})
         v->assign(n, 0.0L);
-    Sim.Radius.assign(n, 0.0);
-    Sim.TexFile.assign(n, std::string());
-    Sim.TexId.assign(n, 0u);
     Sim.SecondsPerYear = 24.0 * 3600.0 * 365.0;
 }
 
@@ -62,10 +59,9 @@ void ResetState() {
     }
 }
 
-void ComputeRadius(int body) {
-    if (body < 1 || body > Sim.BodyCount || !BodyArraysHold(Sim.BodyCount)) return;
+double SphereRadius(long double mass, long double density) {
     // Left to right as the rule is written. A negative mass or density gives
     // a negative base and so NaN; a density of 0 gives infinity. Neither traps.
-    const long double base = (((3 * Sim.M[body]) / 4) / Sim.Pi) / Sim.RO[body];
-    Sim.Radius[body] = static_cast<double>(powl(base, 1.0L / 3));
+    const long double base = (((3 * mass) / 4) / SimulationState::Pi) / density;
+    return static_cast<double>(powl(base, 1.0L / 3));
 }

@@ -57,7 +57,7 @@ public:
 using SimThreadHandle = std::uintptr_t;
 
 struct SimulationState {
-    int BodyCount = 2;  // number of bodies; never changes
+    static constexpr int BodyCount = 2;  // number of bodies; never changes
 
     // Current bodies, indexed 1..BodyCount (element 0 unused). SI units.
     std::vector<long double> X, Y, Z;     // position, m
@@ -67,12 +67,6 @@ struct SimulationState {
 
     // Initial copy: the project last loaded; read only by ResetState.
     std::vector<long double> X0, Y0, Z0, VX0, VY0, VZ0, M0, RO0;
-
-    std::vector<double> Radius;  // drawn sphere radius, m (see ComputeRadius)
-
-    // Per-body texture slots, owned by the view: bitmap path and GL texture name.
-    std::vector<std::string> TexFile;
-    std::vector<unsigned> TexId;
 
     long double dt = 0;           // integration step, s
     long double ElapsedTime = 0;  // simulated time, s
@@ -84,7 +78,7 @@ struct SimulationState {
     RunControl StopFlag;                         // 1 no run / stop requested, 0 running
     std::atomic<SimThreadHandle> hSimThread{0};  // running thread, 0 when none
 
-    double Pi = 3.141592653589793;
+    static constexpr double Pi = 3.141592653589793;
 };
 
 // The one record. It lives in storage that is never destroyed (state.cpp), so a

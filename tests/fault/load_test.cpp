@@ -111,7 +111,7 @@ std::vector<BitmapCase> BitmapCases() {
 }
 
 TEST_F(ProgramTest, DamagedBitmapsMakeNoTextureAndSayNothing) {
-    ASSERT_NE(Sim.TexId[2], 0u) << "the default picture of body 2 did not load";
+    ASSERT_NE(View.Looks.TexId[2], 0u) << "the default picture of body 2 did not load";
     int n = 0;
     for (const BitmapCase& c : BitmapCases()) {
         SCOPED_TRACE(c.name);
@@ -120,10 +120,10 @@ TEST_F(ProgramTest, DamagedBitmapsMakeNoTextureAndSayNothing) {
         script.records.clear();
         script.paths.push_back(path);
         Press(hViewDlg, kViewImage1);
-        EXPECT_EQ(Sim.TexFile[1], path);
-        EXPECT_EQ(Sim.TexId[1] != 0, c.loads);
+        EXPECT_EQ(View.Looks.TexFile[1], path);
+        EXPECT_EQ(View.Looks.TexId[1] != 0, c.loads);
         // The other body is made afresh from its unchanged file.
-        EXPECT_NE(Sim.TexId[2], 0u);
+        EXPECT_NE(View.Looks.TexId[2], 0u);
         ASSERT_EQ(script.records.size(), 1u) << "only the dialog; the first box said: "
                                               << (script.records.size() > 1 ? script.records[1].text : "");
         EXPECT_EQ(script.records[0].kind, ModalRecord::OpenDialog);
@@ -150,8 +150,8 @@ TEST_F(ProgramTest, PicturesThatAreNoFilesNeverHang) {
         script.records.clear();
         script.paths.push_back(c.path);
         Press(hViewDlg, kViewImage1);
-        EXPECT_EQ(Sim.TexId[1], 0u);
-        EXPECT_NE(Sim.TexId[2], 0u);
+        EXPECT_EQ(View.Looks.TexId[1], 0u);
+        EXPECT_NE(View.Looks.TexId[2], 0u);
         std::vector<std::string> expected;
         if (c.missing) expected.push_back("File not found - Unable to find texture " + c.path);
         EXPECT_EQ(script.BoxTexts(), expected);
@@ -175,7 +175,7 @@ Loaded Take() {
     Loaded l;
     SimulationAccess access;
     l.dt = Sim.dt;
-    l.viewer = ViewerDistance;
+    l.viewer = View.Camera.ViewerDistance;
     for (int b = 1; b <= 2; ++b) {
         const long double init[8] = {Sim.X0[b], Sim.Y0[b], Sim.Z0[b], Sim.VX0[b],
                                      Sim.VY0[b], Sim.VZ0[b], Sim.M0[b], Sim.RO0[b]};
@@ -190,7 +190,7 @@ Loaded Take() {
 void PutSentinel() {
     SimulationAccess access;
     Sim.dt = 77;
-    ViewerDistance = 88;
+    View.Camera.ViewerDistance = 88;
     for (int b = 1; b <= 2; ++b) {
         for (auto* v : {&Sim.X0, &Sim.Y0, &Sim.Z0, &Sim.VX0, &Sim.VY0, &Sim.VZ0, &Sim.M0, &Sim.RO0}) (*v)[b] = 99 + b;
         for (auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO}) (*v)[b] = 55 + b;

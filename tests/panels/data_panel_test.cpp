@@ -110,7 +110,7 @@ TEST_F(DataTest, ControlsStandWhereTheyAreMadeWithTheirLooksAndTexts) {
             EXPECT_EQ(GetWindowText(h), "0");
         }
     // The wheel zoom refreshes this panel's settings.
-    EXPECT_EQ(AfterZoomHook, &ShowDataSettings);
+    EXPECT_EQ(View.AfterZoomHook, &ShowDataSettings);
 }
 
 TEST_F(DataTest, UpdateTakesTheFieldsIntoTheStateAndRestartsTheTrails) {
@@ -128,11 +128,11 @@ TEST_F(DataTest, UpdateTakesTheFieldsIntoTheStateAndRestartsTheTrails) {
         Type(kDataBody1 + 7, "1000");
         Type(kDataBody2 + 2, "7");
         Type(kDataBody2 + 7, "2");
-        ViewerDistance = 99;
-        LookAtX = LookAtY = LookAtZ = 5;
+        View.Camera.ViewerDistance = 99;
+        View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 5;
         script.records.clear();
         Press(hDataDlg, kDataUpdate);
-        EXPECT_EQ(ViewerDistance, v.distance);
+        EXPECT_EQ(View.Camera.ViewerDistance, v.distance);
         EXPECT_EQ(Sim.dt, 60);
         EXPECT_EQ(Sim.X[1], 1.5e11L);
         EXPECT_EQ(Sim.VY[1], -2.5L);
@@ -142,15 +142,15 @@ TEST_F(DataTest, UpdateTakesTheFieldsIntoTheStateAndRestartsTheTrails) {
         EXPECT_EQ(Sim.M[2], 0);
         EXPECT_EQ(Sim.RO[2], 2);
         // The radius follows the mass and density just taken.
-        EXPECT_NEAR(Sim.Radius[1], 7.8159e8, 1e5);
-        EXPECT_EQ(Sim.Radius[2], 0);
-        EXPECT_EQ(LookAtX, 0);
-        EXPECT_EQ(LookAtY, 0);
-        EXPECT_EQ(LookAtZ, 0);
+        EXPECT_NEAR(View.Looks.Radius[1], 7.8159e8, 1e5);
+        EXPECT_EQ(View.Looks.Radius[2], 0);
+        EXPECT_EQ(View.Camera.LookAtX, 0);
+        EXPECT_EQ(View.Camera.LookAtY, 0);
+        EXPECT_EQ(View.Camera.LookAtZ, 0);
         // The trails start again at the new positions.
-        EXPECT_EQ(TrailX1.At(0), 1.5e11);
-        EXPECT_EQ(TrailZ2.At(0), 7);
-        EXPECT_EQ(TrailX1.At(1), 0);
+        EXPECT_EQ(View.Trails.TrailX1.At(0), 1.5e11);
+        EXPECT_EQ(View.Trails.TrailZ2.At(0), 7);
+        EXPECT_EQ(View.Trails.TrailX1.At(1), 0);
         // The fields keep what was typed; no box for non-zero densities.
         EXPECT_EQ(Field(kDataBody1), "1.5e11");
         EXPECT_EQ(Field(kDataViewer), v.viewer);
@@ -194,7 +194,7 @@ TEST_F(DataTest, ResetBeforeAnyLoadZeroesTheBodiesAndFixesBothDensities) {
         Sim.RO[2] = 9;
         Sim.dt = 5;
     }
-    ViewerDistance = 250;
+    View.Camera.ViewerDistance = 250;
     Press(hDataDlg, kDataReset);
     EXPECT_EQ(script.BoxTexts(), (std::vector<std::string>{kDensityBox, kDensityBox}));
     for (int b = 1; b <= 2; ++b) {
@@ -218,7 +218,7 @@ TEST_F(DataTest, WheelZoomRefreshesTheSettingFields) {
     Type(kDataBody1 + 7, "1");
     Type(kDataBody2 + 7, "1");
     Press(hDataDlg, kDataUpdate);
-    ASSERT_EQ(ViewerDistance, 100);
+    ASSERT_EQ(View.Camera.ViewerDistance, 100);
     const struct {
         int delta;
         const char* shown;
@@ -281,12 +281,12 @@ TEST_F(DataTest, ResetDuringARunChangesTheBodiesWhileTheRunGoesOn) {
     const long double elapsed = Clock();
     ASSERT_EQ(Read(Sim.X, 1), -3e7L);
 
-    const double head = TrailX1.At(0);
+    const double head = View.Trails.TrailX1.At(0);
     script.records.clear();
     Press(hDataDlg, kDataReset);
     // The trails are the frame ticks' to follow: the next one takes the
     // bodies where the reset put them.
-    EXPECT_EQ(TrailX1.At(0), head);
+    EXPECT_EQ(View.Trails.TrailX1.At(0), head);
     // The fields show the initial copy at once (body 2's density 0 as it
     // came back, with its box) ...
     EXPECT_EQ(Field(kDataBody1 + 0), "-1.000000e7");
@@ -316,7 +316,7 @@ TEST_F(DataTest, ResetOutsideARunDrawsTheBodiesWhereTheyAreBackTo) {
     script.paths.push_back(path);
     Press(hDataDlg, kDataLoad);
     ASSERT_EQ(ProjectFileName, path);
-    const double radius1 = Sim.Radius[1];
+    const double radius1 = View.Looks.Radius[1];
     for (int lookTo : {0, 1, 2}) {
         SCOPED_TRACE(lookTo);
         // Moved, made heavier and sampled as a run's ticks would.
@@ -324,24 +324,24 @@ TEST_F(DataTest, ResetOutsideARunDrawsTheBodiesWhereTheyAreBackTo) {
         Type(kDataBody2 + 1, "5e10");
         Type(kDataBody1 + 6, "8e24");
         Press(hDataDlg, kDataUpdate);
-        ASSERT_EQ(TrailY2.At(0), 5e10);
-        ASSERT_NE(Sim.Radius[1], radius1);
+        ASSERT_EQ(View.Trails.TrailY2.At(0), 5e10);
+        ASSERT_NE(View.Looks.Radius[1], radius1);
         for (int i = 0; i < 3; ++i) RecordTrails();
-        LookTo = lookTo;
+        View.Camera.LookTo = lookTo;
 
         script.records.clear();
         Press(hDataDlg, kDataReset);
         EXPECT_EQ(script.BoxTexts(), std::vector<std::string>{kDensityBox});  // body 2's density 0
         EXPECT_EQ(Field(kDataBody2 + 1), "0.000000e0");
-        EXPECT_EQ(TrailX1.At(0), -1e7);
-        EXPECT_EQ(TrailX2.At(0), 1e7);
-        EXPECT_EQ(TrailY2.At(0), 0);
-        EXPECT_EQ(TrailX1.At(1), 0) << "the trail of the moved bodies is still drawn";
-        EXPECT_EQ(Sim.Radius[1], radius1);
-        EXPECT_TRUE(std::isfinite(Sim.Radius[2])) << "the radius was taken before the density became 1";
+        EXPECT_EQ(View.Trails.TrailX1.At(0), -1e7);
+        EXPECT_EQ(View.Trails.TrailX2.At(0), 1e7);
+        EXPECT_EQ(View.Trails.TrailY2.At(0), 0);
+        EXPECT_EQ(View.Trails.TrailX1.At(1), 0) << "the trail of the moved bodies is still drawn";
+        EXPECT_EQ(View.Looks.Radius[1], radius1);
+        EXPECT_TRUE(std::isfinite(View.Looks.Radius[2])) << "the radius was taken before the density became 1";
         const double lookX[] = {0, -1e7, 1e7};
-        EXPECT_EQ(LookAtX, lookX[lookTo]);
-        EXPECT_EQ(LookAtY, 0);
+        EXPECT_EQ(View.Camera.LookAtX, lookX[lookTo]);
+        EXPECT_EQ(View.Camera.LookAtY, 0);
     }
 }
 
@@ -402,7 +402,7 @@ struct Snapshot {
 
 Snapshot Snap() {
     SimulationAccess access;
-    Snapshot s{Sim.dt, ViewerDistance, {}, Sim.ElapsedTime};
+    Snapshot s{Sim.dt, View.Camera.ViewerDistance, {}, Sim.ElapsedTime};
     for (int b = 1; b <= 2; ++b) {
         const long double v[8] = {Sim.X[b], Sim.Y[b], Sim.Z[b], Sim.VX[b], Sim.VY[b], Sim.VZ[b], Sim.M[b], Sim.RO[b]};
         for (int k = 0; k < 8; ++k) s.body[b][k] = v[k];
@@ -462,8 +462,8 @@ TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefus
             Sim.M[2] = 4;
             Sim.dt = 5;
         }
-        ViewerDistance = 6;
-        LookAtX = 7;
+        View.Camera.ViewerDistance = 6;
+        View.Camera.LookAtX = 7;
         const Snapshot before = Snap();
         script.records.clear();
         Press(*c.panel, c.button);
@@ -476,7 +476,7 @@ TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefus
         EXPECT_EQ(script.records[0].flags, MB_OK | MB_ICONEXCLAMATION);
         EXPECT_FALSE(SimulationRunning());
         ExpectSameState(Snap(), before);
-        EXPECT_EQ(LookAtX, 7);
+        EXPECT_EQ(View.Camera.LookAtX, 7);
         EXPECT_EQ(ProjectFileName, "");
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hMainBar, kBarStart)));
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDataDlg, kDataBody1)));

@@ -199,7 +199,7 @@ TEST_F(DataTest, SaveThatCannotWriteSaysWhyAndLeavesEverythingAsItWas) {
 TEST_F(DataTest, LoadFillsTheStateTheFieldsAndTheView) {
     const std::string path = Scratch("Sun and Earth é.txt");
     dp::WriteFile(path, kSunEarth);
-    LookAtX = LookAtY = LookAtZ = 3;
+    View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 3;
     Sim.ElapsedTime = 42;
     script.paths.push_back(path);
     Press(hDataDlg, kDataLoad);
@@ -221,20 +221,20 @@ TEST_F(DataTest, LoadFillsTheStateTheFieldsAndTheView) {
     for (const auto& f : fields) EXPECT_EQ(Field(f.id), f.shown) << f.id;
 
     EXPECT_EQ(Sim.dt, 3600);
-    EXPECT_EQ(ViewerDistance, 4.5e11);
+    EXPECT_EQ(View.Camera.ViewerDistance, 4.5e11);
     EXPECT_EQ(Sim.X0[2], 149600000000.0L);
     EXPECT_EQ(Sim.X[2], 149600000000.0L);
     EXPECT_EQ(Sim.VY[2], 29780);
     EXPECT_EQ(Sim.M0[1], Sim.M[1]);
     EXPECT_EQ(Sim.RO0[2], 5510);
-    EXPECT_NEAR(Sim.Radius[1], 6.96e8, 1e6);  // the Sun's radius from its mass and density
-    EXPECT_NEAR(Sim.Radius[2], 6.37e6, 1e4);
+    EXPECT_NEAR(View.Looks.Radius[1], 6.96e8, 1e6);  // the Sun's radius from its mass and density
+    EXPECT_NEAR(View.Looks.Radius[2], 6.37e6, 1e4);
     EXPECT_EQ(Sim.ElapsedTime, 0);  // a project is a start: its clock starts at 0
-    EXPECT_EQ(LookAtX, 0);
-    EXPECT_EQ(LookAtY, 0);
-    EXPECT_EQ(LookAtZ, 0);
-    EXPECT_EQ(TrailX2.At(0), 149600000000.0);
-    EXPECT_EQ(TrailX2.At(1), 0);
+    EXPECT_EQ(View.Camera.LookAtX, 0);
+    EXPECT_EQ(View.Camera.LookAtY, 0);
+    EXPECT_EQ(View.Camera.LookAtZ, 0);
+    EXPECT_EQ(View.Trails.TrailX2.At(0), 149600000000.0);
+    EXPECT_EQ(View.Trails.TrailX2.At(1), 0);
 }
 
 TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
@@ -246,7 +246,7 @@ TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
     ASSERT_EQ(ProjectFileName, path);
     Type(kDataBody1 + 0, "42");
     Sim.X[1] = 7;
-    LookAtX = 9;
+    View.Camera.LookAtX = 9;
     Sim.ElapsedTime = 42;
 
     script.records.clear();
@@ -262,7 +262,7 @@ TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
     EXPECT_EQ(Field(kDataDt), "3.600e3");
     EXPECT_EQ(Sim.X[1], 7);
     EXPECT_EQ(Sim.X0[2], 149600000000.0L);
-    EXPECT_EQ(LookAtX, 9);
+    EXPECT_EQ(View.Camera.LookAtX, 9);
     EXPECT_EQ(Sim.ElapsedTime, 42);  // no project read, no new start
     // The next save proposes the default name again, where projects are
     // saved (nothing saved yet: the examples' folder).
@@ -328,7 +328,7 @@ TEST_F(DataTest, LoadThatCannotReadSaysWhyAndChangesNothing) {
         Sim.X[1] = 7;
         Sim.X0[1] = 8;
         Sim.dt = 9;
-        ViewerDistance = 10;
+        View.Camera.ViewerDistance = 10;
         Sim.ElapsedTime = 11;
         script.records.clear();
         script.paths.push_back(c.path);
@@ -340,7 +340,7 @@ TEST_F(DataTest, LoadThatCannotReadSaysWhyAndChangesNothing) {
         EXPECT_EQ(Sim.X[1], 7);
         EXPECT_EQ(Sim.X0[1], 8);
         EXPECT_EQ(Sim.dt, 9);
-        EXPECT_EQ(ViewerDistance, 10);
+        EXPECT_EQ(View.Camera.ViewerDistance, 10);
         EXPECT_EQ(Sim.ElapsedTime, 11);
         EXPECT_EQ(Field(kDataBody1 + 0), "42");
         EXPECT_EQ(ProjectFileName, earlier);
@@ -382,7 +382,7 @@ TEST_F(DataTest, SavedProjectLoadsBackAtTheFileFormsPrecision) {
     EXPECT_EQ(Title(), "DATA dialog - " + path);
     for (const auto& f : fields) EXPECT_EQ(Field(f.id), f.shownAfterLoad) << f.typed;
     EXPECT_EQ(Sim.X0[1], 123456800000.0L);
-    EXPECT_EQ(ViewerDistance, 460000000000.0);
+    EXPECT_EQ(View.Camera.ViewerDistance, 460000000000.0);
 }
 
 }  // namespace

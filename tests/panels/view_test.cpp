@@ -58,28 +58,28 @@ protected:
         if (HasFatalFailure()) return;
         SetSceneCalls(&scenetest::kRecorder);
         scenetest::Events().clear();
-        AlwaysShowBodies = 0;  // every body as its sphere; the markers are the view's own tests
+        View.Settings.AlwaysShowBodies = 0;  // every body as its sphere; the markers are the view's own tests
         ShowWindow(hViewDlg, SW_SHOW);
     }
     // Presses a button with a fresh record, a new viewer distance and a
     // turned camera, so that what the press set up and drew shows.
     void PressAndRecord(int id) {
         scenetest::Events().clear();
-        ViewerDistance += 10;
-        CamAzimuth += 7;
+        View.Camera.ViewerDistance += 10;
+        View.Camera.CamAzimuth += 7;
         pt::Press(hViewDlg, id);
     }
     // The press ran the GL set-up for the host's size and the redraw.
     static ::testing::AssertionResult Refreshed() {
-        if (NearPlane != ViewerDistance / 1000)
+        if (View.GL.NearPlane != View.Camera.ViewerDistance / 1000)
             return ::testing::AssertionFailure() << "no InitGL with the new distance";
-        if (Aspect != static_cast<double>(RenderWidth) / RenderHeight)
+        if (View.GL.Aspect != static_cast<double>(RenderWidth) / RenderHeight)
             return ::testing::AssertionFailure() << "InitGL not given the host's size";
         if (!Recorded().compiled) return ::testing::AssertionFailure() << "no scene compiled";
         // The eye already sits where the turned camera puts it.
-        const double eye[3] = {EyeX, EyeY, EyeZ};
+        const double eye[3] = {View.Camera.EyeX, View.Camera.EyeY, View.Camera.EyeZ};
         UpdateCamera();
-        if (eye[0] != EyeX || eye[1] != EyeY || eye[2] != EyeZ)
+        if (eye[0] != View.Camera.EyeX || eye[1] != View.Camera.EyeY || eye[2] != View.Camera.EyeZ)
             return ::testing::AssertionFailure() << "camera not updated";
         return ::testing::AssertionSuccess();
     }
@@ -104,10 +104,10 @@ TEST_F(ViewPanelTest, ShowButtonsToggleTheirItemAndTwoPressesRestoreIt) {
         bool (*shown)(const Scene&);
     };
     const Item items[] = {
-        {kViewAxes, &HideAxes, [](const Scene& s) { return s.axes; }},
-        {kViewLines, &HideLines, [](const Scene& s) { return s.lines == 2; }},
-        {kViewTrails, &HideTrails, [](const Scene& s) { return s.trailBlocks == 2; }},
-        {kViewSpheres, &HideSpheres, [](const Scene& s) { return s.spheres.size() == 2; }},
+        {kViewAxes, &View.Settings.HideAxes, [](const Scene& s) { return s.axes; }},
+        {kViewLines, &View.Settings.HideLines, [](const Scene& s) { return s.lines == 2; }},
+        {kViewTrails, &View.Settings.HideTrails, [](const Scene& s) { return s.trailBlocks == 2; }},
+        {kViewSpheres, &View.Settings.HideSpheres, [](const Scene& s) { return s.spheres.size() == 2; }},
     };
     {
         SimulationAccess access;
@@ -151,13 +151,13 @@ TEST_F(ViewPanelTest, TrailPointsRoundsHalvesToEvenAndStaysWithinTheBuffers) {
         SCOPED_TRACE(c.typed);
         pt::Type(hViewDlg, kViewTrailField, c.typed);
         PressAndRecord(kViewTrailPoints);
-        EXPECT_EQ(TrailPoints, c.points);
+        EXPECT_EQ(View.Settings.TrailPoints, c.points);
         EXPECT_TRUE(Refreshed());
         // The buffers made for it hold what can be drawn, never more.
         ResetTrails();
         const std::int64_t want = c.points < 0 ? 0 : c.points;
-        EXPECT_EQ(TrailX1.Capacity(), want);
-        EXPECT_EQ(TrailZ2.Capacity(), want);
+        EXPECT_EQ(View.Trails.TrailX1.Capacity(), want);
+        EXPECT_EQ(View.Trails.TrailZ2.Capacity(), want);
         for (int i = 0; i < 3; ++i) RecordTrails();
         scenetest::Events().clear();
         BuildScene();
@@ -167,8 +167,8 @@ TEST_F(ViewPanelTest, TrailPointsRoundsHalvesToEvenAndStaysWithinTheBuffers) {
 }
 
 TEST_F(ViewPanelTest, SphereScaleSizesBothSpheres) {
-    Sim.Radius[1] = 2;
-    Sim.Radius[2] = 0.5;
+    View.Looks.Radius[1] = 2;
+    View.Looks.Radius[2] = 0.5;
     const struct {
         const char* typed;
         double scale;
@@ -179,7 +179,7 @@ TEST_F(ViewPanelTest, SphereScaleSizesBothSpheres) {
         SCOPED_TRACE(c.typed);
         pt::Type(hViewDlg, kViewScaleField, c.typed);
         PressAndRecord(kViewSphereScale);
-        EXPECT_EQ(SphereScale, c.scale);
+        EXPECT_EQ(View.Settings.SphereScale, c.scale);
         EXPECT_TRUE(Refreshed());
         const Scene s = Recorded();
         ASSERT_EQ(s.spheres.size(), 2u);
@@ -214,16 +214,16 @@ TEST_F(ViewPanelTest, FieldsThatCannotBeTakenAreMarkedAndRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        const std::int32_t points = TrailPoints;
-        const double scale = SphereScale;
+        const std::int32_t points = View.Settings.TrailPoints;
+        const double scale = View.Settings.SphereScale;
         pt::Type(hViewDlg, c.field, c.typed);
         modals.records.clear();
         PressAndRecord(c.button);
         EXPECT_EQ(modals.BoxTexts(), std::vector<std::string>{c.box});
         ASSERT_EQ(modals.records.size(), 1u);
         EXPECT_EQ(modals.records[0].caption, "ZORVANT");
-        EXPECT_EQ(TrailPoints, points);
-        EXPECT_EQ(SphereScale, scale);
+        EXPECT_EQ(View.Settings.TrailPoints, points);
+        EXPECT_EQ(View.Settings.SphereScale, scale);
         EXPECT_FALSE(Recorded().compiled) << "drawn although nothing changed";
         EXPECT_TRUE(IsEditBoxMarked(GetDlgItem(hViewDlg, c.field)));
         EXPECT_EQ(pt::TextOf(hViewDlg, c.field), c.typed);
@@ -264,8 +264,8 @@ TEST_F(ViewPanelTest, ShowButtonsShowWhetherTheirItemIsOn) {
     const struct {
         int button;
         std::int16_t* flag;
-    } items[] = {{kViewAxes, &HideAxes}, {kViewLines, &HideLines}, {kViewTrails, &HideTrails},
-                 {kViewSpheres, &HideSpheres}};
+    } items[] = {{kViewAxes, &View.Settings.HideAxes}, {kViewLines, &View.Settings.HideLines}, {kViewTrails, &View.Settings.HideTrails},
+                 {kViewSpheres, &View.Settings.HideSpheres}};
     auto look = [](int id) {
         const SkinnedButton* b = SkinnedButtonRecord(GetDlgItem(hViewDlg, id));
         return b ? std::make_pair(b->face, b->textNormal) : std::make_pair(COLORREF(1), COLORREF(1));
@@ -302,8 +302,8 @@ TEST_F(ViewPanelTest, ShowButtonsShowWhetherTheirItemIsOn) {
 TEST_F(ViewPanelTest, ImageButtonsChooseAFileAndReloadBothTextures) {
     // Start-up found both default pictures.
     ASSERT_TRUE(modals.records.empty());
-    ASSERT_NE(Sim.TexId[1], 0u);
-    ASSERT_NE(Sim.TexId[2], 0u);
+    ASSERT_NE(View.Looks.TexId[1], 0u);
+    ASSERT_NE(View.Looks.TexId[2], 0u);
     const std::string moon = AppPath + "texture/moon.bmp";
     const std::string ice = AppPath + "texture/ice.bmp";
     const struct {
@@ -321,7 +321,7 @@ TEST_F(ViewPanelTest, ImageButtonsChooseAFileAndReloadBothTextures) {
         SCOPED_TRACE(c.answer);
         modals.records.clear();
         modals.paths = {c.answer};
-        const unsigned before1 = Sim.TexId[1], before2 = Sim.TexId[2];
+        const unsigned before1 = View.Looks.TexId[1], before2 = View.Looks.TexId[2];
         PressAndRecord(c.button);
 
         ASSERT_GE(modals.records.size(), 1u);
@@ -334,19 +334,19 @@ TEST_F(ViewPanelTest, ImageButtonsChooseAFileAndReloadBothTextures) {
         } else {
             EXPECT_EQ(modals.records.size(), 1u);
         }
-        EXPECT_EQ(Sim.TexFile[1], c.file1);
-        EXPECT_EQ(Sim.TexFile[2], c.file2);
+        EXPECT_EQ(View.Looks.TexFile[1], c.file1);
+        EXPECT_EQ(View.Looks.TexFile[2], c.file2);
         // Both bodies' textures are made afresh, after a cancel too.
-        EXPECT_NE(Sim.TexId[1], 0u);
-        EXPECT_NE(Sim.TexId[2], 0u);
-        EXPECT_NE(Sim.TexId[1], before1);
-        EXPECT_NE(Sim.TexId[2], before2);
+        EXPECT_NE(View.Looks.TexId[1], 0u);
+        EXPECT_NE(View.Looks.TexId[2], 0u);
+        EXPECT_NE(View.Looks.TexId[1], before1);
+        EXPECT_NE(View.Looks.TexId[2], before2);
         EXPECT_TRUE(Refreshed());
         // The spheres are drawn with the new textures.
         const Scene s = Recorded();
         ASSERT_EQ(s.spheres.size(), 2u);
-        EXPECT_EQ(s.spheres[0].texture, Sim.TexId[1]);
-        EXPECT_EQ(s.spheres[1].texture, Sim.TexId[2]);
+        EXPECT_EQ(s.spheres[0].texture, View.Looks.TexId[1]);
+        EXPECT_EQ(s.spheres[1].texture, View.Looks.TexId[2]);
     }
 }
 

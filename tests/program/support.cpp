@@ -221,14 +221,6 @@ void ResetProcessState() {
     // The folders the dialogs remember live in the settings, which last
     // between tests of one process too.
     ForgetRememberedFolders();
-    HideAxes = HideLines = HideTrails = HideSpheres = 0;
-    AlwaysShowBodies = -1;
-    ViewerDistance = 0;
-    // The camera: a look at a body leaves the point where that body was.
-    LookAtX = LookAtY = LookAtZ = 0;
-    CamAzimuth = CamElevation = 0;
-    DragLastX = DragLastY = 0;
-    DragRestart = 0;
     {
         SimulationAccess access;
         Sim.ElapsedTime = 0;

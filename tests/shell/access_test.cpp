@@ -202,9 +202,9 @@ TEST_F(RealInputTest, EachShortcutPressesItsButtonFromTheView) {
 
 TEST_F(ProgramTest, TheViewTurnsWithTheArrowsAndZoomsWithThePageKeysAndNothingElse) {
     ASSERT_TRUE(Start());
-    ViewerDistance = 1000;
-    CamAzimuth = 0;
-    CamElevation = 0;
+    View.Camera.ViewerDistance = 1000;
+    View.Camera.CamAzimuth = 0;
+    View.Camera.CamElevation = 0;
     struct Case {
         WPARAM key;
         double azimuth, elevation, distance;
@@ -221,13 +221,13 @@ TEST_F(ProgramTest, TheViewTurnsWithTheArrowsAndZoomsWithThePageKeysAndNothingEl
     for (const Case& c : cases) {
         SendMessage(hGLWnd, WM_KEYDOWN, c.key, 1);
         SendMessage(hGLWnd, WM_KEYUP, c.key, LPARAM(0xC0000001u));
-        EXPECT_DOUBLE_EQ(CamAzimuth, c.azimuth) << c.key;
-        EXPECT_DOUBLE_EQ(CamElevation, c.elevation) << c.key;
-        EXPECT_NEAR(ViewerDistance, c.distance, 1e-9) << c.key;
+        EXPECT_DOUBLE_EQ(View.Camera.CamAzimuth, c.azimuth) << c.key;
+        EXPECT_DOUBLE_EQ(View.Camera.CamElevation, c.elevation) << c.key;
+        EXPECT_NEAR(View.Camera.ViewerDistance, c.distance, 1e-9) << c.key;
     }
     // The elevation stops at 89 degrees, as a drag's does.
     for (int i = 0; i < 30; ++i) SendMessage(hGLWnd, WM_KEYDOWN, 38, 1);
-    EXPECT_EQ(CamElevation, 89);
+    EXPECT_EQ(View.Camera.CamElevation, 89);
     // The arrows are the view's own: a panel does not take them to move the focus.
     EXPECT_NE(SendMessage(hGLWnd, WM_GETDLGCODE, 37, 0) & 0x1, 0);
     // The keyboard's menu opens at the view's middle.
@@ -281,11 +281,11 @@ Colours BackAndInk(HWND w, RECT r) {
 TEST_F(HighContrastTest, TheLookMeetsTheContrastsMeasuredFromThePixelsAndIsKeptForTheNextRun) {
     ASSERT_TRUE(Start());
     EXPECT_FALSE(IsHighContrast()) << "the process's own configuration starts empty";
-    const std::int16_t theme = Theme;
+    const std::int16_t theme = View.Settings.Theme;
     ToggleHighContrast();
     EXPECT_TRUE(IsHighContrast());
-    EXPECT_EQ(HighContrast, -1);
-    EXPECT_EQ(Theme, theme) << "THEME CHANGE's choice is its own";
+    EXPECT_EQ(View.Settings.HighContrast, -1);
+    EXPECT_EQ(View.Settings.Theme, theme) << "THEME CHANGE's choice is its own";
     EXPECT_EQ(GetUserSetting(kHighContrastSetting), "1");
     for (HWND* p : {&hMainBar, &hDataDlg}) ASSERT_TRUE(st::WaitSettled(*p));
     st::Pump(200);
@@ -328,7 +328,7 @@ TEST_F(HighContrastTest, TheLookMeetsTheContrastsMeasuredFromThePixelsAndIsKeptF
     }
 
     // The view: black, and the lines and trails 3:1 against it to their ends.
-    EXPECT_EQ(ChartColoursForTheme(Theme, HighContrast).back, RGB(0, 0, 0));
+    EXPECT_EQ(ChartColoursForTheme(View.Settings.Theme, View.Settings.HighContrast).back, RGB(0, 0, 0));
     for (std::int16_t t : {std::int16_t(0), std::int16_t(-1)}) {
         const StripChartColours c = ChartColoursForTheme(t, -1);
         for (COLORREF ink : {c.text, c.frame, c.series[0], c.series[1]})
@@ -340,7 +340,7 @@ TEST_F(HighContrastTest, TheLookMeetsTheContrastsMeasuredFromThePixelsAndIsKeptF
     SetModalResponder(&boxes);
     ASSERT_TRUE(Start());
     EXPECT_TRUE(IsHighContrast());
-    EXPECT_EQ(HighContrast, -1);
+    EXPECT_EQ(View.Settings.HighContrast, -1);
     ToggleHighContrast();
     EXPECT_FALSE(IsHighContrast());
     EXPECT_EQ(GetUserSetting(kHighContrastSetting), "0");

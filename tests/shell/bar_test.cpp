@@ -111,7 +111,7 @@ TEST_F(ProgramTest, StartDisablesExactlyTheRunControlsAndStopGivesThemBack) {
     EXPECT_EQ(double(Sim.StopFlag), 0.0);
     // START took the fields first.
     EXPECT_EQ(Sim.dt, 2);
-    EXPECT_EQ(ViewerDistance, 1e8);
+    EXPECT_EQ(View.Camera.ViewerDistance, 1e8);
     EXPECT_EQ(Sim.M[2], 1e24L);
     ExpectEnabled(true);
 
@@ -332,8 +332,8 @@ TEST_F(ProgramTest, WithTheRateOffARunShowsOnlyItsClockAndFiguresUntilTheRateCha
     EXPECT_GT(ReadNumber(clock), 0) << clock;
     EXPECT_GT(ReadNumber(Orbit(kOrbitSteps)), 0);
     // Only the sample START's trail restart made; the log has the start alone.
-    EXPECT_EQ(TrailX1.At(0), -1e7);
-    EXPECT_EQ(TrailX1.At(1), 0);
+    EXPECT_EQ(View.Trails.TrailX1.At(0), -1e7);
+    EXPECT_EQ(View.Trails.TrailX1.At(1), 0);
     EXPECT_EQ(RunSamples().Samples.size(), 1u);
     EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataBody1)), shownX);
 
@@ -341,7 +341,7 @@ TEST_F(ProgramTest, WithTheRateOffARunShowsOnlyItsClockAndFiguresUntilTheRateCha
     PressBar(kBarFps);
     EXPECT_EQ(Label(kBarFpsLabel), "1 FPS");
     ASSERT_TRUE(st::PumpUntil([] { return TickCount() >= 1; }, 3000));
-    EXPECT_NE(TrailX1.At(1), 0);
+    EXPECT_NE(View.Trails.TrailX1.At(1), 0);
     EXPECT_NE(GetWindowText(GetDlgItem(hDataDlg, kDataBody1)), shownX);
     PressBar(kBarStop);
 }
@@ -367,7 +367,7 @@ TEST_F(ProgramTest, StopShowsTheStateTheRunEndedIn) {
         for (int i = 0; i < c.presses; ++i) PressBar(kBarFps);
         ASSERT_EQ(Label(kBarFpsLabel), c.name);
         TypeOrbitingBodies();
-        LookTo = 2;
+        View.Camera.LookTo = 2;
         PressBar(kBarStart);
         ASSERT_TRUE(SimulationRunning());
         if (c.ticks) {
@@ -377,9 +377,9 @@ TEST_F(ProgramTest, StopShowsTheStateTheRunEndedIn) {
         }
         ASSERT_TRUE(st::PumpUntil([] {
             SimulationAccess access;
-            return static_cast<double>(Sim.X[2]) != TrailX2.At(0);
+            return static_cast<double>(Sim.X[2]) != View.Trails.TrailX2.At(0);
         }));
-        const double lastSeen = TrailX2.At(0);
+        const double lastSeen = View.Trails.TrailX2.At(0);
         PressBar(kBarStop);  // at once: no tick comes in between
         ASSERT_FALSE(SimulationRunning());
 
@@ -387,15 +387,15 @@ TEST_F(ProgramTest, StopShowsTheStateTheRunEndedIn) {
         EXPECT_EQ(GetWindowText(GetDlgItem(hTimeDlg, kTimeDisplay)),
                   RenderMasked(static_cast<double>(Sim.ElapsedTime), Sim.ElapsedTime < 1000 ? "0.000" : "0.000e-##") +
                       " s");
-        EXPECT_EQ(TrailX2.At(0), static_cast<double>(Sim.X[2]));
-        EXPECT_EQ(TrailY1.At(0), static_cast<double>(Sim.Y[1]));
+        EXPECT_EQ(View.Trails.TrailX2.At(0), static_cast<double>(Sim.X[2]));
+        EXPECT_EQ(View.Trails.TrailY1.At(0), static_cast<double>(Sim.Y[1]));
         // The camera follows body 2 to there.
-        EXPECT_EQ(LookAtX, static_cast<double>(Sim.X[2]));
-        EXPECT_EQ(LookAtY, static_cast<double>(Sim.Y[2]));
+        EXPECT_EQ(View.Camera.LookAtX, static_cast<double>(Sim.X[2]));
+        EXPECT_EQ(View.Camera.LookAtY, static_cast<double>(Sim.Y[2]));
         if (c.ticks)
-            EXPECT_EQ(TrailX2.At(1), lastSeen) << "the trail goes on from the last tick's sample";
+            EXPECT_EQ(View.Trails.TrailX2.At(1), lastSeen) << "the trail goes on from the last tick's sample";
         else
-            EXPECT_EQ(TrailX2.At(1), 0) << "a trail that was never sampled starts afresh";
+            EXPECT_EQ(View.Trails.TrailX2.At(1), 0) << "a trail that was never sampled starts afresh";
         EXPECT_EQ(Orbit(kOrbitSteps), FormatNumber(static_cast<long double>(RunStepCount())));
         prog::EndProgramAndDrain();
     }
@@ -540,11 +540,11 @@ TEST_F(ProgramTest, LookToButtonsAimTheCameraAndSayWhere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         PressBar(c.button);
-        EXPECT_EQ(LookTo, c.lookTo);
+        EXPECT_EQ(View.Camera.LookTo, c.lookTo);
         EXPECT_EQ(Label(kBarLookLabel), c.label);
-        EXPECT_EQ(LookAtX, c.x);
-        EXPECT_EQ(LookAtY, c.y);
-        EXPECT_EQ(LookAtZ, c.z);
+        EXPECT_EQ(View.Camera.LookAtX, c.x);
+        EXPECT_EQ(View.Camera.LookAtY, c.y);
+        EXPECT_EQ(View.Camera.LookAtZ, c.z);
     }
 }
 
@@ -557,13 +557,13 @@ int ClearBrightness() {
 
 TEST_F(ProgramTest, ThemeFlipsAndSetsTheViewUpAgain) {
     ASSERT_TRUE(Start());
-    ASSERT_EQ(Theme, 0);
+    ASSERT_EQ(View.Settings.Theme, 0);
     const int dark = ClearBrightness();
     PressBar(kBarTheme);
-    EXPECT_EQ(Theme, -1);
+    EXPECT_EQ(View.Settings.Theme, -1);
     EXPECT_GT(ClearBrightness(), dark + 300);
     PressBar(kBarTheme);
-    EXPECT_EQ(Theme, 0);
+    EXPECT_EQ(View.Settings.Theme, 0);
     EXPECT_EQ(ClearBrightness(), dark);
 }
 
@@ -585,7 +585,7 @@ TEST_F(ProgramTest, FullScreenTwiceLeavesTheHostWhereAndAsLargeAsItWas) {
         GetWindowRect(hGLWnd, &view);
         EXPECT_EQ(view.right - view.left, width);
         EXPECT_EQ(view.bottom - view.top, height - rows);
-        EXPECT_EQ(Aspect, double(width) / height);
+        EXPECT_EQ(View.GL.Aspect, double(width) / height);
     };
     const RECT full{0, 0, WorkAreaWidth, WorkAreaHeight - 1};
     // From the start-up place, and from one the user chose.

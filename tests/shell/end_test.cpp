@@ -49,7 +49,7 @@ void StartRun() {
 TEST_P(EndTest, EndsTheLoopOnceWithEverythingReleased) {
     const EndCase& c = GetParam();
     ASSERT_TRUE(Start());
-    const HGLRC context = hRC;
+    const HGLRC context = View.GL.hRC;
     ASSERT_NE(context, nullptr);
     const HWND windows[] = {hRenderHost, hMainBar, hGLWnd, hDataDlg, hImpulseDlg, hTimeDlg, hViewDlg};
     if (c.duringRun) StartRun();
@@ -74,8 +74,8 @@ TEST_P(EndTest, EndsTheLoopOnceWithEverythingReleased) {
     EXPECT_EQ(st::g_gl.releaseDC, 1);
     EXPECT_LE(st::g_gl.makeNoneCurrent, 1);
     EXPECT_GE(st::g_gl.quitPosted, 1);
-    EXPECT_EQ(hRC, nullptr);
-    EXPECT_EQ(hDC, nullptr);
+    EXPECT_EQ(View.GL.hRC, nullptr);
+    EXPECT_EQ(View.GL.hDC, nullptr);
     for (HWND w : windows) EXPECT_FALSE(IsWindow(w));
     EXPECT_FALSE(IsWindowClassRegistered(kRenderWindowClass));
     // Only END PROGRAM asks a running thread to stop; nothing waits for it.

@@ -43,7 +43,7 @@ class MenuTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        AlwaysShowBodies = -1;
+        View.Settings.AlwaysShowBodies = -1;
         ResetViewMenuFolders();
         ASSERT_TRUE(Start());
         scratch = prog::MakeScratchFolder("view menu ☉");
@@ -63,9 +63,9 @@ protected:
             ComputeRadius(1);
             ComputeRadius(2);
         }
-        ViewerDistance = 8e11;
-        CamAzimuth = 30;
-        CamElevation = -20;
+        View.Camera.ViewerDistance = 8e11;
+        View.Camera.CamAzimuth = 30;
+        View.Camera.CamElevation = -20;
         ResetTrails();
         InitGL(RenderWidth, RenderHeight);
         BuildScene();
@@ -94,7 +94,7 @@ protected:
 // The part of the view that shows, in client coordinates.
 RECT ShownPartOfView() {
     RECT r{};
-    EXPECT_EQ(GetClipBox(hDC, &r), SIMPLEREGION);
+    EXPECT_EQ(GetClipBox(View.GL.hDC, &r), SIMPLEREGION);
     return r;
 }
 
@@ -225,7 +225,7 @@ TEST_F(MenuTest, TheRightButtonTurnsTheViewAsTheMiddleOneDoesAndOnlyAClickOpensT
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.records.clear();
-        const double azimuth = CamAzimuth, elevation = CamElevation;
+        const double azimuth = View.Camera.CamAzimuth, elevation = View.Camera.CamElevation;
         SendMessage(hGLWnd, WM_RBUTTONDOWN, c.downKeys, At(300, 200));
         for (int i = 1; i <= 3; ++i)
             SendMessage(hGLWnd, WM_MOUSEMOVE, c.moveKeys, At(300 + c.dx * i / 3, 200 + c.dy * i / 3));
@@ -235,11 +235,11 @@ TEST_F(MenuTest, TheRightButtonTurnsTheViewAsTheMiddleOneDoesAndOnlyAClickOpensT
             // drag's first move does; each later one turns by a tenth of a
             // degree a pixel, pointer up lowering the eye.
             const int fromX = 300 + c.dx / 3, fromY = 200 + c.dy / 3;
-            EXPECT_DOUBLE_EQ(CamAzimuth, azimuth + (fromX - (300 + c.dx)) / 10.0);
-            EXPECT_DOUBLE_EQ(CamElevation, elevation + (fromY - (200 + c.dy)) / 10.0);
+            EXPECT_DOUBLE_EQ(View.Camera.CamAzimuth, azimuth + (fromX - (300 + c.dx)) / 10.0);
+            EXPECT_DOUBLE_EQ(View.Camera.CamElevation, elevation + (fromY - (200 + c.dy)) / 10.0);
         } else {
-            EXPECT_EQ(CamAzimuth, azimuth);
-            EXPECT_EQ(CamElevation, elevation);
+            EXPECT_EQ(View.Camera.CamAzimuth, azimuth);
+            EXPECT_EQ(View.Camera.CamElevation, elevation);
         }
         EXPECT_EQ(Of(ModalRecord::Menu).size(), c.menu ? 1u : 0u);
     }
@@ -262,7 +262,7 @@ TEST_F(MenuTest, AlwaysShowBodiesFollowsItsCheckAndRedrawsTheView) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const QImage before = SettledScreenOfView();
-        const bool on = AlwaysShowBodies != 0;
+        const bool on = View.Settings.AlwaysShowBodies != 0;
         boxes.records.clear();
         boxes.menuAnswers = {kViewMenuAlwaysShowBodies};
         RightClick(100, 100);
@@ -271,7 +271,7 @@ TEST_F(MenuTest, AlwaysShowBodiesFollowsItsCheckAndRedrawsTheView) {
         const MenuEntry& item = menus[0].menu[menus[0].menu.size() - 2];
         EXPECT_EQ(item.text, "Always show bodies");
         EXPECT_EQ((item.flags & MF_CHECKED) != 0, on);
-        EXPECT_EQ(AlwaysShowBodies != 0, !on);
+        EXPECT_EQ(View.Settings.AlwaysShowBodies != 0, !on);
         // Redrawn at once.
         EXPECT_TRUE(st::PumpUntil([&] { return Differing(ScreenOfView(), before) > 0; }, 5000))
             << "the view did not change";
@@ -398,11 +398,11 @@ TEST_F(MenuTest, SavesThatCannotBeDoneSayWhyAndLeaveWhatWasThere) {
 }
 
 TEST_F(MenuTest, WithoutAViewToReadNoDialogComesAndABoxSaysSo) {
-    const HGLRC context = hRC;
-    hRC = nullptr;  // as after a failed context set-up
+    const HGLRC context = View.GL.hRC;
+    View.GL.hRC = nullptr;  // as after a failed context set-up
     boxes.paths = {scratch + "/x.png"};
     EXPECT_EQ(SavePicture(), 1);
-    hRC = context;
+    View.GL.hRC = context;
     EXPECT_TRUE(Of(ModalRecord::SaveDialog).empty());
     ASSERT_EQ(boxes.BoxTexts(), std::vector<std::string>{"The view could not be read: no picture was saved."});
     EXPECT_EQ(boxes.records.back().caption, "Error");

@@ -25,7 +25,7 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 
 TEST_F(ProgramTest, ResizedHostLaysTheViewOutAgainAtEverySize) {
     ASSERT_TRUE(Start());
-    ViewerDistance = 100;
+    View.Camera.ViewerDistance = 100;
     RECT host;
     GetWindowRect(hRenderHost, &host);
     const struct {
@@ -40,8 +40,8 @@ TEST_F(ProgramTest, ResizedHostLaysTheViewOutAgainAtEverySize) {
         EXPECT_EQ(Width(view), s.width);
         EXPECT_EQ(Height(view), s.height);
         // InitGL ran with the new outer size.
-        EXPECT_DOUBLE_EQ(Aspect, double(s.width) / s.height);
-        EXPECT_DOUBLE_EQ(NearPlane, 0.1);
+        EXPECT_DOUBLE_EQ(View.GL.Aspect, double(s.width) / s.height);
+        EXPECT_DOUBLE_EQ(View.GL.NearPlane, 0.1);
     }
 }
 
@@ -50,7 +50,7 @@ TEST_F(RealInputTest, WindowManagerResizeReachesTheView) {
     // The host's window as the X server knows it, sized from outside.
     ASSERT_TRUE(st::XDoOnHost("windowsize --sync %1 900 420"));
     ASSERT_TRUE(st::PumpUntil([] { return RenderWidth == 900 && RenderHeight == 420; }));
-    EXPECT_DOUBLE_EQ(Aspect, 900.0 / 420.0);
+    EXPECT_DOUBLE_EQ(View.GL.Aspect, 900.0 / 420.0);
     RECT view;
     GetWindowRect(hGLWnd, &view);
     EXPECT_EQ(Width(view), 900);
@@ -82,7 +82,7 @@ TEST_F(RealInputTest, BarMinimisedBySizeMessageTakesTheHost) {
 
 TEST_F(ProgramTest, MiddleDragTurnsTheViewOnlyWithTheMiddleButtonAlone) {
     ASSERT_TRUE(Start());
-    ViewerDistance = 100;
+    View.Camera.ViewerDistance = 100;
     const struct {
         WPARAM keys;
         bool turns;
@@ -99,16 +99,16 @@ TEST_F(ProgramTest, MiddleDragTurnsTheViewOnlyWithTheMiddleButtonAlone) {
         SCOPED_TRACE("keys " + std::to_string(c.keys));
         SendMessage(hGLWnd, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(100, 100));
         SendMessage(hGLWnd, WM_MOUSEMOVE, c.keys, MAKELPARAM(100, 100));
-        const double azimuth = CamAzimuth, elevation = CamElevation;
-        const double eyeX = EyeX, eyeY = EyeY, eyeZ = EyeZ;
+        const double azimuth = View.Camera.CamAzimuth, elevation = View.Camera.CamElevation;
+        const double eyeX = View.Camera.EyeX, eyeY = View.Camera.EyeY, eyeZ = View.Camera.EyeZ;
         SendMessage(hGLWnd, WM_MOUSEMOVE, c.keys, MAKELPARAM(160, 130));
         EXPECT_EQ(MouseKeys, std::int32_t(c.keys));
         EXPECT_EQ(MouseX, 160);
         EXPECT_EQ(MouseY, 130);
-        const bool turned = CamAzimuth != azimuth || CamElevation != elevation;
+        const bool turned = View.Camera.CamAzimuth != azimuth || View.Camera.CamElevation != elevation;
         EXPECT_EQ(turned, c.turns);
         // The camera was placed again for the new angles.
-        const bool eyeMoved = EyeX != eyeX || EyeY != eyeY || EyeZ != eyeZ;
+        const bool eyeMoved = View.Camera.EyeX != eyeX || View.Camera.EyeY != eyeY || View.Camera.EyeZ != eyeZ;
         EXPECT_EQ(eyeMoved, c.turns);
     }
 }
@@ -122,11 +122,11 @@ TEST_F(ProgramTest, PointerCoordinatesAreUnsignedWords) {
 
 TEST_F(RealInputTest, KeysInTheViewChangeNothing) {
     ASSERT_TRUE(Start());
-    ViewerDistance = 100;
+    View.Camera.ViewerDistance = 100;
     // Start-up leaves the keyboard focus on the view.
     EXPECT_EQ(GetFocus(), hGLWnd);
-    const double azimuth = CamAzimuth, elevation = CamElevation, distance = ViewerDistance;
-    const std::int16_t theme = Theme, axes = HideAxes;
+    const double azimuth = View.Camera.CamAzimuth, elevation = View.Camera.CamElevation, distance = View.Camera.ViewerDistance;
+    const std::int16_t theme = View.Settings.Theme, axes = View.Settings.HideAxes;
     for (WPARAM key : {WPARAM('A'), VK_RETURN, VK_SPACE, WPARAM(0x70), WPARAM(27)}) {
         EXPECT_EQ(SendMessage(hGLWnd, WM_KEYDOWN, key, 0), 0);
         EXPECT_EQ(SendMessage(hGLWnd, WM_KEYUP, key, 0), 0);
@@ -135,23 +135,23 @@ TEST_F(RealInputTest, KeysInTheViewChangeNothing) {
     ASSERT_TRUE(st::XDo("key --delay 20 a Return space plus minus Escape"));
     st::Pump(200);
     EXPECT_TRUE(IsWindow(hGLWnd));
-    EXPECT_EQ(CamAzimuth, azimuth);
-    EXPECT_EQ(CamElevation, elevation);
-    EXPECT_EQ(ViewerDistance, distance);
-    EXPECT_EQ(Theme, theme);
-    EXPECT_EQ(HideAxes, axes);
+    EXPECT_EQ(View.Camera.CamAzimuth, azimuth);
+    EXPECT_EQ(View.Camera.CamElevation, elevation);
+    EXPECT_EQ(View.Camera.ViewerDistance, distance);
+    EXPECT_EQ(View.Settings.Theme, theme);
+    EXPECT_EQ(View.Settings.HideAxes, axes);
     EXPECT_EQ(st::g_gl.quitPosted, 0);
 }
 
 TEST_F(ProgramTest, WheelZoomsByTheSignedHighWord) {
     ASSERT_TRUE(Start());
-    ViewerDistance = 1000;
+    View.Camera.ViewerDistance = 1000;
     // A step towards the user (negative) goes farther, away goes nearer.
     SendMessage(hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 0x10000 - 120), 0);
-    EXPECT_NEAR(ViewerDistance, 1200, 1e-3);
+    EXPECT_NEAR(View.Camera.ViewerDistance, 1200, 1e-3);
     SendMessage(hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
     SendMessage(hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
-    EXPECT_NEAR(ViewerDistance, 1000 / 1.2, 1e-3);
+    EXPECT_NEAR(View.Camera.ViewerDistance, 1000 / 1.2, 1e-3);
 }
 
 TEST_F(RealInputTest, LeftDragInTheViewMovesTheHostButNotTheBar) {
@@ -187,22 +187,22 @@ TEST_F(ProgramTest, FrameTickSamplesTheBodiesAndFollowsTheLookedAtOne) {
     Sim.Z[1] = 7;
     Sim.X[2] = 1;
     ResetTrails();
-    LookTo = 1;
+    View.Camera.LookTo = 1;
     Sim.X[1] = 50;
     Sim.Y[1] = 60;
     Sim.Z[1] = -70;
     SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
-    EXPECT_EQ(TrailX1.At(0), 50);
-    EXPECT_EQ(TrailY1.At(0), 60);
-    EXPECT_EQ(TrailZ1.At(0), -70);
-    EXPECT_EQ(TrailX1.At(1), 5);
-    EXPECT_EQ(LookAtX, 50);
-    EXPECT_EQ(LookAtY, 60);
-    EXPECT_EQ(LookAtZ, -70);
+    EXPECT_EQ(View.Trails.TrailX1.At(0), 50);
+    EXPECT_EQ(View.Trails.TrailY1.At(0), 60);
+    EXPECT_EQ(View.Trails.TrailZ1.At(0), -70);
+    EXPECT_EQ(View.Trails.TrailX1.At(1), 5);
+    EXPECT_EQ(View.Camera.LookAtX, 50);
+    EXPECT_EQ(View.Camera.LookAtY, 60);
+    EXPECT_EQ(View.Camera.LookAtZ, -70);
     // Any timer id is a tick.
     Sim.X[1] = 51;
     SendMessage(hGLWnd, WM_TIMER, 7, 0);
-    EXPECT_EQ(TrailX1.At(0), 51);
+    EXPECT_EQ(View.Trails.TrailX1.At(0), 51);
 }
 
 TEST_F(ProgramTest, FrameTickRefreshesOnlyThePanelsRecordedAsShown) {
@@ -216,15 +216,15 @@ TEST_F(ProgramTest, FrameTickRefreshesOnlyThePanelsRecordedAsShown) {
         {SW_SHOW, SW_SHOW, {"UpdateTimeDisplay", "ShowDataBodies"}},
         {SW_HIDE, SW_HIDE, {}},
     };
-    LookTo = 1;
-    HideTrails = 0;
+    View.Camera.LookTo = 1;
+    View.Settings.HideTrails = 0;
     ResetTrails();
     double x = 10;
     for (const auto& c : cases) {
         SCOPED_TRACE("data " + std::to_string(c.data) + ", time " + std::to_string(c.time));
         DataDlgShown = c.data;
         TimeDlgShown = c.time;
-        LookAtX = 0;
+        View.Camera.LookAtX = 0;
         Sim.X[1] = ++x;
         st::g_panelCalls.clear();
         SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
@@ -236,7 +236,7 @@ TEST_F(ProgramTest, FrameTickRefreshesOnlyThePanelsRecordedAsShown) {
             EXPECT_EQ(p.lookAtX, 0) << p.name;
         }
         EXPECT_EQ(names, c.calls);
-        EXPECT_EQ(LookAtX, x);
+        EXPECT_EQ(View.Camera.LookAtX, x);
     }
 }
 
@@ -245,7 +245,7 @@ TEST_F(ProgramTest, FrameTimerDrivesTicksThroughTheLoop) {
     ResetTrails();
     Sim.X[1] = 42;
     ASSERT_TRUE(SetTimer(hGLWnd, kFrameTimerId, 50));
-    EXPECT_TRUE(st::PumpUntil([] { return TrailX1.At(0) == 42; }, 3000));
+    EXPECT_TRUE(st::PumpUntil([] { return View.Trails.TrailX1.At(0) == 42; }, 3000));
     KillTimer(hGLWnd, kFrameTimerId);
 }
 

@@ -141,27 +141,27 @@ TEST_F(ProgramTest, RenderWindowFillsTheHostWithItsContextCurrent) {
     EXPECT_EQ(r.top, origin.y);
     EXPECT_EQ(Width(r), RenderWidth);
     EXPECT_EQ(Height(r), RenderHeight);
-    EXPECT_NE(hDC, nullptr);
-    EXPECT_NE(hRC, nullptr);
+    EXPECT_NE(View.GL.hDC, nullptr);
+    EXPECT_NE(View.GL.hRC, nullptr);
     // The first InitGL ran with the outer size.
-    EXPECT_DOUBLE_EQ(Aspect, double(RenderWidth) / RenderHeight);
+    EXPECT_DOUBLE_EQ(View.GL.Aspect, double(RenderWidth) / RenderHeight);
 }
 
 TEST_F(ProgramTest, StartValuesAreGiven) {
     // Values a previous run could have left behind.
     FpsIndex = 4;
-    TrailPoints = 7;
-    SphereScale = 3;
-    Theme = -1;
-    LookTo = 2;
+    View.Settings.TrailPoints = 7;
+    View.Settings.SphereScale = 3;
+    View.Settings.Theme = -1;
+    View.Camera.LookTo = 2;
     Sim.TimeUnit = 3;
     Sim.TimeScale = 9;
     ASSERT_TRUE(Start());
     EXPECT_EQ(FpsIndex, 1);
-    EXPECT_EQ(TrailPoints, 100);
-    EXPECT_EQ(SphereScale, 1.0);
-    EXPECT_EQ(Theme, 0);
-    EXPECT_EQ(LookTo, 0);
+    EXPECT_EQ(View.Settings.TrailPoints, 100);
+    EXPECT_EQ(View.Settings.SphereScale, 1.0);
+    EXPECT_EQ(View.Settings.Theme, 0);
+    EXPECT_EQ(View.Camera.LookTo, 0);
     EXPECT_EQ(Sim.TimeUnit, 1);
     EXPECT_EQ(Sim.TimeScale, 1.0);
     EXPECT_EQ(double(Sim.StopFlag), 1.0);
@@ -294,8 +294,8 @@ TEST_F(ProgramTest, MissingDefaultTexturesAreReportedAtBothShowingsOfTheBar) {
     ASSERT_EQ(AppPath, GetModuleFolder());
     ASSERT_FALSE(AppPath.empty());
     EXPECT_EQ(AppPath.back(), '/');
-    EXPECT_EQ(Sim.TexFile[1], AppPath + "def_1.bmp");
-    EXPECT_EQ(Sim.TexFile[2], AppPath + "def_2.bmp");
+    EXPECT_EQ(View.Looks.TexFile[1], AppPath + "def_1.bmp");
+    EXPECT_EQ(View.Looks.TexFile[2], AppPath + "def_2.bmp");
     std::vector<std::string> texts;
     for (const ModalRecord& r : boxes.records) {
         EXPECT_EQ(r.kind, ModalRecord::Box);
@@ -305,8 +305,8 @@ TEST_F(ProgramTest, MissingDefaultTexturesAreReportedAtBothShowingsOfTheBar) {
     const std::string one = "File not found - Unable to find texture " + AppPath + "def_1.bmp";
     const std::string two = "File not found - Unable to find texture " + AppPath + "def_2.bmp";
     EXPECT_EQ(texts, (std::vector<std::string>{one, two, one, two}));
-    EXPECT_EQ(Sim.TexId[1], 0u);
-    EXPECT_EQ(Sim.TexId[2], 0u);
+    EXPECT_EQ(View.Looks.TexId[1], 0u);
+    EXPECT_EQ(View.Looks.TexId[2], 0u);
 }
 
 TEST_F(ProgramTest, TakenClassNameEndsAtOnceWithNoWindow) {

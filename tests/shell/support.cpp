@@ -49,11 +49,11 @@ bool __wrap__Z11MakeCurrentP10PlatformDCP17PlatformGLContext(HDC dc, HGLRC conte
 void __real__Z17UpdateTimeDisplayv();
 void __real__Z14ShowDataBodiesv();
 void __wrap__Z17UpdateTimeDisplayv() {
-    st::g_panelCalls.push_back({"UpdateTimeDisplay", TrailX1.At(0), LookAtX});
+    st::g_panelCalls.push_back({"UpdateTimeDisplay", View.Trails.TrailX1.At(0), View.Camera.LookAtX});
     __real__Z17UpdateTimeDisplayv();
 }
 void __wrap__Z14ShowDataBodiesv() {
-    st::g_panelCalls.push_back({"ShowDataBodies", TrailX1.At(0), LookAtX});
+    st::g_panelCalls.push_back({"ShowDataBodies", View.Trails.TrailX1.At(0), View.Camera.LookAtX});
     __real__Z14ShowDataBodiesv();
 }
 

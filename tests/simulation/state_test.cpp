@@ -12,9 +12,6 @@ TEST(State, CreateStateArraysGivesZeroedArraysForEveryBody) {
     CreateStateArrays();
     // Dirty everything, then create again: nothing may survive.
     for (auto* v : BodyArrays()) v->assign(v->size(), 7.5L);
-    Sim.Radius.assign(Sim.Radius.size(), 3.0);
-    Sim.TexFile.assign(Sim.TexFile.size(), "old.bmp");
-    Sim.TexId.assign(Sim.TexId.size(), 9u);
     Sim.SecondsPerYear = 0;
 
     CreateStateArrays();
@@ -23,14 +20,6 @@ TEST(State, CreateStateArraysGivesZeroedArraysForEveryBody) {
     for (auto* v : BodyArrays()) {
         ASSERT_EQ(v->size(), n);
         for (long double x : *v) EXPECT_EQ(x, 0);
-    }
-    ASSERT_EQ(Sim.Radius.size(), n);
-    ASSERT_EQ(Sim.TexFile.size(), n);
-    ASSERT_EQ(Sim.TexId.size(), n);
-    for (std::size_t b = 0; b < n; ++b) {
-        EXPECT_EQ(Sim.Radius[b], 0);
-        EXPECT_EQ(Sim.TexFile[b], "");
-        EXPECT_EQ(Sim.TexId[b], 0u);
     }
     EXPECT_EQ(Sim.SecondsPerYear, 31536000.0);
 }
@@ -54,12 +43,8 @@ TEST(State, ResetStateCopiesEveryBodyValueFromTheInitialCopy) {
     SetBody(2, {-1, -2, -3, -4, -5, -6, -7, -8});
     SetInitialCopy(1, {1.5L, 2.5L, 3.5L, 4.5L, 5.5L, 6.5L, 7.5L, 8.5L});
     SetInitialCopy(2, {-10, -20, -30, -40, -50, -60, 70, 80});
-    Sim.Radius[1] = 11;
-    Sim.Radius[2] = 22;
     Sim.dt = 0.125L;
     Sim.ElapsedTime = 12345.5L;
-    Sim.TexFile[1] = "a.bmp";
-    Sim.TexId[2] = 4;
 
     ResetState();
 
@@ -76,14 +61,10 @@ TEST(State, ResetStateCopiesEveryBodyValueFromTheInitialCopy) {
     }
     EXPECT_EQ(Sim.X[1], 1.5L);
     EXPECT_EQ(Sim.RO[2], 80);
-    // Nothing else moves: not the radii (they follow at the next load), the
-    // step, the clock or the texture slots.
-    EXPECT_EQ(Sim.Radius[1], 11);
-    EXPECT_EQ(Sim.Radius[2], 22);
+    // Nothing else moves: not the step or the clock (nor the view's radii,
+    // which follow at the next load: tests/view).
     EXPECT_EQ(Sim.dt, 0.125L);
     EXPECT_EQ(Sim.ElapsedTime, 12345.5L);
-    EXPECT_EQ(Sim.TexFile[1], "a.bmp");
-    EXPECT_EQ(Sim.TexId[2], 4u);
     // The initial copy itself is untouched.
     EXPECT_EQ(Sim.X0[2], -10);
     EXPECT_EQ(Sim.M0[1], 7.5L);
@@ -105,21 +86,18 @@ TEST(State, OperationsOnUncreatedArraysDoNothing) {
     // Before CreateStateArrays the arrays are empty: nothing may index them.
     SimulationState& s = Sim;
     for (auto* v : BodyArrays()) v->clear();
-    s.Radius.clear();
     ResetState();
-    ComputeRadius(1);
     EXPECT_NE(StartSimulation(), "");
     EXPECT_FALSE(SimulationRunning());
     EXPECT_TRUE(s.X.empty());
 }
 
 // One array short of body 2, whichever: no operation on the bodies may
-// index it, and no run starts (the view reads Radius and the run the
-// current values of both bodies).
+// index it, and no run starts (the run reads the current values of both
+// bodies).
 TEST(State, AnyPerBodyArrayShortOfABodyStopsEveryOperationOnTheBodies) {
     std::vector<std::vector<long double>*> arrays = BodyArrays();
-    const std::size_t count = arrays.size() + 1;  // and Radius
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < arrays.size(); ++i) {
         SCOPED_TRACE("array " + std::to_string(i));
         FreshRecord();
         SetBody(1, {.x = 1, .m = 1, .ro = 1});
@@ -127,13 +105,11 @@ TEST(State, AnyPerBodyArrayShortOfABodyStopsEveryOperationOnTheBodies) {
         SetInitialCopy(1, {.x = 10, .m = 5, .ro = 5});
         SetInitialCopy(2, {.x = 20, .m = 5, .ro = 5});
         EXPECT_TRUE(BodyArraysHold(2));
-        if (i < arrays.size()) arrays[i]->resize(2);
-        else Sim.Radius.resize(2);
+        arrays[i]->resize(2);
 
         EXPECT_FALSE(BodyArraysHold(2));
         EXPECT_TRUE(BodyArraysHold(1));
         ResetState();
-        ComputeRadius(2);
         EXPECT_EQ(Sim.X[1], 1) << "ResetState changed a body";
         EXPECT_NE(StartSimulation(), "");
         EXPECT_FALSE(SimulationRunning());

@@ -73,7 +73,7 @@ inline void Settle() {
         Pump();
         usleep(5000);
     }
-    SwapBuffers(hDC);
+    SwapBuffers(View.GL.hDC);
     settled = hGLWnd;
 }
 
