@@ -25,6 +25,7 @@
 #include "bench/figures.h"
 #include "controls/strip_chart.h"
 #include "panels/data_panel.h"
+#include "panels/panel_state.h"
 #include "platform/platform.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
@@ -134,36 +135,36 @@ int main(int argc, char** argv) {
         return 1;
     }
     PumpFor(500);  // shown and settled
-    Press(hDataDlg, kDataLoad);
-    if (ProjectFileName != responder.project) {
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    if (Panels.Project.ProjectFileName != responder.project) {
         std::fprintf(stderr, "frame tick bench: %s did not load\n", responder.project.c_str());
         return 1;
     }
-    Press(hMainBar, kBarTime);  // TIME shown; DATA is shown from the start
-    while (FpsIndex != 0) Press(hMainBar, kBarFps);  // no frame timer: the bench ticks
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hMainBar, kBarTime);  // TIME shown; DATA is shown from the start
+    while (Ui.Choices.FpsIndex != 0) Press(Ui.Windows.hMainBar, kBarFps);  // no frame timer: the bench ticks
+    Press(Ui.Windows.hMainBar, kBarStart);
     if (!SimulationRunning()) {
         std::fprintf(stderr, "frame tick bench: START did not start the run\n");
         return 1;
     }
     RECT host{};
-    GetWindowRect(hRenderHost, &host);
+    GetWindowRect(Ui.Windows.hRenderHost, &host);
     std::printf("project %s, view %d x %d, DATA and TIME shown, run going\n", responder.project.c_str(),
                 host.right - host.left, host.bottom - host.top);
 
     const Ticks plain = Measure(seconds);
-    Press(hMainBar, kBarOrbit);
+    Press(Ui.Windows.hMainBar, kBarOrbit);
     PumpFor(300);  // shown and settled
     // Its chart as full as it gets (the last 1200 ticks, a minute of a run),
     // where drawing it costs most.
-    HWND chart = GetDlgItem(hOrbitDlg, kOrbitChart);
+    HWND chart = GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitChart);
     while (StripChartSamples(chart).size() < StripChartCapacity(chart) && SimulationRunning()) {
         FrameTick();
         Drain();
     }
     const Ticks orbit = Measure(seconds);
     const bool stillRunning = SimulationRunning();
-    Press(hMainBar, kBarStop);
+    Press(Ui.Windows.hMainBar, kBarStop);
     EndProgram();
     Drain();
 

@@ -24,6 +24,7 @@
 
 #include "bench/figures.h"
 #include "panels/data_panel.h"
+#include "panels/panel_state.h"
 #include "platform/platform.h"
 #include "project/numbers.h"
 #include "shell/control_bar.h"
@@ -69,7 +70,7 @@ public:
 
 void Press(HWND panel, int id) { SendMessage(GetDlgItem(panel, id), WM_KEYDOWN, VK_RETURN, 0); }
 
-long double Field(int id) { return ReadNumber(GetWindowText(GetDlgItem(hDataDlg, id))); }
+long double Field(int id) { return ReadNumber(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, id))); }
 
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -98,13 +99,13 @@ int main(int argc, char** argv) {
     SetModalResponder(&responder);
     if (!StartUp(instance)) return 1;
     for (int i = 0; i < 300; ++i) PumpMessages(1);
-    Press(hDataDlg, kDataLoad);
-    if (ProjectFileName != responder.project) {
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    if (Panels.Project.ProjectFileName != responder.project) {
         std::fprintf(stderr, "long run: %s did not load\n", responder.project.c_str());
         return 1;
     }
-    Press(hMainBar, kBarTime);
-    while (FpsIndex != 5) Press(hMainBar, kBarFps);  // 20 frames a second
+    Press(Ui.Windows.hMainBar, kBarTime);
+    while (Ui.Choices.FpsIndex != 5) Press(Ui.Windows.hMainBar, kBarFps);  // 20 frames a second
 
     // What START will take: the time step and the body fields as they show.
     SimLocals start;
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
     start.dt = dt;
     start.ElapsedTime = Sim.ElapsedTime;
 
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hMainBar, kBarStart);
     if (!SimulationRunning()) {
         std::fprintf(stderr, "long run: START did not start the run\n");
         return 1;
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
     const bool ranToTheEnd = SimulationRunning();
     const std::size_t ticksWhileRunning = gTicks.size();
     const double runSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    Press(hMainBar, kBarStop);
+    Press(Ui.Windows.hMainBar, kBarStop);
 
     const long double elapsed = Sim.ElapsedTime;
     const long double steps = std::round((elapsed - start.ElapsedTime) / dt);

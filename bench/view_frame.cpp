@@ -23,6 +23,7 @@
 #include "view/gl.h"
 #include "view/scene.h"
 #include "view/textures.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -69,16 +70,16 @@ std::string WriteTexture(const std::string& path, int seed) {
 
 bool OpenView() {
     RegisterWindowClass(kRenderWindowClass, RenderProc, CS_HREDRAW | CS_VREDRAW | CS_OWNDC,
-                        hInstance);
-    hRenderHost = CreatePanel(nullptr, "view bench", 0, 0, kViewWidth, kViewHeight, WS_POPUP, 0,
+                        Ui.Windows.hInstance);
+    Ui.Windows.hRenderHost = CreatePanel(nullptr, "view bench", 0, 0, kViewWidth, kViewHeight, WS_POPUP, 0,
                               false);
-    ShowPanel(hRenderHost, HostProc);
-    ShowWindow(hRenderHost, SW_SHOW);
-    hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_VISIBLE, 0, 0, 0,
-                                kViewWidth, kViewHeight, hRenderHost, 0, hInstance);
+    ShowPanel(Ui.Windows.hRenderHost, HostProc);
+    ShowWindow(Ui.Windows.hRenderHost, SW_SHOW);
+    Ui.Windows.hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_VISIBLE, 0, 0, 0,
+                                kViewWidth, kViewHeight, Ui.Windows.hRenderHost, 0, Ui.Windows.hInstance);
     if (View.GL.hRC == nullptr) return false;
-    RenderWidth = kViewWidth;
-    RenderHeight = kViewHeight;
+    Ui.Layout.RenderWidth = kViewWidth;
+    Ui.Layout.RenderHeight = kViewHeight;
     MSG msg;
     for (int i = 0; i < 100 && PeekMessage(&msg, PM_REMOVE); ++i) DispatchMessage(&msg);
 
@@ -113,7 +114,7 @@ void BM_ViewFrameTick(benchmark::State& state) {
     View.Looks.Radius[1] = 1.2e6;
     View.Looks.Radius[2] = 3e6;
     View.Settings.Theme = 0;
-    InitGL(RenderWidth, RenderHeight);
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     long tick = 0;
     MoveBodies(tick);
     ResetTrails();
@@ -146,7 +147,7 @@ BENCHMARK(BM_ViewFrameTick)->Arg(100)->Arg(kMaxTrailPoints)->MinTime(2.0)->Unit(
 }  // namespace
 
 int main(int argc, char** argv) {
-    hInstance = InitPlatform(argc, argv);
+    Ui.Windows.hInstance = InitPlatform(argc, argv);
     if (!OpenView()) {
         std::fprintf(stderr, "view bench: no GL view could be made\n");
         return 1;
@@ -159,6 +160,6 @@ int main(int argc, char** argv) {
     for (const auto& [name, value] : gFigures)
         zvbench::PrintFigure(name, value, "budget",
                              name == "view_tick_budget_trail100" ? "<0.10" : "<1");
-    ShutdownGL(hInstance);
+    ShutdownGL(Ui.Windows.hInstance);
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "panels/data_panel.h"
 #include "panels/number_fields.h"
+#include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
@@ -24,6 +25,7 @@
 #include "simulation/simulation.h"
 #include "view/gl.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -79,23 +81,16 @@ void SetUpIconButton(HWND button, const IconButton& b) {
 }
 
 void MakeField(int id, const char* text, int x, int y, int width) {
-    CreateEditBox(hDataDlg, id, text, x, y, width, 20, kFieldStyle, WS_EX_CLIENTEDGE);
+    CreateEditBox(Ui.Windows.hDataDlg, id, text, x, y, width, 20, kFieldStyle, WS_EX_CLIENTEDGE);
 }
 
-HWND Field(int id) { return GetDlgItem(hDataDlg, id); }
-
-// What the program last wrote into a field, and the value it came from.
-struct Written {
-    std::string text;
-    long double value = 0;
-};
-std::map<int, Written> gWritten;
+HWND Field(int id) { return GetDlgItem(Ui.Windows.hDataDlg, id); }
 
 // The value a field holds: the one it was written from while its text is
 // unchanged, else what its text reads as.
 long double ReadField(int id) {
     const std::string text = GetWindowText(Field(id));
-    if (auto w = gWritten.find(id); w != gWritten.end() && w->second.text == text) return w->second.value;
+    if (auto w = Panels.Data.WrittenFields.find(id); w != Panels.Data.WrittenFields.end() && w->second.text == text) return w->second.value;
     return ReadNumber(text);
 }
 
@@ -104,8 +99,8 @@ long double ShownField(int id) { return ReadNumber(GetWindowText(Field(id))); }
 
 void WriteText(int id, const std::string& text, long double value) {
     SetWindowText(Field(id), text);
-    gWritten[id] = {text, value};
-    ClearNumberMark(hDataDlg, id);
+    Panels.Data.WrittenFields[id] = {text, value};
+    ClearNumberMark(Ui.Windows.hDataDlg, id);
 }
 void WriteField(int id, long double value, std::string_view mask) { WriteText(id, RenderMasked(value, mask), value); }
 
@@ -149,11 +144,11 @@ using BodyValues = std::array<long double, kDataFieldsPerBody>;
 // The view drawn afresh for the host's current outer size.
 void RedrawForHostSize() {
     RECT r;
-    if (GetWindowRect(hRenderHost, &r)) {
-        RenderWidth = r.right - r.left;
-        RenderHeight = r.bottom - r.top;
+    if (GetWindowRect(Ui.Windows.hRenderHost, &r)) {
+        Ui.Layout.RenderWidth = r.right - r.left;
+        Ui.Layout.RenderHeight = r.bottom - r.top;
     }
-    InitGL(RenderWidth, RenderHeight);
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     BuildScene();
     UpdateCamera();
     RenderFrame();
@@ -207,7 +202,7 @@ void Update() {
     View.Camera.ViewerDistance = static_cast<double>(ReadField(kDataViewer));
     ApplyDataPanel();
     ApplyDataSettings();
-    InitGL(RenderWidth, RenderHeight);
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     BuildScene();
     UpdateCamera();
     RenderFrame();
@@ -223,35 +218,35 @@ void ShowDensityMessage() {
 
 void BuildDataPanel() {
     // At the picture's own size: it is made for this panel.
-    CreateBackground(hDataDlg, kWidth, kHeight, false);
+    CreateBackground(Ui.Windows.hDataDlg, kWidth, kHeight, false);
     for (const IconButton& b : kIconButtons)
-        SetUpIconButton(CreatePanelButton(hDataDlg, b.id, b.caption, b.x, b.y, 32, 32), b);
-    SetUpTextButton(CreatePanelButton(hDataDlg, kDataUpdate, "UPDATE PROJECT DATA", kProjectX + 10, 68, 220, 18));
+        SetUpIconButton(CreatePanelButton(Ui.Windows.hDataDlg, b.id, b.caption, b.x, b.y, 32, 32), b);
+    SetUpTextButton(CreatePanelButton(Ui.Windows.hDataDlg, kDataUpdate, "UPDATE PROJECT DATA", kProjectX + 10, 68, 220, 18));
 
-    CreateGroupBox(hDataDlg, kNoId, "PROJECT DATA", kProjectX, 11, 240, 80, kFrameStyle);
-    CreateLabel(hDataDlg, kNoId, "dt (s)", kProjectX + 10, 30, 100, 20, kLabelStyle | SS_CENTER);
-    CreateLabel(hDataDlg, kNoId, "Viewer Distance (m)", kProjectX + 130, 30, 100, 20, kLabelStyle | SS_CENTER);
+    CreateGroupBox(Ui.Windows.hDataDlg, kNoId, "PROJECT DATA", kProjectX, 11, 240, 80, kFrameStyle);
+    CreateLabel(Ui.Windows.hDataDlg, kNoId, "dt (s)", kProjectX + 10, 30, 100, 20, kLabelStyle | SS_CENTER);
+    CreateLabel(Ui.Windows.hDataDlg, kNoId, "Viewer Distance (m)", kProjectX + 130, 30, 100, 20, kLabelStyle | SS_CENTER);
     MakeField(kDataDt, "1", kProjectX + 10, 45, 100);
     MakeField(kDataViewer, "1", kProjectX + 130, 45, 100);
 
-    CreateGroupBox(hDataDlg, kNoId, "OBJECT DATA", kObjectX, 11, 610, 80, kFrameStyle);
-    CreateLabel(hDataDlg, kNoId, "OBJ", kObjectX + 10, 30, 30, 20, kLabelStyle | SS_LEFT);
-    CreateLabel(hDataDlg, kNoId, "1", kObjectX + 10, 45, 30, 20, kLabelStyle | SS_LEFT);
-    CreateLabel(hDataDlg, kNoId, "2", kObjectX + 10, 65, 30, 20, kLabelStyle | SS_LEFT);
+    CreateGroupBox(Ui.Windows.hDataDlg, kNoId, "OBJECT DATA", kObjectX, 11, 610, 80, kFrameStyle);
+    CreateLabel(Ui.Windows.hDataDlg, kNoId, "OBJ", kObjectX + 10, 30, 30, 20, kLabelStyle | SS_LEFT);
+    CreateLabel(Ui.Windows.hDataDlg, kNoId, "1", kObjectX + 10, 45, 30, 20, kLabelStyle | SS_LEFT);
+    CreateLabel(Ui.Windows.hDataDlg, kNoId, "2", kObjectX + 10, 65, 30, 20, kLabelStyle | SS_LEFT);
     for (int k = 0; k < kDataFieldsPerBody; ++k)
-        CreateLabel(hDataDlg, kNoId, kColumnHeads[k], kObjectX + 40 + kColumnWidth * k, 30, kColumnWidth, 20,
+        CreateLabel(Ui.Windows.hDataDlg, kNoId, kColumnHeads[k], kObjectX + 40 + kColumnWidth * k, 30, kColumnWidth, 20,
                     kLabelStyle | SS_CENTER);
     for (int k = 0; k < kDataFieldsPerBody; ++k)
         MakeField(kDataBody1 + k, "0", kObjectX + 40 + kColumnWidth * k, 45, kColumnWidth);
     for (int k = 0; k < kDataFieldsPerBody; ++k)
         MakeField(kDataBody2 + k, "0", kObjectX + 40 + kColumnWidth * k, 65, kColumnWidth);
 
-    SetUpExitButton(CreatePanelButton(hDataDlg, kDataExit, "EXIT", 982, 10, 31, 31));
+    SetUpExitButton(CreatePanelButton(Ui.Windows.hDataDlg, kDataExit, "EXIT", 982, 10, 31, 31));
 
     // A reader names each field by its row and column, as the refusals do,
     // and the update button by its caption (its tip says only "Update").
     for (const NumberField& f : NumberFields()) SetAccessibleName(Field(f.id), f.name);
-    SetAccessibleName(GetDlgItem(hDataDlg, kDataUpdate), "UPDATE PROJECT DATA");
+    SetAccessibleName(GetDlgItem(Ui.Windows.hDataDlg, kDataUpdate), "UPDATE PROJECT DATA");
 
     // The wheel zoom changes the viewer distance: its field follows.
     View.AfterZoomHook = ShowDataSettings;
@@ -287,7 +282,7 @@ std::int32_t DataPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
     }
 }
 
-bool CheckDataFields(const std::string& refusal) { return RequireNumbers(hDataDlg, NumberFields(), refusal); }
+bool CheckDataFields(const std::string& refusal) { return RequireNumbers(Ui.Windows.hDataDlg, NumberFields(), refusal); }
 
 void ApplyDataSettings() {
     View.Camera.ViewerDistance = static_cast<double>(ReadField(kDataViewer));

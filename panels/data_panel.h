@@ -25,9 +25,8 @@ inline constexpr int kDataFieldsPerBody = 8;
 // The box that says a density of 0 became 1.
 void ShowDensityMessage();
 
-// Full path of the current project file; "" at start-up and after a load
-// that read nothing.
-extern std::string ProjectFileName;
+// The project's file name and what its last load found are the panels'
+// record (Panels.Project, panels/panel_state.h).
 
 // Asks for a file and writes dt, ViewerDistance and the bodies' current
 // values into it. 0 when the dialog was cancelled, else 1 (also when nothing

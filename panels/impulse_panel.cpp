@@ -5,6 +5,7 @@
 #include <string>
 
 #include "panels/number_fields.h"
+#include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
@@ -12,8 +13,6 @@
 #include "shell/skin.h"
 #include "simulation/simulation.h"
 #include "view/scene.h"
-
-double ImpulseVX = 0, ImpulseVY = 0, ImpulseVZ = 0, ImpulseMass = 0;
 
 namespace {
 
@@ -46,36 +45,36 @@ const NumberField kNumberFields[] = {
 };
 
 double ReadField(int id) {
-    return static_cast<double>(ReadNumber(GetWindowText(GetDlgItem(hImpulseDlg, id))));
+    return static_cast<double>(ReadNumber(GetWindowText(GetDlgItem(Ui.Windows.hImpulseDlg, id))));
 }
 
 }  // namespace
 
 void BuildImpulsePanel() {
-    CreateBackground(hImpulseDlg, kWidth, kHeight, true);
-    SetUpTextButton(CreatePanelButton(hImpulseDlg, kImpulseToBody1, "TO OBJECT 1", 10, 10, 80, 20));
-    SetUpTextButton(CreatePanelButton(hImpulseDlg, kImpulseToBody2, "TO OBJECT 2", 10, 35, 80, 20));
-    CreateGroupBox(hImpulseDlg, kNoId, "IMPACT OBJECT DATA", 110, 5, 300, 55,
+    CreateBackground(Ui.Windows.hImpulseDlg, kWidth, kHeight, true);
+    SetUpTextButton(CreatePanelButton(Ui.Windows.hImpulseDlg, kImpulseToBody1, "TO OBJECT 1", 10, 10, 80, 20));
+    SetUpTextButton(CreatePanelButton(Ui.Windows.hImpulseDlg, kImpulseToBody2, "TO OBJECT 2", 10, 35, 80, 20));
+    CreateGroupBox(Ui.Windows.hImpulseDlg, kNoId, "IMPACT OBJECT DATA", 110, 5, 300, 55,
                    WS_CHILD | WS_VISIBLE | BS_CENTER);
     for (const Label& l : kHeads)
-        CreateLabel(hImpulseDlg, kNoId, l.text, l.x, 21, 70, 20, WS_CHILD | WS_VISIBLE | SS_CENTER);
+        CreateLabel(Ui.Windows.hImpulseDlg, kNoId, l.text, l.x, 21, 70, 20, WS_CHILD | WS_VISIBLE | SS_CENTER);
     for (int i = 0; i < static_cast<int>(std::size(kFields)); ++i)
-        CreateEditBox(hImpulseDlg, kFields[i], "0", kHeads[i].x, 36, 70, 20,
+        CreateEditBox(Ui.Windows.hImpulseDlg, kFields[i], "0", kHeads[i].x, 36, 70, 20,
                       WS_CHILD | WS_VISIBLE | ES_RIGHT | WS_TABSTOP, WS_EX_CLIENTEDGE);
-    SetUpExitButton(CreatePanelButton(hImpulseDlg, kPanelExit, "EXIT", 442, 10, 31, 31));
+    SetUpExitButton(CreatePanelButton(Ui.Windows.hImpulseDlg, kPanelExit, "EXIT", 442, 10, 31, 31));
     // A reader names each field by the panel and its column.
     for (int i = 0; i < static_cast<int>(std::size(kFields)); ++i)
-        SetAccessibleName(GetDlgItem(hImpulseDlg, kFields[i]), std::string("IMPULSE ") + kHeads[i].text);
+        SetAccessibleName(GetDlgItem(Ui.Windows.hImpulseDlg, kFields[i]), std::string("IMPULSE ") + kHeads[i].text);
 }
 
 void ApplyImpulse(int body) {
-    if (!RequireNumbers(hImpulseDlg, kNumberFields,
+    if (!RequireNumbers(Ui.Windows.hImpulseDlg, kNumberFields,
                         "TO OBJECT " + std::to_string(body) + ": no impulse was given."))
         return;
-    ImpulseVX = ReadField(kImpulseVX);
-    ImpulseVY = ReadField(kImpulseVY);
-    ImpulseVZ = ReadField(kImpulseVZ);
-    ImpulseMass = ReadField(kImpulseMassField);
+    Panels.Impulse.ImpulseVX = ReadField(kImpulseVX);
+    Panels.Impulse.ImpulseVY = ReadField(kImpulseVY);
+    Panels.Impulse.ImpulseVZ = ReadField(kImpulseVZ);
+    Panels.Impulse.ImpulseMass = ReadField(kImpulseMassField);
     if (body < 1 || body > Sim.BodyCount || static_cast<std::size_t>(body) >= Sim.M.size()) return;
 
     bool massless = false, changed = false;
@@ -90,9 +89,9 @@ void ApplyImpulse(int body) {
         } else {
             const long double before[3] = {Sim.VX[body], Sim.VY[body], Sim.VZ[body]};
             // Product, then the division by the body's mass, then the sum.
-            Sim.VX[body] = Sim.VX[body] + (static_cast<long double>(ImpulseMass) * ImpulseVX) / mass;
-            Sim.VY[body] = Sim.VY[body] + (static_cast<long double>(ImpulseMass) * ImpulseVY) / mass;
-            Sim.VZ[body] = Sim.VZ[body] + (static_cast<long double>(ImpulseMass) * ImpulseVZ) / mass;
+            Sim.VX[body] = Sim.VX[body] + (static_cast<long double>(Panels.Impulse.ImpulseMass) * Panels.Impulse.ImpulseVX) / mass;
+            Sim.VY[body] = Sim.VY[body] + (static_cast<long double>(Panels.Impulse.ImpulseMass) * Panels.Impulse.ImpulseVY) / mass;
+            Sim.VZ[body] = Sim.VZ[body] + (static_cast<long double>(Panels.Impulse.ImpulseMass) * Panels.Impulse.ImpulseVZ) / mass;
             changed = Sim.VX[body] != before[0] || Sim.VY[body] != before[1] || Sim.VZ[body] != before[2];
         }
     }

@@ -37,7 +37,7 @@ Diagnosis Check(HWND panel, int id, bool notNegative) {
     const Diagnosis d = Diagnose(GetWindowText(field), notNegative);
     SetEditBoxMarked(field, !d.ok);
     if (!d.ok) AttachTooltip(panel, id, WithNote(d.tip, d));
-    else if (IsWindow(hTooltip) && TooltipHasTool(hTooltip, field)) TooltipDeleteTool(hTooltip, field);
+    else if (IsWindow(Ui.Windows.hTooltip) && TooltipHasTool(Ui.Windows.hTooltip, field)) TooltipDeleteTool(Ui.Windows.hTooltip, field);
     return d;
 }
 
@@ -62,7 +62,7 @@ void ClearNumberMark(HWND panel, int id) {
     HWND field = GetDlgItem(panel, id);
     if (!IsEditBoxMarked(field)) return;
     SetEditBoxMarked(field, false);
-    if (IsWindow(hTooltip) && TooltipHasTool(hTooltip, field)) TooltipDeleteTool(hTooltip, field);
+    if (IsWindow(Ui.Windows.hTooltip) && TooltipHasTool(Ui.Windows.hTooltip, field)) TooltipDeleteTool(Ui.Windows.hTooltip, field);
 }
 
 bool RequireNumbers(HWND panel, std::span<const NumberField> fields, const std::string& refusal) {

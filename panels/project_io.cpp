@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/panel_state.h"
 #include "panels/recent_folders.h"
 #include "platform/platform.h"
 #include "project/project_file.h"
@@ -13,8 +14,7 @@
 #include "simulation/run_start.h"
 #include "simulation/simulation.h"
 #include "view/scene.h"
-
-std::string ProjectFileName;
+#include "view/view_state.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr UINT kOverwriteQuestion = MB_OKCANCEL | MB_DEFBUTTON2 | MB_TASKMODAL; 
 constexpr std::uint32_t kOpenFlags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_LONGNAMES;
 
 // The examples' folder, which the program ships.
-std::string ProjectFolder() { return AppPath + "Projects/"; }
+std::string ProjectFolder() { return Ui.AppPath + "Projects/"; }
 
 // Where Save proposes to write a project named `fileName` (a full path once
 // loaded or saved, else a bare name): the folder of that path, else the one
@@ -45,9 +45,6 @@ void ProposeSave(const std::string& fileName, FileDialogRequest& request) {
     request.initialFolder = own.empty() ? folder : ProjectFolder();
     request.fileName = fileName;
 }
-
-// What the last load found damaged, for ShowLoadDamage.
-std::vector<std::string> gDamage;
 
 void NothingSaved() { MessageBox(nullptr, "NOTHING SAVED", "ZORVANT", MB_OK | MB_ICONEXCLAMATION); }
 
@@ -94,11 +91,11 @@ void TakeInitialCopy(const ProjectValues& v) {
 int SaveProject() { return SaveProject(CurrentValues()); }
 
 int SaveProject(const ProjectValues& values) {
-    if (ProjectFileName.empty()) ProjectFileName = "objects.TXT";
+    if (Panels.Project.ProjectFileName.empty()) Panels.Project.ProjectFileName = "objects.TXT";
     FileDialogRequest request;
-    request.owner = hDataDlg;
+    request.owner = Ui.Windows.hDataDlg;
     request.title = "Save Project";
-    ProposeSave(ProjectFileName, request);
+    ProposeSave(Panels.Project.ProjectFileName, request);
     request.filterText = "TXT(*.TXT)";
     request.filterPattern = "*.TXT";
     request.defaultExtension = "TXT";
@@ -113,9 +110,9 @@ int SaveProject(const ProjectValues& values) {
     SaveChosenFile(
         chosen, "project", "PROJECT SAVED OK", [&](const std::string& path) { return SaveProjectFile(path, values); },
         [&] {
-            ProjectFileName = chosen;
-            SetWindowText(hDataDlg, "ZORVANT DATA - " + ProjectFileName);
-            RememberFolderOf(FolderKind::SavedProjects, ProjectFileName);
+            Panels.Project.ProjectFileName = chosen;
+            SetWindowText(Ui.Windows.hDataDlg, "ZORVANT DATA - " + Panels.Project.ProjectFileName);
+            RememberFolderOf(FolderKind::SavedProjects, Panels.Project.ProjectFileName);
         });
     return 1;
 }
@@ -143,12 +140,12 @@ bool SaveChosenFile(const std::string& path, const std::string& what, const std:
 
 int LoadProject() {
     // A load that fails changes nothing: the name and the title stay.
-    const std::string previousName = ProjectFileName;
-    const std::string previousTitle = GetWindowText(hDataDlg);
-    gDamage.clear();
-    ProjectFileName.clear();
+    const std::string previousName = Panels.Project.ProjectFileName;
+    const std::string previousTitle = GetWindowText(Ui.Windows.hDataDlg);
+    Panels.Project.LoadDamage.clear();
+    Panels.Project.ProjectFileName.clear();
     FileDialogRequest request;
-    request.owner = hDataDlg;
+    request.owner = Ui.Windows.hDataDlg;
     request.title = "Open Project";
     request.initialFolder = RememberedFolder(FolderKind::Projects, ProjectFolder());
     request.filterText = "TXT(*.txt)";
@@ -156,11 +153,11 @@ int LoadProject() {
     request.defaultExtension = "TXT";
     request.flags = kOpenFlags;
     const int result = GetOpenFileName(request);
-    ProjectFileName = request.fileName;
+    Panels.Project.ProjectFileName = request.fileName;
 
-    SetWindowText(hDataDlg, "DATA dialog - " + ProjectFileName);
-    if (ProjectFileName.empty() || result != 1) {
-        ProjectFileName.clear();
+    SetWindowText(Ui.Windows.hDataDlg, "DATA dialog - " + Panels.Project.ProjectFileName);
+    if (Panels.Project.ProjectFileName.empty() || result != 1) {
+        Panels.Project.ProjectFileName.clear();
         MessageBox(nullptr, "Nothing changed !", "ZORVANT", MB_OK);
         return 0;
     }
@@ -170,13 +167,13 @@ int LoadProject() {
     std::vector<std::string> damage;
     ProjectLoadOptions options;
     options.Warnings = &damage;
-    const std::string reason = LoadProjectFile(ProjectFileName, values, options);
+    const std::string reason = LoadProjectFile(Panels.Project.ProjectFileName, values, options);
     if (!reason.empty()) {
         // A file that cannot be read, or holds no project, must not load as
         // zeros: nothing changes.
-        const std::string path = ProjectFileName;
-        ProjectFileName = previousName;
-        SetWindowText(hDataDlg, previousTitle);
+        const std::string path = Panels.Project.ProjectFileName;
+        Panels.Project.ProjectFileName = previousName;
+        SetWindowText(Ui.Windows.hDataDlg, previousTitle);
         if (reason == kNotAProjectFile)
             MessageBox(nullptr, "This is not a project file", "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
         else
@@ -185,7 +182,7 @@ int LoadProject() {
         return 0;
     }
 
-    RememberFolderOf(FolderKind::Projects, ProjectFileName);
+    RememberFolderOf(FolderKind::Projects, Panels.Project.ProjectFileName);
     TakeInitialCopy(values);
     ResetState();
     for (int b = 1; b <= Sim.BodyCount; ++b) {
@@ -196,15 +193,15 @@ int LoadProject() {
     View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 0;
     ResetTrails();
     // Told once the panel and the view show what was loaded.
-    gDamage = std::move(damage);
+    Panels.Project.LoadDamage = std::move(damage);
     return 1;
 }
 
 void ShowLoadDamage() {
-    if (gDamage.empty()) return;
-    const std::vector<std::string> lines = std::move(gDamage);
-    gDamage.clear();
-    MessageBox(nullptr, DamageWarningText(ProjectFileName, lines), "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+    if (Panels.Project.LoadDamage.empty()) return;
+    const std::vector<std::string> lines = std::move(Panels.Project.LoadDamage);
+    Panels.Project.LoadDamage.clear();
+    MessageBox(nullptr, DamageWarningText(Panels.Project.ProjectFileName, lines), "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
 }
 
 std::string DamageWarningText(const std::string& path, const std::vector<std::string>& lines) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
@@ -40,7 +41,7 @@ long double ScaleOf(int unit) {
     case 1: return 1.0L;
     case 2: return 1.0L / 3600;
     case 3: return 1.0L / (24 * 3600);
-    default: return 1.0L / static_cast<long double>(Sim.SecondsPerYear);
+    default: return 1.0L / static_cast<long double>(TimePanelState::SecondsPerYear);
     }
 }
 
@@ -49,10 +50,11 @@ long double ScaleOf(int unit) {
 constexpr std::array<int, 6> kDisplayPoints = {14, 12, 11, 10, 9, 8};
 
 HFONT DisplayFont(std::size_t i) {
-    static std::array<HFONT, kDisplayPoints.size()> smaller{};
-    if (i == 0 && hTimeFont) return hTimeFont;
-    if (!smaller[i]) smaller[i] = CreateUiFont("FONT_MAIN", kDisplayPoints[i]);
-    return smaller[i];
+    static_assert(std::tuple_size_v<decltype(Panels.Time.SmallerFonts)> == kDisplayPoints.size());
+    if (i == 0 && Panels.Time.hTimeFont) return Panels.Time.hTimeFont;
+    HFONT& font = Panels.Time.SmallerFonts[i];
+    if (!font) font = CreateUiFont("FONT_MAIN", kDisplayPoints[i]);
+    return font;
 }
 
 void FitDisplayFont(HWND label, const std::string& text) {
@@ -73,24 +75,24 @@ void FitDisplayFont(HWND label, const std::string& text) {
 }  // namespace
 
 void BuildTimePanel() {
-    CreateBackground(hTimeDlg, kWidth, kHeight, true);
-    HWND display = CreateLabel(hTimeDlg, kTimeDisplay, "0", 175, 8, 100, 20, WS_CHILD | WS_VISIBLE | SS_RIGHT);
+    CreateBackground(Ui.Windows.hTimeDlg, kWidth, kHeight, true);
+    HWND display = CreateLabel(Ui.Windows.hTimeDlg, kTimeDisplay, "0", 175, 8, 100, 20, WS_CHILD | WS_VISIBLE | SS_RIGHT);
     SetLiveLabelColours(display);
-    SendMessage(display, WM_SETFONT, reinterpret_cast<WPARAM>(hTimeFont), 0);
+    SendMessage(display, WM_SETFONT, reinterpret_cast<WPARAM>(Panels.Time.hTimeFont), 0);
     // A value a reader can follow: its name, then what it shows.
     SetAccessibleName(display, "Elapsed TIME");
-    CreateGroupBox(hTimeDlg, kNoId, "TIME UNIT", 6, 6, 160, 50, WS_CHILD | WS_VISIBLE | BS_CENTER);
+    CreateGroupBox(Ui.Windows.hTimeDlg, kNoId, "TIME UNIT", 6, 6, 160, 50, WS_CHILD | WS_VISIBLE | BS_CENTER);
     // Inside the frame, from its left edge 6: 5, 35, 65, 95, 125.
     for (int i = 0; i < kUnitCount; ++i)
-        SetUpTextButton(CreatePanelButton(hTimeDlg, kUnits[i].id, kUnits[i].caption, 6 + 5 + 30 * i, 30, 30, 20));
-    SetUpTextButton(CreatePanelButton(hTimeDlg, kTimeReset, "TIME=0", 175, 30, 100, 20));
-    SetUpExitButton(CreatePanelButton(hTimeDlg, kPanelExit, "EXIT", 283, 10, 31, 31));
+        SetUpTextButton(CreatePanelButton(Ui.Windows.hTimeDlg, kUnits[i].id, kUnits[i].caption, 6 + 5 + 30 * i, 30, 30, 20));
+    SetUpTextButton(CreatePanelButton(Ui.Windows.hTimeDlg, kTimeReset, "TIME=0", 175, 30, 100, 20));
+    SetUpExitButton(CreatePanelButton(Ui.Windows.hTimeDlg, kPanelExit, "EXIT", 283, 10, 31, 31));
 }
 
 void SetTimeUnit(int unit) {
     if (unit < 0 || unit >= kUnitCount) return;
-    Sim.TimeUnit = static_cast<std::uint8_t>(unit);
-    Sim.TimeScale = static_cast<double>(ScaleOf(unit));
+    Panels.Time.TimeUnit = static_cast<std::uint8_t>(unit);
+    Panels.Time.TimeScale = static_cast<double>(ScaleOf(unit));
     UpdateTimeDisplay();
 }
 
@@ -109,15 +111,15 @@ void UpdateTimeDisplay() {
         SimulationAccess access;
         elapsed = Sim.ElapsedTime;
     }
-    Sim.ShownTime = static_cast<double>(static_cast<long double>(Sim.TimeScale) * elapsed);
-    const int unit = Sim.TimeUnit;
+    Panels.Time.ShownTime = static_cast<double>(static_cast<long double>(Panels.Time.TimeScale) * elapsed);
+    const int unit = Panels.Time.TimeUnit;
     if (unit >= kUnitCount) return;
     // By size, whatever the sign: a long time below 0 in the fixed mask would
     // not fit the display. Not-a-number fails the test and takes the
     // scientific mask.
-    const char* mask = std::fabs(Sim.ShownTime) < 1000 ? "0.000" : "0.000e-##";
-    HWND label = GetDlgItem(hTimeDlg, kTimeDisplay);
-    const std::string text = RenderMasked(Sim.ShownTime, mask) + kUnits[unit].suffix;
+    const char* mask = std::fabs(Panels.Time.ShownTime) < 1000 ? "0.000" : "0.000e-##";
+    HWND label = GetDlgItem(Ui.Windows.hTimeDlg, kTimeDisplay);
+    const std::string text = RenderMasked(Panels.Time.ShownTime, mask) + kUnits[unit].suffix;
     SetWindowText(label, text);
     FitDisplayFont(label, text);
 }

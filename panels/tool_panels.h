@@ -47,9 +47,6 @@ enum ViewId : int {
     kViewSpheres = 137,
 };
 
-// The impacting object as the last press read it (m/s, m/s, m/s, kg).
-extern double ImpulseVX, ImpulseVY, ImpulseVZ, ImpulseMass;
-
 // Reads the object from the IMPULSE panel's fields and adds its momentum to
 // body's velocity (body 1 or 2), between two steps when a run is going;
 // outside a run the DATA panel's velocity fields of the body show the new

@@ -13,6 +13,7 @@
 #include "view/gl.h"
 #include "view/scene.h"
 #include "view/textures.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ constexpr COLORREF kShownFace = RGB(0, 120, 0), kShownText = RGB(255, 255, 255);
 constexpr COLORREF kHiddenFace = RGB(0, 0, 0), kHiddenText = RGB(128, 128, 128);
 
 void MakeButton(const Button& b) {
-    HWND button = CreatePanelButton(hViewDlg, b.id, b.caption, b.x, 30, b.width, 20);
+    HWND button = CreatePanelButton(Ui.Windows.hViewDlg, b.id, b.caption, b.x, 30, b.width, 20);
     SetUpTextButton(button);
     // The two image buttons share one tip: a reader tells them by body.
     if (b.id == kViewImage1 || b.id == kViewImage2)
@@ -61,15 +62,15 @@ void MakeButton(const Button& b) {
 
 // A tab stop, named for a reader by the button it goes with.
 void MakeField(int id, const char* text, int x, const char* name) {
-    SetAccessibleName(CreateEditBox(hViewDlg, id, text, x, 30, 30, 20,
+    SetAccessibleName(CreateEditBox(Ui.Windows.hViewDlg, id, text, x, 30, 30, 20,
                                     WS_CHILD | WS_VISIBLE | ES_RIGHT | WS_TABSTOP, WS_EX_CLIENTEDGE),
                       name);
 }
 
-long double ReadField(int id) { return ReadNumber(GetWindowText(GetDlgItem(hViewDlg, id))); }
+long double ReadField(int id) { return ReadNumber(GetWindowText(GetDlgItem(Ui.Windows.hViewDlg, id))); }
 
 void ChooseImage(int body) {
-    ChooseTextureImage(body, hViewDlg, AppPath);
+    ChooseTextureImage(body, Ui.Windows.hViewDlg, Ui.AppPath);
     // Also after a cancel: every body's texture is made afresh from its file.
     LoadAllTextures();
     RefreshView();
@@ -84,7 +85,7 @@ const ShowButton kShowButtons[] = {
 
 void ShowToggleState(const ShowButton& b) {
     constexpr LPARAM kRedraw = 0x80;
-    HWND button = GetDlgItem(hViewDlg, b.id);
+    HWND button = GetDlgItem(Ui.Windows.hViewDlg, b.id);
     const bool shown = *b.hidden == 0;
     SendMessage(button, RRB_SETFACECOLOR, shown ? kShownFace : kHiddenFace, kRedraw);
     SendMessage(button, RRB_SETTEXTCOLOR, shown ? kShownText : kHiddenText, kRedraw);
@@ -102,27 +103,27 @@ void Toggle(int id) {
 }  // namespace
 
 void RefreshView() {
-    InitGL(RenderWidth, RenderHeight);
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     BuildScene();
     UpdateCamera();
     RenderFrame();
 }
 
 void BuildViewPanel() {
-    CreateBackground(hViewDlg, kWidth, kHeight, true);
-    CreateGroupBox(hViewDlg, kNoId, "LOAD IMAGE", 6, 6, 130, 50, kFrameStyle);
+    CreateBackground(Ui.Windows.hViewDlg, kWidth, kHeight, true);
+    CreateGroupBox(Ui.Windows.hViewDlg, kNoId, "LOAD IMAGE", 6, 6, 130, 50, kFrameStyle);
     MakeButton(kButtons[0]);
     MakeButton(kButtons[1]);
-    CreateGroupBox(hViewDlg, kNoId, "PARAMS", 145, 6, 260, 50, kFrameStyle);
+    CreateGroupBox(Ui.Windows.hViewDlg, kNoId, "PARAMS", 145, 6, 260, 50, kFrameStyle);
     MakeButton(kButtons[2]);
     MakeButton(kButtons[3]);
     // Each box directly to the right of its button.
     MakeField(kViewTrailField, "100", 145 + 100, kButtons[2].caption);
     MakeField(kViewScaleField, "1", 145 + 220, kButtons[3].caption);
-    CreateGroupBox(hViewDlg, kNoId, "SHOW :", 415, 6, 168, 50, kFrameStyle);
+    CreateGroupBox(Ui.Windows.hViewDlg, kNoId, "SHOW :", 415, 6, 168, 50, kFrameStyle);
     for (int i = 4; i < 8; ++i) MakeButton(kButtons[i]);
     for (const ShowButton& b : kShowButtons) ShowToggleState(b);
-    SetUpExitButton(CreatePanelButton(hViewDlg, kPanelExit, "EXIT", 600, 10, 31, 31));
+    SetUpExitButton(CreatePanelButton(Ui.Windows.hViewDlg, kPanelExit, "EXIT", 600, 10, 31, 31));
 }
 
 std::int32_t ViewPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {

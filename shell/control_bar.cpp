@@ -18,6 +18,7 @@
 #include "view/gl.h"
 #include "view/scene.h"
 #include "view/textures.h"
+#include "view/view_state.h"
 
 const BarControl kBarControls[] = {
     {kBackgroundId, "", 0, 0, kBarBackgroundWidth, kBarBackgroundHeight, BarSetUp::Background, nullptr, 0},
@@ -136,8 +137,8 @@ void SetUpButton(HWND button, const BarControl& c) {
 // Shown again, the display shows the clock as it is now, not as it was
 // when the panel went.
 void ToggleTimePanel() {
-    if (TimeDlgShown != SW_SHOW) UpdateTimeDisplay();
-    TogglePanel(hTimeDlg, TimeDlgShown);
+    if (Ui.Bar.TimeDlgShown != SW_SHOW) UpdateTimeDisplay();
+    TogglePanel(Ui.Windows.hTimeDlg, Ui.Bar.TimeDlgShown);
 }
 
 // Commands by control id; an id missing here has no command.
@@ -148,10 +149,10 @@ struct BarCommand {
 const BarCommand kBarCommands[] = {
     {kBarStart, StartRunCommand},
     {kBarStop, StopRunCommand},
-    {kBarData, [] { TogglePanel(hDataDlg, DataDlgShown); }},
-    {kBarImpulse, [] { TogglePanel(hImpulseDlg, ImpulseDlgShown); }},
+    {kBarData, [] { TogglePanel(Ui.Windows.hDataDlg, Ui.Bar.DataDlgShown); }},
+    {kBarImpulse, [] { TogglePanel(Ui.Windows.hImpulseDlg, Ui.Bar.ImpulseDlgShown); }},
     {kBarTime, ToggleTimePanel},
-    {kBarView, [] { TogglePanel(hViewDlg, ViewDlgShown); }},
+    {kBarView, [] { TogglePanel(Ui.Windows.hViewDlg, Ui.Bar.ViewDlgShown); }},
     {kBarLookOrigin, LookToOrigin},
     {kBarLookBody1, [] { LookToBody(1); }},
     {kBarLookBody2, [] { LookToBody(2); }},
@@ -171,27 +172,23 @@ constexpr FrameRate kFrameRates[] = {
 };
 constexpr int kFrameRateCount = static_cast<int>(std::size(kFrameRates));
 
-// True from a START that started a run until the next STOP: what the bar
-// shows, whatever the thread has done since.
-bool gRunOnBar = false;
-
 void EnableIn(HWND panel, int id, bool enable) {
     if (HWND control = IsWindow(panel) ? GetDlgItem(panel, id) : nullptr) EnableWindow(control, enable);
 }
 
 void SetRunControls(bool enable) {
-    EnableIn(hMainBar, kBarStart, enable);
-    EnableIn(hMainBar, kBarEnd, enable);
-    EnableIn(hDataDlg, kDataLoad, enable);
-    EnableIn(hDataDlg, kDataSave, enable);
-    EnableIn(hDataDlg, kDataUpdate, enable);
+    EnableIn(Ui.Windows.hMainBar, kBarStart, enable);
+    EnableIn(Ui.Windows.hMainBar, kBarEnd, enable);
+    EnableIn(Ui.Windows.hDataDlg, kDataLoad, enable);
+    EnableIn(Ui.Windows.hDataDlg, kDataSave, enable);
+    EnableIn(Ui.Windows.hDataDlg, kDataUpdate, enable);
 }
 
 void SetDataFields(bool enable) {
     for (int first : {kDataBody1, kDataBody2})
-        for (int k = 0; k < kDataFieldsPerBody; ++k) EnableIn(hDataDlg, first + k, enable);
-    EnableIn(hDataDlg, kDataViewer, enable);
-    EnableIn(hDataDlg, kDataDt, enable);
+        for (int k = 0; k < kDataFieldsPerBody; ++k) EnableIn(Ui.Windows.hDataDlg, first + k, enable);
+    EnableIn(Ui.Windows.hDataDlg, kDataViewer, enable);
+    EnableIn(Ui.Windows.hDataDlg, kDataDt, enable);
 }
 
 void Redraw() {
@@ -202,15 +199,15 @@ void Redraw() {
 
 // ShutdownGL destroys the render window: its handle goes with it.
 void ShutDownView() {
-    ShutdownGL(hInstance);
-    hGLWnd = nullptr;
+    ShutdownGL(Ui.Windows.hInstance);
+    Ui.Windows.hGLWnd = nullptr;
 }
 
 void ReadHostOuterSize() {
     RECT r;
-    if (!GetWindowRect(hRenderHost, &r)) return;
-    RenderWidth = r.right - r.left;
-    RenderHeight = r.bottom - r.top;
+    if (!GetWindowRect(Ui.Windows.hRenderHost, &r)) return;
+    Ui.Layout.RenderWidth = r.right - r.left;
+    Ui.Layout.RenderHeight = r.bottom - r.top;
 }
 
 }  // namespace
@@ -230,9 +227,9 @@ const char* FrameRateLabel(int fpsIndex) {
 
 void SetFrameTimer(int fpsIndex) {
     if (const unsigned ms = FrameInterval(fpsIndex); ms != 0)
-        SetTimer(hGLWnd, kFrameTimerId, ms);
+        SetTimer(Ui.Windows.hGLWnd, kFrameTimerId, ms);
     else
-        KillTimer(hGLWnd, kFrameTimerId);
+        KillTimer(Ui.Windows.hGLWnd, kFrameTimerId);
 }
 
 namespace {
@@ -244,22 +241,22 @@ constexpr WPARAM kRunWatchTimerId = 501;
 constexpr unsigned kRunWatchMs = 250;
 
 void WatchRun() {
-    if (!gRunOnBar) {
-        KillTimer(hMainBar, kRunWatchTimerId);
+    if (!Ui.Bar.RunOnBar) {
+        KillTimer(Ui.Windows.hMainBar, kRunWatchTimerId);
         return;
     }
     if (SimulationRunning()) {
         // Without frame ticks the clock and the run's figures are shown
         // from here; the view and the DATA fields wait for STOP.
-        if (FrameInterval(FpsIndex) == 0) {
-            if (TimeDlgShown == SW_SHOW) UpdateTimeDisplay();
+        if (FrameInterval(Ui.Choices.FpsIndex) == 0) {
+            if (Ui.Bar.TimeDlgShown == SW_SHOW) UpdateTimeDisplay();
             RefreshOrbitRunFigures();
         }
         return;
     }
     // With frames on, the last samples are shown first; the tick then
     // notices the end itself.
-    if (FrameInterval(FpsIndex) != 0)
+    if (FrameInterval(Ui.Choices.FpsIndex) != 0)
         FrameTick();
     else
         NoticeRunEnd();
@@ -284,19 +281,19 @@ void StartRunCommand() {
         EnableDataFields();
         return;
     }
-    gRunOnBar = true;
+    Ui.Bar.RunOnBar = true;
     OrbitRunStarted();
-    SetFrameTimer(FpsIndex);
-    SetTimer(hMainBar, kRunWatchTimerId, kRunWatchMs);
-    SetFocus(hRenderHost);
+    SetFrameTimer(Ui.Choices.FpsIndex);
+    SetTimer(Ui.Windows.hMainBar, kRunWatchTimerId, kRunWatchMs);
+    SetFocus(Ui.Windows.hRenderHost);
 }
 
 void StopRunCommand() {
-    const bool ran = gRunOnBar;
-    gRunOnBar = false;
-    KillTimer(hMainBar, kRunWatchTimerId);
+    const bool ran = Ui.Bar.RunOnBar;
+    Ui.Bar.RunOnBar = false;
+    KillTimer(Ui.Windows.hMainBar, kRunWatchTimerId);
     EnableRunControls();
-    KillTimer(hGLWnd, kFrameTimerId);
+    KillTimer(Ui.Windows.hGLWnd, kFrameTimerId);
     Sim.StopFlag = 1;
     // The bar and the panels keep working while the thread ends its step:
     // waiting messages are dispatched; when there are none, the wait sleeps
@@ -315,7 +312,7 @@ void StopRunCommand() {
     if (ran) {
         ShowDataBodies();
         UpdateTimeDisplay();
-        if (FrameInterval(FpsIndex) == 0)
+        if (FrameInterval(Ui.Choices.FpsIndex) == 0)
             ResetTrails();  // nothing was sampled: a trail would be one chord across the run
         FollowRecordedBodies();
         Redraw();
@@ -325,7 +322,7 @@ void StopRunCommand() {
 }
 
 void NoticeRunEnd() {
-    if (!gRunOnBar || SimulationRunning()) return;
+    if (!Ui.Bar.RunOnBar || SimulationRunning()) return;
     const std::string reason = LastRunEndReason();
     if (reason.empty()) return;
     StopRunCommand();
@@ -335,15 +332,15 @@ void NoticeRunEnd() {
 void LookToOrigin() {
     View.Camera.LookTo = 0;
     View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 0;
-    SetWindowText(GetDlgItem(hMainBar, kBarLookLabel), "LOOK TO (0,0,0)");
-    InitGL(RenderWidth, RenderHeight);
+    SetWindowText(GetDlgItem(Ui.Windows.hMainBar, kBarLookLabel), "LOOK TO (0,0,0)");
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     Redraw();
 }
 
 void LookToBody(int body) {
     if (body < 1 || body > Sim.BodyCount) return;
     View.Camera.LookTo = body;
-    SetWindowText(GetDlgItem(hMainBar, kBarLookLabel), "LOOK TO OBJECT :" + FormatLabel(body));
+    SetWindowText(GetDlgItem(Ui.Windows.hMainBar, kBarLookLabel), "LOOK TO OBJECT :" + FormatLabel(body));
     {
         SimulationAccess access;
         View.Camera.LookAtX = static_cast<double>(Sim.X[body]);
@@ -354,24 +351,19 @@ void LookToBody(int body) {
 }
 
 void NextFrameRate() {
-    KillTimer(hGLWnd, kFrameTimerId);
-    if (++FpsIndex >= kFrameRateCount || FpsIndex < 0) FpsIndex = 0;
-    SetWindowText(GetDlgItem(hMainBar, kBarFpsLabel), FrameRateLabel(FpsIndex));
+    KillTimer(Ui.Windows.hGLWnd, kFrameTimerId);
+    if (++Ui.Choices.FpsIndex >= kFrameRateCount || Ui.Choices.FpsIndex < 0) Ui.Choices.FpsIndex = 0;
+    SetWindowText(GetDlgItem(Ui.Windows.hMainBar, kBarFpsLabel), FrameRateLabel(Ui.Choices.FpsIndex));
     // Stopped, the new rate waits for the next START.
-    if (Sim.StopFlag == 0) SetFrameTimer(FpsIndex);
+    if (Sim.StopFlag == 0) SetFrameTimer(Ui.Choices.FpsIndex);
 }
 
 void ChangeTheme() {
     View.Settings.Theme = static_cast<std::int16_t>(~View.Settings.Theme);
     ShowOrbitTheme();
-    InitGL(RenderWidth, RenderHeight);
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     Redraw();
 }
-
-namespace {
-// The host's outer rectangle when the full-screen layout was chosen.
-RECT gHostBeforeFullScreen{};
-}  // namespace
 
 bool RememberedHighContrast() { return GetUserSetting(kHighContrastSetting, "0") == "1"; }
 
@@ -380,8 +372,8 @@ void SetHighContrastLook(bool on) {
     // The system colours first: every window hears of them.
     SetHighContrast(on);
     ShowOrbitTheme();
-    if (IsWindow(hGLWnd)) {
-        InitGL(RenderWidth, RenderHeight);
+    if (IsWindow(Ui.Windows.hGLWnd)) {
+        InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
         Redraw();
     }
 }
@@ -393,58 +385,58 @@ void ToggleHighContrast() {
 }
 
 void ToggleFullScreen() {
-    FullScreen = static_cast<std::int16_t>(~FullScreen);
-    RECT& before = gHostBeforeFullScreen;
-    if (FullScreen != 0) {
-        if (!GetWindowRect(hRenderHost, &before)) before = RECT{};
-        MoveWindow(hRenderHost, 0, 0, WorkAreaWidth, WorkAreaHeight - 1, true);
+    Ui.Layout.FullScreen = static_cast<std::int16_t>(~Ui.Layout.FullScreen);
+    RECT& before = Ui.Layout.BeforeFullScreen;
+    if (Ui.Layout.FullScreen != 0) {
+        if (!GetWindowRect(Ui.Windows.hRenderHost, &before)) before = RECT{};
+        MoveWindow(Ui.Windows.hRenderHost, 0, 0, Ui.Layout.WorkAreaWidth, Ui.Layout.WorkAreaHeight - 1, true);
     } else if (before.right > before.left && before.bottom > before.top) {
         // Back where it was and as large, the view filling it as before: a
         // fixed centred 1030 x 500 would move the host away from the user's
         // place and slip it under the DATA panel.
-        MoveWindow(hRenderHost, before.left, before.top, before.right - before.left, before.bottom - before.top,
+        MoveWindow(Ui.Windows.hRenderHost, before.left, before.top, before.right - before.left, before.bottom - before.top,
                    true);
         before = RECT{};
-        LayOutRenderWindow(hRenderHost);
+        LayOutRenderWindow(Ui.Windows.hRenderHost);
         return;
     } else {
-        MoveWindow(hRenderHost, RoundHalfEven(WorkAreaWidth / 2.0 - 512), RoundHalfEven(WorkAreaHeight / 2.0 - 250),
+        MoveWindow(Ui.Windows.hRenderHost, RoundHalfEven(Ui.Layout.WorkAreaWidth / 2.0 - 512), RoundHalfEven(Ui.Layout.WorkAreaHeight / 2.0 - 250),
                    1030, 500, true);
     }
     ReadHostOuterSize();
     // The host's own re-layout gave the view the full height; one less here.
-    MoveWindow(hGLWnd, 0, 0, RenderWidth, RenderHeight - 1, true);
-    InitGL(RenderWidth, RenderHeight);
+    MoveWindow(Ui.Windows.hGLWnd, 0, 0, Ui.Layout.RenderWidth, Ui.Layout.RenderHeight - 1, true);
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     Redraw();
 }
 
 void BuildControlBar() {
-    gRunOnBar = false;
+    Ui.Bar.RunOnBar = false;
     for (const BarControl& c : kBarControls) {
         switch (c.setUp) {
         case BarSetUp::Background:
-            CreateBackground(hMainBar, c.width, c.height, true);
+            CreateBackground(Ui.Windows.hMainBar, c.width, c.height, true);
             break;
         case BarSetUp::Label:
-            SetLiveLabelColours(CreateLabel(hMainBar, c.id, c.text, c.x, c.y, c.width, c.height, SS_CENTER));
+            SetLiveLabelColours(CreateLabel(Ui.Windows.hMainBar, c.id, c.text, c.x, c.y, c.width, c.height, SS_CENTER));
             break;
         default:
-            SetUpButton(CreateSkinnedButton(hMainBar, c.id, c.text, c.x, c.y, c.width, c.height,
+            SetUpButton(CreateSkinnedButton(Ui.Windows.hMainBar, c.id, c.text, c.x, c.y, c.width, c.height,
                                             WS_CHILD | WS_VISIBLE, 0, 1),
                         c);
             break;
         }
     }
     for (int i = 1; i < kBarTabOrderCount; ++i)
-        SetTabOrder(GetDlgItem(hMainBar, kBarTabOrder[i - 1]), GetDlgItem(hMainBar, kBarTabOrder[i]));
-    for (const BarShortcut& k : kBarShortcuts) SetKeyShortcut(k.key, k.modifiers, GetDlgItem(hMainBar, k.id));
+        SetTabOrder(GetDlgItem(Ui.Windows.hMainBar, kBarTabOrder[i - 1]), GetDlgItem(Ui.Windows.hMainBar, kBarTabOrder[i]));
+    for (const BarShortcut& k : kBarShortcuts) SetKeyShortcut(k.key, k.modifiers, GetDlgItem(Ui.Windows.hMainBar, k.id));
 }
 
 void InitialiseControlBar() {
-    for (const BarTip& t : kBarTips) AttachTooltip(hMainBar, t.id, t.text);
-    AppPath = GetAppPath();
-    View.Looks.TexFile[1] = AppPath + "def_1.bmp";
-    View.Looks.TexFile[2] = AppPath + "def_2.bmp";
+    for (const BarTip& t : kBarTips) AttachTooltip(Ui.Windows.hMainBar, t.id, t.text);
+    Ui.AppPath = GetAppPath();
+    View.Looks.TexFile[1] = Ui.AppPath + "def_1.bmp";
+    View.Looks.TexFile[2] = Ui.AppPath + "def_2.bmp";
     LoadAllTextures();
 }
 
@@ -458,14 +450,14 @@ void RunBarCommand(int id) {
 
 void EndProgram() {
     Sim.StopFlag = 1;  // a running thread stops after its step; nothing waits for it
-    EndWindow(hRenderHost);
-    EndWindow(hDataDlg);
-    EndWindow(hImpulseDlg);
-    EndWindow(hTimeDlg);
-    EndWindow(hViewDlg);
+    EndWindow(Ui.Windows.hRenderHost);
+    EndWindow(Ui.Windows.hDataDlg);
+    EndWindow(Ui.Windows.hImpulseDlg);
+    EndWindow(Ui.Windows.hTimeDlg);
+    EndWindow(Ui.Windows.hViewDlg);
     ShutDownView();
-    SendMessage(hGLWnd, WM_DESTROY, 0, 0);
-    EndWindow(hMainBar);
+    SendMessage(Ui.Windows.hGLWnd, WM_DESTROY, 0, 0);
+    EndWindow(Ui.Windows.hMainBar);
 }
 
 std::int32_t ControlBarProc(HWND, UINT message, WPARAM wParam, LPARAM) {
@@ -479,10 +471,10 @@ std::int32_t ControlBarProc(HWND, UINT message, WPARAM wParam, LPARAM) {
         return 0;
     }
     case WM_SYSCOMMAND:
-        if (wParam == SC_MINIMIZE) ShowWindow(hRenderHost, SW_MINIMIZE);
+        if (wParam == SC_MINIMIZE) ShowWindow(Ui.Windows.hRenderHost, SW_MINIMIZE);
         return 0;
     case WM_SIZE:
-        if (wParam == SIZE_MINIMIZED) ShowWindow(hRenderHost, SW_MINIMIZE);
+        if (wParam == SIZE_MINIMIZED) ShowWindow(Ui.Windows.hRenderHost, SW_MINIMIZE);
         return 0;
     case WM_TIMER:
         if (wParam == kRunWatchTimerId) WatchRun();
@@ -490,8 +482,8 @@ std::int32_t ControlBarProc(HWND, UINT message, WPARAM wParam, LPARAM) {
     case WM_CLOSE:
     case WM_DESTROY:
         ShutDownView();
-        EndWindow(hRenderHost);
-        SendMessage(hGLWnd, WM_DESTROY, 0, 0);
+        EndWindow(Ui.Windows.hRenderHost);
+        SendMessage(Ui.Windows.hGLWnd, WM_DESTROY, 0, 0);
         return 1;
     default:
         return 0;

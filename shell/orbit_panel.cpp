@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/strip_chart.h"
+#include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
@@ -16,6 +17,7 @@
 #include "shell/skin.h"
 #include "simulation/simulation.h"
 #include "view/gl.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -66,11 +68,8 @@ constexpr int kWarningY = 182;
 constexpr int kPaceY = 200;
 constexpr int kChartY = 252;
 
-HFONT gChartFont = nullptr;
-// What the warning line shows; "" while it is hidden.
-std::string gWarningShown;
 
-HWND Control(int id) { return GetDlgItem(hOrbitDlg, id); }
+HWND Control(int id) { return GetDlgItem(Ui.Windows.hOrbitDlg, id); }
 
 // Writes a label only when its text changes: most figures of a stopped
 // state, and many of a run, stay the same from tick to tick.
@@ -106,8 +105,8 @@ void MakeRows(const Row* rows, int count, int groupX) {
     for (int i = 0; i < count; ++i) {
         const int y = kFirstRowY + i * kRowHeight + i * (kRowPitch - kRowHeight);
         const int captionId = rows[i].id == kOrbitEnergy ? kOrbitEnergyCaption : kNoId;
-        CreateLabel(hOrbitDlg, captionId, rows[i].caption, groupX + 6, y, kCaptionWidth, kRowHeight, kLabelStyle);
-        HWND value = CreateLabel(hOrbitDlg, rows[i].id, kNone, groupX + 6 + kCaptionWidth + 2, y, kValueWidth,
+        CreateLabel(Ui.Windows.hOrbitDlg, captionId, rows[i].caption, groupX + 6, y, kCaptionWidth, kRowHeight, kLabelStyle);
+        HWND value = CreateLabel(Ui.Windows.hOrbitDlg, rows[i].id, kNone, groupX + 6 + kCaptionWidth + 2, y, kValueWidth,
                                  kRowHeight, kValueStyle);
         SetLiveLabelColours(value);
         // A figure a reader can follow: its caption names it.
@@ -148,10 +147,10 @@ void ShowFigures(const RunFigures& f) {
     // The line says why there is no orbit, and that the run looks thrown out.
     std::string line = k.Mu > 0 ? "" : kNoOrbitTotalMass;
     if (f.Suspect) line += (line.empty() ? "" : "; ") + std::string(kOrbitWarningText);
-    if (gWarningShown != line) {
+    if (Panels.Orbit.WarningShown != line) {
         if (!line.empty()) Put(kOrbitWarning, line);
         ShowWindow(Control(kOrbitWarning), line.empty() ? SW_HIDE : SW_SHOW);
-        gWarningShown = line;
+        Panels.Orbit.WarningShown = line;
     }
 }
 
@@ -163,32 +162,32 @@ void Chart(const RunFigures& f) {
 }  // namespace
 
 void BuildOrbitPanel() {
-    CreateBackground(hOrbitDlg, kOrbitPanelWidth, kOrbitPanelHeight, true);
-    CreateGroupBox(hOrbitDlg, kNoId, "RUN", kRunGroupX, kGroupTop, kGroupWidth, kGroupHeight, kFrameStyle);
+    CreateBackground(Ui.Windows.hOrbitDlg, kOrbitPanelWidth, kOrbitPanelHeight, true);
+    CreateGroupBox(Ui.Windows.hOrbitDlg, kNoId, "RUN", kRunGroupX, kGroupTop, kGroupWidth, kGroupHeight, kFrameStyle);
     MakeRows(kRunRows, static_cast<int>(std::size(kRunRows)), kRunGroupX);
-    CreateGroupBox(hOrbitDlg, kNoId, "ORBIT OF OBJECT 2 ABOUT 1", kOrbitGroupX, kGroupTop, kGroupWidth,
+    CreateGroupBox(Ui.Windows.hOrbitDlg, kNoId, "ORBIT OF OBJECT 2 ABOUT 1", kOrbitGroupX, kGroupTop, kGroupWidth,
                    kGroupHeight, kFrameStyle);
     MakeRows(kOrbitRows, static_cast<int>(std::size(kOrbitRows)), kOrbitGroupX);
 
-    HWND warning = CreateLabel(hOrbitDlg, kOrbitWarning, kOrbitWarningText, 6, kWarningY, 448, 16,
+    HWND warning = CreateLabel(Ui.Windows.hOrbitDlg, kOrbitWarning, kOrbitWarningText, 6, kWarningY, 448, 16,
                                WS_CHILD | SS_CENTER);
     SetLabelColors(warning, RGB(255, 96, 64), RGB(0, 0, 0));
     ShowWindow(warning, SW_HIDE);
-    gWarningShown.clear();
+    Panels.Orbit.WarningShown.clear();
 
-    CreateGroupBox(hOrbitDlg, kNoId, "PACE (simulated time a real second)", 6, kPaceY, 386, 46, kFrameStyle);
-    HWND pace = CreateLabel(hOrbitDlg, kOrbitPace, kPaceChoices[0].Label, 14, kPaceY + 20, 200, 18,
+    CreateGroupBox(Ui.Windows.hOrbitDlg, kNoId, "PACE (simulated time a real second)", 6, kPaceY, 386, 46, kFrameStyle);
+    HWND pace = CreateLabel(Ui.Windows.hOrbitDlg, kOrbitPace, kPaceChoices[0].Label, 14, kPaceY + 20, 200, 18,
                             WS_CHILD | WS_VISIBLE | SS_CENTER);
     SetLiveLabelColours(pace);
     SetAccessibleName(pace, "PACE");
-    SetUpTextButton(CreatePanelButton(hOrbitDlg, kOrbitSlower, "SLOWER", 222, kPaceY + 19, 80, 20));
-    SetUpTextButton(CreatePanelButton(hOrbitDlg, kOrbitFaster, "FASTER", 306, kPaceY + 19, 80, 20));
-    SetUpExitButton(CreatePanelButton(hOrbitDlg, kPanelExit, "EXIT", 423, kPaceY + 9, 31, 31));
+    SetUpTextButton(CreatePanelButton(Ui.Windows.hOrbitDlg, kOrbitSlower, "SLOWER", 222, kPaceY + 19, 80, 20));
+    SetUpTextButton(CreatePanelButton(Ui.Windows.hOrbitDlg, kOrbitFaster, "FASTER", 306, kPaceY + 19, 80, 20));
+    SetUpExitButton(CreatePanelButton(Ui.Windows.hOrbitDlg, kPanelExit, "EXIT", 423, kPaceY + 9, 31, 31));
 
-    HWND chart = CreateStripChart(hOrbitDlg, kOrbitChart, 6, kChartY, 448, kOrbitPanelHeight - kChartY - 6);
+    HWND chart = CreateStripChart(Ui.Windows.hOrbitDlg, kOrbitChart, 6, kChartY, 448, kOrbitPanelHeight - kChartY - 6);
     StripChartSetCaptions(chart, "dE/E0", "r (m)", "t (s)");
-    if (gChartFont == nullptr) gChartFont = CreateUiFont("MS Sans Serif", 8);
-    SendMessage(chart, WM_SETFONT, reinterpret_cast<WPARAM>(gChartFont), 0);
+    if (Panels.Orbit.ChartFont == nullptr) Panels.Orbit.ChartFont = CreateUiFont("MS Sans Serif", 8);
+    SendMessage(chart, WM_SETFONT, reinterpret_cast<WPARAM>(Panels.Orbit.ChartFont), 0);
     ShowOrbitTheme();
     ShowOrbitPace();
     ResetRunSamples();
@@ -234,14 +233,14 @@ void RefreshOrbitPanel(bool bodiesChanged) {
 }
 
 void ShowOrbitPace() {
-    if (PaceIndex >= 0 && PaceIndex < kPaceChoiceCount) Put(kOrbitPace, kPaceChoices[PaceIndex].Label);
+    if (Ui.Choices.PaceIndex >= 0 && Ui.Choices.PaceIndex < kPaceChoiceCount) Put(kOrbitPace, kPaceChoices[Ui.Choices.PaceIndex].Label);
 }
 
 void ShowOrbitTheme() {
     StripChartSetColours(Control(kOrbitChart), ChartColoursForTheme(View.Settings.Theme, View.Settings.HighContrast));
 }
 
-void ToggleOrbitPanel() { TogglePanel(hOrbitDlg, OrbitDlgShown); }
+void ToggleOrbitPanel() { TogglePanel(Ui.Windows.hOrbitDlg, Ui.Bar.OrbitDlgShown); }
 
 std::int32_t OrbitPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
@@ -257,10 +256,10 @@ std::int32_t OrbitPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         switch (ButtonCommandId(wParam)) {
         case kOrbitSlower:
             // As fast as possible is the fastest; the slowest stays.
-            SetPace(PaceIndex == 0 ? kPaceChoiceCount - 1 : std::max(1, PaceIndex - 1));
+            SetPace(Ui.Choices.PaceIndex == 0 ? kPaceChoiceCount - 1 : std::max(1, Ui.Choices.PaceIndex - 1));
             break;
         case kOrbitFaster:
-            SetPace(PaceIndex == 0 || PaceIndex == kPaceChoiceCount - 1 ? 0 : PaceIndex + 1);
+            SetPace(Ui.Choices.PaceIndex == 0 || Ui.Choices.PaceIndex == kPaceChoiceCount - 1 ? 0 : Ui.Choices.PaceIndex + 1);
             break;
         case kPanelExit:
             ShowWindow(hwnd, SW_HIDE);

@@ -1,5 +1,6 @@
 #include "shell/pace.h"
 
+#include "shell/globals.h"
 #include "shell/orbit_panel.h"
 #include "simulation/simulation.h"
 
@@ -13,11 +14,9 @@ const std::array<PaceChoice, kPaceChoiceCount> kPaceChoices = {{
     {365.25 * 86400, "365.25 days a second"},
 }};
 
-int PaceIndex = 0;
-
 void SetPace(int index) {
     if (index < 0 || index >= kPaceChoiceCount) return;
     if (!SetRunPace(kPaceChoices[static_cast<std::size_t>(index)].SimulatedSecondsPerSecond)) return;
-    PaceIndex = index;
+    Ui.Choices.PaceIndex = index;
     ShowOrbitPace();
 }

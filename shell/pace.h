@@ -15,9 +15,6 @@ struct PaceChoice {
 inline constexpr int kPaceChoiceCount = 7;
 extern const std::array<PaceChoice, kPaceChoiceCount> kPaceChoices;
 
-// The choice in effect, an index into kPaceChoices; 0 at start-up.
-extern int PaceIndex;
-
-// Makes choice `index` the pace of the run in progress and of later runs,
+// Makes choice `index` (Ui.Choices.PaceIndex) the pace of the run in progress and of later runs,
 // and shows it on the ORBIT panel. An index outside the table changes nothing.
 void SetPace(int index);

@@ -6,11 +6,6 @@
 
 #include "platform/platform.h"
 
-// The last pointer move over the view: the key and button flags and the
-// position in client pixels (each coordinate an unsigned 16-bit value).
-extern std::int32_t MouseKeys;
-extern std::int32_t MouseX, MouseY;
-
 // Id of the frame timer on the render window.
 inline constexpr WPARAM kFrameTimerId = 500;
 

@@ -53,20 +53,20 @@ StripChartColours ChartColoursForTheme(std::int16_t theme, std::int16_t highCont
 void SetLiveLabelColours(HWND label) { SetLabelColors(label, kLiveLabelText, kLiveLabelBack); }
 
 int AttachTooltip(HWND panel, int controlId, const std::string& text) {
-    if (!IsWindow(hTooltip)) {
+    if (!IsWindow(Ui.Windows.hTooltip)) {
         // Balloon tips always: every Qt build can draw them.
-        hTooltip = CreateTooltipWindow(panel, kTooltipBalloon);
-        if (hTooltip) {
-            TooltipSetMaxWidth(hTooltip, kTooltipMaxWidth);
+        Ui.Windows.hTooltip = CreateTooltipWindow(panel, kTooltipBalloon);
+        if (Ui.Windows.hTooltip) {
+            TooltipSetMaxWidth(Ui.Windows.hTooltip, kTooltipMaxWidth);
             // Balloons in the live labels' yellow on black.
-            TooltipSetColors(hTooltip, kLiveLabelText, kLiveLabelBack);
-            TooltipSetAutoPop(hTooltip, kTooltipAutoPop);
+            TooltipSetColors(Ui.Windows.hTooltip, kLiveLabelText, kLiveLabelBack);
+            TooltipSetAutoPop(Ui.Windows.hTooltip, kTooltipAutoPop);
         }
     }
-    if (!hTooltip) return 0;
+    if (!Ui.Windows.hTooltip) return 0;
     HWND tool = controlId == 0 ? panel : GetDlgItem(panel, controlId);
-    if (TooltipHasTool(hTooltip, tool)) TooltipDeleteTool(hTooltip, tool);
-    return TooltipAddTool(hTooltip, tool, text) ? 1 : 0;
+    if (TooltipHasTool(Ui.Windows.hTooltip, tool)) TooltipDeleteTool(Ui.Windows.hTooltip, tool);
+    return TooltipAddTool(Ui.Windows.hTooltip, tool, text) ? 1 : 0;
 }
 
 std::string FindProgramFiles(const std::string& programFolder) {

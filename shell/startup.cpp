@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
@@ -13,6 +14,7 @@
 #include "simulation/simulation.h"
 #include "view/gl.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 // The program keeps the default rounding to nearest (halves to even).
 int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
@@ -34,33 +36,36 @@ namespace {
 
 void ReadHostSize() {
     RECT r;
-    GetWindowRect(hRenderHost, &r);
-    RenderWidth = r.right - r.left;
-    RenderHeight = r.bottom - r.top;
+    GetWindowRect(Ui.Windows.hRenderHost, &r);
+    Ui.Layout.RenderWidth = r.right - r.left;
+    Ui.Layout.RenderHeight = r.bottom - r.top;
 }
 
+}  // namespace
+
 void GiveStartValues() {
-    ResetWindowValues();
+    ResetWindowState();
+    ResetPanelState();
     ResetViewState();
-    Sim.TimeUnit = 1;
-    Sim.TimeScale = 1.0;
-    FpsIndex = 1;
     Sim.StopFlag = 1;
+    {
+        SimulationAccess access;
+        Sim.dt = 0;
+        Sim.ElapsedTime = 0;
+    }
     SetPace(0);
     // As the user left it: the windows are made in the look chosen.
     View.Settings.HighContrast = RememberedHighContrast() ? -1 : 0;
     SetHighContrast(View.Settings.HighContrast != 0);
 }
 
-}  // namespace
-
 void LayOutRenderWindow(HWND host) {
     RECT r;
     GetWindowRect(host, &r);
-    RenderWidth = r.right - r.left;
-    RenderHeight = r.bottom - r.top;
-    MoveWindow(hGLWnd, 0, 0, RenderWidth, RenderHeight, true);
-    InitGL(RenderWidth, RenderHeight);
+    Ui.Layout.RenderWidth = r.right - r.left;
+    Ui.Layout.RenderHeight = r.bottom - r.top;
+    MoveWindow(Ui.Windows.hGLWnd, 0, 0, Ui.Layout.RenderWidth, Ui.Layout.RenderHeight, true);
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     BuildScene();
     UpdateCamera();
     RenderFrame();
@@ -73,14 +78,14 @@ std::int32_t RenderHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         return 0;
     case WM_SYSCOMMAND:
         if (wParam == SC_MINIMIZE)
-            ShowWindow(hRenderHost, SW_MINIMIZE);
+            ShowWindow(Ui.Windows.hRenderHost, SW_MINIMIZE);
         else if (wParam == SC_RESTORE)
-            ShowWindow(hMainBar, SW_RESTORE);
+            ShowWindow(Ui.Windows.hMainBar, SW_RESTORE);
         // 0 leaves a close command to the panel's default: the host ends.
         return 0;
     case WM_CLOSE:
     case WM_DESTROY:
-        SendMessage(hGLWnd, WM_DESTROY, 0, 0);
+        SendMessage(Ui.Windows.hGLWnd, WM_DESTROY, 0, 0);
         return 1;
     default:
         return 0;
@@ -97,62 +102,62 @@ bool StartUp(HINSTANCE instance) {
     }
     SetClassCursor(kRenderWindowClass, Cursor::Cross);
 
-    hInstance = instance;
+    Ui.Windows.hInstance = instance;
     const RECT work = GetWorkArea();
-    WorkAreaWidth = work.right - work.left;
-    WorkAreaHeight = work.bottom - work.top;
+    Ui.Layout.WorkAreaWidth = work.right - work.left;
+    Ui.Layout.WorkAreaHeight = work.bottom - work.top;
 
     // Only the 14-point font is used (the time display).
-    hTimeFont = CreateUiFont("FONT_MAIN", 14);
+    Panels.Time.hTimeFont = CreateUiFont("FONT_MAIN", 14);
 
-    hRenderHost = CreatePanel(nullptr, "ZORVANT", HostScreenX(WorkAreaWidth), kHostScreenY,
+    Ui.Windows.hRenderHost = CreatePanel(nullptr, "ZORVANT", HostScreenX(Ui.Layout.WorkAreaWidth), kHostScreenY,
                               kHostClientWidth, kHostClientHeight, kHostStyle, 0, false);
     // The host is the program's one entry in the desktop's task list.
-    SetWindowIcons(hRenderHost, LoadIconResource("ICON_app", 32, 32), LoadIconResource("ICON_app", 16, 16));
+    SetWindowIcons(Ui.Windows.hRenderHost, LoadIconResource("ICON_app", 32, 32), LoadIconResource("ICON_app", 16, 16));
     ReadHostSize();
 
-    hMainBar = CreatePanel(hRenderHost, "ZORVANT MAIN dialog", BarHostX(RenderWidth), kBarHostY,
+    Ui.Windows.hMainBar = CreatePanel(Ui.Windows.hRenderHost, "ZORVANT MAIN dialog", BarHostX(Ui.Layout.RenderWidth), kBarHostY,
                            kBarClientWidth, kBarClientHeight, kBarStyle, 0, true);
-    SetWindowIcons(hMainBar, LoadIconResource("ICON_app", 32, 32), LoadIconResource("ICON_app", 16, 16));
+    SetWindowIcons(Ui.Windows.hMainBar, LoadIconResource("ICON_app", 32, 32), LoadIconResource("ICON_app", 16, 16));
     BuildControlBar();
     // No context yet: the textures are read, none is made.
-    ShowPanel(hMainBar, ControlBarProc);
+    ShowPanel(Ui.Windows.hMainBar, ControlBarProc);
 
     ReadHostSize();
-    hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_BORDER, 0, 0, 0,
-                                RenderWidth, RenderHeight, hRenderHost, 0, hInstance);
-    if (hGLWnd == nullptr) {
+    Ui.Windows.hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_BORDER, 0, 0, 0,
+                                Ui.Layout.RenderWidth, Ui.Layout.RenderHeight, Ui.Windows.hRenderHost, 0, Ui.Windows.hInstance);
+    if (Ui.Windows.hGLWnd == nullptr) {
         MessageBox(nullptr, "Window Creation Error.", "Error", MB_OK);
         return false;
     }
 
     POINT hostClient{0, 0};
-    ClientToScreen(hRenderHost, &hostClient);
+    ClientToScreen(Ui.Windows.hRenderHost, &hostClient);
     for (int i = 0; i < kToolPanelCount; ++i) {
         const ToolPanel& p = kToolPanels[i];
         // On a narrow screen the ORBIT panel's place would reach past its edge.
-        *p.handle = CreatePanel(hRenderHost, p.caption, PanelHostX(p.x, p.width, hostClient.x, WorkAreaWidth), p.y,
+        *p.handle = CreatePanel(Ui.Windows.hRenderHost, p.caption, PanelHostX(p.x, p.width, hostClient.x, Ui.Layout.WorkAreaWidth), p.y,
                                 p.width, p.height, WS_CAPTION, 0, true);
         if (i > 0) ShowWindow(*p.handle, SW_HIDE);
         p.build();
     }
-    ImpulseDlgShown = TimeDlgShown = ViewDlgShown = OrbitDlgShown = SW_HIDE;
+    Ui.Bar.ImpulseDlgShown = Ui.Bar.TimeDlgShown = Ui.Bar.ViewDlgShown = Ui.Bar.OrbitDlgShown = SW_HIDE;
 
     // Each with its callback, through the one every tool panel shares.
-    ShowPanel(hDataDlg, ToolPanelProc);
-    DataDlgShown = SW_SHOW;
-    ShowPanel(hImpulseDlg, ToolPanelProc);
-    ShowPanel(hTimeDlg, ToolPanelProc);
-    ShowPanel(hViewDlg, ToolPanelProc);
-    ShowPanel(hOrbitDlg, ToolPanelProc);
+    ShowPanel(Ui.Windows.hDataDlg, ToolPanelProc);
+    Ui.Bar.DataDlgShown = SW_SHOW;
+    ShowPanel(Ui.Windows.hImpulseDlg, ToolPanelProc);
+    ShowPanel(Ui.Windows.hTimeDlg, ToolPanelProc);
+    ShowPanel(Ui.Windows.hViewDlg, ToolPanelProc);
+    ShowPanel(Ui.Windows.hOrbitDlg, ToolPanelProc);
     // The context is current now: this time the textures are made.
-    ShowPanel(hMainBar, ControlBarProc);
+    ShowPanel(Ui.Windows.hMainBar, ControlBarProc);
     // Its size message lays the render window out and draws the first frame.
-    ShowPanel(hRenderHost, RenderHostProc);
+    ShowPanel(Ui.Windows.hRenderHost, RenderHostProc);
 
-    ShowWindow(hGLWnd, SW_SHOW);
-    UpdateWindow(hGLWnd);
-    SetFocus(hGLWnd);
+    ShowWindow(Ui.Windows.hGLWnd, SW_SHOW);
+    UpdateWindow(Ui.Windows.hGLWnd);
+    SetFocus(Ui.Windows.hGLWnd);
     MakeCurrent(View.GL.hDC, View.GL.hRC);
     return true;
 }

@@ -29,6 +29,13 @@ inline constexpr std::uint32_t kHostStyle = WS_POPUP | WS_THICKFRAME | WS_MINIMI
 inline constexpr int kBarClientWidth = 640, kBarClientHeight = 64, kBarHostY = -100;
 inline constexpr std::uint32_t kBarStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
+// Every record of the program back to its start values, as a fresh process
+// has them: the window values (Ui), the panels' (Panels), the view's (View),
+// and the simulation record's step and clock; then the pace of runs and the
+// look the user chose applied. The first step of StartUp; tests start each
+// program from it too.
+void GiveStartValues();
+
 // The program up to its message loop. False when it must end at once (exit
 // code 0): the render window's class or the render window could not be made.
 bool StartUp(HINSTANCE instance);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/panel_state.h"
 #include "panels/recent_folders.h"
 #include "project/output_file.h"
 #include "project/project_file.h"
@@ -16,6 +17,7 @@
 #include "simulation/simulation.h"
 #include "view/gl.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ std::string StartFolder(const SavedKind& kind) {
 
 // The project's file name without its folder and extension.
 std::string ProjectStem() {
-    std::string name = ProjectFileName.substr(ProjectFileName.rfind('/') + 1);
+    std::string name = Panels.Project.ProjectFileName.substr(Panels.Project.ProjectFileName.rfind('/') + 1);
     if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
     return name.empty() ? "zorvant" : name;
 }
@@ -66,7 +68,7 @@ std::string ElapsedSeconds() {
 // the project's Save has them.
 int SaveThroughDialog(const SavedKind& kind, const std::string& proposed, const std::string& bytes) {
     FileDialogRequest request;
-    request.owner = hRenderHost;
+    request.owner = Ui.Windows.hRenderHost;
     request.title = kind.title;
     request.fileName = proposed;
     request.initialFolder = StartFolder(kind);
@@ -128,10 +130,10 @@ int ExportSamples() {
 HMENU BuildViewMenu() {
     HMENU pace = CreatePopupMenu();
     for (int i = 0; i < kPaceChoiceCount; ++i)
-        AppendMenu(pace, MF_STRING | (i == PaceIndex ? MF_CHECKED : 0), kViewMenuPace + i,
+        AppendMenu(pace, MF_STRING | (i == Ui.Choices.PaceIndex ? MF_CHECKED : 0), kViewMenuPace + i,
                    kPaceChoices[static_cast<std::size_t>(i)].Label);
     HMENU menu = CreatePopupMenu();
-    AppendMenu(menu, MF_STRING | (OrbitDlgShown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowOrbit,
+    AppendMenu(menu, MF_STRING | (Ui.Bar.OrbitDlgShown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowOrbit,
                "Show ORBIT dialog");
     AppendMenu(menu, MF_POPUP, reinterpret_cast<std::uintptr_t>(pace), "Pace");
     AppendMenu(menu, MF_SEPARATOR, 0, "");
@@ -162,8 +164,8 @@ void RunViewMenuCommand(int id) {
 
 void ShowViewMenu(int x, int y) {
     HMENU menu = BuildViewMenu();
-    const int id = TrackPopupMenu(menu, x, y, hRenderHost);
+    const int id = TrackPopupMenu(menu, x, y, Ui.Windows.hRenderHost);
     DestroyMenu(menu);
     // The program may have ended while the menu was open.
-    if (id != 0 && IsWindow(hGLWnd)) RunViewMenuCommand(id);
+    if (id != 0 && IsWindow(Ui.Windows.hGLWnd)) RunViewMenuCommand(id);
 }

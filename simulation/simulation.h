@@ -6,8 +6,8 @@
 
 #include "simulation/state.h"
 
-// Sizes every per-body array for Sim.BodyCount bodies (all 0) and sets
-// SecondsPerYear. Called once at start-up.
+// Sizes every per-body array for Sim.BodyCount bodies (all 0). Called once
+// at start-up.
 void CreateStateArrays();
 
 // Copies the initial copy X0..RO0 into the current values of every body.

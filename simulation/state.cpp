@@ -39,7 +39,6 @@ void CreateStateArrays() {
     for (auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO,
                     &Sim.X0, &Sim.Y0, &Sim.Z0, &Sim.VX0, &Sim.VY0, &Sim.VZ0, &Sim.M0, &Sim.RO0})
         v->assign(n, 0.0L);
-    Sim.SecondsPerYear = 24.0 * 3600.0 * 365.0;
 }
 
 void ResetState() {

@@ -70,10 +70,6 @@ struct SimulationState {
 
     long double dt = 0;           // integration step, s
     long double ElapsedTime = 0;  // simulated time, s
-    std::uint8_t TimeUnit = 1;    // time display unit: 0 us, 1 s, 2 h, 3 d, 4 y
-    double TimeScale = 1.0;       // seconds -> display unit
-    double SecondsPerYear = 0;    // 24 * 3600 * 365, set by CreateStateArrays
-    double ShownTime = 0;         // value last written to the time display
 
     RunControl StopFlag;                         // 1 no run / stop requested, 0 running
     std::atomic<SimThreadHandle> hSimThread{0};  // running thread, 0 when none

@@ -6,6 +6,7 @@
 #include <GL/glu.h>
 
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "view/gl.h"
 #include "view/scene_calls.h"
 #include "view/textures.h"
+#include "view/view_state.h"
 
 const SceneCalls kGLSceneCalls = {
     glPushMatrix,  glPopMatrix,    glNewList,       glEndList,          glPolygonMode,

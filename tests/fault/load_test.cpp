@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/panel_state.h"
 #include "panels/tool_panels.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
 #include "simulation/simulation.h"
 #include "tests/fault/support.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -119,7 +121,7 @@ TEST_F(ProgramTest, DamagedBitmapsMakeNoTextureAndSayNothing) {
         ft::WriteFile(path, c.bytes);
         script.records.clear();
         script.paths.push_back(path);
-        Press(hViewDlg, kViewImage1);
+        Press(Ui.Windows.hViewDlg, kViewImage1);
         EXPECT_EQ(View.Looks.TexFile[1], path);
         EXPECT_EQ(View.Looks.TexId[1] != 0, c.loads);
         // The other body is made afresh from its unchanged file.
@@ -149,7 +151,7 @@ TEST_F(ProgramTest, PicturesThatAreNoFilesNeverHang) {
         SCOPED_TRACE(c.name);
         script.records.clear();
         script.paths.push_back(c.path);
-        Press(hViewDlg, kViewImage1);
+        Press(Ui.Windows.hViewDlg, kViewImage1);
         EXPECT_EQ(View.Looks.TexId[1], 0u);
         EXPECT_NE(View.Looks.TexId[2], 0u);
         std::vector<std::string> expected;
@@ -344,13 +346,13 @@ void ExpectLoadedOrRefused(const std::string& path, const ProjectValues& values,
                            const std::string& damage, ft::Script& script) {
     PutSentinel();
     const Loaded before = Take();
-    const std::string nameBefore = ProjectFileName, titleBefore = GetWindowText(hDataDlg);
+    const std::string nameBefore = Panels.Project.ProjectFileName, titleBefore = GetWindowText(Ui.Windows.hDataDlg);
     script.records.clear();
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
     if (densityBoxes == kNotAProject) {
-        EXPECT_EQ(ProjectFileName, nameBefore);
-        EXPECT_EQ(GetWindowText(hDataDlg), titleBefore);
+        EXPECT_EQ(Panels.Project.ProjectFileName, nameBefore);
+        EXPECT_EQ(GetWindowText(Ui.Windows.hDataDlg), titleBefore);
         ExpectLoaded(Take(), before);
         ASSERT_EQ(script.records.size(), 2u);
         EXPECT_EQ(script.records[1].text, kNotAProjectBox);
@@ -358,8 +360,8 @@ void ExpectLoadedOrRefused(const std::string& path, const ProjectValues& values,
         EXPECT_EQ(script.records[1].flags, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    EXPECT_EQ(ProjectFileName, path);
-    EXPECT_EQ(GetWindowText(hDataDlg), "DATA dialog - " + path);
+    EXPECT_EQ(Panels.Project.ProjectFileName, path);
+    EXPECT_EQ(GetWindowText(Ui.Windows.hDataDlg), "DATA dialog - " + path);
     ExpectLoaded(Take(), FromValues(values));
     std::vector<std::string> boxes = script.BoxTexts();
     if (!damage.empty()) {
@@ -441,16 +443,16 @@ TEST_F(ProgramTest, ProjectsThatAreNoFilesNeverHangAndPipesAreReadWhole) {
         const Loaded before = Take();
         script.records.clear();
         script.paths.push_back(c.path);
-        Press(hDataDlg, kDataLoad);
+        Press(Ui.Windows.hDataDlg, kDataLoad);
         const std::vector<std::string> boxes = script.BoxTexts();
         if (c.box.empty()) {
-            EXPECT_EQ(ProjectFileName, c.path);
+            EXPECT_EQ(Panels.Project.ProjectFileName, c.path);
             ExpectLoaded(Take(), FromValues(ProjectLinesValues()));
             EXPECT_EQ(boxes, std::vector<std::string>{});
             continue;
         }
         // Refused, changing nothing.
-        EXPECT_EQ(ProjectFileName, "");
+        EXPECT_EQ(Panels.Project.ProjectFileName, "");
         ExpectLoaded(Take(), before);
         EXPECT_EQ(boxes, std::vector<std::string>{c.box});
     }

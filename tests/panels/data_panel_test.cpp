@@ -12,6 +12,7 @@
 
 #include "controls/skinned_button.h"
 #include "panels/data_panel.h"
+#include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "project/numbers.h"
 #include "project/project_file.h"
@@ -24,6 +25,7 @@
 #include "simulation/testing.h"
 #include "tests/panels/data_support.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -34,8 +36,8 @@ using dp::TextOf;
 
 constexpr const char* kDensityBox = "Density cannot be 0 (zero) ; changed to : 1 kg/m3";
 
-void Type(int id, const std::string& text) { dp::Type(hDataDlg, id, text); }
-std::string Field(int id) { return TextOf(hDataDlg, id); }
+void Type(int id, const std::string& text) { dp::Type(Ui.Windows.hDataDlg, id, text); }
+std::string Field(int id) { return TextOf(Ui.Windows.hDataDlg, id); }
 
 POINT ClientOrigin(HWND panel) {
     POINT p{0, 0};
@@ -44,8 +46,8 @@ POINT ClientOrigin(HWND panel) {
 }
 
 TEST_F(DataTest, ControlsStandWhereTheyAreMadeWithTheirLooksAndTexts) {
-    EXPECT_EQ(GetWindowText(hDataDlg), "DATA dialog");
-    const POINT origin = ClientOrigin(hDataDlg);
+    EXPECT_EQ(GetWindowText(Ui.Windows.hDataDlg), "DATA dialog");
+    const POINT origin = ClientOrigin(Ui.Windows.hDataDlg);
     enum Kind { Background, IconButton, TextButton, Exit, Field };
     const struct {
         int id;
@@ -72,7 +74,7 @@ TEST_F(DataTest, ControlsStandWhereTheyAreMadeWithTheirLooksAndTexts) {
     };
     for (const auto& c : controls) {
         SCOPED_TRACE("control " + std::to_string(c.id));
-        HWND h = GetDlgItem(hDataDlg, c.id);
+        HWND h = GetDlgItem(Ui.Windows.hDataDlg, c.id);
         ASSERT_TRUE(IsWindow(h));
         RECT r;
         GetWindowRect(h, &r);
@@ -83,7 +85,7 @@ TEST_F(DataTest, ControlsStandWhereTheyAreMadeWithTheirLooksAndTexts) {
         EXPECT_TRUE(IsWindowVisible(h));
         EXPECT_TRUE(IsWindowEnabled(h));
         if (c.tip) {
-            EXPECT_EQ(TooltipToolText(hTooltip, h), c.tip);
+            EXPECT_EQ(TooltipToolText(Ui.Windows.hTooltip, h), c.tip);
         }
         const SkinnedButton* b = SkinnedButtonRecord(h);
         if (c.kind == Background || c.kind == Field) {
@@ -102,7 +104,7 @@ TEST_F(DataTest, ControlsStandWhereTheyAreMadeWithTheirLooksAndTexts) {
     // Every body field exists, in its column, with its start text.
     for (int first : {kDataBody1, kDataBody2})
         for (int k = 0; k < kDataFieldsPerBody; ++k) {
-            HWND h = GetDlgItem(hDataDlg, first + k);
+            HWND h = GetDlgItem(Ui.Windows.hDataDlg, first + k);
             ASSERT_TRUE(IsWindow(h)) << first + k;
             RECT r;
             GetWindowRect(h, &r);
@@ -131,7 +133,7 @@ TEST_F(DataTest, UpdateTakesTheFieldsIntoTheStateAndRestartsTheTrails) {
         View.Camera.ViewerDistance = 99;
         View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 5;
         script.records.clear();
-        Press(hDataDlg, kDataUpdate);
+        Press(Ui.Windows.hDataDlg, kDataUpdate);
         EXPECT_EQ(View.Camera.ViewerDistance, v.distance);
         EXPECT_EQ(Sim.dt, 60);
         EXPECT_EQ(Sim.X[1], 1.5e11L);
@@ -171,7 +173,7 @@ TEST_F(DataTest, DensityOfZeroTypedBecomesOneWithOneBoxPerBody) {
         Type(kDataBody1 + 7, c.ro1);
         Type(kDataBody2 + 7, c.ro2);
         script.records.clear();
-        Press(hDataDlg, kDataUpdate);
+        Press(Ui.Windows.hDataDlg, kDataUpdate);
         ASSERT_EQ(static_cast<int>(script.records.size()), c.boxes);
         for (const ModalRecord& r : script.records) {
             EXPECT_EQ(r.text, kDensityBox);
@@ -195,7 +197,7 @@ TEST_F(DataTest, ResetBeforeAnyLoadZeroesTheBodiesAndFixesBothDensities) {
         Sim.dt = 5;
     }
     View.Camera.ViewerDistance = 250;
-    Press(hDataDlg, kDataReset);
+    Press(Ui.Windows.hDataDlg, kDataReset);
     EXPECT_EQ(script.BoxTexts(), (std::vector<std::string>{kDensityBox, kDensityBox}));
     for (int b = 1; b <= 2; ++b) {
         SCOPED_TRACE(b);
@@ -217,27 +219,27 @@ TEST_F(DataTest, WheelZoomRefreshesTheSettingFields) {
     Type(kDataViewer, "100");
     Type(kDataBody1 + 7, "1");
     Type(kDataBody2 + 7, "1");
-    Press(hDataDlg, kDataUpdate);
+    Press(Ui.Windows.hDataDlg, kDataUpdate);
     ASSERT_EQ(View.Camera.ViewerDistance, 100);
     const struct {
         int delta;
         const char* shown;
     } steps[] = {{-120, "1.200e2"}, {-120, "1.440e2"}, {120, "1.200e2"}, {240, "1.000e2"}};
     for (const auto& s : steps) {
-        SendMessage(hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<unsigned>(s.delta)), 0);
+        SendMessage(Ui.Windows.hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<unsigned>(s.delta)), 0);
         EXPECT_EQ(Field(kDataViewer), s.shown) << s.delta;
         EXPECT_EQ(Field(kDataDt), "1.000e0");
     }
 }
 
 TEST_F(DataTest, ExitHidesThePanelButLeavesTheBarsRecord) {
-    ASSERT_TRUE(IsWindowVisible(hDataDlg));
-    Press(hDataDlg, kDataExit);
-    EXPECT_FALSE(IsWindowVisible(hDataDlg));
-    EXPECT_EQ(DataDlgShown, SW_SHOW);
+    ASSERT_TRUE(IsWindowVisible(Ui.Windows.hDataDlg));
+    Press(Ui.Windows.hDataDlg, kDataExit);
+    EXPECT_FALSE(IsWindowVisible(Ui.Windows.hDataDlg));
+    EXPECT_EQ(Ui.Bar.DataDlgShown, SW_SHOW);
     // The frame tick still refreshes the hidden fields, by the record.
     Sim.X[1] = 2.5;
-    SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
+    SendMessage(Ui.Windows.hGLWnd, WM_TIMER, kFrameTimerId, 0);
     EXPECT_EQ(Field(kDataBody1), "2.500000e0");
 }
 
@@ -269,13 +271,13 @@ TEST_F(DataTest, ResetDuringARunChangesTheBodiesWhileTheRunGoesOn) {
     const std::string path = Scratch("rest.txt");
     dp::WriteFile(path, RestProject());
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, path);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, path);
     // The run starts from other values than the loaded ones.
     Type(kDataBody1 + 0, "-3e7");
     Type(kDataBody2 + 2, "5e6");
 
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hMainBar, kBarStart);
     ASSERT_TRUE(SimulationRunning());
     ASSERT_TRUE(dp::PumpUntil([] { return Clock() > 1000; }));
     const long double elapsed = Clock();
@@ -283,7 +285,7 @@ TEST_F(DataTest, ResetDuringARunChangesTheBodiesWhileTheRunGoesOn) {
 
     const double head = View.Trails.TrailX1.At(0);
     script.records.clear();
-    Press(hDataDlg, kDataReset);
+    Press(Ui.Windows.hDataDlg, kDataReset);
     // The trails are the frame ticks' to follow: the next one takes the
     // bodies where the reset put them.
     EXPECT_EQ(View.Trails.TrailX1.At(0), head);
@@ -300,7 +302,7 @@ TEST_F(DataTest, ResetDuringARunChangesTheBodiesWhileTheRunGoesOn) {
     EXPECT_EQ(Read(Sim.RO, 2), 1);
     EXPECT_EQ(Read(Sim.RO0, 2), 0);
     // ... and the steps after the reset kept it.
-    Press(hMainBar, kBarStop);
+    Press(Ui.Windows.hMainBar, kBarStop);
     EXPECT_FALSE(SimulationRunning());
     EXPECT_NEAR(static_cast<double>(Sim.X[1]), -1e7, 1);
     EXPECT_NEAR(static_cast<double>(Sim.Z[2]), 0, 1);
@@ -314,8 +316,8 @@ TEST_F(DataTest, ResetOutsideARunDrawsTheBodiesWhereTheyAreBackTo) {
     const std::string path = Scratch("orbit.txt");
     dp::WriteFile(path, OrbitProject());
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, path);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, path);
     const double radius1 = View.Looks.Radius[1];
     for (int lookTo : {0, 1, 2}) {
         SCOPED_TRACE(lookTo);
@@ -323,14 +325,14 @@ TEST_F(DataTest, ResetOutsideARunDrawsTheBodiesWhereTheyAreBackTo) {
         Type(kDataBody1 + 0, "-2e7");
         Type(kDataBody2 + 1, "5e10");
         Type(kDataBody1 + 6, "8e24");
-        Press(hDataDlg, kDataUpdate);
+        Press(Ui.Windows.hDataDlg, kDataUpdate);
         ASSERT_EQ(View.Trails.TrailY2.At(0), 5e10);
         ASSERT_NE(View.Looks.Radius[1], radius1);
         for (int i = 0; i < 3; ++i) RecordTrails();
         View.Camera.LookTo = lookTo;
 
         script.records.clear();
-        Press(hDataDlg, kDataReset);
+        Press(Ui.Windows.hDataDlg, kDataReset);
         EXPECT_EQ(script.BoxTexts(), std::vector<std::string>{kDensityBox});  // body 2's density 0
         EXPECT_EQ(Field(kDataBody2 + 1), "0.000000e0");
         EXPECT_EQ(View.Trails.TrailX1.At(0), -1e7);
@@ -349,8 +351,8 @@ TEST_F(DataTest, DensityBoxDuringARunIsShownWhileTheRunSteps) {
     const std::string path = Scratch("orbit.txt");
     dp::WriteFile(path, OrbitProject());
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    Press(Ui.Windows.hMainBar, kBarStart);
     ASSERT_TRUE(SimulationRunning());
 
     // Inside the box, the run must keep stepping: the fields were read in
@@ -364,28 +366,28 @@ TEST_F(DataTest, DensityBoxDuringARunIsShownWhileTheRunSteps) {
         }
     };
     script.records.clear();
-    Press(hDataDlg, kDataReset);  // body 2's density comes back as 0
+    Press(Ui.Windows.hDataDlg, kDataReset);  // body 2's density comes back as 0
     ASSERT_EQ(script.BoxTexts(), std::vector<std::string>{kDensityBox});
     EXPECT_TRUE(stepped);
-    Press(hMainBar, kBarStop);
+    Press(Ui.Windows.hMainBar, kBarStop);
 }
 
 TEST_F(DataTest, FrameTicksOfARunShowTheRunningBodies) {
     const std::string path = Scratch("orbit.txt");
     dp::WriteFile(path, OrbitProject());
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    Press(Ui.Windows.hMainBar, kBarStart);
     ASSERT_TRUE(SimulationRunning());
-    SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
-    Press(hMainBar, kBarStop);
+    SendMessage(Ui.Windows.hGLWnd, WM_TIMER, kFrameTimerId, 0);
+    Press(Ui.Windows.hMainBar, kBarStop);
     // After STOP the record holds the last step; the fields showed an
     // earlier moment of the same run, so only what has not changed matches.
     EXPECT_NE(Field(kDataBody1 + 1), "0.000000e0");
     EXPECT_EQ(Field(kDataBody1 + 6), "1.000000e24");
     EXPECT_EQ(Field(kDataBody2 + 7), "1.000000e0");
     // One more tick, now idle, shows the record to seven digits.
-    SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
+    SendMessage(Ui.Windows.hGLWnd, WM_TIMER, kFrameTimerId, 0);
     const double y = static_cast<double>(Sim.Y[1]);
     EXPECT_NEAR(static_cast<double>(ReadNumber(Field(kDataBody1 + 1))), y, std::fabs(y) * 1e-6);
 }
@@ -424,8 +426,8 @@ void ExpectSameState(const Snapshot& got, const Snapshot& want) {
                 << static_cast<double>(want.body[b][k]);
 }
 
-bool Marked(int id) { return IsEditBoxMarked(GetDlgItem(hDataDlg, id)); }
-std::string Tip(int id) { return TooltipToolText(hTooltip, GetDlgItem(hDataDlg, id)); }
+bool Marked(int id) { return IsEditBoxMarked(GetDlgItem(Ui.Windows.hDataDlg, id)); }
+std::string Tip(int id) { return TooltipToolText(Ui.Windows.hTooltip, GetDlgItem(Ui.Windows.hDataDlg, id)); }
 
 TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefuses) {
     // Good values everywhere, so that only the bad fields stand out.
@@ -449,9 +451,9 @@ TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefus
         int button;
         std::string box;
     } commands[] = {
-        {"START", &hMainBar, kBarStart, "START: nothing was started." + lines},
-        {"UPDATE PROJECT DATA", &hDataDlg, kDataUpdate, "UPDATE PROJECT DATA: nothing was changed." + lines},
-        {"Save", &hDataDlg, kDataSave, "Save: nothing was saved." + lines},
+        {"START", &Ui.Windows.hMainBar, kBarStart, "START: nothing was started." + lines},
+        {"UPDATE PROJECT DATA", &Ui.Windows.hDataDlg, kDataUpdate, "UPDATE PROJECT DATA: nothing was changed." + lines},
+        {"Save", &Ui.Windows.hDataDlg, kDataSave, "Save: nothing was saved." + lines},
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.name);
@@ -477,9 +479,9 @@ TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefus
         EXPECT_FALSE(SimulationRunning());
         ExpectSameState(Snap(), before);
         EXPECT_EQ(View.Camera.LookAtX, 7);
-        EXPECT_EQ(ProjectFileName, "");
-        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hMainBar, kBarStart)));
-        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDataDlg, kDataBody1)));
+        EXPECT_EQ(Panels.Project.ProjectFileName, "");
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Ui.Windows.hMainBar, kBarStart)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Ui.Windows.hDataDlg, kDataBody1)));
         // The bad fields are marked and keep their text; the others are not.
         for (const auto& b : bad) {
             EXPECT_TRUE(Marked(b.id)) << b.id;
@@ -497,7 +499,7 @@ TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefus
     Type(kDataBody1 + 3, "0");
     Type(kDataBody2 + 6, "5.97e24");
     script.records.clear();
-    Press(hDataDlg, kDataUpdate);
+    Press(Ui.Windows.hDataDlg, kDataUpdate);
     EXPECT_TRUE(script.records.empty()) << script.records[0].text;
     EXPECT_EQ(Sim.dt, 1.5L);
     EXPECT_EQ(Sim.M[2], 5.97e24L);
@@ -505,9 +507,9 @@ TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefus
         EXPECT_FALSE(Marked(b.id)) << b.id;
         EXPECT_EQ(Tip(b.id), "") << b.id;
     }
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hMainBar, kBarStart);
     EXPECT_TRUE(SimulationRunning());
-    Press(hMainBar, kBarStop);
+    Press(Ui.Windows.hMainBar, kBarStop);
 }
 
 // Gives the field the keyboard focus; asked again until the window manager
@@ -521,7 +523,7 @@ bool FocusOn(HWND field) {
 }
 
 TEST_F(DataTest, AFieldIsMarkedAsItLosesTheFocusAndClearedWhenWrittenAgain) {
-    HWND dt = GetDlgItem(hDataDlg, kDataDt), mass = GetDlgItem(hDataDlg, kDataBody1 + 6);
+    HWND dt = GetDlgItem(Ui.Windows.hDataDlg, kDataDt), mass = GetDlgItem(Ui.Windows.hDataDlg, kDataBody1 + 6);
     ASSERT_TRUE(FocusOn(dt));
     Type(kDataDt, "abc");
     EXPECT_FALSE(Marked(kDataDt)) << "marked before the user left it";
@@ -537,15 +539,15 @@ TEST_F(DataTest, AFieldIsMarkedAsItLosesTheFocusAndClearedWhenWrittenAgain) {
     EXPECT_FALSE(Marked(kDataDt));
     EXPECT_EQ(Tip(kDataDt), "");
     // The program's own writing clears a mark: Reset shows the state.
-    Press(hDataDlg, kDataReset);
+    Press(Ui.Windows.hDataDlg, kDataReset);
     EXPECT_FALSE(Marked(kDataBody1 + 6));
     EXPECT_EQ(Field(kDataBody1 + 6), "0.000000e0");
     EXPECT_TRUE(script.BoxTexts().size() == 2u);  // the two density boxes of Reset
 }
 
 TEST_F(RealInputTest, TabAndShiftTabWalkTheFieldsInReadingOrderAndMarkWhatIsLeftWrong) {
-    ASSERT_TRUE(dp::WaitSettled(hDataDlg));
-    ASSERT_TRUE(FocusOn(GetDlgItem(hDataDlg, kDataDt)));
+    ASSERT_TRUE(dp::WaitSettled(Ui.Windows.hDataDlg));
+    ASSERT_TRUE(FocusOn(GetDlgItem(Ui.Windows.hDataDlg, kDataDt)));
     // The fields in reading order, then the panel's buttons as they were
     // made (EXIT last of all), and round again.
     std::vector<int> want = {kDataViewer};
@@ -607,21 +609,21 @@ TEST_F(DataTest, ARunPausedAHundredTimesEndsBitForBitAsOneWithoutPauses) {
     const std::string path = Scratch("pause.txt");
     dp::WriteFile(path, PauseProject());
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, path);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, path);
     ASSERT_EQ(Sim.ElapsedTime, 0);
-    for (int i = 0; i < 4; ++i) Press(hMainBar, kBarFps);  // 20 frames a second, so ticks write the fields
-    ASSERT_EQ(FpsIndex, 5);
+    for (int i = 0; i < 4; ++i) Press(Ui.Windows.hMainBar, kBarFps);  // 20 frames a second, so ticks write the fields
+    ASSERT_EQ(Ui.Choices.FpsIndex, 5);
     script.records.clear();
 
     for (int pause = 0; pause < 100; ++pause) {
         const long double before = Clock();
-        Press(hMainBar, kBarStart);
+        Press(Ui.Windows.hMainBar, kBarStart);
         ASSERT_TRUE(SimulationRunning()) << "pause " << pause;
         ASSERT_TRUE(dp::PumpUntil([&] { return Clock() > before + 3000; })) << "pause " << pause;
         // Now and then a frame tick in the middle of the run, too.
-        if (pause % 3 == 0) SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
-        Press(hMainBar, kBarStop);
+        if (pause % 3 == 0) SendMessage(Ui.Windows.hGLWnd, WM_TIMER, kFrameTimerId, 0);
+        Press(Ui.Windows.hMainBar, kBarStop);
         ASSERT_FALSE(SimulationRunning());
     }
     EXPECT_TRUE(script.records.empty());
@@ -647,23 +649,23 @@ TEST_F(DataTest, AfterARunStartUpdateAndSaveKeepTheStateAndAnEditedFieldApplies)
     const std::string path = Scratch("pause.txt");
     dp::WriteFile(path, PauseProject());
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    Press(Ui.Windows.hMainBar, kBarStart);
     ASSERT_TRUE(dp::PumpUntil([] { return Clock() > 3000; }));
-    Press(hMainBar, kBarStop);
+    Press(Ui.Windows.hMainBar, kBarStop);
     const Snapshot stopped = Snap();
     // Seven digits are shown, the state has all of its own.
     ASSERT_NE(ReadNumber(Field(kDataBody1 + 0)), stopped.body[1][0]);
 
     script.records.clear();
-    Press(hDataDlg, kDataUpdate);
+    Press(Ui.Windows.hDataDlg, kDataUpdate);
     ExpectSameState(Snap(), stopped);
 
     // Save writes what the fields show, byte for byte as it always has, and
     // leaves the state as it was.
     const std::string saved = Scratch("saved.TXT");
     script.paths = {saved};
-    Press(hDataDlg, kDataSave);
+    Press(Ui.Windows.hDataDlg, kDataSave);
     ASSERT_EQ(script.BoxTexts(), std::vector<std::string>{"PROJECT SAVED OK"});
     ProjectValues shown;
     shown.dt = ReadNumber(Field(kDataDt));
@@ -685,11 +687,11 @@ TEST_F(DataTest, AfterARunStartUpdateAndSaveKeepTheStateAndAnEditedFieldApplies)
     }
     Type(kDataBody2 + 4, "123.5");
     FailNextThreadStartForTesting();
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hMainBar, kBarStart);
     Snapshot want = stopped;
     want.body[2][4] = 123.5;
     ExpectSameState(Snap(), want);
-    Press(hMainBar, kBarStop);
+    Press(Ui.Windows.hMainBar, kBarStop);
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/panel_state.h"
 #include "shell/globals.h"
 #include "simulation/simulation.h"
 #include "tests/panels/data_support.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -21,9 +23,9 @@ using dp::TextOf;
 
 constexpr const char* kDensityBox = "Density cannot be 0 (zero) ; changed to : 1 kg/m3";
 
-void Type(int id, const std::string& text) { dp::Type(hDataDlg, id, text); }
-std::string Field(int id) { return TextOf(hDataDlg, id); }
-std::string Title() { return GetWindowText(hDataDlg); }
+void Type(int id, const std::string& text) { dp::Type(Ui.Windows.hDataDlg, id, text); }
+std::string Field(int id) { return TextOf(Ui.Windows.hDataDlg, id); }
+std::string Title() { return GetWindowText(Ui.Windows.hDataDlg); }
 
 // What Save writes right after start-up, when the fields still show their
 // start texts.
@@ -47,10 +49,10 @@ const std::string kSunEarth = dp::Lines({
 // The folder a dialog opens in: the examples', until a project was loaded
 // or saved somewhere.
 void ExpectSaveDialog(const ModalRecord& r, const std::string& proposed, std::string folder = "") {
-    if (folder.empty()) folder = AppPath + "Projects/";
+    if (folder.empty()) folder = Ui.AppPath + "Projects/";
     EXPECT_EQ(r.kind, ModalRecord::SaveDialog);
     EXPECT_EQ(r.caption, "Save Project");
-    EXPECT_EQ(r.request.owner, hDataDlg);
+    EXPECT_EQ(r.request.owner, Ui.Windows.hDataDlg);
     EXPECT_EQ(r.request.title, "Save Project");
     EXPECT_EQ(r.request.fileName, proposed);
     EXPECT_EQ(r.request.initialFolder, folder);
@@ -61,10 +63,10 @@ void ExpectSaveDialog(const ModalRecord& r, const std::string& proposed, std::st
 }
 
 void ExpectOpenDialog(const ModalRecord& r, std::string folder = "") {
-    if (folder.empty()) folder = AppPath + "Projects/";
+    if (folder.empty()) folder = Ui.AppPath + "Projects/";
     EXPECT_EQ(r.kind, ModalRecord::OpenDialog);
     EXPECT_EQ(r.caption, "Open Project");
-    EXPECT_EQ(r.request.owner, hDataDlg);
+    EXPECT_EQ(r.request.owner, Ui.Windows.hDataDlg);
     EXPECT_EQ(r.request.fileName, "");
     EXPECT_EQ(r.request.initialFolder, folder);
     EXPECT_EQ(r.request.filterText, "TXT(*.txt)");
@@ -81,10 +83,10 @@ void ExpectBox(const ModalRecord& r, const std::string& text, const std::string&
 }
 
 TEST_F(DataTest, SaveRightAfterStartUpWritesTheStartTexts) {
-    ASSERT_FALSE(AppPath.empty());
+    ASSERT_FALSE(Ui.AppPath.empty());
     const std::string path = Scratch("first project.TXT");
     script.paths.push_back(path);
-    Press(hDataDlg, kDataSave);
+    Press(Ui.Windows.hDataDlg, kDataSave);
 
     ASSERT_EQ(script.records.size(), 4u);
     ExpectBox(script.records[0], kDensityBox, "Zorvant", MB_OK | MB_ICONHAND);
@@ -93,10 +95,10 @@ TEST_F(DataTest, SaveRightAfterStartUpWritesTheStartTexts) {
     ExpectBox(script.records[3], "PROJECT SAVED OK", "ZORVANT", MB_OK | MB_ICONINFORMATION);
     EXPECT_EQ(dp::ReadFile(path), kStartUpFile);
     EXPECT_EQ(Title(), "ZORVANT DATA - " + path);
-    EXPECT_EQ(ProjectFileName, path);
+    EXPECT_EQ(Panels.Project.ProjectFileName, path);
     // The next save proposes the file just saved.
     script.records.clear();
-    Press(hDataDlg, kDataSave);
+    Press(Ui.Windows.hDataDlg, kDataSave);
     ASSERT_GE(script.records.size(), 1u);
     ExpectSaveDialog(script.records.back(), path);
 }
@@ -122,8 +124,8 @@ TEST_F(DataTest, OverwriteQuestionDecidesWhetherTheOldFileStays) {
         script.records.clear();
         script.paths.push_back(path);
         script.boxAnswers = {c.answer};
-        const std::string proposed = ProjectFileName.empty() ? "objects.TXT" : ProjectFileName;
-        Press(hDataDlg, kDataSave);
+        const std::string proposed = Panels.Project.ProjectFileName.empty() ? "objects.TXT" : Panels.Project.ProjectFileName;
+        Press(Ui.Windows.hDataDlg, kDataSave);
         ASSERT_EQ(script.records.size(), 3u);
         ExpectSaveDialog(script.records[0], proposed);
         ExpectBox(script.records[1], "FILE EXIST - DO YOU WANT TO OVERWRITE ?", "Critical Warning", 0x2101);
@@ -133,10 +135,10 @@ TEST_F(DataTest, OverwriteQuestionDecidesWhetherTheOldFileStays) {
         // a declined overwrite leaves both as they were.
         if (c.replaced) {
             EXPECT_EQ(Title(), "ZORVANT DATA - " + path);
-            EXPECT_EQ(ProjectFileName, path);
+            EXPECT_EQ(Panels.Project.ProjectFileName, path);
         } else {
             EXPECT_EQ(Title(), "DATA dialog");
-            EXPECT_EQ(ProjectFileName, proposed);
+            EXPECT_EQ(Panels.Project.ProjectFileName, proposed);
         }
     }
 }
@@ -144,12 +146,12 @@ TEST_F(DataTest, OverwriteQuestionDecidesWhetherTheOldFileStays) {
 TEST_F(DataTest, CancelledSaveDialogChangesNothingAndSaysNothing) {
     Type(kDataBody1 + 7, "1");
     Type(kDataBody2 + 7, "1");
-    Press(hDataDlg, kDataSave);  // the script has no path: cancelled
+    Press(Ui.Windows.hDataDlg, kDataSave);  // the script has no path: cancelled
     ASSERT_EQ(script.records.size(), 1u);
     ExpectSaveDialog(script.records[0], "objects.TXT");
     EXPECT_EQ(Title(), "DATA dialog");
-    EXPECT_EQ(ProjectFileName, "objects.TXT");
-    EXPECT_FALSE(std::filesystem::exists(AppPath + "Projects/objects.TXT"));
+    EXPECT_EQ(Panels.Project.ProjectFileName, "objects.TXT");
+    EXPECT_FALSE(std::filesystem::exists(Ui.AppPath + "Projects/objects.TXT"));
 }
 
 TEST_F(DataTest, SaveThatCannotWriteSaysWhyAndLeavesEverythingAsItWas) {
@@ -170,13 +172,13 @@ TEST_F(DataTest, SaveThatCannotWriteSaysWhyAndLeavesEverythingAsItWas) {
     const std::string loaded = Scratch("loaded.txt");
     dp::WriteFile(loaded, kSunEarth);
     script.paths.push_back(loaded);
-    Press(hDataDlg, kDataLoad);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
     ASSERT_EQ(Title(), "DATA dialog - " + loaded);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         script.records.clear();
         script.paths.push_back(c.path);
-        Press(hDataDlg, kDataSave);
+        Press(Ui.Windows.hDataDlg, kDataSave);
         ASSERT_EQ(script.records.size(), c.asksToOverwrite ? 3u : 2u);
         ExpectSaveDialog(script.records[0], loaded);
         const ModalRecord& error = script.records.back();
@@ -184,7 +186,7 @@ TEST_F(DataTest, SaveThatCannotWriteSaysWhyAndLeavesEverythingAsItWas) {
                   MB_OK | MB_ICONHAND);
         for (const std::string& text : script.BoxTexts()) EXPECT_NE(text, "PROJECT SAVED OK");
         EXPECT_EQ(Title(), "DATA dialog - " + loaded);
-        EXPECT_EQ(ProjectFileName, loaded);
+        EXPECT_EQ(Panels.Project.ProjectFileName, loaded);
     }
     EXPECT_FALSE(std::filesystem::exists(Scratch("no such folder")));
     EXPECT_TRUE(std::filesystem::is_directory(folderAsTarget));
@@ -202,11 +204,11 @@ TEST_F(DataTest, LoadFillsTheStateTheFieldsAndTheView) {
     View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 3;
     Sim.ElapsedTime = 42;
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
 
     ASSERT_EQ(script.records.size(), 1u);  // the dialog; no box for a good file
     ExpectOpenDialog(script.records[0]);
-    EXPECT_EQ(ProjectFileName, path);
+    EXPECT_EQ(Panels.Project.ProjectFileName, path);
     EXPECT_EQ(Title(), "DATA dialog - " + path);
 
     const struct {
@@ -242,22 +244,22 @@ TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
     const std::string path = Scratch("earlier.txt");
     dp::WriteFile(path, kSunEarth);
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, path);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, path);
     Type(kDataBody1 + 0, "42");
     Sim.X[1] = 7;
     View.Camera.LookAtX = 9;
     Sim.ElapsedTime = 42;
 
     script.records.clear();
-    Press(hDataDlg, kDataLoad);  // no path: cancelled
+    Press(Ui.Windows.hDataDlg, kDataLoad);  // no path: cancelled
     ASSERT_EQ(script.records.size(), 2u);
     // It opens where the last project came from.
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     ExpectOpenDialog(script.records[0], folder);
     ExpectBox(script.records[1], "Nothing changed !", "ZORVANT", MB_OK);
     EXPECT_EQ(Title(), "DATA dialog - ");
-    EXPECT_EQ(ProjectFileName, "");
+    EXPECT_EQ(Panels.Project.ProjectFileName, "");
     EXPECT_EQ(Field(kDataBody1 + 0), "42");
     EXPECT_EQ(Field(kDataDt), "3.600e3");
     EXPECT_EQ(Sim.X[1], 7);
@@ -267,7 +269,7 @@ TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
     // The next save proposes the default name again, where projects are
     // saved (nothing saved yet: the examples' folder).
     script.records.clear();
-    Press(hDataDlg, kDataSave);
+    Press(Ui.Windows.hDataDlg, kDataSave);
     ASSERT_FALSE(script.records.empty());
     ExpectSaveDialog(script.records.back(), "objects.TXT");
 }
@@ -279,7 +281,7 @@ TEST_F(DataTest, LoadOfOneBodyBlockZeroesBodyTwoWithItsDensityBox) {
                                    "\"Y VELOCITY\",2", "\"Z VELOCITY\",3", "\"MASS\",100", "\"DENSITY\",2"}));
     Sim.X[2] = Sim.M[2] = 55;
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
     ASSERT_EQ(script.records.size(), 3u);
     ExpectBox(script.records[1], kDensityBox, "Zorvant", MB_OK | MB_ICONHAND);
     // Then one box: the data ends early, the file may be damaged.
@@ -298,7 +300,7 @@ TEST_F(DataTest, LoadOfOneBodyBlockZeroesBodyTwoWithItsDensityBox) {
     EXPECT_EQ(Field(kDataBody2 + 7), "1.000000e0");
 
     script.records.clear();
-    Press(hDataDlg, kDataReset);
+    Press(Ui.Windows.hDataDlg, kDataReset);
     EXPECT_EQ(script.BoxTexts(), std::vector<std::string>{kDensityBox});
     EXPECT_EQ(Sim.RO[2], 1);
     EXPECT_EQ(Field(kDataBody2 + 7), "0.000000e0");
@@ -320,8 +322,8 @@ TEST_F(DataTest, LoadThatCannotReadSaysWhyAndChangesNothing) {
     const std::string earlier = Scratch("earlier.txt");
     dp::WriteFile(earlier, kSunEarth);
     script.paths.push_back(earlier);
-    Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, earlier);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, earlier);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Type(kDataBody1 + 0, "42");
@@ -332,7 +334,7 @@ TEST_F(DataTest, LoadThatCannotReadSaysWhyAndChangesNothing) {
         Sim.ElapsedTime = 11;
         script.records.clear();
         script.paths.push_back(c.path);
-        Press(hDataDlg, kDataLoad);
+        Press(Ui.Windows.hDataDlg, kDataLoad);
         ASSERT_EQ(script.records.size(), 2u);
         ExpectBox(script.records[1], "The project could not be read: " + c.path + "\n" + c.reason, "Error",
                   MB_OK | MB_ICONHAND);
@@ -343,11 +345,11 @@ TEST_F(DataTest, LoadThatCannotReadSaysWhyAndChangesNothing) {
         EXPECT_EQ(View.Camera.ViewerDistance, 10);
         EXPECT_EQ(Sim.ElapsedTime, 11);
         EXPECT_EQ(Field(kDataBody1 + 0), "42");
-        EXPECT_EQ(ProjectFileName, earlier);
+        EXPECT_EQ(Panels.Project.ProjectFileName, earlier);
         EXPECT_EQ(Title(), "DATA dialog - " + earlier);
     }
     script.records.clear();
-    Press(hDataDlg, kDataSave);
+    Press(Ui.Windows.hDataDlg, kDataSave);
     ASSERT_FALSE(script.records.empty());
     ExpectSaveDialog(script.records[0], earlier);
 }
@@ -372,12 +374,12 @@ TEST_F(DataTest, SavedProjectLoadsBackAtTheFileFormsPrecision) {
     for (const auto& f : fields) Type(f.id, f.typed);
     const std::string path = Scratch("round trip ü.TXT");
     script.paths = {path, path};
-    Press(hDataDlg, kDataSave);
+    Press(Ui.Windows.hDataDlg, kDataSave);
     ASSERT_EQ(script.BoxTexts(), std::vector<std::string>{"PROJECT SAVED OK"});
     for (const auto& f : fields) Type(f.id, "77");
 
     script.records.clear();
-    Press(hDataDlg, kDataLoad);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
     EXPECT_TRUE(script.BoxTexts().empty());
     EXPECT_EQ(Title(), "DATA dialog - " + path);
     for (const auto& f : fields) EXPECT_EQ(Field(f.id), f.shownAfterLoad) << f.typed;

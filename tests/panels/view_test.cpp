@@ -17,6 +17,7 @@
 #include "view/gl.h"
 #include "view/scene.h"
 #include "view/scene_calls.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ protected:
         SetSceneCalls(&scenetest::kRecorder);
         scenetest::Events().clear();
         View.Settings.AlwaysShowBodies = 0;  // every body as its sphere; the markers are the view's own tests
-        ShowWindow(hViewDlg, SW_SHOW);
+        ShowWindow(Ui.Windows.hViewDlg, SW_SHOW);
     }
     // Presses a button with a fresh record, a new viewer distance and a
     // turned camera, so that what the press set up and drew shows.
@@ -67,13 +68,13 @@ protected:
         scenetest::Events().clear();
         View.Camera.ViewerDistance += 10;
         View.Camera.CamAzimuth += 7;
-        pt::Press(hViewDlg, id);
+        pt::Press(Ui.Windows.hViewDlg, id);
     }
     // The press ran the GL set-up for the host's size and the redraw.
     static ::testing::AssertionResult Refreshed() {
         if (View.GL.NearPlane != View.Camera.ViewerDistance / 1000)
             return ::testing::AssertionFailure() << "no InitGL with the new distance";
-        if (View.GL.Aspect != static_cast<double>(RenderWidth) / RenderHeight)
+        if (View.GL.Aspect != static_cast<double>(Ui.Layout.RenderWidth) / Ui.Layout.RenderHeight)
             return ::testing::AssertionFailure() << "InitGL not given the host's size";
         if (!Recorded().compiled) return ::testing::AssertionFailure() << "no scene compiled";
         // The eye already sits where the turned camera puts it.
@@ -88,8 +89,8 @@ protected:
 TEST_F(ViewPanelTest, EveryButtonDrawsTheViewAfresh) {
     const int buttons[] = {kViewTrailPoints, kViewSphereScale, kViewAxes,   kViewLines,
                            kViewTrails,      kViewSpheres,     kViewImage1, kViewImage2};
-    RenderWidth = 900;
-    RenderHeight = 300;
+    Ui.Layout.RenderWidth = 900;
+    Ui.Layout.RenderHeight = 300;
     for (int id : buttons) {
         SCOPED_TRACE(id);
         PressAndRecord(id);
@@ -149,7 +150,7 @@ TEST_F(ViewPanelTest, TrailPointsRoundsHalvesToEvenAndStaysWithinTheBuffers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        pt::Type(hViewDlg, kViewTrailField, c.typed);
+        pt::Type(Ui.Windows.hViewDlg, kViewTrailField, c.typed);
         PressAndRecord(kViewTrailPoints);
         EXPECT_EQ(View.Settings.TrailPoints, c.points);
         EXPECT_TRUE(Refreshed());
@@ -162,7 +163,7 @@ TEST_F(ViewPanelTest, TrailPointsRoundsHalvesToEvenAndStaysWithinTheBuffers) {
         scenetest::Events().clear();
         BuildScene();
         EXPECT_TRUE(Recorded().compiled);
-        EXPECT_EQ(pt::TextOf(hViewDlg, kViewTrailField), c.typed);
+        EXPECT_EQ(pt::TextOf(Ui.Windows.hViewDlg, kViewTrailField), c.typed);
     }
 }
 
@@ -177,7 +178,7 @@ TEST_F(ViewPanelTest, SphereScaleSizesBothSpheres) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        pt::Type(hViewDlg, kViewScaleField, c.typed);
+        pt::Type(Ui.Windows.hViewDlg, kViewScaleField, c.typed);
         PressAndRecord(kViewSphereScale);
         EXPECT_EQ(View.Settings.SphereScale, c.scale);
         EXPECT_TRUE(Refreshed());
@@ -216,7 +217,7 @@ TEST_F(ViewPanelTest, FieldsThatCannotBeTakenAreMarkedAndRefused) {
         SCOPED_TRACE(c.typed);
         const std::int32_t points = View.Settings.TrailPoints;
         const double scale = View.Settings.SphereScale;
-        pt::Type(hViewDlg, c.field, c.typed);
+        pt::Type(Ui.Windows.hViewDlg, c.field, c.typed);
         modals.records.clear();
         PressAndRecord(c.button);
         EXPECT_EQ(modals.BoxTexts(), std::vector<std::string>{c.box});
@@ -225,14 +226,14 @@ TEST_F(ViewPanelTest, FieldsThatCannotBeTakenAreMarkedAndRefused) {
         EXPECT_EQ(View.Settings.TrailPoints, points);
         EXPECT_EQ(View.Settings.SphereScale, scale);
         EXPECT_FALSE(Recorded().compiled) << "drawn although nothing changed";
-        EXPECT_TRUE(IsEditBoxMarked(GetDlgItem(hViewDlg, c.field)));
-        EXPECT_EQ(pt::TextOf(hViewDlg, c.field), c.typed);
+        EXPECT_TRUE(IsEditBoxMarked(GetDlgItem(Ui.Windows.hViewDlg, c.field)));
+        EXPECT_EQ(pt::TextOf(Ui.Windows.hViewDlg, c.field), c.typed);
 
-        pt::Type(hViewDlg, c.field, c.good);
+        pt::Type(Ui.Windows.hViewDlg, c.field, c.good);
         modals.records.clear();
         PressAndRecord(c.button);
         EXPECT_TRUE(modals.records.empty());
-        EXPECT_FALSE(IsEditBoxMarked(GetDlgItem(hViewDlg, c.field)));
+        EXPECT_FALSE(IsEditBoxMarked(GetDlgItem(Ui.Windows.hViewDlg, c.field)));
         EXPECT_TRUE(Refreshed());
     }
 }
@@ -250,11 +251,11 @@ TEST_F(ViewPanelTest, LeavingAFieldMarksWhatWouldBeRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        pt::Type(hViewDlg, c.field, c.typed);
-        HWND field = GetDlgItem(hViewDlg, c.field);
-        SendMessage(hViewDlg, WM_COMMAND, MAKEWPARAM(c.field, EN_KILLFOCUS), reinterpret_cast<LPARAM>(field));
+        pt::Type(Ui.Windows.hViewDlg, c.field, c.typed);
+        HWND field = GetDlgItem(Ui.Windows.hViewDlg, c.field);
+        SendMessage(Ui.Windows.hViewDlg, WM_COMMAND, MAKEWPARAM(c.field, EN_KILLFOCUS), reinterpret_cast<LPARAM>(field));
         EXPECT_EQ(IsEditBoxMarked(field), c.marked);
-        EXPECT_EQ(IsWindow(hTooltip) && TooltipHasTool(hTooltip, field), c.marked);
+        EXPECT_EQ(IsWindow(Ui.Windows.hTooltip) && TooltipHasTool(Ui.Windows.hTooltip, field), c.marked);
     }
 }
 
@@ -267,13 +268,13 @@ TEST_F(ViewPanelTest, ShowButtonsShowWhetherTheirItemIsOn) {
     } items[] = {{kViewAxes, &View.Settings.HideAxes}, {kViewLines, &View.Settings.HideLines}, {kViewTrails, &View.Settings.HideTrails},
                  {kViewSpheres, &View.Settings.HideSpheres}};
     auto look = [](int id) {
-        const SkinnedButton* b = SkinnedButtonRecord(GetDlgItem(hViewDlg, id));
+        const SkinnedButton* b = SkinnedButtonRecord(GetDlgItem(Ui.Windows.hViewDlg, id));
         return b ? std::make_pair(b->face, b->textNormal) : std::make_pair(COLORREF(1), COLORREF(1));
     };
     const auto lit = look(kViewAxes);
     for (const auto& item : items) EXPECT_EQ(look(item.button), lit) << "all start shown";
     // Hovered and pressed it looks as every text button does.
-    const SkinnedButton* axes = SkinnedButtonRecord(GetDlgItem(hViewDlg, kViewAxes));
+    const SkinnedButton* axes = SkinnedButtonRecord(GetDlgItem(Ui.Windows.hViewDlg, kViewAxes));
     ASSERT_NE(axes, nullptr);
     EXPECT_EQ(axes->textHot, RGB(255, 255, 0));
     EXPECT_EQ(axes->textDown, RGB(255, 255, 255));
@@ -304,15 +305,15 @@ TEST_F(ViewPanelTest, ImageButtonsChooseAFileAndReloadBothTextures) {
     ASSERT_TRUE(modals.records.empty());
     ASSERT_NE(View.Looks.TexId[1], 0u);
     ASSERT_NE(View.Looks.TexId[2], 0u);
-    const std::string moon = AppPath + "texture/moon.bmp";
-    const std::string ice = AppPath + "texture/ice.bmp";
+    const std::string moon = Ui.AppPath + "texture/moon.bmp";
+    const std::string ice = Ui.AppPath + "texture/ice.bmp";
     const struct {
         int button;
         std::string answer;  // "" cancels
         std::string file1, file2;
     } cases[] = {
-        {kViewImage2, "", AppPath + "def_1.bmp", AppPath + "def_2.bmp"},
-        {kViewImage1, moon, moon, AppPath + "def_2.bmp"},
+        {kViewImage2, "", Ui.AppPath + "def_1.bmp", Ui.AppPath + "def_2.bmp"},
+        {kViewImage1, moon, moon, Ui.AppPath + "def_2.bmp"},
         {kViewImage2, ice, moon, ice},
         {kViewImage1, "", moon, ice},
     };
@@ -364,22 +365,22 @@ TEST_F(ViewPanelTest, ControlsTooltipsExitAndCloseRequest) {
         {kViewSpheres, "OBJ", 540, 30, 38, 20, "Show SPHERE"},
         {kPanelExit, "EXIT", 600, 10, 31, 31, "Hide VIEW Dialog"},
     };
-    prog::ExpectControls(hViewDlg, controls);
+    prog::ExpectControls(Ui.Windows.hViewDlg, controls);
     RECT client;
-    GetClientRect(hViewDlg, &client);
+    GetClientRect(Ui.Windows.hViewDlg, &client);
     EXPECT_EQ(client.right, 640);
     EXPECT_EQ(client.bottom, 65);
 
-    ASSERT_TRUE(IsWindowVisible(hViewDlg));
+    ASSERT_TRUE(IsWindowVisible(Ui.Windows.hViewDlg));
     // A close request is consumed: the panel stays, and stays shown.
-    EXPECT_EQ(SendMessage(hViewDlg, WM_CLOSE, 0, 0), 1);
-    EXPECT_TRUE(IsWindow(hViewDlg));
-    EXPECT_TRUE(IsWindowVisible(hViewDlg));
-    ViewDlgShown = SW_SHOW;  // as the bar records it after showing the panel
-    pt::Press(hViewDlg, kPanelExit);
-    EXPECT_FALSE(IsWindowVisible(hViewDlg));
-    EXPECT_TRUE(IsWindow(hViewDlg));
-    EXPECT_EQ(ViewDlgShown, SW_SHOW);  // the bar's record is the bar's own
+    EXPECT_EQ(SendMessage(Ui.Windows.hViewDlg, WM_CLOSE, 0, 0), 1);
+    EXPECT_TRUE(IsWindow(Ui.Windows.hViewDlg));
+    EXPECT_TRUE(IsWindowVisible(Ui.Windows.hViewDlg));
+    Ui.Bar.ViewDlgShown = SW_SHOW;  // as the bar records it after showing the panel
+    pt::Press(Ui.Windows.hViewDlg, kPanelExit);
+    EXPECT_FALSE(IsWindowVisible(Ui.Windows.hViewDlg));
+    EXPECT_TRUE(IsWindow(Ui.Windows.hViewDlg));
+    EXPECT_EQ(Ui.Bar.ViewDlgShown, SW_SHOW);  // the bar's record is the bar's own
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ void ExpectControls(HWND panel, const std::vector<PlacedControl>& controls) {
         EXPECT_EQ(r.right - r.left, c.w);
         EXPECT_EQ(r.bottom - r.top, c.h);
         if (c.tip) {
-            EXPECT_EQ(TooltipToolText(hTooltip, h), c.tip);
+            EXPECT_EQ(TooltipToolText(Ui.Windows.hTooltip, h), c.tip);
         }
     }
 }
@@ -217,15 +217,10 @@ void RemoveScratchFolder(const std::string& folder) {
 }
 
 void ResetProcessState() {
-    ProjectFileName.clear();
     // The folders the dialogs remember live in the settings, which last
-    // between tests of one process too.
+    // between tests of one process too. Everything else goes back to its
+    // start value at StartUp's first step (GiveStartValues).
     ForgetRememberedFolders();
-    {
-        SimulationAccess access;
-        Sim.ElapsedTime = 0;
-        Sim.dt = 0;
-    }
 }
 
 bool StartProgram(ModalResponder& script) {
@@ -241,7 +236,7 @@ bool StopRun() {
 
 void EndProgramAndDrain() {
     if (SimulationRunning()) StopRun();
-    if (IsWindow(hMainBar) || IsWindow(hRenderHost)) EndProgram();
+    if (IsWindow(Ui.Windows.hMainBar) || IsWindow(Ui.Windows.hRenderHost)) EndProgram();
     MSG msg;
     for (int i = 0; i < 10000 && PeekMessage(&msg, PM_REMOVE); ++i)
         if (msg.message != WM_QUIT) DispatchMessage(&msg);

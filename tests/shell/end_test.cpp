@@ -17,6 +17,7 @@
 #include "tests/common/command.h"
 #include "tests/shell/support.h"
 #include "view/gl.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -51,19 +52,19 @@ TEST_P(EndTest, EndsTheLoopOnceWithEverythingReleased) {
     ASSERT_TRUE(Start());
     const HGLRC context = View.GL.hRC;
     ASSERT_NE(context, nullptr);
-    const HWND windows[] = {hRenderHost, hMainBar, hGLWnd, hDataDlg, hImpulseDlg, hTimeDlg, hViewDlg};
+    const HWND windows[] = {Ui.Windows.hRenderHost, Ui.Windows.hMainBar, Ui.Windows.hGLWnd, Ui.Windows.hDataDlg, Ui.Windows.hImpulseDlg, Ui.Windows.hTimeDlg, Ui.Windows.hViewDlg};
     if (c.duringRun) StartRun();
 
     switch (c.way) {
     case Way::EndProgramButton:
-        SendMessage(hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, BN_CLICKED),
-                    LPARAM(GetDlgItem(hMainBar, kBarEnd)));
+        SendMessage(Ui.Windows.hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, BN_CLICKED),
+                    LPARAM(GetDlgItem(Ui.Windows.hMainBar, kBarEnd)));
         break;
     case Way::BarClose:
-        SendMessage(hMainBar, WM_SYSCOMMAND, SC_CLOSE, 0);
+        SendMessage(Ui.Windows.hMainBar, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     case Way::HostSystemClose:
-        SendMessage(hRenderHost, WM_SYSCOMMAND, SC_CLOSE, 0);
+        SendMessage(Ui.Windows.hRenderHost, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     }
     EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, std::string("the quit message after ") + c.name), 1);
@@ -117,13 +118,13 @@ TEST_F(ProgramTest, TheProgramLeavesOnlyAfterTheRunHasEnded) {
         ASSERT_TRUE(SimulationRunning());
         switch (w.way) {
         case Way::EndProgramButton:
-            PostMessage(hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, BN_CLICKED), LPARAM(GetDlgItem(hMainBar, kBarEnd)));
+            PostMessage(Ui.Windows.hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, BN_CLICKED), LPARAM(GetDlgItem(Ui.Windows.hMainBar, kBarEnd)));
             break;
         case Way::BarClose:
-            PostMessage(hMainBar, WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostMessage(Ui.Windows.hMainBar, WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
         case Way::HostSystemClose:
-            PostMessage(hRenderHost, WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostMessage(Ui.Windows.hRenderHost, WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
         }
         EXPECT_EQ(st::RunLoopWithin(RunProgram, std::string("the program's end after ") + w.name), 1);
@@ -131,19 +132,19 @@ TEST_F(ProgramTest, TheProgramLeavesOnlyAfterTheRunHasEnded) {
         EXPECT_EQ(double(Sim.StopFlag), 1.0);
         EXPECT_GT(Sim.ElapsedTime, 0) << "the run's steps are in the record";
         EXPECT_NE(Sim.X[1], -1e7L);
-        EXPECT_FALSE(IsWindow(hRenderHost));
+        EXPECT_FALSE(IsWindow(Ui.Windows.hRenderHost));
     }
 }
 
 TEST_F(ProgramTest, BarCommandsActOnClickNotificationsOnly) {
     ASSERT_TRUE(Start());
     for (unsigned notification : {2u, 5u, 0x100u}) {
-        SendMessage(hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, notification), 0);
-        EXPECT_TRUE(IsWindow(hRenderHost)) << notification;
+        SendMessage(Ui.Windows.hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, notification), 0);
+        EXPECT_TRUE(IsWindow(Ui.Windows.hRenderHost)) << notification;
     }
     // Notification 1 counts as a click as well.
-    SendMessage(hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, 1), 0);
-    EXPECT_FALSE(IsWindow(hRenderHost));
+    SendMessage(Ui.Windows.hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, 1), 0);
+    EXPECT_FALSE(IsWindow(Ui.Windows.hRenderHost));
     EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, "the quit message after END PROGRAM"), 1);
 }
 
@@ -174,9 +175,9 @@ TEST_F(RealInputTest, RealCloseOfTheHostEndsTheProgram) {
     // manager may ask the host to take the focus itself) until that is the
     // host, so the key cannot go to the bar or the DATA panel instead.
     ASSERT_TRUE(st::XDoOnHost("windowactivate %1"));
-    const unsigned long host = GetNativeWindowId(hRenderHost);
+    const unsigned long host = GetNativeWindowId(Ui.Windows.hRenderHost);
     ASSERT_TRUE(st::PumpUntil([&] {
-        return GetActiveWindow() == hRenderHost && zt::WindowManagerActiveWindow() == host;
+        return GetActiveWindow() == Ui.Windows.hRenderHost && zt::WindowManagerActiveWindow() == host;
     })) << "the host never became the active window";
     XEventCounter seen;
     ASSERT_TRUE(st::XDo("key alt+F4"));
@@ -184,13 +185,13 @@ TEST_F(RealInputTest, RealCloseOfTheHostEndsTheProgram) {
         << "key presses that reached the program: " << seen.keyPresses
         << ", client messages: " << seen.clientMessages << "; active window now " << zt::WindowManagerActiveWindow()
         << ", the host is " << host;
-    EXPECT_FALSE(IsWindow(hMainBar));
+    EXPECT_FALSE(IsWindow(Ui.Windows.hMainBar));
     EXPECT_EQ(st::g_gl.deleteContext, 1);
 }
 
 TEST_F(RealInputTest, RealClickOnEndProgramEndsTheProgram) {
     ASSERT_TRUE(Start());
-    HWND button = GetDlgItem(hMainBar, kBarEnd);
+    HWND button = GetDlgItem(Ui.Windows.hMainBar, kBarEnd);
     ASSERT_TRUE(IsWindow(button));
     POINT p{15, 15};
     ClientToScreen(button, &p);
@@ -198,7 +199,7 @@ TEST_F(RealInputTest, RealClickOnEndProgramEndsTheProgram) {
     st::Pump(100);
     ASSERT_TRUE(st::XDo("click 1"));
     EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, "the quit message after a click on END PROGRAM"), 1);
-    EXPECT_FALSE(IsWindow(hRenderHost));
+    EXPECT_FALSE(IsWindow(Ui.Windows.hRenderHost));
     EXPECT_EQ(st::g_gl.deleteContext, 1);
     EXPECT_EQ(st::g_gl.releaseDC, 1);
 }

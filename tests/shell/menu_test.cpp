@@ -19,6 +19,7 @@
 
 #include "controls/strip_chart.h"
 #include "panels/data_panel.h"
+#include "panels/panel_state.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
 #include "shell/orbit_panel.h"
@@ -30,6 +31,7 @@
 #include "tests/shell/support.h"
 #include "view/gl.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ protected:
         View.Camera.CamAzimuth = 30;
         View.Camera.CamElevation = -20;
         ResetTrails();
-        InitGL(RenderWidth, RenderHeight);
+        InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
         BuildScene();
         UpdateCamera();
         RenderFrame();
@@ -79,8 +81,8 @@ protected:
     }
     // A right click at a client point of the view.
     void RightClick(int x, int y) {
-        SendMessage(hGLWnd, WM_RBUTTONDOWN, MK_RBUTTON, At(x, y));
-        SendMessage(hGLWnd, WM_RBUTTONUP, 0, At(x, y));
+        SendMessage(Ui.Windows.hGLWnd, WM_RBUTTONDOWN, MK_RBUTTON, At(x, y));
+        SendMessage(Ui.Windows.hGLWnd, WM_RBUTTONUP, 0, At(x, y));
     }
     std::vector<ModalRecord> Of(ModalRecord::Kind kind) const {
         std::vector<ModalRecord> r;
@@ -102,7 +104,7 @@ RECT ShownPartOfView() {
 QImage ScreenOfView() {
     const RECT r = ShownPartOfView();
     POINT corner{r.left, r.top};
-    ClientToScreen(hGLWnd, &corner);
+    ClientToScreen(Ui.Windows.hGLWnd, &corner);
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen->grabWindow(0, corner.x, corner.y, r.right - r.left, r.bottom - r.top)
         .toImage()
@@ -133,7 +135,7 @@ TEST_F(MenuTest, ARightClickOpensTheMenuWhereThePointerIs) {
     const std::vector<ModalRecord> menus = Of(ModalRecord::Menu);
     ASSERT_EQ(menus.size(), 1u);
     POINT expected{200, 150};
-    ClientToScreen(hGLWnd, &expected);
+    ClientToScreen(Ui.Windows.hGLWnd, &expected);
     EXPECT_EQ(menus[0].at.x, expected.x);
     EXPECT_EQ(menus[0].at.y, expected.y);
 }
@@ -185,15 +187,15 @@ TEST_F(MenuTest, TheMenuShowsTheStateOfWhatItChanges) {
 TEST_F(MenuTest, ShowOrbitDialogShowsAndHidesThePanelAsTheBarsButtonDoes) {
     boxes.menuAnswers = {kViewMenuShowOrbit};
     RightClick(10, 10);
-    EXPECT_EQ(OrbitDlgShown, SW_SHOW);
-    EXPECT_TRUE(st::PumpUntil([] { return IsWindowVisible(hOrbitDlg); }));
+    EXPECT_EQ(Ui.Bar.OrbitDlgShown, SW_SHOW);
+    EXPECT_TRUE(st::PumpUntil([] { return IsWindowVisible(Ui.Windows.hOrbitDlg); }));
     boxes.menuAnswers = {kViewMenuShowOrbit};
     RightClick(10, 10);
-    EXPECT_EQ(OrbitDlgShown, SW_HIDE);
-    EXPECT_FALSE(IsWindowVisible(hOrbitDlg));
+    EXPECT_EQ(Ui.Bar.OrbitDlgShown, SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(Ui.Windows.hOrbitDlg));
     // And the bar's button shows it again from there.
-    prog::Press(hMainBar, kBarOrbit);
-    EXPECT_EQ(OrbitDlgShown, SW_SHOW);
+    prog::Press(Ui.Windows.hMainBar, kBarOrbit);
+    EXPECT_EQ(Ui.Bar.OrbitDlgShown, SW_SHOW);
 }
 
 TEST_F(MenuTest, APaceChosenInTheMenuIsThePaceOfThePanelToo) {
@@ -201,8 +203,8 @@ TEST_F(MenuTest, APaceChosenInTheMenuIsThePaceOfThePanelToo) {
         SCOPED_TRACE(i);
         boxes.menuAnswers = {kViewMenuPace + i};
         RightClick(10, 10);
-        EXPECT_EQ(PaceIndex, i);
-        EXPECT_EQ(GetWindowText(GetDlgItem(hOrbitDlg, kOrbitPace)), kPaceChoices[std::size_t(i)].Label);
+        EXPECT_EQ(Ui.Choices.PaceIndex, i);
+        EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitPace)), kPaceChoices[std::size_t(i)].Label);
     }
 }
 
@@ -226,10 +228,10 @@ TEST_F(MenuTest, TheRightButtonTurnsTheViewAsTheMiddleOneDoesAndOnlyAClickOpensT
         SCOPED_TRACE(c.name);
         boxes.records.clear();
         const double azimuth = View.Camera.CamAzimuth, elevation = View.Camera.CamElevation;
-        SendMessage(hGLWnd, WM_RBUTTONDOWN, c.downKeys, At(300, 200));
+        SendMessage(Ui.Windows.hGLWnd, WM_RBUTTONDOWN, c.downKeys, At(300, 200));
         for (int i = 1; i <= 3; ++i)
-            SendMessage(hGLWnd, WM_MOUSEMOVE, c.moveKeys, At(300 + c.dx * i / 3, 200 + c.dy * i / 3));
-        SendMessage(hGLWnd, WM_RBUTTONUP, c.moveKeys & ~MK_RBUTTON, At(300 + c.dx, 200 + c.dy));
+            SendMessage(Ui.Windows.hGLWnd, WM_MOUSEMOVE, c.moveKeys, At(300 + c.dx * i / 3, 200 + c.dy * i / 3));
+        SendMessage(Ui.Windows.hGLWnd, WM_RBUTTONUP, c.moveKeys & ~MK_RBUTTON, At(300 + c.dx, 200 + c.dy));
         if (c.turns) {
             // The first move past the wobble starts the turn, as a middle
             // drag's first move does; each later one turns by a tenth of a
@@ -290,7 +292,7 @@ TEST_F(MenuTest, TheSavedPictureIsTheViewPixelForPixel) {
     EXPECT_EQ(dialogs[0].request.fileName, "zorvant-0s.png");
     EXPECT_EQ(dialogs[0].request.filterPattern, "*.png");
     EXPECT_EQ(dialogs[0].request.defaultExtension, "png");
-    EXPECT_EQ(dialogs[0].request.owner, hRenderHost);
+    EXPECT_EQ(dialogs[0].request.owner, Ui.Windows.hRenderHost);
     EXPECT_EQ(boxes.BoxTexts(), std::vector<std::string>{"PICTURE SAVED OK"});
 
     QImage saved;
@@ -300,11 +302,11 @@ TEST_F(MenuTest, TheSavedPictureIsTheViewPixelForPixel) {
     EXPECT_EQ(saved.width(), shown.right - shown.left);
     EXPECT_EQ(saved.height(), shown.bottom - shown.top);
     RECT view, host;
-    GetClientRect(hGLWnd, &view);
-    GetClientRect(hRenderHost, &host);
+    GetClientRect(Ui.Windows.hGLWnd, &view);
+    GetClientRect(Ui.Windows.hRenderHost, &host);
     POINT v{0, 0}, h{0, 0};
-    ClientToScreen(hGLWnd, &v);
-    ClientToScreen(hRenderHost, &h);
+    ClientToScreen(Ui.Windows.hGLWnd, &v);
+    ClientToScreen(Ui.Windows.hRenderHost, &h);
     const int right = std::min(v.x + view.right, h.x + host.right), bottom = std::min(v.y + view.bottom, h.y + host.bottom);
     EXPECT_EQ(saved.width(), right - std::max(v.x, h.x));
     EXPECT_EQ(saved.height(), bottom - std::max(v.y, h.y));
@@ -320,7 +322,7 @@ TEST_F(MenuTest, TheSavedPictureIsTheViewPixelForPixel) {
 }
 
 TEST_F(MenuTest, ThePictureDialogProposesTheProjectTheTimeAndTheLastFolder) {
-    ProjectFileName = "/somewhere/Projects/Sun-Earth.txt";
+    Panels.Project.ProjectFileName = "/somewhere/Projects/Sun-Earth.txt";
     {
         SimulationAccess access;
         Sim.ElapsedTime = 31557599.7L;
@@ -337,7 +339,7 @@ TEST_F(MenuTest, ThePictureDialogProposesTheProjectTheTimeAndTheLastFolder) {
     EXPECT_EQ(dialogs[1].request.initialFolder, scratch + "/");
     // The second was cancelled: no box for it.
     EXPECT_EQ(boxes.BoxTexts(), std::vector<std::string>{"PICTURE SAVED OK"});
-    ProjectFileName.clear();
+    Panels.Project.ProjectFileName.clear();
 }
 
 
@@ -472,12 +474,12 @@ namespace {
 
 // START, at least `ticks` frame ticks of the run at 20 a second, STOP.
 void RunForTicks(int ticks) {
-    while (FpsIndex != 5) prog::Press(hMainBar, kBarFps);
-    prog::Press(hMainBar, kBarStart);
+    while (Ui.Choices.FpsIndex != 5) prog::Press(Ui.Windows.hMainBar, kBarFps);
+    prog::Press(Ui.Windows.hMainBar, kBarStart);
     ASSERT_TRUE(SimulationRunning()) << "START did not start a run";
     ASSERT_TRUE(st::PumpUntil([&] { return RunSamples().Samples.size() >= std::size_t(ticks) + 1; }))
         << "waited for " << ticks << " frame ticks";
-    prog::Press(hMainBar, kBarStop);
+    prog::Press(Ui.Windows.hMainBar, kBarStop);
     ASSERT_FALSE(SimulationRunning());
 }
 
@@ -486,8 +488,8 @@ void RunForTicks(int ticks) {
 TEST_F(MenuTest, ExportedSamplesOfARunStartWithItsStartStateAndEndWithItsStop) {
     const std::string project = std::string(ZV_PROJECTS_DIR) + "/Sun-Earth.txt";
     boxes.paths = {project};
-    prog::Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, project);
+    prog::Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, project);
     std::vector<double> start;
     {
         SimulationAccess access;
@@ -551,18 +553,18 @@ TEST_F(MenuTest, AfterALoadOrAResetTheLastRunsSamplesAreGone) {
         {"a cancelled Load", kDataLoad, "", false},
         {"UPDATE PROJECT DATA", kDataUpdate, "", false},
     };
-    HWND chart = GetDlgItem(hOrbitDlg, kOrbitChart);
+    HWND chart = GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitChart);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         boxes.paths = {sunEarth};
-        prog::Press(hDataDlg, kDataLoad);
-        ASSERT_EQ(ProjectFileName, sunEarth);
+        prog::Press(Ui.Windows.hDataDlg, kDataLoad);
+        ASSERT_EQ(Panels.Project.ProjectFileName, sunEarth);
         ASSERT_NO_FATAL_FAILURE(RunForTicks(3));
         ASSERT_EQ(ExportEntry(), "enabled");
         ASSERT_GE(StripChartSamples(chart).size(), 4u);
 
         boxes.paths = {c.path};
-        prog::Press(hDataDlg, c.button);
+        prog::Press(Ui.Windows.hDataDlg, c.button);
         EXPECT_EQ(ExportEntry(), c.forgets ? "grey" : "enabled");
         EXPECT_EQ(RunSamples().Samples.empty(), c.forgets);
         EXPECT_EQ(StripChartSamples(chart).empty(), c.forgets);

@@ -14,6 +14,7 @@
 #include "shell/startup.h"
 #include "tests/common/command.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace st {
 
@@ -75,7 +76,7 @@ void ProgramTest::SetUp() {
 bool ProgramTest::Start() {
     prog::ResetProcessState();
     if (!StartUp(g_instance)) return false;
-    for (HWND w : {hRenderHost, hMainBar, hDataDlg})
+    for (HWND w : {Ui.Windows.hRenderHost, Ui.Windows.hMainBar, Ui.Windows.hDataDlg})
         if (!WaitSettled(w)) return false;
     return true;
 }
@@ -90,8 +91,8 @@ bool XDoOn(const std::string& title, const std::string& command) {
     // regard to case: only a mapped window counts.
     static std::map<std::string, std::string> ids;
     static HWND idsOf = nullptr;
-    if (idsOf != hRenderHost) ids.clear();
-    idsOf = hRenderHost;
+    if (idsOf != Ui.Windows.hRenderHost) ids.clear();
+    idsOf = Ui.Windows.hRenderHost;
     std::string& id = ids[title];
     if (id.empty()) {
         const std::string find = "xdotool search --all --onlyvisible --pid " + std::to_string(getpid()) +

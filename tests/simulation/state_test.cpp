@@ -12,7 +12,6 @@ TEST(State, CreateStateArraysGivesZeroedArraysForEveryBody) {
     CreateStateArrays();
     // Dirty everything, then create again: nothing may survive.
     for (auto* v : BodyArrays()) v->assign(v->size(), 7.5L);
-    Sim.SecondsPerYear = 0;
 
     CreateStateArrays();
     const std::size_t n = static_cast<std::size_t>(Sim.BodyCount) + 1;
@@ -21,7 +20,6 @@ TEST(State, CreateStateArraysGivesZeroedArraysForEveryBody) {
         ASSERT_EQ(v->size(), n);
         for (long double x : *v) EXPECT_EQ(x, 0);
     }
-    EXPECT_EQ(Sim.SecondsPerYear, 31536000.0);
 }
 
 TEST(State, StartUpValues) {
@@ -29,8 +27,6 @@ TEST(State, StartUpValues) {
     SimulationState fresh;
     EXPECT_EQ(fresh.dt, 0);
     EXPECT_EQ(fresh.ElapsedTime, 0);
-    EXPECT_EQ(fresh.TimeUnit, 1);
-    EXPECT_EQ(fresh.TimeScale, 1.0);
     EXPECT_EQ(double(fresh.StopFlag), 1.0);
     EXPECT_EQ(fresh.hSimThread.load(), 0u);
     EXPECT_EQ(fresh.Pi, 3.141592653589793);

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "shell/globals.h"
 #include "simulation/simulation.h"
 #include "tests/view/bmp_builder.h"
 #include "tests/view/gl_window.h"
 #include "view/scene.h"
 #include "view/textures.h"
+#include "view/view_state.h"
 
 using gltest::BackPixel;
 using gltest::kHeight;
@@ -66,7 +68,7 @@ protected:
     void SetUp() override {
         if (Sim.X.size() < 3) CreateStateArrays();
         gltest::OpenRenderWindow();
-        ASSERT_NE(hGLWnd, nullptr);
+        ASSERT_NE(Ui.Windows.hGLWnd, nullptr);
         ASSERT_NE(View.GL.hRC, nullptr);
         MakeCurrent(View.GL.hDC, View.GL.hRC);
         gltest::Settle();
@@ -89,7 +91,7 @@ protected:
             View.Looks.TexId[b] = 0;
         }
         ResetTrails();
-        InitGL(RenderWidth, RenderHeight);
+        InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     }
     void TearDown() override { SetModalResponder(nullptr); }
 
@@ -153,7 +155,7 @@ TEST_F(GLViewTest, ClearColourFollowsTheTheme) {
                  {3, {230, 242, 242}}};
     for (const Case& c : cases) {
         View.Settings.Theme = c.theme;
-        InitGL(RenderWidth, RenderHeight);
+        InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
         Draw();
         for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, kHeight - 1}, {kWidth / 2, kHeight / 2}})
             EXPECT_TRUE(Near(BackPixel(x, y), c.colour, 1)) << "theme " << c.theme;
@@ -209,10 +211,10 @@ TEST_F(GLViewTest, HeightZeroDoesNotFaultAndTheNextSizeRestoresTheView) {
 
 // Also run on a screen scaled by two (see gl_tests.cmake).
 TEST_F(GLViewTest, ViewportCoversTheWholeScaledSurface) {
-    const double ratio = GetDevicePixelRatio(hGLWnd);
+    const double ratio = GetDevicePixelRatio(Ui.Windows.hGLWnd);
     const int w = int(std::lround(kWidth * ratio)), h = int(std::lround(kHeight * ratio));
     View.Settings.Theme = -1;
-    InitGL(RenderWidth, RenderHeight);
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], w) << "ratio " << ratio;
@@ -312,7 +314,7 @@ TEST_F(GLViewTest, NewestTrailSegmentIsYellowAndTheTrailFadesByTheme) {
     };
     for (const Case& c : cases) {
         View.Settings.Theme = c.theme;
-        InitGL(RenderWidth, RenderHeight);
+        InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
         Draw();
         EXPECT_TRUE(Shows(1e-3, -0.5 * step, 0, c.newest, 1)) << "theme " << c.theme;
         EXPECT_TRUE(Shows(1e-3, -5.5 * step, 0, c.middle, c.tolerance))
@@ -384,7 +386,7 @@ TEST_F(GLViewTest, SubPixelBodiesShowAsRoundMarkersInTheirPicturesMeanColour) {
     // would be 3.3 pixels across in a 500 pixel view, here 1.6 in 240; the
     // Earth's 0.02.
     View.Camera.ViewerDistance = 8e11;
-    InitGL(RenderWidth, RenderHeight);
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     View.Settings.HideSpheres = 0;
     View.Looks.Radius[1] = 6.96e8;
     View.Looks.Radius[2] = 6.37e6;
@@ -402,7 +404,7 @@ TEST_F(GLViewTest, SubPixelBodiesShowAsRoundMarkersInTheirPicturesMeanColour) {
     for (std::int16_t theme : {std::int16_t(0), std::int16_t(-1)}) {
         SCOPED_TRACE(theme == 0 ? "dark" : "light");
         View.Settings.Theme = theme;
-        InitGL(RenderWidth, RenderHeight);
+        InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
         const Rgb background = theme == 0 ? Rgb{0, 0, 0} : Rgb{230, 242, 242};
         struct Body {
             double x, y;
@@ -445,7 +447,7 @@ TEST_F(GLViewTest, SubPixelBodiesShowAsRoundMarkersInTheirPicturesMeanColour) {
 
 TEST_F(GLViewTest, AMarkerCoversItsOwnLineButNotASphereInFrontOfIt) {
     View.Camera.ViewerDistance = 8e11;
-    InitGL(RenderWidth, RenderHeight);
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     View.Settings.HideSpheres = 0;
     View.Settings.HideLines = 0;
     View.Looks.TexFile[1] = TempDir() + "missing.bmp";
@@ -515,13 +517,13 @@ TEST_F(GLViewTest, FrameIsPresentedBySwapping) {
     } cases[] = {{-1, RGB(230, 242, 242)}, {0, RGB(0, 0, 0)}};
     for (const Case& c : cases) {
         View.Settings.Theme = c.theme;
-        InitGL(RenderWidth, RenderHeight);
+        InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
         BuildScene();
         UpdateCamera();
         RenderFrame();
         COLORREF got = 0xFFFFFFFFu;
         for (int i = 0; i < 100; ++i) {  // the screen catches up with the swap
-            got = ReadWindowPixel(hGLWnd, kWidth / 2, kHeight / 2);
+            got = ReadWindowPixel(Ui.Windows.hGLWnd, kWidth / 2, kHeight / 2);
             if (got == c.shown) break;
             gltest::Pump();
             usleep(5000);
@@ -671,7 +673,7 @@ TEST_F(GLViewTest, LoadAllTexturesMakesNewNamesForBothBodiesAndDropsTheOld) {
 }
 
 TEST_F(GLViewTest, ChooseTextureImageAsksAndKeepsThePathOrSaysNothingChanged) {
-    const HWND owner = hRenderHost;  // stands in for the view panel
+    const HWND owner = Ui.Windows.hRenderHost;  // stands in for the view panel
     const std::string folder = "/opt/zorvant/";
     View.Looks.TexFile[1] = "old1.bmp";
     View.Looks.TexFile[2] = "old2.bmp";
@@ -719,7 +721,7 @@ bool QuitWasPosted() {
 }
 
 TEST(GLContextTest, EachFailedStepShowsItsTextAndPostsQuit) {
-    ShutdownGL(hInstance);  // a window of an earlier test in this process
+    ShutdownGL(Ui.Windows.hInstance);  // a window of an earlier test in this process
     gltest::Responder responder;
     SetModalResponder(&responder);
     struct Case {
@@ -735,7 +737,7 @@ TEST(GLContextTest, EachFailedStepShowsItsTextAndPostsQuit) {
         ForceGLFailureForTest(c.step);
         gltest::OpenRenderWindow();
         ForceGLFailureForTest(0);
-        EXPECT_NE(hGLWnd, nullptr) << "the window is created all the same";
+        EXPECT_NE(Ui.Windows.hGLWnd, nullptr) << "the window is created all the same";
         if (c.text) {
             ASSERT_EQ(responder.records.size(), 1u) << "step " << c.step;
             EXPECT_EQ(responder.records[0].text, c.text);
@@ -749,21 +751,21 @@ TEST(GLContextTest, EachFailedStepShowsItsTextAndPostsQuit) {
             EXPECT_NE(View.GL.hRC, nullptr);
             EXPECT_TRUE(gltest::ContextCurrent());
         }
-        EXPECT_EQ(ShutdownGL(hInstance), 1);
+        EXPECT_EQ(ShutdownGL(Ui.Windows.hInstance), 1);
     }
     SetModalResponder(nullptr);
 }
 
 TEST(GLContextTest, ShutdownReleasesEverythingOnceAndMayRunAgain) {
-    ShutdownGL(hInstance);
+    ShutdownGL(Ui.Windows.hInstance);
     gltest::OpenRenderWindow();
     ASSERT_NE(View.GL.hRC, nullptr);
     ASSERT_NE(View.GL.hDC, nullptr);
-    const HWND window = hGLWnd;
+    const HWND window = Ui.Windows.hGLWnd;
     ASSERT_TRUE(IsWindow(window));
     EXPECT_EQ(ViewWindow(), window);
 
-    EXPECT_EQ(ShutdownGL(hInstance), 1);
+    EXPECT_EQ(ShutdownGL(Ui.Windows.hInstance), 1);
     EXPECT_EQ(View.GL.hRC, nullptr);
     EXPECT_EQ(View.GL.hDC, nullptr);
     EXPECT_EQ(ViewWindow(), nullptr);
@@ -771,7 +773,7 @@ TEST(GLContextTest, ShutdownReleasesEverythingOnceAndMayRunAgain) {
     EXPECT_FALSE(IsWindowClassRegistered(kRenderWindowClass));
     EXPECT_FALSE(gltest::ContextCurrent());
 
-    EXPECT_EQ(ShutdownGL(hInstance), 1);  // the second end of the program
+    EXPECT_EQ(ShutdownGL(Ui.Windows.hInstance), 1);  // the second end of the program
     EXPECT_EQ(View.GL.hRC, nullptr);
     EXPECT_FALSE(IsWindowClassRegistered(kRenderWindowClass));
 
@@ -792,6 +794,6 @@ TEST(GLContextTest, ShutdownReleasesEverythingOnceAndMayRunAgain) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (at build time) needs no display.
-    if (!GTEST_FLAG_GET(list_tests)) hInstance = InitPlatform(argc, argv);
+    if (!GTEST_FLAG_GET(list_tests)) Ui.Windows.hInstance = InitPlatform(argc, argv);
     return RUN_ALL_TESTS();
 }

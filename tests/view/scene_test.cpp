@@ -11,6 +11,7 @@
 #include "tests/view/scene_recorder.h"
 #include "view/gl.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 using scenetest::Block;
 using scenetest::Blocks;
