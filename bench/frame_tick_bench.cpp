@@ -25,15 +25,17 @@
 #include "bench/figures.h"
 #include "controls/strip_chart.h"
 #include "panels/data_panel.h"
+#include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
 #include "platform/platform.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
 #include "shell/render_window.h"
-#include "shell/skin.h"
+#include "shell/run.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"
+#include "ui/message_loop.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 
 namespace {
 

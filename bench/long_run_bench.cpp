@@ -28,11 +28,12 @@
 #include "platform/platform.h"
 #include "project/numbers.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"
 #include "simulation/step.h"
+#include "ui/message_loop.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "bench/figures.h"
 #include "platform/platform.h"
-#include "shell/globals.h"
 #include "simulation/simulation.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
 #include "view/textures.h"

@@ -15,15 +15,16 @@
 
 #include "panels/data_panel.h"
 #include "panels/number_fields.h"
+#include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "simulation/run_start.h"
 #include "simulation/simulation.h"
-#include "view/gl.h"
+#include "ui/redraw.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
 #include "view/view_state.h"
 
@@ -143,22 +144,13 @@ using BodyValues = std::array<long double, kDataFieldsPerBody>;
 
 // The view drawn afresh for the host's current outer size.
 void RedrawForHostSize() {
-    RECT r;
-    if (GetWindowRect(Ui.Windows.hRenderHost, &r)) {
-        Ui.Layout.RenderWidth = r.right - r.left;
-        Ui.Layout.RenderHeight = r.bottom - r.top;
-    }
-    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
+    ReadHostSize();
+    RefreshView();
 }
 
-// The bodies were replaced outside a run: the last run's record has nothing
-// more to say about them.
-void BodiesReplaced() {
-    if (AfterBodiesReplacedHook) AfterBodiesReplacedHook();
-}
+// The bodies were replaced outside a run (a Load, a Reset), once the fields
+// show them: the last run's samples have nothing more to say about them.
+void BodiesReplaced() { ForgetOrbitRun(); }
 
 void Load() {
     if (LoadProject() == 0) return;  // nothing was read
@@ -202,15 +194,10 @@ void Update() {
     View.Camera.ViewerDistance = static_cast<double>(ReadField(kDataViewer));
     ApplyDataPanel();
     ApplyDataSettings();
-    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
+    RefreshView();
 }
 
 }  // namespace
-
-void (*AfterBodiesReplacedHook)() = nullptr;
 
 void ShowDensityMessage() {
     MessageBox(nullptr, kDensityMessage, "Zorvant", MB_OK | MB_ICONHAND);

@@ -9,9 +9,9 @@
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "simulation/simulation.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
 
 namespace {
@@ -108,9 +108,7 @@ void ApplyImpulse(int body) {
     if (SimulationRunning() || !changed) return;
     ShowDataVelocity(body);
     FollowRecordedBodies();
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
+    RedrawView();
 }
 
 std::int32_t ImpulsePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {

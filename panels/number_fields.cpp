@@ -1,8 +1,8 @@
 #include "panels/number_fields.h"
 
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 
 namespace {
 

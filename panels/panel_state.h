@@ -1,7 +1,7 @@
 // The panels' own values, a record per panel: what the DATA panel last
 // wrote into its fields, the project file and what its last load found,
 // the IMPULSE panel's impacting object, the TIME display's unit, scale and
-// shown time, and the ORBIT panel's chart font and warning. One record holds
+// shown time, and the ORBIT panel's chart font, warning and the run's samples. One record holds
 // them (Panels); each member starts at its start value, and ResetPanelState
 // gives them all back. User-interface thread only.
 //
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "panels/run_samples.h"
 #include "platform/platform.h"
 
 struct DataPanelState {
@@ -54,6 +55,7 @@ struct TimePanelState {
 struct OrbitPanelState {
     HFONT ChartFont = nullptr;
     std::string WarningShown;  // what the warning line shows; "" while it is hidden
+    RunSampleRecord Samples;   // the run as the panel and the export of samples see it
 };
 
 struct PanelState {

@@ -32,10 +32,6 @@ void ShowDataVelocity(int body);
 // START, after ApplyDataSettings: a time step of 0 becomes 1 in the state
 // and in its field, with a box that says so (as a density of 0 does).
 void TakeNonZeroTimeStep();
-// Run after a Load that read a project and after a Reset outside a run,
-// once the fields show the new bodies; the shell forgets the last run's
-// samples there. May stay 0.
-extern void (*AfterBodiesReplacedHook)();
 // DATA panel: marks every field whose text is not a number; when there is
 // one, a box names each after the first line refusal, and the result is
 // false: the command that would read them then changes nothing.

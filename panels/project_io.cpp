@@ -8,11 +8,10 @@
 #include "panels/data_panel.h"
 #include "panels/panel_state.h"
 #include "panels/recent_folders.h"
-#include "platform/platform.h"
 #include "project/project_file.h"
-#include "shell/globals.h"
 #include "simulation/run_start.h"
 #include "simulation/simulation.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
 #include "view/view_state.h"
 

@@ -10,9 +10,9 @@
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "simulation/simulation.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 
 namespace {
 

@@ -62,9 +62,6 @@ void SetTimeUnit(int unit);
 // the display shows it at once.
 void ResetElapsedTime();
 
-// The view drawn afresh: the GL set-up for the host's size, then the scene.
-void RefreshView();
-
 // The panels' button set-ups, sent right after each button is made.
 // Text buttons: black face, cyan caption, yellow hovered, white pressed.
 inline void SetUpTextButton(HWND button) {

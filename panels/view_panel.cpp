@@ -5,12 +5,11 @@
 #include <string>
 
 #include "panels/number_fields.h"
-#include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
-#include "view/gl.h"
+#include "ui/redraw.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
 #include "view/textures.h"
 #include "view/view_state.h"
@@ -101,13 +100,6 @@ void Toggle(int id) {
 }
 
 }  // namespace
-
-void RefreshView() {
-    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
-}
 
 void BuildViewPanel() {
     CreateBackground(Ui.Windows.hViewDlg, kWidth, kHeight, true);

@@ -4,17 +4,16 @@
 #include <string>
 
 #include "controls/skinned_button.h"
-#include "panels/data_panel.h"
+#include "panels/orbit_panel.h"
 #include "panels/panels.h"
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
+#include "shell/host_layout.h"
 #include "shell/panel_windows.h"
-#include "shell/render_window.h"
-#include "shell/run_samples.h"
-#include "shell/skin.h"
-#include "shell/startup.h"
+#include "shell/run.h"
 #include "simulation/simulation.h"
+#include "ui/redraw.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
 #include "view/textures.h"
@@ -163,39 +162,7 @@ const BarCommand kBarCommands[] = {
     {kBarOrbit, ToggleOrbitPanel},
 };
 
-struct FrameRate {
-    unsigned interval;  // ms; 0: no timer
-    const char* label;
-};
-constexpr FrameRate kFrameRates[] = {
-    {0, "0 FPS (OFF)"}, {1000, "1 FPS"}, {500, "2 FPS"}, {200, "5 FPS"}, {100, "10 FPS"}, {50, "20 FPS"},
-};
-constexpr int kFrameRateCount = static_cast<int>(std::size(kFrameRates));
 
-void EnableIn(HWND panel, int id, bool enable) {
-    if (HWND control = IsWindow(panel) ? GetDlgItem(panel, id) : nullptr) EnableWindow(control, enable);
-}
-
-void SetRunControls(bool enable) {
-    EnableIn(Ui.Windows.hMainBar, kBarStart, enable);
-    EnableIn(Ui.Windows.hMainBar, kBarEnd, enable);
-    EnableIn(Ui.Windows.hDataDlg, kDataLoad, enable);
-    EnableIn(Ui.Windows.hDataDlg, kDataSave, enable);
-    EnableIn(Ui.Windows.hDataDlg, kDataUpdate, enable);
-}
-
-void SetDataFields(bool enable) {
-    for (int first : {kDataBody1, kDataBody2})
-        for (int k = 0; k < kDataFieldsPerBody; ++k) EnableIn(Ui.Windows.hDataDlg, first + k, enable);
-    EnableIn(Ui.Windows.hDataDlg, kDataViewer, enable);
-    EnableIn(Ui.Windows.hDataDlg, kDataDt, enable);
-}
-
-void Redraw() {
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
-}
 
 // ShutdownGL destroys the render window: its handle goes with it.
 void ShutDownView() {
@@ -203,138 +170,17 @@ void ShutDownView() {
     Ui.Windows.hGLWnd = nullptr;
 }
 
-void ReadHostOuterSize() {
-    RECT r;
-    if (!GetWindowRect(Ui.Windows.hRenderHost, &r)) return;
-    Ui.Layout.RenderWidth = r.right - r.left;
-    Ui.Layout.RenderHeight = r.bottom - r.top;
-}
 
 }  // namespace
 
-void DisableRunControls() { SetRunControls(false); }
-void EnableRunControls() { SetRunControls(true); }
-void DisableDataFields() { SetDataFields(false); }
-void EnableDataFields() { SetDataFields(true); }
 
-unsigned FrameInterval(int fpsIndex) {
-    return fpsIndex >= 0 && fpsIndex < kFrameRateCount ? kFrameRates[fpsIndex].interval : 0;
-}
 
-const char* FrameRateLabel(int fpsIndex) {
-    return fpsIndex >= 0 && fpsIndex < kFrameRateCount ? kFrameRates[fpsIndex].label : "";
-}
-
-void SetFrameTimer(int fpsIndex) {
-    if (const unsigned ms = FrameInterval(fpsIndex); ms != 0)
-        SetTimer(Ui.Windows.hGLWnd, kFrameTimerId, ms);
-    else
-        KillTimer(Ui.Windows.hGLWnd, kFrameTimerId);
-}
-
-namespace {
-
-// While the bar shows a run, this timer looks a few times a second whether
-// the run ended by itself: without frame ticks (0 FPS) or between slow ones
-// nothing else would notice.
-constexpr WPARAM kRunWatchTimerId = 501;
-constexpr unsigned kRunWatchMs = 250;
-
-void WatchRun() {
-    if (!Ui.Bar.RunOnBar) {
-        KillTimer(Ui.Windows.hMainBar, kRunWatchTimerId);
-        return;
-    }
-    if (SimulationRunning()) {
-        // Without frame ticks the clock and the run's figures are shown
-        // from here; the view and the DATA fields wait for STOP.
-        if (FrameInterval(Ui.Choices.FpsIndex) == 0) {
-            if (Ui.Bar.TimeDlgShown == SW_SHOW) UpdateTimeDisplay();
-            RefreshOrbitRunFigures();
-        }
-        return;
-    }
-    // With frames on, the last samples are shown first; the tick then
-    // notices the end itself.
-    if (FrameInterval(Ui.Choices.FpsIndex) != 0)
-        FrameTick();
-    else
-        NoticeRunEnd();
-}
-
-}  // namespace
-
-void StartRunCommand() {
-    if (SimulationRunning()) return;
-    if (!CheckDataFields("START: nothing was started.")) return;
-    DisableRunControls();
-    DisableDataFields();
-    ApplyDataSettings();
-    TakeNonZeroTimeStep();
-    ApplyDataPanel();
-    PrepareRunSamples();
-    const std::string refused = StartSimulation();
-    if (!refused.empty()) {
-        // Nothing started: the bar stays idle and says why.
-        MessageBox(nullptr, refused, "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
-        EnableRunControls();
-        EnableDataFields();
-        return;
-    }
-    Ui.Bar.RunOnBar = true;
-    OrbitRunStarted();
-    SetFrameTimer(Ui.Choices.FpsIndex);
-    SetTimer(Ui.Windows.hMainBar, kRunWatchTimerId, kRunWatchMs);
-    SetFocus(Ui.Windows.hRenderHost);
-}
-
-void StopRunCommand() {
-    const bool ran = Ui.Bar.RunOnBar;
-    Ui.Bar.RunOnBar = false;
-    KillTimer(Ui.Windows.hMainBar, kRunWatchTimerId);
-    EnableRunControls();
-    KillTimer(Ui.Windows.hGLWnd, kFrameTimerId);
-    Sim.StopFlag = 1;
-    // The bar and the panels keep working while the thread ends its step:
-    // waiting messages are dispatched; when there are none, the wait sleeps
-    // at most 1 ms (it ends the moment the run does, and wakes the thread
-    // again meanwhile).
-    while (SimulationRunning()) {
-        MSG waiting;
-        if (PeekMessage(&waiting, PM_NOREMOVE))
-            PumpMessages(1);
-        else
-            AwaitRunEnd(1000000);
-    }
-    // The fields, the clock and the view show where the run ended, whatever
-    // the last frame tick saw, and so the next START goes on from exactly
-    // there.
-    if (ran) {
-        ShowDataBodies();
-        UpdateTimeDisplay();
-        if (FrameInterval(Ui.Choices.FpsIndex) == 0)
-            ResetTrails();  // nothing was sampled: a trail would be one chord across the run
-        FollowRecordedBodies();
-        Redraw();
-        OrbitRunStopped();
-    }
-    EnableDataFields();
-}
-
-void NoticeRunEnd() {
-    if (!Ui.Bar.RunOnBar || SimulationRunning()) return;
-    const std::string reason = LastRunEndReason();
-    if (reason.empty()) return;
-    StopRunCommand();
-    MessageBox(nullptr, reason, "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
-}
 
 void LookToOrigin() {
     View.Camera.LookTo = 0;
     View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 0;
     SetWindowText(GetDlgItem(Ui.Windows.hMainBar, kBarLookLabel), "LOOK TO (0,0,0)");
-    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
-    Redraw();
+    RefreshView();
 }
 
 void LookToBody(int body) {
@@ -347,22 +193,13 @@ void LookToBody(int body) {
         View.Camera.LookAtY = static_cast<double>(Sim.Y[body]);
         View.Camera.LookAtZ = static_cast<double>(Sim.Z[body]);
     }
-    Redraw();
-}
-
-void NextFrameRate() {
-    KillTimer(Ui.Windows.hGLWnd, kFrameTimerId);
-    if (++Ui.Choices.FpsIndex >= kFrameRateCount || Ui.Choices.FpsIndex < 0) Ui.Choices.FpsIndex = 0;
-    SetWindowText(GetDlgItem(Ui.Windows.hMainBar, kBarFpsLabel), FrameRateLabel(Ui.Choices.FpsIndex));
-    // Stopped, the new rate waits for the next START.
-    if (Sim.StopFlag == 0) SetFrameTimer(Ui.Choices.FpsIndex);
+    RedrawView();
 }
 
 void ChangeTheme() {
     View.Settings.Theme = static_cast<std::int16_t>(~View.Settings.Theme);
     ShowOrbitTheme();
-    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
-    Redraw();
+    RefreshView();
 }
 
 bool RememberedHighContrast() { return GetUserSetting(kHighContrastSetting, "0") == "1"; }
@@ -373,8 +210,7 @@ void SetHighContrastLook(bool on) {
     SetHighContrast(on);
     ShowOrbitTheme();
     if (IsWindow(Ui.Windows.hGLWnd)) {
-        InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
-        Redraw();
+        RefreshView();
     }
 }
 
@@ -383,6 +219,8 @@ void ToggleHighContrast() {
     SetHighContrastLook(on);
     SetUserSetting(kHighContrastSetting, on ? "1" : "0");
 }
+
+void ToggleOrbitPanel() { TogglePanel(Ui.Windows.hOrbitDlg, Ui.Bar.OrbitDlgShown); }
 
 void ToggleFullScreen() {
     Ui.Layout.FullScreen = static_cast<std::int16_t>(~Ui.Layout.FullScreen);
@@ -403,11 +241,10 @@ void ToggleFullScreen() {
         MoveWindow(Ui.Windows.hRenderHost, RoundHalfEven(Ui.Layout.WorkAreaWidth / 2.0 - 512), RoundHalfEven(Ui.Layout.WorkAreaHeight / 2.0 - 250),
                    1030, 500, true);
     }
-    ReadHostOuterSize();
+    ReadHostSize();
     // The host's own re-layout gave the view the full height; one less here.
     MoveWindow(Ui.Windows.hGLWnd, 0, 0, Ui.Layout.RenderWidth, Ui.Layout.RenderHeight - 1, true);
-    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
-    Redraw();
+    RefreshView();
 }
 
 void BuildControlBar() {

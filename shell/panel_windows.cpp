@@ -3,10 +3,10 @@
 #include <iterator>
 
 #include "panels/data_panel.h"
+#include "panels/orbit_panel.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
+#include "ui/window_state.h"
 
 const ToolPanel kToolPanels[] = {
     // x centres each panel on the host's 1024-pixel client, less the frame.

@@ -2,14 +2,11 @@
 
 #include <cstdlib>
 
-#include "panels/panels.h"
-#include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
+#include "shell/run.h"
 #include "shell/view_menu.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
-#include "view/view_state.h"
 
 namespace {
 
@@ -52,20 +49,6 @@ void TurnView(HWND hwnd) {
 
 }  // namespace
 
-void FrameTick() {
-    RecordTrails();
-    if (Ui.Bar.TimeDlgShown == SW_SHOW) UpdateTimeDisplay();
-    if (Ui.Bar.DataDlgShown == SW_SHOW) ShowDataBodies();
-    // Always: the run's samples are kept for export whether it is shown or not.
-    UpdateOrbitPanel();
-    UpdateLookAt();
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
-    // After the last samples are shown: a run that ended by itself is
-    // stopped on the bar too.
-    NoticeRunEnd();
-}
 
 void ReleaseRenderContext(HWND window) {
     if (View.GL.hDC != nullptr) MakeCurrent(View.GL.hDC, nullptr);

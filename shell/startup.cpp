@@ -4,44 +4,16 @@
 #include <cmath>
 
 #include "panels/panel_state.h"
-#include "panels/panels.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/pace.h"
 #include "shell/panel_windows.h"
 #include "shell/render_window.h"
-#include "shell/skin.h"
 #include "simulation/simulation.h"
+#include "ui/message_loop.h"
+#include "ui/pace.h"
+#include "ui/redraw.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
-#include "view/scene.h"
-#include "view/view_state.h"
-
-// The program keeps the default rounding to nearest (halves to even).
-int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
-
-int HostScreenX(int workAreaWidth) {
-    return RoundHalfEven(static_cast<double>(workAreaWidth) / 2 - kHostClientWidth / 2);
-}
-
-int BarHostX(int renderWidth) {
-    return RoundHalfEven(static_cast<double>(renderWidth) / 2 - kBarClientWidth / 2);
-}
-
-int PanelHostX(int tableX, int clientWidth, int hostClientScreenX, int workAreaWidth) {
-    const int overhang = hostClientScreenX + tableX + clientWidth + kPanelFrameRoom - workAreaWidth;
-    return overhang <= 0 ? tableX : std::max(tableX - overhang, -hostClientScreenX);
-}
-
-namespace {
-
-void ReadHostSize() {
-    RECT r;
-    GetWindowRect(Ui.Windows.hRenderHost, &r);
-    Ui.Layout.RenderWidth = r.right - r.left;
-    Ui.Layout.RenderHeight = r.bottom - r.top;
-}
-
-}  // namespace
 
 void GiveStartValues() {
     ResetWindowState();
@@ -57,18 +29,6 @@ void GiveStartValues() {
     // As the user left it: the windows are made in the look chosen.
     View.Settings.HighContrast = RememberedHighContrast() ? -1 : 0;
     SetHighContrast(View.Settings.HighContrast != 0);
-}
-
-void LayOutRenderWindow(HWND host) {
-    RECT r;
-    GetWindowRect(host, &r);
-    Ui.Layout.RenderWidth = r.right - r.left;
-    Ui.Layout.RenderHeight = r.bottom - r.top;
-    MoveWindow(Ui.Windows.hGLWnd, 0, 0, Ui.Layout.RenderWidth, Ui.Layout.RenderHeight, true);
-    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
 }
 
 std::int32_t RenderHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {

@@ -5,19 +5,16 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
 #include "panels/recent_folders.h"
+#include "panels/run_samples.h"
 #include "project/output_file.h"
-#include "project/project_file.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
-#include "shell/pace.h"
-#include "shell/run_samples.h"
 #include "simulation/simulation.h"
-#include "view/gl.h"
+#include "ui/pace.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
-#include "view/view_state.h"
 
 namespace {
 
@@ -85,12 +82,6 @@ int SaveThroughDialog(const SavedKind& kind, const std::string& proposed, const 
     return 1;
 }
 
-void Redraw() {
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
-}
-
 }  // namespace
 
 std::string PictureFileName() { return ProjectStem() + "-" + ElapsedSeconds() + ".png"; }
@@ -100,7 +91,7 @@ void ResetViewMenuFolders() { ForgetRememberedFolders(); }
 
 void ToggleAlwaysShowBodies() {
     View.Settings.AlwaysShowBodies = static_cast<std::int16_t>(~View.Settings.AlwaysShowBodies);
-    Redraw();
+    RedrawView();
 }
 
 int SavePicture() {
@@ -149,7 +140,7 @@ HMENU BuildViewMenu() {
 
 void RunViewMenuCommand(int id) {
     if (id >= kViewMenuPace && id < kViewMenuPace + kPaceChoiceCount) {
-        SetPace(id - kViewMenuPace);
+        ChoosePace(id - kViewMenuPace);
         return;
     }
     switch (id) {

@@ -5,8 +5,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "view/scene.h"
-#include "view/view_state.h"
 
 namespace {
 

@@ -8,12 +8,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "platform/platform.h"
 #include "simulation/simulation.h"
 #include "view/gl.h"
 #include "view/scene_calls.h"
 #include "view/textures.h"
-#include "view/view_state.h"
 
 const SceneCalls kGLSceneCalls = {
     glPushMatrix,  glPopMatrix,    glNewList,       glEndList,          glPolygonMode,
@@ -377,6 +375,12 @@ void RenderFrame() {
     if (View.GL.hDC) SwapBuffers(View.GL.hDC);
 }
 
+void RedrawView() {
+    BuildScene();
+    UpdateCamera();
+    RenderFrame();
+}
+
 bool RenderFrameAndRead(FramePixels& out) {
     out = FramePixels{};
     HWND view = ViewWindow();
@@ -445,7 +449,5 @@ void ZoomCamera(std::int32_t delta) {
         View.Camera.ViewerDistance = View.Camera.ViewerDistance / kZoomStep;
     if (View.GL.NearPlane > View.Camera.ViewerDistance || View.GL.FarPlane < View.Camera.ViewerDistance) InitGL(View.GL.SetUpWidth, View.GL.SetUpHeight);
     if (View.AfterZoomHook) View.AfterZoomHook();
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
+    RedrawView();
 }

@@ -56,6 +56,8 @@ void BuildScene();
 void UpdateCamera();
 // Clears, looks from the eye, runs display list 1 and swaps.
 void RenderFrame();
+// The redraw: BuildScene, UpdateCamera, RenderFrame.
+void RedrawView();
 
 // A picture of the view: rows from the top, 3 bytes (red, green, blue) a
 // pixel, of the part of the view that shows (GetClipBox), in device pixels.

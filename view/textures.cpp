@@ -7,7 +7,6 @@
 
 #include <GL/gl.h>
 
-#include "platform/platform.h"
 #include "simulation/state.h"
 #include "view/bitmap.h"
 #include "view/view_state.h"

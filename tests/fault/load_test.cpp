@@ -21,9 +21,9 @@
 #include "panels/panel_state.h"
 #include "panels/tool_panels.h"
 #include "project/project_file.h"
-#include "shell/globals.h"
 #include "simulation/simulation.h"
 #include "tests/fault/support.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
 #include "view/view_state.h"
 

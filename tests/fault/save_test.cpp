@@ -12,8 +12,8 @@
 
 #include "panels/data_panel.h"
 #include "project/project_file.h"
-#include "shell/globals.h"
 #include "tests/fault/support.h"
+#include "ui/window_state.h"
 
 namespace {
 

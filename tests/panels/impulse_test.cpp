@@ -12,9 +12,9 @@
 
 #include "panels/panel_state.h"
 #include "panels/tool_panels.h"
-#include "shell/globals.h"
 #include "simulation/simulation.h"
 #include "tests/panels/tool_panel_support.h"
+#include "ui/window_state.h"
 
 namespace {
 

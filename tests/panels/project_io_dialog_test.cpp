@@ -15,9 +15,9 @@
 
 #include "panels/data_panel.h"
 #include "panels/panel_state.h"
-#include "shell/globals.h"
 #include "simulation/simulation.h"
 #include "tests/panels/data_support.h"
+#include "ui/window_state.h"
 
 namespace {
 

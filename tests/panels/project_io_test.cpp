@@ -9,9 +9,9 @@
 
 #include "panels/data_panel.h"
 #include "panels/panel_state.h"
-#include "shell/globals.h"
 #include "simulation/simulation.h"
 #include "tests/panels/data_support.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
 #include "view/view_state.h"
 

@@ -10,9 +10,9 @@
 #include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
-#include "shell/globals.h"
 #include "simulation/simulation.h"
 #include "tests/panels/tool_panel_support.h"
+#include "ui/window_state.h"
 
 namespace {
 

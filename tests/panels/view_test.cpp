@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "panels/tool_panels.h"
-#include "shell/globals.h"
 #include "simulation/simulation.h"
 #include "tests/panels/tool_panel_support.h"
 #include "tests/view/scene_recorder.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
 #include "view/scene_calls.h"

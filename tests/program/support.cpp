@@ -14,12 +14,13 @@
 
 #include "panels/data_panel.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"
 #include "tests/common/command.h"
 #include "tests/common/pointer.h"
+#include "ui/message_loop.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
 
 namespace prog {

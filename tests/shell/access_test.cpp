@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
 #include "panels/tool_panels.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
-#include "shell/skin.h"
 #include "simulation/simulation.h"
 #include "tests/shell/support.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
 #include "view/view_state.h"

@@ -12,18 +12,19 @@
 
 #include "controls/strip_chart.h"
 #include "panels/data_panel.h"
+#include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
+#include "panels/run_samples.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
-#include "shell/pace.h"
-#include "shell/run_samples.h"
-#include "shell/skin.h"
+#include "shell/view_menu.h"
 #include "simulation/simulation.h"
 #include "tests/common/command.h"
 #include "tests/shell/support.h"
+#include "ui/pace.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 
 namespace {
 
@@ -502,7 +503,7 @@ TEST_F(ProgramTest, PaceButtonsStepThroughTheChoices) {
         EXPECT_EQ(Shown(kOrbitPace), kPaceChoices[static_cast<std::size_t>(p.index)].Label);
     }
     // The context menu's way in.
-    SetPace(3);
+    RunViewMenuCommand(kViewMenuPace + 3);
     EXPECT_EQ(RunPace(), 3600);
     EXPECT_EQ(Shown(kOrbitPace), "1 hour a second");
     SetPace(kPaceChoiceCount);

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "shell/control_bar.h"
-#include "shell/globals.h"
 #include "shell/render_window.h"
+#include "shell/run.h"
 #include "shell/startup.h"
 #include "simulation/state.h"
 #include "tests/shell/support.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
 #include "view/view_state.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "shell/run_samples.h"
+#include "panels/run_samples.h"
 #include "simulation/simulation.h"
 
 namespace {

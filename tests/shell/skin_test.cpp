@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "tests/shell/support.h"
+#include "ui/message_loop.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 
 namespace {
 

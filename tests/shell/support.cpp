@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "shell/startup.h"
 #include "tests/common/command.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
 #include "view/view_state.h"
 

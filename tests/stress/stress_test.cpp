@@ -29,13 +29,13 @@
 
 #include "panels/data_panel.h"
 #include "panels/panel_state.h"
+#include "panels/run_samples.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/run_samples.h"
 #include "simulation/simulation.h"
 #include "tests/fault/support.h"
+#include "ui/window_state.h"
 
 namespace {
 

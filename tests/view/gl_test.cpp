@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "shell/globals.h"
 #include "simulation/simulation.h"
 #include "tests/view/bmp_builder.h"
 #include "tests/view/gl_window.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
 #include "view/textures.h"
 #include "view/view_state.h"

@@ -1,4 +1,4 @@
-#include "shell/orbit_panel.h"
+#include "panels/orbit_panel.h"
 
 #include <algorithm>
 #include <array>
@@ -7,16 +7,13 @@
 
 #include "controls/strip_chart.h"
 #include "panels/panel_state.h"
-#include "panels/panels.h"
+#include "panels/run_samples.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/pace.h"
-#include "shell/panel_windows.h"
-#include "shell/run_samples.h"
-#include "shell/skin.h"
 #include "simulation/simulation.h"
-#include "view/gl.h"
+#include "ui/pace.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/view_state.h"
 
 namespace {
@@ -192,7 +189,6 @@ void BuildOrbitPanel() {
     ShowOrbitPace();
     ResetRunSamples();
     ShowFigures(MeasureStoppedState());
-    AfterBodiesReplacedHook = ForgetOrbitRun;
 }
 
 void OrbitRunStarted() {
@@ -236,11 +232,14 @@ void ShowOrbitPace() {
     if (Ui.Choices.PaceIndex >= 0 && Ui.Choices.PaceIndex < kPaceChoiceCount) Put(kOrbitPace, kPaceChoices[Ui.Choices.PaceIndex].Label);
 }
 
+void ChoosePace(int index) {
+    SetPace(index);
+    ShowOrbitPace();
+}
+
 void ShowOrbitTheme() {
     StripChartSetColours(Control(kOrbitChart), ChartColoursForTheme(View.Settings.Theme, View.Settings.HighContrast));
 }
-
-void ToggleOrbitPanel() { TogglePanel(Ui.Windows.hOrbitDlg, Ui.Bar.OrbitDlgShown); }
 
 std::int32_t OrbitPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
@@ -256,10 +255,11 @@ std::int32_t OrbitPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         switch (ButtonCommandId(wParam)) {
         case kOrbitSlower:
             // As fast as possible is the fastest; the slowest stays.
-            SetPace(Ui.Choices.PaceIndex == 0 ? kPaceChoiceCount - 1 : std::max(1, Ui.Choices.PaceIndex - 1));
+            ChoosePace(Ui.Choices.PaceIndex == 0 ? kPaceChoiceCount - 1 : std::max(1, Ui.Choices.PaceIndex - 1));
             break;
         case kOrbitFaster:
-            SetPace(Ui.Choices.PaceIndex == 0 || Ui.Choices.PaceIndex == kPaceChoiceCount - 1 ? 0 : Ui.Choices.PaceIndex + 1);
+            ChoosePace(Ui.Choices.PaceIndex == 0 || Ui.Choices.PaceIndex == kPaceChoiceCount - 1 ? 0
+                                                                                         : Ui.Choices.PaceIndex + 1);
             break;
         case kPanelExit:
             ShowWindow(hwnd, SW_HIDE);

@@ -2,10 +2,11 @@
 // momentum, separation and relative speed, the Kepler orbit of body 2 about
 // body 1, the steps and their rate, a strip chart of the drift and of r
 // against simulated time, the warning when the time step looks too large,
-// and the pace. Its figures come from shell/run_samples, refreshed at each
+// and the pace. Its figures come from panels/run_samples, refreshed at each
 // frame tick of a run, at START and STOP, and after a panel command that
 // changed the bodies outside a run. Hidden at start-up; the bar's ORBIT
-// button and the view's context menu show it (ToggleOrbitPanel).
+// button and the view's context menu show it (ToggleOrbitPanel,
+// shell/control_bar.h).
 // User-interface thread only.
 #pragma once
 
@@ -69,11 +70,11 @@ void ForgetOrbitRun();
 // reset of the bodies).
 void RefreshOrbitPanel(bool bodiesChanged = false);
 
-// The pace label from PaceIndex (shell/pace.h).
+// The pace label from the pace chosen (ui/pace.h).
 void ShowOrbitPace();
+// Choice `index` made the pace (SetPace) and shown: the panel's SLOWER and
+// FASTER, and the view's menu.
+void ChoosePace(int index);
 // The chart in the colours of the view's theme.
 void ShowOrbitTheme();
 
-// The bar's ORBIT button and the context menu's "Show ORBIT dialog": shows
-// or hides the panel by its record, as the other panels' buttons do.
-void ToggleOrbitPanel();

@@ -1,8 +1,7 @@
-#include "shell/pace.h"
+#include "ui/pace.h"
 
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
 #include "simulation/simulation.h"
+#include "ui/window_state.h"
 
 const std::array<PaceChoice, kPaceChoiceCount> kPaceChoices = {{
     {kAsFastAsPossible, "as fast as possible"},
@@ -18,5 +17,4 @@ void SetPace(int index) {
     if (index < 0 || index >= kPaceChoiceCount) return;
     if (!SetRunPace(kPaceChoices[static_cast<std::size_t>(index)].SimulatedSecondsPerSecond)) return;
     Ui.Choices.PaceIndex = index;
-    ShowOrbitPace();
 }

@@ -47,7 +47,7 @@ struct BarRecords {
 // What the user chose for this run of the program.
 struct UserChoices {
     int FpsIndex = 1;   // 0..5, frame-rate choice
-    int PaceIndex = 0;  // the pace of runs, an index into kPaceChoices (shell/pace.h)
+    int PaceIndex = 0;  // the pace of runs, an index into kPaceChoices (ui/pace.h)
 };
 
 // The pointer over the view.

@@ -1,9 +1,10 @@
-#include "shell/run_samples.h"
+#include "panels/run_samples.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "panels/panel_state.h"
 #include "simulation/simulation.h"
 
 namespace {
@@ -11,13 +12,7 @@ namespace {
 constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 constexpr double kUnknownRate = std::numeric_limits<double>::quiet_NaN();
 
-// The bodies and masses of one moment, with the run's steps at that moment.
-struct Snapshot {
-    SimLocals s;
-    long double m1 = 0, m2 = 0;
-    std::uint64_t steps = 0;
-    double seconds = 0;  // wall time of the run at that moment
-};
+using Snapshot = RunSnapshot;
 
 bool SameBodies(const Snapshot& a, const Snapshot& b) {
     const SimLocals &p = a.s, &q = b.s;
@@ -48,23 +43,8 @@ Snapshot Take() {
     return p;
 }
 
-struct RunRecord {
-    Snapshot prepared;           // taken before START
-    Snapshot start;              // the run's first state
-    Snapshot reference;          // what the drift is measured against
-    OrbitFigures referenceFigures;
-    Snapshot last;               // the last one measured
-    bool suspect = false;
-    RunFigures figures;
-    bool measured = false;       // figures hold a measurement
-
-    std::vector<RunSample> log;
-    EnergyKind logKind = EnergyKind::Total;
-    std::size_t capacity = kRunSampleCapacity;
-    std::uint64_t stride = 1;    // ticks a logged sample
-    std::uint64_t ticks = 0;     // ticks since START
-};
-RunRecord g;
+// The record is the ORBIT panel's (Panels.Orbit.Samples); g is its name here.
+RunSampleRecord& g = Panels.Orbit.Samples;
 
 RunFigures Measure(const Snapshot& p, bool ofRun) {
     RunFigures f;
@@ -194,7 +174,7 @@ void ForgetRunSamples() {
 
 void ResetRunSamples() {
     const std::size_t capacity = g.capacity;
-    g = RunRecord{};
+    g = RunSampleRecord{};
     g.capacity = capacity;
 }
 

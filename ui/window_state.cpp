@@ -1,4 +1,4 @@
-#include "shell/globals.h"
+#include "ui/window_state.h"
 
 WindowState Ui;
 
