@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     start.K1 = k.K1;
     start.K2 = k.K2;
     start.dt = dt;
-    start.ElapsedTime = Sim.ElapsedTime;
+    start.ElapsedTime = SimulationAccess()->ElapsedTime;
 
     Press(Ui.Windows.hMainBar, kBarStart);
     if (!SimulationRunning()) {
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         long double t;
         {
             SimulationAccess access;
-            t = Sim.ElapsedTime;
+            t = access->ElapsedTime;
         }
         done = t >= until || now >= deadline || !SimulationRunning();
     }
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     const double runSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
     Press(Ui.Windows.hMainBar, kBarStop);
 
-    const long double elapsed = Sim.ElapsedTime;
+    const long double elapsed = SimulationAccess()->ElapsedTime;
     const long double steps = std::round((elapsed - start.ElapsedTime) / dt);
     std::printf("%.0Lf steps in %.1f s (%.3g steps a second), %zu frame ticks; replaying ...\n", steps, runSeconds,
                 double(steps) / runSeconds, ticksWhileRunning);
@@ -164,9 +164,9 @@ int main(int argc, char** argv) {
     SimLocals s = start;
     bool stepped = true;
     for (long double n = 0; n < steps && stepped; n += 1) stepped = SimulationStep(s);
-    const bool same = stepped && s.X1 == Sim.X[1] && s.Y1 == Sim.Y[1] && s.Z1 == Sim.Z[1] && s.VX1 == Sim.VX[1] &&
-                      s.VY1 == Sim.VY[1] && s.VZ1 == Sim.VZ[1] && s.X2 == Sim.X[2] && s.Y2 == Sim.Y[2] &&
-                      s.Z2 == Sim.Z[2] && s.VX2 == Sim.VX[2] && s.VY2 == Sim.VY[2] && s.VZ2 == Sim.VZ[2] &&
+    const bool same = stepped && s.X1 == SimulationAccess()->X[1] && s.Y1 == SimulationAccess()->Y[1] && s.Z1 == SimulationAccess()->Z[1] && s.VX1 == SimulationAccess()->VX[1] &&
+                      s.VY1 == SimulationAccess()->VY[1] && s.VZ1 == SimulationAccess()->VZ[1] && s.X2 == SimulationAccess()->X[2] && s.Y2 == SimulationAccess()->Y[2] &&
+                      s.Z2 == SimulationAccess()->Z[2] && s.VX2 == SimulationAccess()->VX[2] && s.VY2 == SimulationAccess()->VY[2] && s.VZ2 == SimulationAccess()->VZ[2] &&
                       s.ElapsedTime == elapsed;
     // Each addition rounds by at most half a unit in the last place of the
     // clock, which never exceeds that of the final value.

@@ -94,12 +94,15 @@ bool OpenView() {
 // Two bodies on circles around the origin, as a run would move them.
 void MoveBodies(long tick) {
     const double a = tick * 0.01;
-    Sim.X[1] = 1.5e7 * std::cos(a);
-    Sim.Y[1] = 1.5e7 * std::sin(a);
-    Sim.Z[1] = 1e6 * std::sin(3 * a);
-    Sim.X[2] = -4e6 * std::cos(a);
-    Sim.Y[2] = -4e6 * std::sin(a);
-    Sim.Z[2] = 0;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 1.5e7 * std::cos(a);
+        sim->Y[1] = 1.5e7 * std::sin(a);
+        sim->Z[1] = 1e6 * std::sin(3 * a);
+        sim->X[2] = -4e6 * std::cos(a);
+        sim->Y[2] = -4e6 * std::sin(a);
+        sim->Z[2] = 0;
+    }
 }
 
 std::map<std::string, double> gFigures;  // the last run of each case

@@ -273,7 +273,7 @@ bool CheckDataFields(const std::string& refusal) { return RequireNumbers(Ui.Wind
 
 void ApplyDataSettings() {
     View.Camera.ViewerDistance = static_cast<double>(ReadField(kDataViewer));
-    Sim.dt = ReadField(kDataDt);
+    SimulationAccess()->dt = ReadField(kDataDt);
 }
 
 void ApplyDataPanel() {
@@ -282,16 +282,16 @@ void ApplyDataPanel() {
         for (int k = 0; k < kDataFieldsPerBody; ++k) v[k] = ReadField(FirstField(b) + k);
         bool zeroDensity;
         {
-            SimulationAccess access;
-            Sim.X[b] = v[0];
-            Sim.Y[b] = v[1];
-            Sim.Z[b] = v[2];
-            Sim.VX[b] = v[3];
-            Sim.VY[b] = v[4];
-            Sim.VZ[b] = v[5];
-            Sim.M[b] = v[6];
-            Sim.RO[b] = v[7];
-            zeroDensity = MendZeroDensity(Sim.RO[b]);  // the field keeps its text
+            SimulationAccess sim;
+            sim->X[b] = v[0];
+            sim->Y[b] = v[1];
+            sim->Z[b] = v[2];
+            sim->VX[b] = v[3];
+            sim->VY[b] = v[4];
+            sim->VZ[b] = v[5];
+            sim->M[b] = v[6];
+            sim->RO[b] = v[7];
+            zeroDensity = MendZeroDensity(sim->RO[b]);  // the field keeps its text
         }
         if (zeroDensity) ShowDensityMessage();
         ComputeRadius(b);
@@ -301,7 +301,7 @@ void ApplyDataPanel() {
 }
 
 void ShowDataSettings() {
-    WriteField(kDataDt, Sim.dt, kSettingMask);
+    WriteField(kDataDt, SimulationAccess()->dt, kSettingMask);
     WriteField(kDataViewer, View.Camera.ViewerDistance, kSettingMask);
 }
 
@@ -309,18 +309,21 @@ void ShowDataVelocity(int body) {
     if (body < 1 || body > 2 || body > Sim.BodyCount) return;
     long double v[3];
     {
-        SimulationAccess access;
-        v[0] = Sim.VX[body];
-        v[1] = Sim.VY[body];
-        v[2] = Sim.VZ[body];
+        SimulationAccess sim;
+        v[0] = sim->VX[body];
+        v[1] = sim->VY[body];
+        v[2] = sim->VZ[body];
     }
     for (int k = 0; k < 3; ++k) WriteField(FirstField(body) + 3 + k, v[k], kBodyMask);
 }
 
 void TakeNonZeroTimeStep() {
-    if (Sim.dt != 0) return;
-    Sim.dt = 1;
-    WriteField(kDataDt, Sim.dt, kSettingMask);
+    {
+        SimulationAccess sim;
+        if (sim->dt != 0) return;
+        sim->dt = 1;
+    }
+    WriteField(kDataDt, 1, kSettingMask);
     MessageBox(nullptr, "dt cannot be 0 (zero) ; changed to : 1 s", "Zorvant", MB_OK | MB_ICONHAND);
 }
 
@@ -329,10 +332,10 @@ void ShowDataBodies() {
     bool zeroDensity[3] = {false, false, false};
     {
         // One hold for both bodies, so the fields show one moment of the run.
-        SimulationAccess access;
+        SimulationAccess sim;
         for (int b = 1; b <= 2 && b <= Sim.BodyCount; ++b) {
-            v[b] = {Sim.X[b], Sim.Y[b], Sim.Z[b], Sim.VX[b], Sim.VY[b], Sim.VZ[b], Sim.M[b], Sim.RO[b]};
-            zeroDensity[b] = MendZeroDensity(Sim.RO[b]);
+            v[b] = {sim->X[b], sim->Y[b], sim->Z[b], sim->VX[b], sim->VY[b], sim->VZ[b], sim->M[b], sim->RO[b]};
+            zeroDensity[b] = MendZeroDensity(sim->RO[b]);
         }
     }
     // The boxes only now: a box waits for the user, the run must not.

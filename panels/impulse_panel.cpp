@@ -71,28 +71,31 @@ void ApplyImpulse(int body) {
     if (!RequireNumbers(Ui.Windows.hImpulseDlg, kNumberFields,
                         "TO OBJECT " + std::to_string(body) + ": no impulse was given."))
         return;
-    Panels.Impulse.ImpulseVX = ReadField(kImpulseVX);
-    Panels.Impulse.ImpulseVY = ReadField(kImpulseVY);
-    Panels.Impulse.ImpulseVZ = ReadField(kImpulseVZ);
-    Panels.Impulse.ImpulseMass = ReadField(kImpulseMassField);
-    if (body < 1 || body > Sim.BodyCount || static_cast<std::size_t>(body) >= Sim.M.size()) return;
+    ImpulsePanelState& object = Panels.Impulse;
+    object.ImpulseVX = ReadField(kImpulseVX);
+    object.ImpulseVY = ReadField(kImpulseVY);
+    object.ImpulseVZ = ReadField(kImpulseVZ);
+    object.ImpulseMass = ReadField(kImpulseMassField);
+    if (body < 1 || body > Sim.BodyCount) return;
 
     bool massless = false, changed = false;
     {
         // During a run the thread waits between two steps, so the change is
         // neither torn nor overwritten by the step in flight.
-        SimulationAccess access;
-        const long double mass = Sim.M[body];
+        SimulationAccess sim;
+        if (static_cast<std::size_t>(body) >= sim->M.size()) return;
+        const long double mass = sim->M[body];
         if (mass == 0) {
             // Dividing by it would give the body an infinite or undefined speed.
             massless = true;
         } else {
-            const long double before[3] = {Sim.VX[body], Sim.VY[body], Sim.VZ[body]};
+            const long double before[3] = {sim->VX[body], sim->VY[body], sim->VZ[body]};
             // Product, then the division by the body's mass, then the sum.
-            Sim.VX[body] = Sim.VX[body] + (static_cast<long double>(Panels.Impulse.ImpulseMass) * Panels.Impulse.ImpulseVX) / mass;
-            Sim.VY[body] = Sim.VY[body] + (static_cast<long double>(Panels.Impulse.ImpulseMass) * Panels.Impulse.ImpulseVY) / mass;
-            Sim.VZ[body] = Sim.VZ[body] + (static_cast<long double>(Panels.Impulse.ImpulseMass) * Panels.Impulse.ImpulseVZ) / mass;
-            changed = Sim.VX[body] != before[0] || Sim.VY[body] != before[1] || Sim.VZ[body] != before[2];
+            const long double m = object.ImpulseMass;
+            sim->VX[body] = sim->VX[body] + (m * object.ImpulseVX) / mass;
+            sim->VY[body] = sim->VY[body] + (m * object.ImpulseVY) / mass;
+            sim->VZ[body] = sim->VZ[body] + (m * object.ImpulseVZ) / mass;
+            changed = sim->VX[body] != before[0] || sim->VY[body] != before[1] || sim->VZ[body] != before[2];
         }
     }
     // Only now: a box waits for the user, the run must not.

@@ -49,39 +49,39 @@ void NothingSaved() { MessageBox(nullptr, "NOTHING SAVED", "ZORVANT", MB_OK | MB
 
 ProjectValues CurrentValues() {
     ProjectValues v;
-    SimulationAccess access;
-    v.dt = Sim.dt;
+    SimulationAccess sim;
+    v.dt = sim->dt;
     v.ViewerDistance = View.Camera.ViewerDistance;
     for (int b = 1; b <= ProjectValues::kBodies && b <= Sim.BodyCount; ++b) {
         ProjectBody& p = v.Body[static_cast<std::size_t>(b)];
-        p.X = Sim.X[b];
-        p.Y = Sim.Y[b];
-        p.Z = Sim.Z[b];
-        p.VX = Sim.VX[b];
-        p.VY = Sim.VY[b];
-        p.VZ = Sim.VZ[b];
-        p.M = Sim.M[b];
-        p.RO = Sim.RO[b];
+        p.X = sim->X[b];
+        p.Y = sim->Y[b];
+        p.Z = sim->Z[b];
+        p.VX = sim->VX[b];
+        p.VY = sim->VY[b];
+        p.VZ = sim->VZ[b];
+        p.M = sim->M[b];
+        p.RO = sim->RO[b];
     }
     return v;
 }
 
 void TakeInitialCopy(const ProjectValues& v) {
-    SimulationAccess access;
+    SimulationAccess sim;
     // A project is a start: its clock starts at 0, as zorvant-batch's does.
-    Sim.ElapsedTime = 0;
-    Sim.dt = v.dt;
+    sim->ElapsedTime = 0;
+    sim->dt = v.dt;
     View.Camera.ViewerDistance = v.ViewerDistance;
     for (int b = 1; b <= ProjectValues::kBodies && b <= Sim.BodyCount; ++b) {
         const ProjectBody& p = v.Body[static_cast<std::size_t>(b)];
-        Sim.X0[b] = p.X;
-        Sim.Y0[b] = p.Y;
-        Sim.Z0[b] = p.Z;
-        Sim.VX0[b] = p.VX;
-        Sim.VY0[b] = p.VY;
-        Sim.VZ0[b] = p.VZ;
-        Sim.M0[b] = p.M;
-        Sim.RO0[b] = p.RO;
+        sim->X0[b] = p.X;
+        sim->Y0[b] = p.Y;
+        sim->Z0[b] = p.Z;
+        sim->VX0[b] = p.VX;
+        sim->VY0[b] = p.VY;
+        sim->VZ0[b] = p.VZ;
+        sim->M0[b] = p.M;
+        sim->RO0[b] = p.RO;
     }
 }
 
@@ -186,7 +186,7 @@ int LoadProject() {
     ResetState();
     for (int b = 1; b <= Sim.BodyCount; ++b) {
         // The initial copy keeps its 0: a later Reset brings it back.
-        if (MendZeroDensity(Sim.RO[b])) ShowDensityMessage();
+        if (MendZeroDensity(SimulationAccess()->RO[b])) ShowDensityMessage();
         ComputeRadius(b);
     }
     View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 0;

@@ -27,16 +27,16 @@ bool SameBodies(const Snapshot& a, const Snapshot& b) {
 // park, so they belong together.
 Snapshot Take() {
     Snapshot p;
-    SimulationAccess access;
-    if (Sim.X.size() < 3 || Sim.M.size() < 3) return p;
+    SimulationAccess sim;
+    if (sim->X.size() < 3 || sim->M.size() < 3) return p;
     SimLocals& s = p.s;
-    s.X1 = Sim.X[1]; s.Y1 = Sim.Y[1]; s.Z1 = Sim.Z[1];
-    s.VX1 = Sim.VX[1]; s.VY1 = Sim.VY[1]; s.VZ1 = Sim.VZ[1];
-    s.X2 = Sim.X[2]; s.Y2 = Sim.Y[2]; s.Z2 = Sim.Z[2];
-    s.VX2 = Sim.VX[2]; s.VY2 = Sim.VY[2]; s.VZ2 = Sim.VZ[2];
-    s.ElapsedTime = Sim.ElapsedTime;
-    p.m1 = Sim.M[1];
-    p.m2 = Sim.M[2];
+    s.X1 = sim->X[1]; s.Y1 = sim->Y[1]; s.Z1 = sim->Z[1];
+    s.VX1 = sim->VX[1]; s.VY1 = sim->VY[1]; s.VZ1 = sim->VZ[1];
+    s.X2 = sim->X[2]; s.Y2 = sim->Y[2]; s.Z2 = sim->Z[2];
+    s.VX2 = sim->VX[2]; s.VY2 = sim->VY[2]; s.VZ2 = sim->VZ[2];
+    s.ElapsedTime = sim->ElapsedTime;
+    p.m1 = sim->M[1];
+    p.m2 = sim->M[2];
     const RunProgress progress = ReadRunProgress();
     p.steps = progress.steps;
     p.seconds = progress.seconds;

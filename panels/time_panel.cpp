@@ -99,18 +99,14 @@ void SetTimeUnit(int unit) {
 void ResetElapsedTime() {
     {
         // Between two steps, so the step in flight cannot add to the old time.
-        SimulationAccess access;
-        Sim.ElapsedTime = 0;
+        SimulationAccess sim;
+        sim->ElapsedTime = 0;
     }
     UpdateTimeDisplay();
 }
 
 void UpdateTimeDisplay() {
-    long double elapsed;
-    {
-        SimulationAccess access;
-        elapsed = Sim.ElapsedTime;
-    }
+    const long double elapsed = SimulationAccess()->ElapsedTime;
     Panels.Time.ShownTime = static_cast<double>(static_cast<long double>(Panels.Time.TimeScale) * elapsed);
     const int unit = Panels.Time.TimeUnit;
     if (unit >= kUnitCount) return;

@@ -188,10 +188,10 @@ void LookToBody(int body) {
     View.Camera.LookTo = body;
     SetWindowText(GetDlgItem(Ui.Windows.hMainBar, kBarLookLabel), "LOOK TO OBJECT :" + FormatLabel(body));
     {
-        SimulationAccess access;
-        View.Camera.LookAtX = static_cast<double>(Sim.X[body]);
-        View.Camera.LookAtY = static_cast<double>(Sim.Y[body]);
-        View.Camera.LookAtZ = static_cast<double>(Sim.Z[body]);
+        SimulationAccess sim;
+        View.Camera.LookAtX = static_cast<double>(sim->X[body]);
+        View.Camera.LookAtY = static_cast<double>(sim->Y[body]);
+        View.Camera.LookAtZ = static_cast<double>(sim->Z[body]);
     }
     RedrawView();
 }
@@ -286,7 +286,7 @@ void RunBarCommand(int id) {
 }
 
 void EndProgram() {
-    Sim.StopFlag = 1;  // a running thread stops after its step; nothing waits for it
+    Sim.StopFlag.RequestStop();  // a running thread stops after its step; nothing waits for it
     EndWindow(Ui.Windows.hRenderHost);
     EndWindow(Ui.Windows.hDataDlg);
     EndWindow(Ui.Windows.hImpulseDlg);

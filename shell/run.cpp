@@ -70,7 +70,7 @@ void NextFrameRate() {
     if (++Ui.Choices.FpsIndex >= kFrameRateCount || Ui.Choices.FpsIndex < 0) Ui.Choices.FpsIndex = 0;
     SetWindowText(GetDlgItem(Ui.Windows.hMainBar, kBarFpsLabel), FrameRateLabel(Ui.Choices.FpsIndex));
     // Stopped, the new rate waits for the next START.
-    if (Sim.StopFlag == 0) SetFrameTimer(Ui.Choices.FpsIndex);
+    if (!Sim.StopFlag.StopRequested()) SetFrameTimer(Ui.Choices.FpsIndex);
 }
 
 namespace {
@@ -129,7 +129,7 @@ void StopRunCommand() {
     KillTimer(Ui.Windows.hMainBar, kRunWatchTimerId);
     EnableRunControls();
     KillTimer(Ui.Windows.hGLWnd, kFrameTimerId);
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     // The bar and the panels keep working while the thread ends its step:
     // waiting messages are dispatched; when there are none, the wait sleeps
     // at most 1 ms (it ends the moment the run does, and wakes the thread

@@ -19,12 +19,8 @@ void GiveStartValues() {
     ResetWindowState();
     ResetPanelState();
     ResetViewState();
-    Sim.StopFlag = 1;
-    {
-        SimulationAccess access;
-        Sim.dt = 0;
-        Sim.ElapsedTime = 0;
-    }
+    Sim.StopFlag.RequestStop();
+    *SimulationAccess() = SimulationRecord{};
     SetPace(0);
     // As the user left it: the windows are made in the look chosen.
     View.Settings.HighContrast = RememberedHighContrast() ? -1 : 0;
@@ -124,7 +120,7 @@ bool StartUp(HINSTANCE instance) {
 
 int RunProgram() {
     const int code = RunMessageLoop();
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     AwaitRunEnd(std::int64_t{kExitWaitMs} * 1000000);
     return code;
 }

@@ -48,11 +48,7 @@ std::string ProjectStem() {
 }
 
 std::string ElapsedSeconds() {
-    long double elapsed;
-    {
-        SimulationAccess access;
-        elapsed = Sim.ElapsedTime;
-    }
+    const long double elapsed = SimulationAccess()->ElapsedTime;
     // Whole seconds read best in a name; the digits of a step are no use there.
     double t = static_cast<double>(elapsed);
     if (std::fabs(t) >= 1 && std::fabs(t) < 1e15) t = std::round(t);

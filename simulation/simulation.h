@@ -81,8 +81,9 @@ inline constexpr double kAsFastAsPossible = 0;
 bool SetRunPace(double simulatedSecondsPerSecond);
 double RunPace();  // the setting, kAsFastAsPossible or a positive finite value
 
-// Scoped access to the record from the user-interface thread. During a run it
-// parks the integration thread between two steps and brings X..VZ and
+// Scoped access to the record from the user-interface thread, and the only
+// way to it (the record is a private member of Sim). During a run it parks
+// the integration thread between two steps and brings X..VZ and
 // ElapsedTime up to date; on leaving, the thread continues from whatever the
 // record then holds (an impulse, a clock reset, a reset of the bodies). Outside
 // a run it costs nothing. Keep the scope short: never open a dialog inside it,
@@ -95,6 +96,12 @@ public:
     ~SimulationAccess();
     SimulationAccess(const SimulationAccess&) = delete;
     SimulationAccess& operator=(const SimulationAccess&) = delete;
+
+    // The record, for as long as the access lasts:
+    //   SimulationAccess sim;
+    //   sim->VX[1] += dv;
+    SimulationRecord& operator*() const { return Sim.record_; }
+    SimulationRecord* operator->() const { return &Sim.record_; }
 
 private:
     bool parked_ = false;

@@ -159,10 +159,10 @@ namespace {
 
 // Both bodies' positions in one short access: a whole step, never a torn one.
 std::array<double, 6> BodyPositions() {
-    SimulationAccess access;
-    return {static_cast<double>(BodyValue(Sim.X, 1)), static_cast<double>(BodyValue(Sim.Y, 1)),
-            static_cast<double>(BodyValue(Sim.Z, 1)), static_cast<double>(BodyValue(Sim.X, 2)),
-            static_cast<double>(BodyValue(Sim.Y, 2)), static_cast<double>(BodyValue(Sim.Z, 2))};
+    SimulationAccess sim;
+    return {static_cast<double>(BodyValue(sim->X, 1)), static_cast<double>(BodyValue(sim->Y, 1)),
+            static_cast<double>(BodyValue(sim->Z, 1)), static_cast<double>(BodyValue(sim->X, 2)),
+            static_cast<double>(BodyValue(sim->Y, 2)), static_cast<double>(BodyValue(sim->Z, 2))};
 }
 
 constexpr std::array<TrailBuffer*, 6> kTrails = {&View.Trails.TrailX1, &View.Trails.TrailY1, &View.Trails.TrailZ1,
@@ -204,9 +204,9 @@ void ComputeRadius(int body) {
     if (static_cast<std::size_t>(body) >= radius.size()) return;
     long double mass, density;
     {
-        SimulationAccess access;
-        mass = Sim.M[body];
-        density = Sim.RO[body];
+        SimulationAccess sim;
+        mass = sim->M[body];
+        density = sim->RO[body];
     }
     radius[static_cast<std::size_t>(body)] = SphereRadius(mass, density);
 }

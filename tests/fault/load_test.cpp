@@ -176,12 +176,12 @@ struct Loaded {
 Loaded Take() {
     Loaded l;
     SimulationAccess access;
-    l.dt = Sim.dt;
+    l.dt = access->dt;
     l.viewer = View.Camera.ViewerDistance;
     for (int b = 1; b <= 2; ++b) {
-        const long double init[8] = {Sim.X0[b], Sim.Y0[b], Sim.Z0[b], Sim.VX0[b],
-                                     Sim.VY0[b], Sim.VZ0[b], Sim.M0[b], Sim.RO0[b]};
-        const long double cur[8] = {Sim.X[b], Sim.Y[b], Sim.Z[b], Sim.VX[b], Sim.VY[b], Sim.VZ[b], Sim.M[b], Sim.RO[b]};
+        const long double init[8] = {access->X0[b], access->Y0[b], access->Z0[b], access->VX0[b],
+                                     access->VY0[b], access->VZ0[b], access->M0[b], access->RO0[b]};
+        const long double cur[8] = {access->X[b], access->Y[b], access->Z[b], access->VX[b], access->VY[b], access->VZ[b], access->M[b], access->RO[b]};
         std::memcpy(l.initial[b], init, sizeof init);
         std::memcpy(l.current[b], cur, sizeof cur);
     }
@@ -191,11 +191,11 @@ Loaded Take() {
 // A state no load gives, so that "nothing changed" can be seen.
 void PutSentinel() {
     SimulationAccess access;
-    Sim.dt = 77;
+    access->dt = 77;
     View.Camera.ViewerDistance = 88;
     for (int b = 1; b <= 2; ++b) {
-        for (auto* v : {&Sim.X0, &Sim.Y0, &Sim.Z0, &Sim.VX0, &Sim.VY0, &Sim.VZ0, &Sim.M0, &Sim.RO0}) (*v)[b] = 99 + b;
-        for (auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO}) (*v)[b] = 55 + b;
+        for (auto* v : {&access->X0, &access->Y0, &access->Z0, &access->VX0, &access->VY0, &access->VZ0, &access->M0, &access->RO0}) (*v)[b] = 99 + b;
+        for (auto* v : {&access->X, &access->Y, &access->Z, &access->VX, &access->VY, &access->VZ, &access->M, &access->RO}) (*v)[b] = 55 + b;
     }
 }
 

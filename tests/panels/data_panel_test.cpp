@@ -136,14 +136,17 @@ TEST_F(DataTest, UpdateTakesTheFieldsIntoTheStateAndRestartsTheTrails) {
         script.records.clear();
         Press(Ui.Windows.hDataDlg, kDataUpdate);
         EXPECT_EQ(View.Camera.ViewerDistance, v.distance);
-        EXPECT_EQ(Sim.dt, 60);
-        EXPECT_EQ(Sim.X[1], 1.5e11L);
-        EXPECT_EQ(Sim.VY[1], -2.5L);
-        EXPECT_EQ(Sim.M[1], 2e30L);
-        EXPECT_EQ(Sim.RO[1], 1000);
-        EXPECT_EQ(Sim.Z[2], 7);
-        EXPECT_EQ(Sim.M[2], 0);
-        EXPECT_EQ(Sim.RO[2], 2);
+        {
+            SimulationAccess sim;
+            EXPECT_EQ(sim->dt, 60);
+            EXPECT_EQ(sim->X[1], 1.5e11L);
+            EXPECT_EQ(sim->VY[1], -2.5L);
+            EXPECT_EQ(sim->M[1], 2e30L);
+            EXPECT_EQ(sim->RO[1], 1000);
+            EXPECT_EQ(sim->Z[2], 7);
+            EXPECT_EQ(sim->M[2], 0);
+            EXPECT_EQ(sim->RO[2], 2);
+        }
         // The radius follows the mass and density just taken.
         EXPECT_NEAR(View.Looks.Radius[1], 7.8159e8, 1e5);
         EXPECT_EQ(View.Looks.Radius[2], 0);
@@ -159,7 +162,7 @@ TEST_F(DataTest, UpdateTakesTheFieldsIntoTheStateAndRestartsTheTrails) {
         EXPECT_EQ(Field(kDataViewer), v.viewer);
         EXPECT_TRUE(script.records.empty());
         // The initial copy is not touched.
-        EXPECT_EQ(Sim.X0[1], 0);
+        EXPECT_EQ(SimulationAccess()->X0[1], 0);
     }
 }
 
@@ -181,8 +184,11 @@ TEST_F(DataTest, DensityOfZeroTypedBecomesOneWithOneBoxPerBody) {
             EXPECT_EQ(r.caption, "Zorvant");
             EXPECT_EQ(r.flags, MB_OK | MB_ICONHAND);
         }
-        EXPECT_NE(Sim.RO[1], 0);
-        EXPECT_NE(Sim.RO[2], 0);
+        {
+            SimulationAccess sim;
+            EXPECT_NE(sim->RO[1], 0);
+            EXPECT_NE(sim->RO[2], 0);
+        }
         // The fields keep showing what was typed.
         EXPECT_EQ(Field(kDataBody1 + 7), c.ro1);
         EXPECT_EQ(Field(kDataBody2 + 7), c.ro2);
@@ -191,27 +197,33 @@ TEST_F(DataTest, DensityOfZeroTypedBecomesOneWithOneBoxPerBody) {
 
 TEST_F(DataTest, ResetBeforeAnyLoadZeroesTheBodiesAndFixesBothDensities) {
     {
-        Sim.X[1] = 4;
-        Sim.VZ[2] = -3;
-        Sim.M[1] = 10;
-        Sim.RO[2] = 9;
-        Sim.dt = 5;
+        {
+            SimulationAccess sim;
+            sim->X[1] = 4;
+            sim->VZ[2] = -3;
+            sim->M[1] = 10;
+            sim->RO[2] = 9;
+            sim->dt = 5;
+        }
     }
     View.Camera.ViewerDistance = 250;
     Press(Ui.Windows.hDataDlg, kDataReset);
     EXPECT_EQ(script.BoxTexts(), (std::vector<std::string>{kDensityBox, kDensityBox}));
     for (int b = 1; b <= 2; ++b) {
         SCOPED_TRACE(b);
-        EXPECT_EQ(Sim.X[b], 0);
-        EXPECT_EQ(Sim.VZ[b], 0);
-        EXPECT_EQ(Sim.M[b], 0);
-        EXPECT_EQ(Sim.RO[b], 1);
+        {
+            SimulationAccess sim;
+            EXPECT_EQ(sim->X[b], 0);
+            EXPECT_EQ(sim->VZ[b], 0);
+            EXPECT_EQ(sim->M[b], 0);
+            EXPECT_EQ(sim->RO[b], 1);
+        }
         const int first = b == 1 ? kDataBody1 : kDataBody2;
         for (int k = 0; k < kDataFieldsPerBody; ++k)
             EXPECT_EQ(Field(first + k), "0.000000e0") << first + k;  // the density as it was before the fix
     }
     // dt and the distance are not reset, only shown.
-    EXPECT_EQ(Sim.dt, 5);
+    EXPECT_EQ(SimulationAccess()->dt, 5);
     EXPECT_EQ(Field(kDataDt), "5.000e0");
     EXPECT_EQ(Field(kDataViewer), "2.500e2");
 }
@@ -239,7 +251,7 @@ TEST_F(DataTest, ExitHidesThePanelButLeavesTheBarsRecord) {
     EXPECT_FALSE(IsWindowVisible(Ui.Windows.hDataDlg));
     EXPECT_EQ(Ui.Bar.DataDlgShown, SW_SHOW);
     // The frame tick still refreshes the hidden fields, by the record.
-    Sim.X[1] = 2.5;
+    SimulationAccess()->X[1] = 2.5;
     SendMessage(Ui.Windows.hGLWnd, WM_TIMER, kFrameTimerId, 0);
     EXPECT_EQ(Field(kDataBody1), "2.500000e0");
 }
@@ -265,7 +277,7 @@ long double Read(const std::vector<long double>& v, int b) {
 
 long double Clock() {
     SimulationAccess access;
-    return Sim.ElapsedTime;
+    return access->ElapsedTime;
 }
 
 TEST_F(DataTest, ResetDuringARunChangesTheBodiesWhileTheRunGoesOn) {
@@ -282,7 +294,7 @@ TEST_F(DataTest, ResetDuringARunChangesTheBodiesWhileTheRunGoesOn) {
     ASSERT_TRUE(SimulationRunning());
     ASSERT_TRUE(dp::PumpUntil([] { return Clock() > 1000; }));
     const long double elapsed = Clock();
-    ASSERT_EQ(Read(Sim.X, 1), -3e7L);
+    ASSERT_EQ(Read(SimulationAccess()->X, 1), -3e7L);
 
     const double head = View.Trails.TrailX1.At(0);
     script.records.clear();
@@ -300,13 +312,19 @@ TEST_F(DataTest, ResetDuringARunChangesTheBodiesWhileTheRunGoesOn) {
     EXPECT_TRUE(SimulationRunning());
     EXPECT_GE(Clock(), elapsed);
     EXPECT_TRUE(dp::PumpUntil([&] { return Clock() > elapsed + 1000; }));
-    EXPECT_EQ(Read(Sim.RO, 2), 1);
-    EXPECT_EQ(Read(Sim.RO0, 2), 0);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(Read(sim->RO, 2), 1);
+        EXPECT_EQ(Read(sim->RO0, 2), 0);
+    }
     // ... and the steps after the reset kept it.
     Press(Ui.Windows.hMainBar, kBarStop);
     EXPECT_FALSE(SimulationRunning());
-    EXPECT_NEAR(static_cast<double>(Sim.X[1]), -1e7, 1);
-    EXPECT_NEAR(static_cast<double>(Sim.Z[2]), 0, 1);
+    {
+        SimulationAccess sim;
+        EXPECT_NEAR(static_cast<double>(sim->X[1]), -1e7, 1);
+        EXPECT_NEAR(static_cast<double>(sim->Z[2]), 0, 1);
+    }
 }
 
 // Outside a run, Reset draws the bodies where the record now has them: the
@@ -389,7 +407,7 @@ TEST_F(DataTest, FrameTicksOfARunShowTheRunningBodies) {
     EXPECT_EQ(Field(kDataBody2 + 7), "1.000000e0");
     // One more tick, now idle, shows the record to seven digits.
     SendMessage(Ui.Windows.hGLWnd, WM_TIMER, kFrameTimerId, 0);
-    const double y = static_cast<double>(Sim.Y[1]);
+    const double y = static_cast<double>(SimulationAccess()->Y[1]);
     EXPECT_NEAR(static_cast<double>(ReadNumber(Field(kDataBody1 + 1))), y, std::fabs(y) * 1e-6);
 }
 
@@ -405,9 +423,9 @@ struct Snapshot {
 
 Snapshot Snap() {
     SimulationAccess access;
-    Snapshot s{Sim.dt, View.Camera.ViewerDistance, {}, Sim.ElapsedTime};
+    Snapshot s{access->dt, View.Camera.ViewerDistance, {}, access->ElapsedTime};
     for (int b = 1; b <= 2; ++b) {
-        const long double v[8] = {Sim.X[b], Sim.Y[b], Sim.Z[b], Sim.VX[b], Sim.VY[b], Sim.VZ[b], Sim.M[b], Sim.RO[b]};
+        const long double v[8] = {access->X[b], access->Y[b], access->Z[b], access->VX[b], access->VY[b], access->VZ[b], access->M[b], access->RO[b]};
         for (int k = 0; k < 8; ++k) s.body[b][k] = v[k];
     }
     return s;
@@ -461,9 +479,9 @@ TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefus
         for (const auto& b : bad) Type(b.id, b.text);
         {
             SimulationAccess access;
-            Sim.X[1] = 3;
-            Sim.M[2] = 4;
-            Sim.dt = 5;
+            access->X[1] = 3;
+            access->M[2] = 4;
+            access->dt = 5;
         }
         View.Camera.ViewerDistance = 6;
         View.Camera.LookAtX = 7;
@@ -502,8 +520,11 @@ TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefus
     script.records.clear();
     Press(Ui.Windows.hDataDlg, kDataUpdate);
     EXPECT_TRUE(script.records.empty()) << script.records[0].text;
-    EXPECT_EQ(Sim.dt, 1.5L);
-    EXPECT_EQ(Sim.M[2], 5.97e24L);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->dt, 1.5L);
+        EXPECT_EQ(sim->M[2], 5.97e24L);
+    }
     for (const auto& b : bad) {
         EXPECT_FALSE(Marked(b.id)) << b.id;
         EXPECT_EQ(Tip(b.id), "") << b.id;
@@ -612,7 +633,7 @@ TEST_F(DataTest, ARunPausedAHundredTimesEndsBitForBitAsOneWithoutPauses) {
     script.paths.push_back(path);
     Press(Ui.Windows.hDataDlg, kDataLoad);
     ASSERT_EQ(Panels.Project.ProjectFileName, path);
-    ASSERT_EQ(Sim.ElapsedTime, 0);
+    ASSERT_EQ(SimulationAccess()->ElapsedTime, 0);
     for (int i = 0; i < 4; ++i) Press(Ui.Windows.hMainBar, kBarFps);  // 20 frames a second, so ticks write the fields
     ASSERT_EQ(Ui.Choices.FpsIndex, 5);
     script.records.clear();
@@ -630,7 +651,7 @@ TEST_F(DataTest, ARunPausedAHundredTimesEndsBitForBitAsOneWithoutPauses) {
     EXPECT_TRUE(script.records.empty());
 
     const ProjectValues project = ReadProjectBytes(PauseProject());
-    const long long steps = std::llround(static_cast<double>(Sim.ElapsedTime / project.dt));
+    const long long steps = std::llround(static_cast<double>(SimulationAccess()->ElapsedTime / project.dt));
     ASSERT_GT(steps, 100 * 10000);
     const SimLocals s = Replay(project, steps);
     const Snapshot got = Snap();
@@ -684,7 +705,7 @@ TEST_F(DataTest, AfterARunStartUpdateAndSaveKeepTheStateAndAnEditedFieldApplies)
     // an edited field applies, and everything else is kept bit for bit.
     {
         SimulationAccess access;
-        Sim.VX[1] += 1000;
+        access->VX[1] += 1000;
     }
     Type(kDataBody2 + 4, "123.5");
     FailNextThreadStartForTesting();

@@ -25,18 +25,18 @@ using Vec = std::array<long double, 3>;
 
 Vec Velocity(int body) {
     SimulationAccess access;
-    return {Sim.VX[body], Sim.VY[body], Sim.VZ[body]};
+    return {access->VX[body], access->VY[body], access->VZ[body]};
 }
 
 void SetBody(int body, long double mass, const Vec& v) {
     SimulationAccess access;
-    Sim.M[body] = mass;
-    Sim.VX[body] = v[0];
-    Sim.VY[body] = v[1];
-    Sim.VZ[body] = v[2];
-    Sim.X[body] = 100.0L * body;
-    Sim.Y[body] = -3;
-    Sim.Z[body] = 0.5;
+    access->M[body] = mass;
+    access->VX[body] = v[0];
+    access->VY[body] = v[1];
+    access->VZ[body] = v[2];
+    access->X[body] = 100.0L * body;
+    access->Y[body] = -3;
+    access->Z[body] = 0.5;
 }
 
 void TypeObject(const std::array<const char*, 4>& texts) {
@@ -100,12 +100,15 @@ TEST_F(PanelsTest, ImpulseAddsTheObjectsMomentumToTheStruckBodyOnly) {
         EXPECT_EQ(Velocity(c.body), c.afterTwo) << Show(Velocity(c.body));
 
         // The body keeps its mass and place; the other body is untouched.
-        EXPECT_EQ(Sim.M[c.body], c.mass);
-        EXPECT_EQ(Sim.X[c.body], 100.0L * c.body);
-        EXPECT_EQ(Sim.Y[c.body], -3);
-        EXPECT_EQ(Sim.Z[c.body], 0.5L);
+        {
+            SimulationAccess sim;
+            EXPECT_EQ(sim->M[c.body], c.mass);
+            EXPECT_EQ(sim->X[c.body], 100.0L * c.body);
+            EXPECT_EQ(sim->Y[c.body], -3);
+            EXPECT_EQ(sim->Z[c.body], 0.5L);
+        }
         EXPECT_EQ(Velocity(other), (Vec{7, 8, 9}));
-        EXPECT_EQ(Sim.M[other], 7);
+        EXPECT_EQ(SimulationAccess()->M[other], 7);
         // The fields keep what was typed.
         EXPECT_EQ(pt::TextOf(Ui.Windows.hImpulseDlg, kImpulseMassField), c.typed[3]);
     }
@@ -193,9 +196,12 @@ protected:
     void StartFarApart() {
         SetBody(1, 1, {0, 0, 0});
         SetBody(2, 0, {0, 0, 0});
-        Sim.X[1] = 0;
-        Sim.X[2] = 1e9;
-        Sim.dt = 1;
+        {
+            SimulationAccess sim;
+            sim->X[1] = 0;
+            sim->X[2] = 1e9;
+            sim->dt = 1;
+        }
         ASSERT_EQ(pt::StartRun(), "");
         ASSERT_TRUE(SimulationRunning());
     }
@@ -214,14 +220,14 @@ TEST_F(ImpulseRunTest, EveryPressDuringARunArrivesBetweenTwoSteps) {
     long double elapsed;
     {
         SimulationAccess access;
-        elapsed = Sim.ElapsedTime;
+        elapsed = access->ElapsedTime;
     }
     ASSERT_TRUE(pt::StopRun());
     // The thread stepped on in between and wrote back its last step.
     EXPECT_GT(elapsed, 0);
-    EXPECT_GE(Sim.ElapsedTime, elapsed);
+    EXPECT_GE(SimulationAccess()->ElapsedTime, elapsed);
     EXPECT_EQ(Velocity(1), (Vec{0.25L * kPresses, -0.5L * kPresses, 0.125L * kPresses}));
-    EXPECT_GT(Sim.X[1], 0);  // the body moved with its new speed
+    EXPECT_GT(SimulationAccess()->X[1], 0);  // the body moved with its new speed
 }
 
 TEST_F(ImpulseRunTest, RefusalDuringARunDoesNotHoldTheRunWhileTheBoxIsUp) {
@@ -230,14 +236,14 @@ TEST_F(ImpulseRunTest, RefusalDuringARunDoesNotHoldTheRunWhileTheBoxIsUp) {
     modals.onBox = [&](const ModalRecord&) {
         {
             SimulationAccess access;
-            before = Sim.ElapsedTime;
+            before = access->ElapsedTime;
         }
         pt::PumpUntil([&] {
             SimulationAccess access;
-            return Sim.ElapsedTime > before;
+            return access->ElapsedTime > before;
         }, 5000);
         SimulationAccess access;
-        after = Sim.ElapsedTime;
+        after = access->ElapsedTime;
     };
     TypeObject({"1", "0", "0", "1"});
     pt::Press(Ui.Windows.hImpulseDlg, kImpulseToBody2);
@@ -329,7 +335,7 @@ TEST_F(PanelsTest, ImpulseWhileStoppedShowsInTheFieldsAndLastsThroughStart) {
     };
     for (const auto& f : fields) pt::Type(Ui.Windows.hDataDlg, f.id, f.text);
     pt::Press(Ui.Windows.hDataDlg, 121);  // UPDATE PROJECT DATA: the fields into the state
-    ASSERT_EQ(Sim.M[1], 3);
+    ASSERT_EQ(SimulationAccess()->M[1], 3);
     pt::Type(Ui.Windows.hDataDlg, 201, "5");  // edited, not yet taken
 
     const struct {

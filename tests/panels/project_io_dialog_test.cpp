@@ -157,7 +157,7 @@ TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
     EXPECT_EQ(GetWindowText(Ui.Windows.hDataDlg), "DATA dialog - " + saved);
     EXPECT_EQ(dp::TextOf(Ui.Windows.hDataDlg, kDataDt), "3.600e3");
     EXPECT_EQ(dp::TextOf(Ui.Windows.hDataDlg, kDataBody2 + 0), "1.496000e11");
-    EXPECT_EQ(Sim.X0[2], 149600000000.0L);
+    EXPECT_EQ(SimulationAccess()->X0[2], 149600000000.0L);
 }
 
 }  // namespace

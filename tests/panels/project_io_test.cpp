@@ -202,7 +202,7 @@ TEST_F(DataTest, LoadFillsTheStateTheFieldsAndTheView) {
     const std::string path = Scratch("Sun and Earth é.txt");
     dp::WriteFile(path, kSunEarth);
     View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 3;
-    Sim.ElapsedTime = 42;
+    SimulationAccess()->ElapsedTime = 42;
     script.paths.push_back(path);
     Press(Ui.Windows.hDataDlg, kDataLoad);
 
@@ -222,16 +222,19 @@ TEST_F(DataTest, LoadFillsTheStateTheFieldsAndTheView) {
     };
     for (const auto& f : fields) EXPECT_EQ(Field(f.id), f.shown) << f.id;
 
-    EXPECT_EQ(Sim.dt, 3600);
+    EXPECT_EQ(SimulationAccess()->dt, 3600);
     EXPECT_EQ(View.Camera.ViewerDistance, 4.5e11);
-    EXPECT_EQ(Sim.X0[2], 149600000000.0L);
-    EXPECT_EQ(Sim.X[2], 149600000000.0L);
-    EXPECT_EQ(Sim.VY[2], 29780);
-    EXPECT_EQ(Sim.M0[1], Sim.M[1]);
-    EXPECT_EQ(Sim.RO0[2], 5510);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->X0[2], 149600000000.0L);
+        EXPECT_EQ(sim->X[2], 149600000000.0L);
+        EXPECT_EQ(sim->VY[2], 29780);
+        EXPECT_EQ(sim->M0[1], sim->M[1]);
+        EXPECT_EQ(sim->RO0[2], 5510);
+    }
     EXPECT_NEAR(View.Looks.Radius[1], 6.96e8, 1e6);  // the Sun's radius from its mass and density
     EXPECT_NEAR(View.Looks.Radius[2], 6.37e6, 1e4);
-    EXPECT_EQ(Sim.ElapsedTime, 0);  // a project is a start: its clock starts at 0
+    EXPECT_EQ(SimulationAccess()->ElapsedTime, 0);  // a project is a start: its clock starts at 0
     EXPECT_EQ(View.Camera.LookAtX, 0);
     EXPECT_EQ(View.Camera.LookAtY, 0);
     EXPECT_EQ(View.Camera.LookAtZ, 0);
@@ -247,9 +250,9 @@ TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
     Press(Ui.Windows.hDataDlg, kDataLoad);
     ASSERT_EQ(Panels.Project.ProjectFileName, path);
     Type(kDataBody1 + 0, "42");
-    Sim.X[1] = 7;
+    SimulationAccess()->X[1] = 7;
     View.Camera.LookAtX = 9;
-    Sim.ElapsedTime = 42;
+    SimulationAccess()->ElapsedTime = 42;
 
     script.records.clear();
     Press(Ui.Windows.hDataDlg, kDataLoad);  // no path: cancelled
@@ -262,10 +265,13 @@ TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
     EXPECT_EQ(Panels.Project.ProjectFileName, "");
     EXPECT_EQ(Field(kDataBody1 + 0), "42");
     EXPECT_EQ(Field(kDataDt), "3.600e3");
-    EXPECT_EQ(Sim.X[1], 7);
-    EXPECT_EQ(Sim.X0[2], 149600000000.0L);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->X[1], 7);
+        EXPECT_EQ(sim->X0[2], 149600000000.0L);
+    }
     EXPECT_EQ(View.Camera.LookAtX, 9);
-    EXPECT_EQ(Sim.ElapsedTime, 42);  // no project read, no new start
+    EXPECT_EQ(SimulationAccess()->ElapsedTime, 42);  // no project read, no new start
     // The next save proposes the default name again, where projects are
     // saved (nothing saved yet: the examples' folder).
     script.records.clear();
@@ -279,7 +285,10 @@ TEST_F(DataTest, LoadOfOneBodyBlockZeroesBodyTwoWithItsDensityBox) {
     dp::WriteFile(path, dp::Lines({"\"PROJECT NAME\",\"\"", "\"dt\",10", "\"VIEWER POS\",1000", "\"OBJECT \",1",
                                    "\"X POS\",5", "\"Y POS\",6", "\"Z POS\",7", "\"X VELOCITY\",1",
                                    "\"Y VELOCITY\",2", "\"Z VELOCITY\",3", "\"MASS\",100", "\"DENSITY\",2"}));
-    Sim.X[2] = Sim.M[2] = 55;
+    {
+        SimulationAccess sim;
+        sim->X[2] = sim->M[2] = 55;
+    }
     script.paths.push_back(path);
     Press(Ui.Windows.hDataDlg, kDataLoad);
     ASSERT_EQ(script.records.size(), 3u);
@@ -289,12 +298,15 @@ TEST_F(DataTest, LoadOfOneBodyBlockZeroesBodyTwoWithItsDensityBox) {
               path + "\nthe data ends before record 13 (\"OBJECT \"): records 13 to 21 read as 0\n\nThe file may "
                      "be damaged: it was read as the program reads it, so check its values.",
               "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
-    EXPECT_EQ(Sim.X[1], 5);
-    EXPECT_EQ(Sim.RO[1], 2);
-    EXPECT_EQ(Sim.X[2], 0);
-    EXPECT_EQ(Sim.M[2], 0);
-    EXPECT_EQ(Sim.RO[2], 1);
-    EXPECT_EQ(Sim.RO0[2], 0);  // a later Reset brings the 0 back
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->X[1], 5);
+        EXPECT_EQ(sim->RO[1], 2);
+        EXPECT_EQ(sim->X[2], 0);
+        EXPECT_EQ(sim->M[2], 0);
+        EXPECT_EQ(sim->RO[2], 1);
+    }
+    EXPECT_EQ(SimulationAccess()->RO0[2], 0);  // a later Reset brings the 0 back
     EXPECT_EQ(Field(kDataBody1 + 2), "7.000000e0");
     EXPECT_EQ(Field(kDataBody2 + 0), "0.000000e0");
     EXPECT_EQ(Field(kDataBody2 + 7), "1.000000e0");
@@ -302,7 +314,7 @@ TEST_F(DataTest, LoadOfOneBodyBlockZeroesBodyTwoWithItsDensityBox) {
     script.records.clear();
     Press(Ui.Windows.hDataDlg, kDataReset);
     EXPECT_EQ(script.BoxTexts(), std::vector<std::string>{kDensityBox});
-    EXPECT_EQ(Sim.RO[2], 1);
+    EXPECT_EQ(SimulationAccess()->RO[2], 1);
     EXPECT_EQ(Field(kDataBody2 + 7), "0.000000e0");
 }
 
@@ -327,11 +339,14 @@ TEST_F(DataTest, LoadThatCannotReadSaysWhyAndChangesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Type(kDataBody1 + 0, "42");
-        Sim.X[1] = 7;
-        Sim.X0[1] = 8;
-        Sim.dt = 9;
+        {
+            SimulationAccess sim;
+            sim->X[1] = 7;
+            sim->X0[1] = 8;
+            sim->dt = 9;
+        }
         View.Camera.ViewerDistance = 10;
-        Sim.ElapsedTime = 11;
+        SimulationAccess()->ElapsedTime = 11;
         script.records.clear();
         script.paths.push_back(c.path);
         Press(Ui.Windows.hDataDlg, kDataLoad);
@@ -339,11 +354,14 @@ TEST_F(DataTest, LoadThatCannotReadSaysWhyAndChangesNothing) {
         ExpectBox(script.records[1], "The project could not be read: " + c.path + "\n" + c.reason, "Error",
                   MB_OK | MB_ICONHAND);
         // Not loaded as zeros: state, fields and view stay.
-        EXPECT_EQ(Sim.X[1], 7);
-        EXPECT_EQ(Sim.X0[1], 8);
-        EXPECT_EQ(Sim.dt, 9);
+        {
+            SimulationAccess sim;
+            EXPECT_EQ(sim->X[1], 7);
+            EXPECT_EQ(sim->X0[1], 8);
+            EXPECT_EQ(sim->dt, 9);
+        }
         EXPECT_EQ(View.Camera.ViewerDistance, 10);
-        EXPECT_EQ(Sim.ElapsedTime, 11);
+        EXPECT_EQ(SimulationAccess()->ElapsedTime, 11);
         EXPECT_EQ(Field(kDataBody1 + 0), "42");
         EXPECT_EQ(Panels.Project.ProjectFileName, earlier);
         EXPECT_EQ(Title(), "DATA dialog - " + earlier);
@@ -383,7 +401,7 @@ TEST_F(DataTest, SavedProjectLoadsBackAtTheFileFormsPrecision) {
     EXPECT_TRUE(script.BoxTexts().empty());
     EXPECT_EQ(Title(), "DATA dialog - " + path);
     for (const auto& f : fields) EXPECT_EQ(Field(f.id), f.shownAfterLoad) << f.typed;
-    EXPECT_EQ(Sim.X0[1], 123456800000.0L);
+    EXPECT_EQ(SimulationAccess()->X0[1], 123456800000.0L);
     EXPECT_EQ(View.Camera.ViewerDistance, 460000000000.0);
 }
 

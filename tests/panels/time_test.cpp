@@ -20,12 +20,12 @@ using pt::PanelsTest;
 
 long double Elapsed() {
     SimulationAccess access;
-    return Sim.ElapsedTime;
+    return access->ElapsedTime;
 }
 
 void SetElapsed(long double t) {
     SimulationAccess access;
-    Sim.ElapsedTime = t;
+    access->ElapsedTime = t;
 }
 
 std::string Display() { return pt::TextOf(Ui.Windows.hTimeDlg, kTimeDisplay); }
@@ -177,10 +177,10 @@ TEST_F(PanelsTest, TimeDisplayFitsEveryTextItCanShow) {
 TEST_F(PanelsTest, TimeResetDuringARunIsNeverLost) {
     {
         SimulationAccess access;
-        Sim.M[1] = Sim.M[2] = 1;
-        Sim.X[1] = 0;
-        Sim.X[2] = 1e12;
-        Sim.dt = 1;
+        access->M[1] = access->M[2] = 1;
+        access->X[1] = 0;
+        access->X[2] = 1e12;
+        access->dt = 1;
     }
     ASSERT_EQ(pt::StartRun(), "");
     for (int round = 0; round < 10; ++round) {
@@ -195,7 +195,7 @@ TEST_F(PanelsTest, TimeResetDuringARunIsNeverLost) {
     }
     ASSERT_TRUE(pt::StopRun());
     // The thread's last write-back keeps the reset too.
-    EXPECT_LT(Sim.ElapsedTime, 1e15L / 2);
+    EXPECT_LT(SimulationAccess()->ElapsedTime, 1e15L / 2);
 }
 
 TEST_F(PanelsTest, TimePanelControlsAndTooltips) {

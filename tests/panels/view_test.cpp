@@ -112,8 +112,8 @@ TEST_F(ViewPanelTest, ShowButtonsToggleTheirItemAndTwoPressesRestoreIt) {
     };
     {
         SimulationAccess access;
-        Sim.X[1] = 1;
-        Sim.Y[2] = 2;
+        access->X[1] = 1;
+        access->Y[2] = 2;
     }
     ResetTrails();
     for (const Item& item : items) {

@@ -231,7 +231,7 @@ bool StartProgram(ModalResponder& script) {
 }
 
 bool StopRun() {
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     return PumpUntil([] { return !SimulationRunning(); });
 }
 

@@ -110,27 +110,30 @@ TEST_F(ProgramTest, StartDisablesExactlyTheRunControlsAndStopGivesThemBack) {
     Type(kDataDt, "2");
     PressBar(kBarStart);
     ASSERT_TRUE(SimulationRunning());
-    EXPECT_EQ(double(Sim.StopFlag), 0.0);
+    EXPECT_FALSE(Sim.StopFlag.StopRequested());
     // START took the fields first.
-    EXPECT_EQ(Sim.dt, 2);
+    EXPECT_EQ(SimulationAccess()->dt, 2);
     EXPECT_EQ(View.Camera.ViewerDistance, 1e8);
-    EXPECT_EQ(Sim.M[2], 1e24L);
+    EXPECT_EQ(SimulationAccess()->M[2], 1e24L);
     ExpectEnabled(true);
 
     // A second START during the run does nothing.
-    const SimThreadHandle thread = Sim.hSimThread;
+    const RunCounter thread = Sim.hSimThread;
     Type(kDataBody1 + 6, "5");
     SendMessage(Ui.Windows.hMainBar, WM_COMMAND, MAKEWPARAM(kBarStart, BN_CLICKED), 0);
     EXPECT_EQ(Sim.hSimThread.load(), thread);
-    EXPECT_EQ(Sim.M[1], 1e24L);
+    EXPECT_EQ(SimulationAccess()->M[1], 1e24L);
 
     PressBar(kBarStop);
     EXPECT_FALSE(SimulationRunning());
-    EXPECT_EQ(double(Sim.StopFlag), 1.0);
+    EXPECT_TRUE(Sim.StopFlag.StopRequested());
     ExpectEnabled(false);
     // The bodies moved, and the record holds the last step.
-    EXPECT_GT(Sim.ElapsedTime, 0);
-    EXPECT_NE(Sim.Y[1], 0);
+    {
+        SimulationAccess sim;
+        EXPECT_GT(sim->ElapsedTime, 0);
+        EXPECT_NE(sim->Y[1], 0);
+    }
 }
 
 // A time step of 0 runs at 1 s: its field shows that 1 (standing for it, as
@@ -154,18 +157,18 @@ TEST_F(ProgramTest, StartWithATimeStepOf0ShowsThe1ItRunsAt) {
             EXPECT_EQ(boxes.records[0].caption, "Zorvant");
             EXPECT_EQ(boxes.records[0].flags, MB_OK | MB_ICONHAND);
             EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataDt)), "1.000e0");
-            EXPECT_EQ(Sim.dt, 1);
+            EXPECT_EQ(SimulationAccess()->dt, 1);
         } else {
             EXPECT_TRUE(boxes.records.empty());
             EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataDt)), c.typed);
-            EXPECT_EQ(Sim.dt, ReadNumber(c.typed));
+            EXPECT_EQ(SimulationAccess()->dt, ReadNumber(c.typed));
         }
         PressBar(kBarStop);
         // The next START takes the field as it stands: no second box.
         boxes.records.clear();
         PressBar(kBarStart);
         EXPECT_TRUE(boxes.records.empty());
-        EXPECT_EQ(Sim.dt, c.replaced ? 1 : ReadNumber(c.typed));
+        EXPECT_EQ(SimulationAccess()->dt, c.replaced ? 1 : ReadNumber(c.typed));
         PressBar(kBarStop);
     }
 }
@@ -175,14 +178,14 @@ TEST_F(ProgramTest, StopWhileIdleOnlyEnablesAndRaisesTheFlag) {
     DisableRunControls();
     DisableDataFields();
     Type(kDataBody1, "123");
-    Sim.X[1] = 7;
+    SimulationAccess()->X[1] = 7;
     const auto boxesBefore = boxes.records.size();
     PressBar(kBarStop);
     ExpectEnabled(false);
-    EXPECT_EQ(double(Sim.StopFlag), 1.0);
+    EXPECT_TRUE(Sim.StopFlag.StopRequested());
     EXPECT_FALSE(SimulationRunning());
     // Nothing was taken or shown, and no frame timer started.
-    EXPECT_EQ(Sim.X[1], 7);
+    EXPECT_EQ(SimulationAccess()->X[1], 7);
     EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataBody1)), "123");
     EXPECT_EQ(boxes.records.size(), boxesBefore);
     st::g_panelCalls.clear();
@@ -209,7 +212,7 @@ TEST_F(ProgramTest, StartRefusedForBodiesAtOnePlaceSaysWhyAndLeavesTheBarIdle) {
     EXPECT_EQ(refusal.flags, MB_OK | MB_ICONEXCLAMATION);
 
     EXPECT_FALSE(SimulationRunning());
-    EXPECT_EQ(double(Sim.StopFlag), 1.0);
+    EXPECT_TRUE(Sim.StopFlag.StopRequested());
     ExpectEnabled(false);
     st::g_panelCalls.clear();
     st::Pump(500);
@@ -379,21 +382,27 @@ TEST_F(ProgramTest, StopShowsTheStateTheRunEndedIn) {
         }
         ASSERT_TRUE(st::PumpUntil([] {
             SimulationAccess access;
-            return static_cast<double>(Sim.X[2]) != View.Trails.TrailX2.At(0);
+            return static_cast<double>(access->X[2]) != View.Trails.TrailX2.At(0);
         }));
         const double lastSeen = View.Trails.TrailX2.At(0);
         PressBar(kBarStop);  // at once: no tick comes in between
         ASSERT_FALSE(SimulationRunning());
 
-        EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataBody2)), RenderMasked(Sim.X[2], "0.000000e-##"));
+        EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataBody2)), RenderMasked(SimulationAccess()->X[2], "0.000000e-##"));
         EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hTimeDlg, kTimeDisplay)),
-                  RenderMasked(static_cast<double>(Sim.ElapsedTime), Sim.ElapsedTime < 1000 ? "0.000" : "0.000e-##") +
+                  RenderMasked(static_cast<double>(SimulationAccess()->ElapsedTime), SimulationAccess()->ElapsedTime < 1000 ? "0.000" : "0.000e-##") +
                       " s");
-        EXPECT_EQ(View.Trails.TrailX2.At(0), static_cast<double>(Sim.X[2]));
-        EXPECT_EQ(View.Trails.TrailY1.At(0), static_cast<double>(Sim.Y[1]));
+        {
+            SimulationAccess sim;
+            EXPECT_EQ(View.Trails.TrailX2.At(0), static_cast<double>(sim->X[2]));
+            EXPECT_EQ(View.Trails.TrailY1.At(0), static_cast<double>(sim->Y[1]));
+        }
         // The camera follows body 2 to there.
-        EXPECT_EQ(View.Camera.LookAtX, static_cast<double>(Sim.X[2]));
-        EXPECT_EQ(View.Camera.LookAtY, static_cast<double>(Sim.Y[2]));
+        {
+            SimulationAccess sim;
+            EXPECT_EQ(View.Camera.LookAtX, static_cast<double>(sim->X[2]));
+            EXPECT_EQ(View.Camera.LookAtY, static_cast<double>(sim->Y[2]));
+        }
         if (c.ticks)
             EXPECT_EQ(View.Trails.TrailX2.At(1), lastSeen) << "the trail goes on from the last tick's sample";
         else
@@ -413,7 +422,7 @@ TEST_F(ProgramTest, TheTimeDisplayShownAgainShowsTheClockAsItIsNow) {
     EXPECT_EQ(display(), "0.000 s");
     PressBar(kBarTime);
     ASSERT_EQ(Ui.Bar.TimeDlgShown, SW_HIDE);
-    Sim.ElapsedTime = 5000;  // as a run leaves it
+    SimulationAccess()->ElapsedTime = 5000;  // as a run leaves it
     PressBar(kBarTime);
     EXPECT_EQ(display(), "5.000e3 s");
 
@@ -427,7 +436,7 @@ TEST_F(ProgramTest, TheTimeDisplayShownAgainShowsTheClockAsItIsNow) {
     ASSERT_TRUE(SimulationRunning());
     ASSERT_TRUE(st::PumpUntil([] {
         SimulationAccess access;
-        return Sim.ElapsedTime > 6000;
+        return access->ElapsedTime > 6000;
     }));
     PressBar(kBarTime);
     EXPECT_GT(ReadNumber(display()), 6000) << display();
@@ -522,12 +531,15 @@ TEST_F(ProgramTest, PanelMinimisedWithTheHostComesBackWithTheHost) {
 
 TEST_F(ProgramTest, LookToButtonsAimTheCameraAndSayWhere) {
     ASSERT_TRUE(Start());
-    Sim.X[1] = 5.5L;
-    Sim.Y[1] = -6;
-    Sim.Z[1] = 7;
-    Sim.X[2] = -1e11L;
-    Sim.Y[2] = 2e11L;
-    Sim.Z[2] = 0.25L;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 5.5L;
+        sim->Y[1] = -6;
+        sim->Z[1] = 7;
+        sim->X[2] = -1e11L;
+        sim->Y[2] = 2e11L;
+        sim->Z[2] = 0.25L;
+    }
     const struct {
         int button;
         int lookTo;

@@ -38,13 +38,16 @@ using st::RealInputTest;
 class EndTest : public ProgramTest, public ::testing::WithParamInterface<EndCase> {};
 
 void StartRun() {
-    Sim.X[1] = -1e7;
-    Sim.X[2] = 1e7;
-    Sim.M[1] = Sim.M[2] = 1e24;
-    Sim.VY[1] = 100;
-    Sim.VY[2] = -100;
-    Sim.dt = 1;
-    Sim.ElapsedTime = 0;
+    {
+        SimulationAccess sim;
+        sim->X[1] = -1e7;
+        sim->X[2] = 1e7;
+        sim->M[1] = sim->M[2] = 1e24;
+        sim->VY[1] = 100;
+        sim->VY[2] = -100;
+        sim->dt = 1;
+        sim->ElapsedTime = 0;
+    }
     ASSERT_EQ(StartSimulation(), "");
 }
 
@@ -82,13 +85,13 @@ TEST_P(EndTest, EndsTheLoopOnceWithEverythingReleased) {
     EXPECT_FALSE(IsWindowClassRegistered(kRenderWindowClass));
     // Only END PROGRAM asks a running thread to stop; nothing waits for it.
     if (c.duringRun) {
-        EXPECT_EQ(double(Sim.StopFlag), c.way == Way::EndProgramButton ? 1.0 : 0.0);
+        EXPECT_EQ(Sim.StopFlag.StopRequested(), c.way == Way::EndProgramButton);
     }
     // Nothing is left queued for windows that are gone.
     MSG msg;
     while (PeekMessage(&msg, PM_REMOVE)) EXPECT_EQ(msg.message, UINT(WM_QUIT));
     if (c.duringRun) {
-        Sim.StopFlag = 1;
+        Sim.StopFlag.RequestStop();
         st::PumpUntil([] { return !SimulationRunning(); });
     }
 }
@@ -130,9 +133,12 @@ TEST_F(ProgramTest, TheProgramLeavesOnlyAfterTheRunHasEnded) {
         }
         EXPECT_EQ(st::RunLoopWithin(RunProgram, std::string("the program's end after ") + w.name), 1);
         EXPECT_FALSE(SimulationRunning()) << "the thread still runs when the program leaves";
-        EXPECT_EQ(double(Sim.StopFlag), 1.0);
-        EXPECT_GT(Sim.ElapsedTime, 0) << "the run's steps are in the record";
-        EXPECT_NE(Sim.X[1], -1e7L);
+        EXPECT_TRUE(Sim.StopFlag.StopRequested());
+        {
+            SimulationAccess sim;
+            EXPECT_GT(sim->ElapsedTime, 0) << "the run's steps are in the record";
+            EXPECT_NE(sim->X[1], -1e7L);
+        }
         EXPECT_FALSE(IsWindow(Ui.Windows.hRenderHost));
     }
 }

@@ -52,16 +52,16 @@ protected:
         ASSERT_FALSE(scratch.empty());
         {
             SimulationAccess access;
-            Sim.X[1] = Sim.Y[1] = Sim.Z[1] = 0;
-            Sim.M[1] = 1.989e30L;
-            Sim.RO[1] = 1408;
-            Sim.X[2] = 1.496e11L;
-            Sim.Y[2] = 0;
-            Sim.Z[2] = 2e10L;
-            Sim.VY[2] = 29780;
-            Sim.M[2] = 5.972e24L;
-            Sim.RO[2] = 5514;
-            Sim.ElapsedTime = 0;
+            access->X[1] = access->Y[1] = access->Z[1] = 0;
+            access->M[1] = 1.989e30L;
+            access->RO[1] = 1408;
+            access->X[2] = 1.496e11L;
+            access->Y[2] = 0;
+            access->Z[2] = 2e10L;
+            access->VY[2] = 29780;
+            access->M[2] = 5.972e24L;
+            access->RO[2] = 5514;
+            access->ElapsedTime = 0;
             ComputeRadius(1);
             ComputeRadius(2);
         }
@@ -325,7 +325,7 @@ TEST_F(MenuTest, ThePictureDialogProposesTheProjectTheTimeAndTheLastFolder) {
     Panels.Project.ProjectFileName = "/somewhere/Projects/Sun-Earth.txt";
     {
         SimulationAccess access;
-        Sim.ElapsedTime = 31557599.7L;
+        access->ElapsedTime = 31557599.7L;
     }
     const std::string pictures = GetUserFolder(UserFolder::Pictures);
     const std::string first = pictures.empty() ? GetUserFolder(UserFolder::Home) : pictures;
@@ -493,12 +493,12 @@ TEST_F(MenuTest, ExportedSamplesOfARunStartWithItsStartStateAndEndWithItsStop) {
     std::vector<double> start;
     {
         SimulationAccess access;
-        start = {double(Sim.ElapsedTime), double(Sim.X[1]), double(Sim.Y[1]), double(Sim.Z[1]), double(Sim.VX[1]),
-                 double(Sim.VY[1]), double(Sim.VZ[1]), double(Sim.X[2]), double(Sim.Y[2]), double(Sim.Z[2]),
-                 double(Sim.VX[2]), double(Sim.VY[2]), double(Sim.VZ[2])};
+        start = {double(access->ElapsedTime), double(access->X[1]), double(access->Y[1]), double(access->Z[1]), double(access->VX[1]),
+                 double(access->VY[1]), double(access->VZ[1]), double(access->X[2]), double(access->Y[2]), double(access->Z[2]),
+                 double(access->VX[2]), double(access->VY[2]), double(access->VZ[2])};
     }
     ASSERT_NO_FATAL_FAILURE(RunForTicks(3));
-    const long double stopX2 = Sim.X[2], stopTime = Sim.ElapsedTime;
+    const long double stopX2 = SimulationAccess()->X[2], stopTime = SimulationAccess()->ElapsedTime;
     const RunSampleLog log = RunSamples();
 
     const std::string path = scratch + "/run.csv";

@@ -330,11 +330,11 @@ TEST_F(ProgramTest, OrbitPanelSaysWhyANonPositiveTotalMassHasNoOrbit) {
         SCOPED_TRACE(c.what);
         {
             SimulationAccess access;
-            Sim.X[1] = Sim.Y[1] = Sim.Z[1] = 0;
-            Sim.VX[1] = Sim.VY[1] = Sim.VZ[1] = 0;
-            Sim.X[2] = 1.496e11L, Sim.Y[2] = 0, Sim.Z[2] = 0;
-            Sim.VX[2] = 0, Sim.VY[2] = 29780, Sim.VZ[2] = 0;
-            Sim.M[1] = c.m1, Sim.M[2] = c.m2;
+            access->X[1] = access->Y[1] = access->Z[1] = 0;
+            access->VX[1] = access->VY[1] = access->VZ[1] = 0;
+            access->X[2] = 1.496e11L, access->Y[2] = 0, access->Z[2] = 0;
+            access->VX[2] = 0, access->VY[2] = 29780, access->VZ[2] = 0;
+            access->M[1] = c.m1, access->M[2] = c.m2;
         }
         RefreshOrbitPanel();
         EXPECT_EQ(Shown(kOrbitBound), c.bound);
@@ -353,11 +353,14 @@ TEST_F(ProgramTest, OrbitPanelSaysWhyANonPositiveTotalMassHasNoOrbit) {
 // finite-looking 1e999; a figure that is still finite keeps its number.
 TEST_F(ProgramTest, OrbitPanelNamesInfiniteFigures) {
     ASSERT_TRUE(Start());
-    Sim.X[1] = 0, Sim.Y[1] = 0, Sim.Z[1] = 0;
-    Sim.X[2] = 1e11L, Sim.Y[2] = 0, Sim.Z[2] = 0;
-    Sim.VX[1] = 0, Sim.VY[1] = 0, Sim.VZ[1] = 0;
-    Sim.VX[2] = 0, Sim.VY[2] = 1e3000L, Sim.VZ[2] = 0;
-    Sim.M[1] = 2e30L, Sim.M[2] = 1e3000L;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 0, sim->Y[1] = 0, sim->Z[1] = 0;
+        sim->X[2] = 1e11L, sim->Y[2] = 0, sim->Z[2] = 0;
+        sim->VX[1] = 0, sim->VY[1] = 0, sim->VZ[1] = 0;
+        sim->VX[2] = 0, sim->VY[2] = 1e3000L, sim->VZ[2] = 0;
+        sim->M[1] = 2e30L, sim->M[2] = 1e3000L;
+    }
     RefreshOrbitPanel();
     EXPECT_EQ(Shown(kOrbitMomentum), "infinite");
     EXPECT_EQ(Shown(kOrbitEnergy), "infinite");

@@ -10,6 +10,7 @@
 #include "shell/render_window.h"
 #include "shell/run.h"
 #include "shell/startup.h"
+#include "simulation/simulation.h"
 #include "simulation/state.h"
 #include "tests/shell/support.h"
 #include "ui/window_state.h"
@@ -184,15 +185,21 @@ TEST_F(RealInputTest, LeftDragInTheViewMovesTheHostButNotTheBar) {
 
 TEST_F(ProgramTest, FrameTickSamplesTheBodiesAndFollowsTheLookedAtOne) {
     ASSERT_TRUE(Start());
-    Sim.X[1] = 5;
-    Sim.Y[1] = -6;
-    Sim.Z[1] = 7;
-    Sim.X[2] = 1;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 5;
+        sim->Y[1] = -6;
+        sim->Z[1] = 7;
+        sim->X[2] = 1;
+    }
     ResetTrails();
     View.Camera.LookTo = 1;
-    Sim.X[1] = 50;
-    Sim.Y[1] = 60;
-    Sim.Z[1] = -70;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 50;
+        sim->Y[1] = 60;
+        sim->Z[1] = -70;
+    }
     SendMessage(Ui.Windows.hGLWnd, WM_TIMER, kFrameTimerId, 0);
     EXPECT_EQ(View.Trails.TrailX1.At(0), 50);
     EXPECT_EQ(View.Trails.TrailY1.At(0), 60);
@@ -202,7 +209,7 @@ TEST_F(ProgramTest, FrameTickSamplesTheBodiesAndFollowsTheLookedAtOne) {
     EXPECT_EQ(View.Camera.LookAtY, 60);
     EXPECT_EQ(View.Camera.LookAtZ, -70);
     // Any timer id is a tick.
-    Sim.X[1] = 51;
+    SimulationAccess()->X[1] = 51;
     SendMessage(Ui.Windows.hGLWnd, WM_TIMER, 7, 0);
     EXPECT_EQ(View.Trails.TrailX1.At(0), 51);
 }
@@ -227,7 +234,7 @@ TEST_F(ProgramTest, FrameTickRefreshesOnlyThePanelsRecordedAsShown) {
         Ui.Bar.DataDlgShown = c.data;
         Ui.Bar.TimeDlgShown = c.time;
         View.Camera.LookAtX = 0;
-        Sim.X[1] = ++x;
+        SimulationAccess()->X[1] = ++x;
         st::g_panelCalls.clear();
         SendMessage(Ui.Windows.hGLWnd, WM_TIMER, kFrameTimerId, 0);
         std::vector<std::string> names;
@@ -245,7 +252,7 @@ TEST_F(ProgramTest, FrameTickRefreshesOnlyThePanelsRecordedAsShown) {
 TEST_F(ProgramTest, FrameTimerDrivesTicksThroughTheLoop) {
     ASSERT_TRUE(Start());
     ResetTrails();
-    Sim.X[1] = 42;
+    SimulationAccess()->X[1] = 42;
     ASSERT_TRUE(SetTimer(Ui.Windows.hGLWnd, kFrameTimerId, 50));
     EXPECT_TRUE(st::PumpUntil([] { return View.Trails.TrailX1.At(0) == 42; }, 3000));
     KillTimer(Ui.Windows.hGLWnd, kFrameTimerId);

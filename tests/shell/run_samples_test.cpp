@@ -16,10 +16,13 @@ protected:
     void SetUp() override {
         CreateStateArrays();
         // Two equal masses 1e7 m apart, body 2 moving across.
-        Sim.M[1] = Sim.M[2] = 1e24L;
-        Sim.X[2] = 1e7L;
-        Sim.VY[2] = 100;
-        Sim.ElapsedTime = 0;
+        {
+            SimulationAccess sim;
+            sim->M[1] = sim->M[2] = 1e24L;
+            sim->X[2] = 1e7L;
+            sim->VY[2] = 100;
+            sim->ElapsedTime = 0;
+        }
         ResetRunSamples();
     }
     void TearDown() override { SetRunSampleCapacityForTesting(0); }
@@ -30,8 +33,11 @@ protected:
     }
     // A tick that finds the bodies moved on.
     static const RunFigures& TickAt(long double time) {
-        Sim.ElapsedTime = time;
-        Sim.Y[2] = time;
+        {
+            SimulationAccess sim;
+            sim->ElapsedTime = time;
+            sim->Y[2] = time;
+        }
         return SampleRun();
     }
     static std::vector<double> LoggedTimes() {
@@ -47,7 +53,7 @@ TEST_F(RunSamplesTest, AFullLogKeepsTheStartAndEverySecondSampleThenLogsEverySec
     for (int tick = 1; tick <= 20; ++tick) TickAt(tick);
     // Full at tick 8 and again at tick 16.
     EXPECT_EQ(LoggedTimes(), (std::vector<double>{0, 4, 8, 12, 16, 20}));
-    Sim.ElapsedTime = 21.5L;
+    SimulationAccess()->ElapsedTime = 21.5L;
     EndRunSamples();
     EXPECT_EQ(LoggedTimes().back(), 21.5);
     // The next run logs every tick again, from its own start.
@@ -72,20 +78,23 @@ TEST_F(RunSamplesTest, DriftIsAgainstTheStartAndTheWarningStaysUpUntilARebase) {
     EXPECT_FALSE(LastRunFigures().Suspect);
 
     // Thrown out past 1000 times the start separation ...
-    Sim.X[2] = 2e10L;
+    SimulationAccess()->X[2] = 2e10L;
     const RunFigures& out = SampleRun();
     EXPECT_TRUE(out.Suspect);
     EXPECT_NEAR(static_cast<double>(out.Drift),
                 static_cast<double>(RelativeEnergyError(out.Now.Sums.Energy, e0)), 1e-15);
     // ... and back: the warning stays.
-    Sim.X[2] = 1e7L;
-    Sim.ElapsedTime = 1;
+    {
+        SimulationAccess sim;
+        sim->X[2] = 1e7L;
+        sim->ElapsedTime = 1;
+    }
     EXPECT_TRUE(SampleRun().Suspect);
 
     // The user changes the bodies: measured from there on, the warning down.
-    Sim.VY[2] = 50;
+    SimulationAccess()->VY[2] = 50;
     RebaseRunSamples();
-    Sim.ElapsedTime = 2;
+    SimulationAccess()->ElapsedTime = 2;
     const RunFigures& after = SampleRun();
     EXPECT_FALSE(after.Suspect);
     EXPECT_EQ(after.Drift, 0);
@@ -100,12 +109,12 @@ TEST_F(RunSamplesTest, AStoppedStateKeepsTheRunsFiguresUntilTheBodiesChange) {
     EXPECT_TRUE(MeasureStoppedState(&changed).OfRun);
     EXPECT_FALSE(changed);
     // The clock alone moved.
-    Sim.ElapsedTime = 0;
+    SimulationAccess()->ElapsedTime = 0;
     EXPECT_TRUE(MeasureStoppedState(&changed).OfRun);
     EXPECT_FALSE(changed);
     EXPECT_EQ(LastRunFigures().Time, 0);
     // A body moved: its own figures, none of the run's.
-    Sim.Z[1] = 5;
+    SimulationAccess()->Z[1] = 5;
     const RunFigures& f = MeasureStoppedState(&changed);
     EXPECT_TRUE(changed);
     EXPECT_FALSE(f.OfRun);

@@ -10,6 +10,7 @@
 #include "shell/control_bar.h"
 #include "shell/render_window.h"
 #include "shell/startup.h"
+#include "simulation/simulation.h"
 #include "simulation/state.h"
 #include "tests/shell/support.h"
 #include "ui/message_loop.h"
@@ -181,10 +182,10 @@ TEST_F(ProgramTest, StartValuesAreGiven) {
     EXPECT_EQ(View.Camera.LookTo, 0);
     EXPECT_EQ(Panels.Time.TimeUnit, 1);
     EXPECT_EQ(Panels.Time.TimeScale, 1.0);
-    EXPECT_EQ(double(Sim.StopFlag), 1.0);
+    EXPECT_TRUE(Sim.StopFlag.StopRequested());
     EXPECT_EQ(Sim.BodyCount, 2);
     EXPECT_EQ(Sim.Pi, 3.141592653589793);
-    ASSERT_EQ(Sim.X.size(), 3u);
+    ASSERT_EQ(SimulationAccess()->X.size(), 3u);
     EXPECT_EQ(Sim.hSimThread.load(), 0u);
     ASSERT_NE(Panels.Time.hTimeFont, nullptr);
     EXPECT_EQ(GetFontPixelHeight(Panels.Time.hTimeFont), UiFontHeight(GetScreenDpiY(), 14));

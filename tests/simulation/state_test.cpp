@@ -1,11 +1,14 @@
 // The record's creation and the reset of the bodies to their initial copy.
 #include "sim_test_util.h"
+#include "simulation/simulation.h"
 
 namespace {
 
+// The record's sixteen per-body arrays (outside a run, as these tests use them).
 std::vector<std::vector<long double>*> BodyArrays() {
-    return {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO,
-            &Sim.X0, &Sim.Y0, &Sim.Z0, &Sim.VX0, &Sim.VY0, &Sim.VZ0, &Sim.M0, &Sim.RO0};
+    SimulationAccess sim;
+    return {&sim->X,  &sim->Y,  &sim->Z,  &sim->VX,  &sim->VY,  &sim->VZ,  &sim->M,  &sim->RO,
+            &sim->X0, &sim->Y0, &sim->Z0, &sim->VX0, &sim->VY0, &sim->VZ0, &sim->M0, &sim->RO0};
 }
 
 TEST(State, CreateStateArraysGivesZeroedArraysForEveryBody) {
@@ -25,9 +28,11 @@ TEST(State, CreateStateArraysGivesZeroedArraysForEveryBody) {
 TEST(State, StartUpValues) {
     // The record's values before anything runs.
     SimulationState fresh;
-    EXPECT_EQ(fresh.dt, 0);
-    EXPECT_EQ(fresh.ElapsedTime, 0);
-    EXPECT_EQ(double(fresh.StopFlag), 1.0);
+    const SimulationRecord record;
+    EXPECT_EQ(record.dt, 0);
+    EXPECT_EQ(record.ElapsedTime, 0);
+    EXPECT_TRUE(record.X.empty());
+    EXPECT_TRUE(fresh.StopFlag.StopRequested());
     EXPECT_EQ(fresh.hSimThread.load(), 0u);
     EXPECT_EQ(fresh.Pi, 3.141592653589793);
     EXPECT_FALSE(SimulationRunning());
@@ -39,53 +44,67 @@ TEST(State, ResetStateCopiesEveryBodyValueFromTheInitialCopy) {
     SetBody(2, {-1, -2, -3, -4, -5, -6, -7, -8});
     SetInitialCopy(1, {1.5L, 2.5L, 3.5L, 4.5L, 5.5L, 6.5L, 7.5L, 8.5L});
     SetInitialCopy(2, {-10, -20, -30, -40, -50, -60, 70, 80});
-    Sim.dt = 0.125L;
-    Sim.ElapsedTime = 12345.5L;
+    {
+        SimulationAccess sim;
+        sim->dt = 0.125L;
+        sim->ElapsedTime = 12345.5L;
+    }
 
     ResetState();
 
     for (int b = 1; b <= 2; ++b) {
         SCOPED_TRACE("body " + std::to_string(b));
-        EXPECT_EQ(Sim.X[b], Sim.X0[b]);
-        EXPECT_EQ(Sim.Y[b], Sim.Y0[b]);
-        EXPECT_EQ(Sim.Z[b], Sim.Z0[b]);
-        EXPECT_EQ(Sim.VX[b], Sim.VX0[b]);
-        EXPECT_EQ(Sim.VY[b], Sim.VY0[b]);
-        EXPECT_EQ(Sim.VZ[b], Sim.VZ0[b]);
-        EXPECT_EQ(Sim.M[b], Sim.M0[b]);
-        EXPECT_EQ(Sim.RO[b], Sim.RO0[b]);
+        {
+            SimulationAccess sim;
+            EXPECT_EQ(sim->X[b], sim->X0[b]);
+            EXPECT_EQ(sim->Y[b], sim->Y0[b]);
+            EXPECT_EQ(sim->Z[b], sim->Z0[b]);
+            EXPECT_EQ(sim->VX[b], sim->VX0[b]);
+            EXPECT_EQ(sim->VY[b], sim->VY0[b]);
+            EXPECT_EQ(sim->VZ[b], sim->VZ0[b]);
+            EXPECT_EQ(sim->M[b], sim->M0[b]);
+            EXPECT_EQ(sim->RO[b], sim->RO0[b]);
+        }
     }
-    EXPECT_EQ(Sim.X[1], 1.5L);
-    EXPECT_EQ(Sim.RO[2], 80);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->X[1], 1.5L);
+        EXPECT_EQ(sim->RO[2], 80);
+    }
     // Nothing else moves: not the step or the clock (nor the view's radii,
     // which follow at the next load: tests/view).
-    EXPECT_EQ(Sim.dt, 0.125L);
-    EXPECT_EQ(Sim.ElapsedTime, 12345.5L);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->dt, 0.125L);
+        EXPECT_EQ(sim->ElapsedTime, 12345.5L);
+    }
     // The initial copy itself is untouched.
-    EXPECT_EQ(Sim.X0[2], -10);
-    EXPECT_EQ(Sim.M0[1], 7.5L);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->X0[2], -10);
+        EXPECT_EQ(sim->M0[1], 7.5L);
+    }
 }
 
 TEST(State, ResetStateBeforeAnyLoadZeroesTheBodies) {
     CreateStateArrays();
     SetBody(1, {1, 2, 3, 4, 5, 6, 7, 8});
     SetBody(2, {9, 10, 11, 12, 13, 14, 15, 16});
-    Sim.ElapsedTime = 99;
+    SimulationAccess()->ElapsedTime = 99;
     ResetState();
     for (int b = 1; b <= 2; ++b)
-        for (auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO})
+        for (auto* v : {&SimulationAccess()->X, &SimulationAccess()->Y, &SimulationAccess()->Z, &SimulationAccess()->VX, &SimulationAccess()->VY, &SimulationAccess()->VZ, &SimulationAccess()->M, &SimulationAccess()->RO})
             EXPECT_EQ((*v)[b], 0) << "body " << b;
-    EXPECT_EQ(Sim.ElapsedTime, 99);
+    EXPECT_EQ(SimulationAccess()->ElapsedTime, 99);
 }
 
 TEST(State, OperationsOnUncreatedArraysDoNothing) {
     // Before CreateStateArrays the arrays are empty: nothing may index them.
-    SimulationState& s = Sim;
     for (auto* v : BodyArrays()) v->clear();
     ResetState();
     EXPECT_NE(StartSimulation(), "");
     EXPECT_FALSE(SimulationRunning());
-    EXPECT_TRUE(s.X.empty());
+    EXPECT_TRUE(SimulationAccess()->X.empty());
 }
 
 // One array short of body 2, whichever: no operation on the bodies may
@@ -106,7 +125,7 @@ TEST(State, AnyPerBodyArrayShortOfABodyStopsEveryOperationOnTheBodies) {
         EXPECT_FALSE(BodyArraysHold(2));
         EXPECT_TRUE(BodyArraysHold(1));
         ResetState();
-        EXPECT_EQ(Sim.X[1], 1) << "ResetState changed a body";
+        EXPECT_EQ(SimulationAccess()->X[1], 1) << "ResetState changed a body";
         EXPECT_NE(StartSimulation(), "");
         EXPECT_FALSE(SimulationRunning());
     }

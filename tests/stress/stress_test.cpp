@@ -91,7 +91,7 @@ struct Reading {
 // Body 1's y position, the clock and body 1's velocity at one moment.
 Reading Read() {
     SimulationAccess access;
-    return {Sim.Y[1], Sim.ElapsedTime, Sim.VX[1], Sim.VY[1], Sim.VZ[1]};
+    return {access->Y[1], access->ElapsedTime, access->VX[1], access->VY[1], access->VZ[1]};
 }
 
 long double FieldValue(HWND panel, int id) { return ReadNumber(ft::TextOf(panel, id)); }

@@ -66,7 +66,7 @@ std::string OneColourBitmap(const std::string& name, int r, int g, int b) {
 class GLViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (Sim.X.size() < 3) CreateStateArrays();
+        if (SimulationAccess()->X.size() < 3) CreateStateArrays();
         gltest::OpenRenderWindow();
         ASSERT_NE(Ui.Windows.hGLWnd, nullptr);
         ASSERT_NE(View.GL.hRC, nullptr);
@@ -86,7 +86,10 @@ protected:
         View.Settings.SphereScale = 1;
         View.Settings.AlwaysShowBodies = -1;
         for (int b = 1; b <= 2; ++b) {
-            Sim.X[b] = Sim.Y[b] = Sim.Z[b] = 0;
+            {
+                SimulationAccess sim;
+                sim->X[b] = sim->Y[b] = sim->Z[b] = 0;
+            }
             View.Looks.Radius[b] = 0;
             View.Looks.TexId[b] = 0;
         }
@@ -223,7 +226,7 @@ TEST_F(GLViewTest, ViewportCoversTheWholeScaledSurface) {
     // A sphere at the centre must sit at the centre of the whole surface.
     View.Settings.HideSpheres = 0;
     View.Looks.Radius[1] = 0.2;
-    Sim.X[2] = 50;
+    SimulationAccess()->X[2] = 50;
     ResetTrails();
     Draw();
     auto pixel = [](int x, int y) {  // device pixels, (0, 0) the bottom-left
@@ -297,10 +300,13 @@ TEST_F(GLViewTest, NewestTrailSegmentIsYellowAndTheTrailFadesByTheme) {
     // Eleven samples along y, x never 0: segment i runs from y = -i to -(i + 1).
     const double step = 0.1;
     for (int i = 10; i >= 0; --i) {
-        Sim.X[1] = 1e-3;
-        Sim.Y[1] = -i * step;
-        Sim.X[2] = 1e-3;
-        Sim.Y[2] = -i * step;
+        {
+            SimulationAccess sim;
+            sim->X[1] = 1e-3;
+            sim->Y[1] = -i * step;
+            sim->X[2] = 1e-3;
+            sim->Y[2] = -i * step;
+        }
         RecordTrails();
     }
     struct Case {
@@ -336,10 +342,13 @@ TEST_F(GLViewTest, AxesAreGreenAndOriginLinesRedAndBlue) {
 
     View.Settings.HideAxes = -1;
     View.Settings.HideLines = 0;
-    Sim.X[1] = 0.5;
-    Sim.Y[1] = 0.5;
-    Sim.X[2] = -0.5;
-    Sim.Y[2] = 0.5;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 0.5;
+        sim->Y[1] = 0.5;
+        sim->X[2] = -0.5;
+        sim->Y[2] = 0.5;
+    }
     ResetTrails();
     Draw();
     EXPECT_TRUE(Shows(0.25, 0.25, 0, {255, 0, 0}, 1));
@@ -350,7 +359,7 @@ TEST_F(GLViewTest, AxesAreGreenAndOriginLinesRedAndBlue) {
 TEST_F(GLViewTest, SphereWithoutTextureIsWhiteAndLitAndATextureShowsItsColour) {
     View.Settings.HideSpheres = 0;
     View.Looks.Radius[1] = 0.3;
-    Sim.X[2] = 50;  // body 2 far out of the picture
+    SimulationAccess()->X[2] = 50;  // body 2 far out of the picture
     View.Looks.Radius[2] = 0.01;
     ResetTrails();
     Draw();
@@ -390,8 +399,11 @@ TEST_F(GLViewTest, SubPixelBodiesShowAsRoundMarkersInTheirPicturesMeanColour) {
     View.Settings.HideSpheres = 0;
     View.Looks.Radius[1] = 6.96e8;
     View.Looks.Radius[2] = 6.37e6;
-    Sim.X[2] = 5e10;
-    Sim.Y[2] = 3e10;
+    {
+        SimulationAccess sim;
+        sim->X[2] = 5e10;
+        sim->Y[2] = 3e10;
+    }
     ResetTrails();
     // Body 1's picture is the bitmap fixture, of mean colour (41.5, 179, 57);
     // body 2 has none: white.
@@ -458,10 +470,13 @@ TEST_F(GLViewTest, AMarkerCoversItsOwnLineButNotASphereInFrontOfIt) {
 
     // The blue origin line ends at body 2: the marker lies over its end.
     View.Looks.Radius[1] = 0;
-    Sim.X[1] = 1e9;  // a white marker out of the way
+    SimulationAccess()->X[1] = 1e9;  // a white marker out of the way
     View.Looks.Radius[2] = 6.37e6;
-    Sim.X[2] = 5e10;
-    Sim.Y[2] = 3e10;
+    {
+        SimulationAccess sim;
+        sim->X[2] = 5e10;
+        sim->Y[2] = 3e10;
+    }
     ResetTrails();
     Draw();
     const auto p = At(5e10, 3e10, 0);
@@ -473,10 +488,13 @@ TEST_F(GLViewTest, AMarkerCoversItsOwnLineButNotASphereInFrontOfIt) {
 
     // Straight below a large white sphere, as the camera looks down: hidden.
     View.Settings.HideLines = -1;
-    Sim.X[1] = 0;
+    SimulationAccess()->X[1] = 0;
     View.Looks.Radius[1] = 1e10;  // 23 pixels across
-    Sim.X[2] = Sim.Y[2] = 0;
-    Sim.Z[2] = -1e11;
+    {
+        SimulationAccess sim;
+        sim->X[2] = sim->Y[2] = 0;
+        sim->Z[2] = -1e11;
+    }
     ResetTrails();
     Draw();
     const auto q = At(0, 0, 0);
@@ -490,7 +508,7 @@ TEST_F(GLViewTest, SpheresFourPixelsAndWiderAreDrawnAsBefore) {
     // 0.3 m at 10 m in 240 pixels: 55 pixels across, lit and white.
     View.Settings.HideSpheres = 0;
     View.Looks.Radius[1] = 0.3;
-    Sim.X[2] = 50;
+    SimulationAccess()->X[2] = 50;
     ResetTrails();
     Draw();
     const auto centre = At(0, 0, 0);
@@ -535,7 +553,7 @@ TEST_F(GLViewTest, FrameIsPresentedBySwapping) {
 TEST_F(GLViewTest, FrameLeavesTheModelViewIdentity) {
     View.Settings.HideAxes = View.Settings.HideSpheres = View.Settings.HideLines = 0;
     View.Looks.Radius[1] = 0.2;
-    Sim.X[1] = 1;
+    SimulationAccess()->X[1] = 1;
     ResetTrails();
     BuildScene();
     UpdateCamera();

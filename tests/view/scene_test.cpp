@@ -33,9 +33,12 @@ protected:
     void TearDown() override { SetSceneCalls(nullptr); }
 
     static void Place(int body, long double x, long double y, long double z) {
-        Sim.X[body] = x;
-        Sim.Y[body] = y;
-        Sim.Z[body] = z;
+        {
+            SimulationAccess sim;
+            sim->X[body] = x;
+            sim->Y[body] = y;
+            sim->Z[body] = z;
+        }
     }
     // n frame ticks with the bodies moving along x (never through x = 0).
     static void Ticks(int n, int from = 1) {
@@ -247,13 +250,19 @@ TEST_F(SceneTest, ResetGivesEveryStartValueBack) {
 }
 
 TEST_F(SceneTest, ComputeRadiusGivesTheNamedBodyItsSphere) {
-    Sim.M[1] = 4.0L / 3.0L * 3.141592653589793L * 1000.0L;
-    Sim.RO[1] = 1;
-    Sim.M[2] = 8;
-    Sim.RO[2] = 1;
+    {
+        SimulationAccess sim;
+        sim->M[1] = 4.0L / 3.0L * 3.141592653589793L * 1000.0L;
+        sim->RO[1] = 1;
+        sim->M[2] = 8;
+        sim->RO[2] = 1;
+    }
     ComputeRadius(1);
     EXPECT_NEAR(View.Looks.Radius[1], 10.0, 2e-3);
-    EXPECT_EQ(View.Looks.Radius[1], SphereRadius(Sim.M[1], Sim.RO[1]));
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(View.Looks.Radius[1], SphereRadius(sim->M[1], sim->RO[1]));
+    }
     EXPECT_EQ(View.Looks.Radius[2], 0) << "only the named body changes";
     for (int body : {-1, 0, 3, 1000}) ComputeRadius(body);
     EXPECT_EQ(View.Looks.Radius[0], 0);
@@ -270,10 +279,13 @@ TEST_F(SceneTest, ComputeRadiusLeavesArraysShortOfTheBodyAlone) {
         SCOPED_TRACE(which == 0 ? "the record's masses" : "the view's radii");
         CreateStateArrays();
         ResetViewState();
-        Sim.M[2] = 8;
-        Sim.RO[2] = 1;
-        if (which == 0) Sim.M.resize(2);
-        else View.Looks.Radius.resize(2);
+        {
+            SimulationAccess sim;
+            sim->M[2] = 8;
+            sim->RO[2] = 1;
+            if (which == 0) sim->M.resize(2);
+        }
+        if (which == 1) View.Looks.Radius.resize(2);
         ComputeRadius(2);
         if (which == 0) EXPECT_EQ(View.Looks.Radius[2], 0);
         else EXPECT_EQ(View.Looks.Radius.size(), 2u);
