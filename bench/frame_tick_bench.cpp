@@ -28,6 +28,7 @@
 #include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "shell/control_bar.h"
 #include "shell/render_window.h"
 #include "shell/run.h"

@@ -26,6 +26,7 @@
 #include "panels/data_panel.h"
 #include "panels/panel_state.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "project/numbers.h"
 #include "shell/control_bar.h"
 #include "shell/startup.h"

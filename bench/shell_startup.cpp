@@ -19,6 +19,7 @@
 
 #include "bench/figures.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "shell/control_bar.h"
 #include "shell/startup.h"
 #include "ui/message_loop.h"

@@ -15,6 +15,7 @@
 
 #include "panels/data_panel.h"
 #include "panels/number_fields.h"
+#include "panels/panel_scaffold.h"
 #include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
 #include "panels/panels.h"
@@ -239,34 +240,32 @@ void BuildDataPanel() {
     View.AfterZoomHook = ShowDataSettings;
 }
 
-std::int32_t DataPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        for (const Tip& t : kTips) AttachTooltip(hwnd, t.id, t.text);
-        return 0;
-    case WM_COMMAND:
-        if (HIWORD(wParam) == EN_KILLFOCUS) {
-            // Left by the focus: a field that is not a number is marked now.
-            if (const int id = static_cast<int>(LOWORD(wParam)); IsNumberField(id)) CheckNumberField(hwnd, id);
-            return 0;
-        }
-        switch (ButtonCommandId(wParam)) {
-        case kDataLoad: Load(); break;
-        case kDataSave: Save(); break;
-        case kDataReset: Reset(); break;
-        case kDataUpdate: Update(); break;
-        // The bar's record stays as it is: its next press only records the
-        // panel as hidden.
-        case kDataExit: ShowWindow(hwnd, SW_HIDE); break;
-        default: break;
-        }
-        return 0;
-    case WM_CLOSE:
-    case WM_DESTROY:
-        return 1;
-    default:
-        return 0;
+namespace {
+
+void AttachDataTips(HWND panel) {
+    for (const Tip& t : kTips) AttachTooltip(panel, t.id, t.text);
+}
+
+void RunDataCommand(HWND, int id) {
+    switch (id) {
+    case kDataLoad: Load(); break;
+    case kDataSave: Save(); break;
+    case kDataReset: Reset(); break;
+    case kDataUpdate: Update(); break;
+    default: break;
     }
+}
+
+void CheckLeftDataField(HWND panel, int id) {
+    if (IsNumberField(id)) CheckNumberField(panel, id);
+}
+
+constexpr PanelParts kDataParts = {AttachDataTips, RunDataCommand, CheckLeftDataField};
+
+}  // namespace
+
+std::int32_t DataPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    return PanelMessage(kDataParts, hwnd, message, wParam);
 }
 
 bool CheckDataFields(const std::string& refusal) { return RequireNumbers(Ui.Windows.hDataDlg, NumberFields(), refusal); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "panels/number_fields.h"
+#include "panels/panel_scaffold.h"
 #include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
@@ -114,28 +115,26 @@ void ApplyImpulse(int body) {
     RedrawView();
 }
 
+namespace {
+
+void AttachImpulseTips(HWND panel) {
+    for (const Tip& t : kTips) AttachTooltip(panel, t.id, t.text);
+}
+
+void RunImpulseCommand(HWND, int id) {
+    if (id == kImpulseToBody1) ApplyImpulse(1);
+    else if (id == kImpulseToBody2) ApplyImpulse(2);
+}
+
+void CheckLeftImpulseField(HWND panel, int id) {
+    for (const NumberField& f : kNumberFields)
+        if (f.id == id) CheckNumberField(panel, f.id);
+}
+
+constexpr PanelParts kImpulseParts = {AttachImpulseTips, RunImpulseCommand, CheckLeftImpulseField};
+
+}  // namespace
+
 std::int32_t ImpulsePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        for (const Tip& t : kTips) AttachTooltip(hwnd, t.id, t.text);
-        return 0;
-    case WM_COMMAND:
-        if (HIWORD(wParam) == EN_KILLFOCUS) {
-            for (const NumberField& f : kNumberFields)
-                if (f.id == static_cast<int>(LOWORD(wParam))) CheckNumberField(hwnd, f.id);
-            return 0;
-        }
-        switch (ButtonCommandId(wParam)) {
-        case kImpulseToBody1: ApplyImpulse(1); break;
-        case kImpulseToBody2: ApplyImpulse(2); break;
-        case kPanelExit: ShowWindow(hwnd, SW_HIDE); break;
-        default: break;
-        }
-        return 0;
-    case WM_CLOSE:
-    case WM_DESTROY:
-        return 1;
-    default:
-        return 0;
-    }
+    return PanelMessage(kImpulseParts, hwnd, message, wParam);
 }

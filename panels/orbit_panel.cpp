@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/strip_chart.h"
+#include "panels/panel_scaffold.h"
 #include "panels/panel_state.h"
 #include "panels/run_samples.h"
 #include "panels/tool_panels.h"
@@ -241,37 +242,30 @@ void ShowOrbitTheme() {
     StripChartSetColours(Control(kOrbitChart), ChartColoursForTheme(View.Settings.Theme, View.Settings.HighContrast));
 }
 
+namespace {
+
+void AttachOrbitTips(HWND panel) {
+    for (const Row& r : kRunRows) AttachTooltip(panel, r.id, r.tip);
+    for (const Row& r : kOrbitRows) AttachTooltip(panel, r.id, r.tip);
+    AttachTooltip(panel, kOrbitPace, "Simulated time a real second; the steps stay the same");
+    AttachTooltip(panel, kOrbitSlower, "Slower pace");
+    AttachTooltip(panel, kOrbitFaster, "Faster pace");
+    AttachTooltip(panel, kPanelExit, "Hide ORBIT Dialog");
+}
+
+void RunOrbitCommand(HWND, int id) {
+    const int pace = Ui.Choices.PaceIndex;
+    if (id == kOrbitSlower)
+        // As fast as possible is the fastest; the slowest stays.
+        ChoosePace(pace == 0 ? kPaceChoiceCount - 1 : std::max(1, pace - 1));
+    else if (id == kOrbitFaster)
+        ChoosePace(pace == 0 || pace == kPaceChoiceCount - 1 ? 0 : pace + 1);
+}
+
+constexpr PanelParts kOrbitParts = {AttachOrbitTips, RunOrbitCommand};
+
+}  // namespace
+
 std::int32_t OrbitPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        for (const Row& r : kRunRows) AttachTooltip(hwnd, r.id, r.tip);
-        for (const Row& r : kOrbitRows) AttachTooltip(hwnd, r.id, r.tip);
-        AttachTooltip(hwnd, kOrbitPace, "Simulated time a real second; the steps stay the same");
-        AttachTooltip(hwnd, kOrbitSlower, "Slower pace");
-        AttachTooltip(hwnd, kOrbitFaster, "Faster pace");
-        AttachTooltip(hwnd, kPanelExit, "Hide ORBIT Dialog");
-        return 0;
-    case WM_COMMAND:
-        switch (ButtonCommandId(wParam)) {
-        case kOrbitSlower:
-            // As fast as possible is the fastest; the slowest stays.
-            ChoosePace(Ui.Choices.PaceIndex == 0 ? kPaceChoiceCount - 1 : std::max(1, Ui.Choices.PaceIndex - 1));
-            break;
-        case kOrbitFaster:
-            ChoosePace(Ui.Choices.PaceIndex == 0 || Ui.Choices.PaceIndex == kPaceChoiceCount - 1 ? 0
-                                                                                         : Ui.Choices.PaceIndex + 1);
-            break;
-        case kPanelExit:
-            ShowWindow(hwnd, SW_HIDE);
-            break;
-        default:
-            break;
-        }
-        return 0;
-    case WM_CLOSE:
-    case WM_DESTROY:
-        return 1;
-    default:
-        return 0;
-    }
+    return PanelMessage(kOrbitParts, hwnd, message, wParam);
 }

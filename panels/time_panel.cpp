@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "panels/panel_scaffold.h"
 #include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
@@ -120,28 +121,26 @@ void UpdateTimeDisplay() {
     FitDisplayFont(label, text);
 }
 
+namespace {
+
+void AttachTimeTips(HWND panel) {
+    AttachTooltip(panel, kTimeDisplay, "Elapsed TIME");
+    for (const Unit& u : kUnits) AttachTooltip(panel, u.id, u.tip);
+    AttachTooltip(panel, kTimeReset, "Reset TIME to 0");
+    AttachTooltip(panel, kPanelExit, "Hide TIME Dialog");
+}
+
+void RunTimeCommand(HWND, int id) {
+    if (id >= kTimeMicroseconds && id <= kTimeYears)
+        SetTimeUnit(id - kTimeMicroseconds);
+    else if (id == kTimeReset)
+        ResetElapsedTime();
+}
+
+constexpr PanelParts kTimeParts = {AttachTimeTips, RunTimeCommand};
+
+}  // namespace
+
 std::int32_t TimePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        AttachTooltip(hwnd, kTimeDisplay, "Elapsed TIME");
-        for (const Unit& u : kUnits) AttachTooltip(hwnd, u.id, u.tip);
-        AttachTooltip(hwnd, kTimeReset, "Reset TIME to 0");
-        AttachTooltip(hwnd, kPanelExit, "Hide TIME Dialog");
-        return 0;
-    case WM_COMMAND: {
-        const int id = ButtonCommandId(wParam);
-        if (id >= kTimeMicroseconds && id <= kTimeYears)
-            SetTimeUnit(id - kTimeMicroseconds);
-        else if (id == kTimeReset)
-            ResetElapsedTime();
-        else if (id == kPanelExit)
-            ShowWindow(hwnd, SW_HIDE);
-        return 0;
-    }
-    case WM_CLOSE:
-    case WM_DESTROY:
-        return 1;
-    default:
-        return 0;
-    }
+    return PanelMessage(kTimeParts, hwnd, message, wParam);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "panels/number_fields.h"
+#include "panels/panel_scaffold.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
 #include "ui/redraw.h"
@@ -118,45 +119,45 @@ void BuildViewPanel() {
     SetUpExitButton(CreatePanelButton(Ui.Windows.hViewDlg, kPanelExit, "EXIT", 600, 10, 31, 31));
 }
 
-std::int32_t ViewPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        for (const Button& b : kButtons) AttachTooltip(hwnd, b.id, b.tip);
-        AttachTooltip(hwnd, kPanelExit, "Hide VIEW Dialog");
-        return 0;
-    case WM_COMMAND:
-        if (HIWORD(wParam) == EN_KILLFOCUS) {
-            // Left by the focus: a field whose text would be refused is marked now.
-            for (const NumberField* f : {&kTrailField, &kScaleField})
-                if (f->id == static_cast<int>(LOWORD(wParam))) CheckNumberField(hwnd, *f);
-            return 0;
-        }
-        switch (ButtonCommandId(wParam)) {
-        case kViewImage1: ChooseImage(1); break;
-        case kViewImage2: ChooseImage(2); break;
-        case kViewTrailPoints:
-            if (!RequireNumbers(hwnd, {&kTrailField, 1}, "TRAIL POINTS: nothing was changed.")) break;
-            // Rounded half to even and kept within what the trail buffers hold.
-            View.Settings.TrailPoints = TrailPointsFromNumber(ReadField(kViewTrailField));
-            RefreshView();
-            break;
-        case kViewSphereScale:
-            if (!RequireNumbers(hwnd, {&kScaleField, 1}, "SPHERE SCALE: nothing was changed.")) break;
-            View.Settings.SphereScale = static_cast<double>(ReadField(kViewScaleField));
-            RefreshView();
-            break;
-        case kViewAxes:
-        case kViewLines:
-        case kViewTrails:
-        case kViewSpheres: Toggle(ButtonCommandId(wParam)); break;
-        case kPanelExit: ShowWindow(hwnd, SW_HIDE); break;
-        default: break;
-        }
-        return 0;
-    case WM_CLOSE:  // consumed: the panel stays open
-    case WM_DESTROY:
-        return 1;
-    default:
-        return 0;
+namespace {
+
+void AttachViewTips(HWND panel) {
+    for (const Button& b : kButtons) AttachTooltip(panel, b.id, b.tip);
+    AttachTooltip(panel, kPanelExit, "Hide VIEW Dialog");
+}
+
+void RunViewCommand(HWND panel, int id) {
+    switch (id) {
+    case kViewImage1: ChooseImage(1); break;
+    case kViewImage2: ChooseImage(2); break;
+    case kViewTrailPoints:
+        if (!RequireNumbers(panel, {&kTrailField, 1}, "TRAIL POINTS: nothing was changed.")) break;
+        // Rounded half to even and kept within what the trail buffers hold.
+        View.Settings.TrailPoints = TrailPointsFromNumber(ReadField(kViewTrailField));
+        RefreshView();
+        break;
+    case kViewSphereScale:
+        if (!RequireNumbers(panel, {&kScaleField, 1}, "SPHERE SCALE: nothing was changed.")) break;
+        View.Settings.SphereScale = static_cast<double>(ReadField(kViewScaleField));
+        RefreshView();
+        break;
+    case kViewAxes:
+    case kViewLines:
+    case kViewTrails:
+    case kViewSpheres: Toggle(id); break;
+    default: break;
     }
+}
+
+void CheckLeftViewField(HWND panel, int id) {
+    for (const NumberField* f : {&kTrailField, &kScaleField})
+        if (f->id == id) CheckNumberField(panel, *f);
+}
+
+constexpr PanelParts kViewParts = {AttachViewTips, RunViewCommand, CheckLeftViewField};
+
+}  // namespace
+
+std::int32_t ViewPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    return PanelMessage(kViewParts, hwnd, message, wParam);
 }

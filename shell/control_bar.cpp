@@ -162,9 +162,9 @@ const BarCommand kBarCommands[] = {
     {kBarOrbit, ToggleOrbitPanel},
 };
 
-
-
-// ShutdownGL destroys the render window: its handle goes with it.
+// ShutdownGL destroys the render window, if the host's end has not yet; its
+// WM_DESTROY releases the context and posts the quit message
+// (RenderWndProc). The handle goes with it.
 void ShutDownView() {
     ShutdownGL(Ui.Windows.hInstance);
     Ui.Windows.hGLWnd = nullptr;
@@ -288,12 +288,10 @@ void RunBarCommand(int id) {
 void EndProgram() {
     Sim.StopFlag.RequestStop();  // a running thread stops after its step; nothing waits for it
     EndWindow(Ui.Windows.hRenderHost);
-    EndWindow(Ui.Windows.hDataDlg);
-    EndWindow(Ui.Windows.hImpulseDlg);
-    EndWindow(Ui.Windows.hTimeDlg);
-    EndWindow(Ui.Windows.hViewDlg);
+    // The host took the panels it owns with it; each row ends its own all
+    // the same, so no panel depends on who owns it.
+    for (int i = 0; i < kToolPanelCount; ++i) EndWindow(*kToolPanels[i].handle);
     ShutDownView();
-    SendMessage(Ui.Windows.hGLWnd, WM_DESTROY, 0, 0);
     EndWindow(Ui.Windows.hMainBar);
 }
 
@@ -320,7 +318,6 @@ std::int32_t ControlBarProc(HWND, UINT message, WPARAM wParam, LPARAM) {
     case WM_DESTROY:
         ShutDownView();
         EndWindow(Ui.Windows.hRenderHost);
-        SendMessage(Ui.Windows.hGLWnd, WM_DESTROY, 0, 0);
         return 1;
     default:
         return 0;

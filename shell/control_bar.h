@@ -71,8 +71,9 @@ void InitialiseControlBar();
 // The command of a bar control id; ids without a command do nothing.
 void RunBarCommand(int id);
 
-// END PROGRAM: the stop request, then every window ended and the GL view
-// shut down; the render window's release posts the quit message.
+// END PROGRAM: the stop request, then the host and every tool panel ended
+// and the GL view shut down; the render window's release posts the quit
+// message.
 void EndProgram();
 
 // The bar's commands (START and STOP: shell/run.h).

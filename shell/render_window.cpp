@@ -53,7 +53,7 @@ void TurnView(HWND hwnd) {
 void ReleaseRenderContext(HWND window) {
     if (View.GL.hDC != nullptr) MakeCurrent(View.GL.hDC, nullptr);
     if (View.GL.hRC != nullptr) {
-        DeleteGLContext(View.GL.hRC);
+        DeleteRenderingContext(View.GL.hRC);
         View.GL.hRC = nullptr;
     }
     if (View.GL.hDC != nullptr) {

@@ -43,7 +43,7 @@ void CreateGLContext(HWND window) {
         FailGLSetUp("Can't Set The PixelFormat.");
         return;
     }
-    View.GL.hRC = CreateGLContext(View.GL.hDC);
+    View.GL.hRC = CreateRenderingContext(View.GL.hDC);
     if (View.GL.hRC == nullptr) {
         FailGLSetUp("Can't Create A GL Rendering Context.");
         return;
@@ -115,7 +115,7 @@ void InitGL(int width, int height) {
 int ShutdownGL(HINSTANCE instance) {
     MakeCurrent(nullptr, nullptr);
     if (View.GL.hRC != nullptr) {
-        DeleteGLContext(View.GL.hRC);
+        DeleteRenderingContext(View.GL.hRC);
         View.GL.hRC = nullptr;
     }
     if (View.GL.hDC != nullptr) {

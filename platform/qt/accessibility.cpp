@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "platform/qt/internal.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "controls/strip_chart.h"
 #include "tests/controls/support.h"
+#include "platform/testing.h"
 #include "ui/skin.h"
 
 using namespace bt;

@@ -20,6 +20,7 @@
 #include "panels/data_panel.h"
 #include "panels/panel_state.h"
 #include "panels/tool_panels.h"
+#include "platform/testing.h"
 #include "project/project_file.h"
 #include "simulation/simulation.h"
 #include "tests/fault/support.h"

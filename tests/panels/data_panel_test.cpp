@@ -11,9 +11,11 @@
 #include <thread>
 
 #include "controls/skinned_button.h"
+#include "controls/testing.h"
 #include "panels/data_panel.h"
 #include "panels/panel_state.h"
 #include "panels/panels.h"
+#include "platform/testing.h"
 #include "project/numbers.h"
 #include "project/project_file.h"
 #include "shell/control_bar.h"

@@ -12,6 +12,7 @@
 
 #include "panels/panel_state.h"
 #include "panels/tool_panels.h"
+#include "platform/testing.h"
 #include "simulation/simulation.h"
 #include "tests/panels/tool_panel_support.h"
 #include "ui/window_state.h"

@@ -9,6 +9,7 @@
 
 #include "panels/data_panel.h"
 #include "panels/panel_state.h"
+#include "platform/testing.h"
 #include "simulation/simulation.h"
 #include "tests/panels/data_support.h"
 #include "ui/window_state.h"

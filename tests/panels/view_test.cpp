@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "controls/testing.h"
 #include "panels/tool_panels.h"
+#include "platform/testing.h"
 #include "simulation/simulation.h"
 #include "tests/panels/tool_panel_support.h"
 #include "tests/view/scene_recorder.h"

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "panels/data_panel.h"
+#include "platform/testing.h"
 #include "shell/control_bar.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"

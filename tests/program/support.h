@@ -16,6 +16,7 @@
 
 #include "controls/skinned_button.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace prog {
 

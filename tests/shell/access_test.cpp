@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "controls/testing.h"
 #include "panels/data_panel.h"
 #include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
 #include "panels/tool_panels.h"
+#include "platform/testing.h"
 #include "shell/control_bar.h"
 #include "simulation/simulation.h"
 #include "tests/shell/support.h"

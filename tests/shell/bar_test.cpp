@@ -13,6 +13,7 @@
 #include "panels/orbit_panel.h"
 #include "panels/run_samples.h"
 #include "panels/tool_panels.h"
+#include "platform/testing.h"
 #include "project/numbers.h"
 #include "shell/control_bar.h"
 #include "shell/render_window.h"

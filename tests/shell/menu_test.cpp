@@ -22,6 +22,7 @@
 #include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
 #include "panels/run_samples.h"
+#include "platform/testing.h"
 #include "shell/control_bar.h"
 #include "shell/render_window.h"
 #include "shell/view_menu.h"

@@ -16,6 +16,7 @@
 #include "panels/panel_state.h"
 #include "panels/run_samples.h"
 #include "panels/tool_panels.h"
+#include "platform/testing.h"
 #include "project/numbers.h"
 #include "shell/control_bar.h"
 #include "shell/view_menu.h"

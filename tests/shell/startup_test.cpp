@@ -5,8 +5,10 @@
 #include <string>
 
 #include "controls/skinned_button.h"
+#include "controls/testing.h"
 #include "panels/panel_state.h"
 #include "panels/panels.h"
+#include "platform/testing.h"
 #include "shell/control_bar.h"
 #include "shell/render_window.h"
 #include "shell/startup.h"

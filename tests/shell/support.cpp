@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "platform/testing.h"
 #include "shell/control_bar.h"
 #include "shell/startup.h"
 #include "tests/common/command.h"
@@ -26,17 +27,17 @@ std::vector<PanelCall> g_panelCalls;
 // The layer's GL release functions, wrapped at link time (-Wl,--wrap) so that
 // every call the program makes is counted before it goes on.
 extern "C" {
-bool __real__Z15DeleteGLContextP17PlatformGLContext(HGLRC);
+bool __real__Z22DeleteRenderingContextP17PlatformGLContext(HGLRC);
 int __real__Z9ReleaseDCP14PlatformWindowP10PlatformDC(HWND, HDC);
 bool __real__Z11MakeCurrentP10PlatformDCP17PlatformGLContext(HDC, HGLRC);
 void __real__Z15PostQuitMessagei(int);
 
-bool __wrap__Z15DeleteGLContextP17PlatformGLContext(HGLRC context) {
+bool __wrap__Z22DeleteRenderingContextP17PlatformGLContext(HGLRC context) {
     if (context) {
         ++st::g_gl.deleteContext;
         st::g_gl.deleted.push_back(context);
     }
-    return __real__Z15DeleteGLContextP17PlatformGLContext(context);
+    return __real__Z22DeleteRenderingContextP17PlatformGLContext(context);
 }
 int __wrap__Z9ReleaseDCP14PlatformWindowP10PlatformDC(HWND hwnd, HDC dc) {
     if (dc) ++st::g_gl.releaseDC;

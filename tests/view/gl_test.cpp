@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/testing.h"
 #include "simulation/simulation.h"
 #include "tests/view/bmp_builder.h"
 #include "tests/view/gl_window.h"

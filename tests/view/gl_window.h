@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/view_state.h"
