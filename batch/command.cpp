@@ -58,7 +58,7 @@ std::string StoppedBy(int signal) {
 
 // Seconds as the progress line shows the time left.
 std::string Duration(double seconds) {
-    const long long s = static_cast<long long>(seconds + 0.5);
+    const long long s = std::llround(seconds);
     if (s < 60) return Whole(s) + " s";
     if (s < 600) return Whole(s / 60) + " min " + (s % 60 < 10 ? "0" : "") + Whole(s % 60) + " s";
     if (s < 3600) return Whole(s / 60) + " min";
