@@ -380,7 +380,9 @@ std::string Summary(const RunReport& r) {
         const std::string since = r.Burns.empty() ? "the start" : "the last burn";
         if (!r.ExactWhy.empty()) o += "none: " + r.ExactWhy + "\n";
         else if (!std::isfinite(r.PositionError)) o += "none: the exact motion has no state at the end\n";
-        else o += Text(r.PositionError, kShortMask) + " m at the end, from the exact two-body motion since " + since + "\n";
+        else
+            o += Text(r.PositionError, kShortMask) + " m at the end, from the exact two-body motion since " + since +
+                 "\n";
     }
     return o;
 }

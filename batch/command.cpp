@@ -229,7 +229,8 @@ std::optional<int> PlanBurns(const BatchOptions& o, Console& console, Plan& plan
         const BurnSpec& spec = plan.Burns[i];
         const OrbitFrame f = OrbitFrameOf(s, spec.Body);
         if (!f.Defined) {
-            const std::string which = i < o.Burns.size() ? "--burn " + Whole(static_cast<long long>(i + 1)) : "--hohmann";
+            const std::string which =
+                i < o.Burns.size() ? "--burn " + Whole(static_cast<long long>(i + 1)) : "--hohmann";
             return console.Say(which + " (at=" + BurnMomentText(spec) + "): " + Clause(f.Why), kStatusRefused);
         }
         if (spec.At == BurnMoment::Now) ApplyBurn(s, spec);
@@ -485,10 +486,11 @@ void Runs::WriteArchive() {
         if (outputs_.Archive.Renames()) results_.ArchiveProblem += "; no run archive was written";
         return;
     }
+    auto count = [](auto n) { return Whole(static_cast<long long>(n)); };
     const std::size_t events = timeline_.Events().size();
-    std::string line = "archive       " + *o_.Archive + ": steps " + Whole((long long)timeline_.FirstStep()) + " to " +
-                       Whole((long long)timeline_.LastStep()) + ", " + Whole((long long)timeline_.Keyframes().size()) +
-                       " kept states (every " + Whole((long long)timeline_.Spacing()) + " steps), " + Whole((long long)events) +
+    std::string line = "archive       " + *o_.Archive + ": steps " + count(timeline_.FirstStep()) + " to " +
+                       count(timeline_.LastStep()) + ", " + count(timeline_.Keyframes().size()) +
+                       " kept states (every " + count(timeline_.Spacing()) + " steps), " + count(events) +
                        (events == 1 ? " event" : " events") + "\n";
     if (o_.KeyframeEvery && timeline_.Spacing() != std::uint64_t(*o_.KeyframeEvery))
         line += "              (--keyframe-every " + Whole(*o_.KeyframeEvery) + " would keep more than " +

@@ -229,6 +229,7 @@ std::string TakeStudyOrBurnValue(std::string_view name, std::string_view v, Batc
         const auto t = ReadExact(v);
         if (!t) return "--at-time needs a clock time in seconds (got " + Quoted(v) + ")";
         o.AtTime = *t;
+        o.AtTimeText = std::string(v);
         return "";
     }
     if (name == "study") {

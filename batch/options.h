@@ -32,6 +32,7 @@ struct BatchOptions {
     std::optional<std::string> FromArchive; // --from-archive FILE
     std::optional<long long> AtStep;        // --at-step N
     std::optional<long double> AtTime;      // --at-time SECONDS (a clock value)
+    std::string AtTimeText;                 // as given, for messages
     bool Quiet = false;                     // --quiet: no progress line
     bool Help = false;
     bool Version = false;

@@ -14,7 +14,9 @@ constexpr std::uint64_t kReplayChunk = std::uint64_t(1) << 22;
 
 RestoreResult Refused(std::string message) { return {kStatusRefused, "", std::move(message)}; }
 
-std::string Range(const RunTimeline& t) { return Whole((long long)t.FirstStep()) + " to " + Whole((long long)t.LastStep()); }
+std::string Step(std::uint64_t step) { return Whole(static_cast<long long>(step)); }
+
+std::string Range(const RunTimeline& t) { return Step(t.FirstStep()) + " to " + Step(t.LastStep()); }
 
 // The step asked for, or why the archive has none.
 std::optional<std::uint64_t> StepAsked(const BatchOptions& o, const RunTimeline& t, std::string& why) {
@@ -26,7 +28,7 @@ std::optional<std::uint64_t> StepAsked(const BatchOptions& o, const RunTimeline&
         return std::nullopt;
     }
     if (const auto step = t.FirstStepReaching(*o.AtTime)) return step;
-    why = where + "; the clock of none of them reaches " + ExactShortest(*o.AtTime) + " s";
+    why = where + "; the clock of none of them reaches " + o.AtTimeText + " s";
     return std::nullopt;
 }
 
@@ -35,8 +37,8 @@ std::string Report(const BatchOptions& o, const RunTimeline& t, const TimelineMo
     const SimLocals& s = st.Locals;
     std::string r = "archive       " + *o.FromArchive + "\n";
     r += "dt            " + Text(s.dt, kFourDigitMask) + " s\n";
-    r += "step          " + Whole((long long)m.Step) + " of " + Range(t);
-    if (o.AtTime) r += " (the first whose clock reaches " + ExactShortest(*o.AtTime) + " s)";
+    r += "step          " + Step(m.Step) + " of " + Range(t);
+    if (o.AtTime) r += " (the first whose clock reaches " + o.AtTimeText + " s)";
     r += "\nelapsed time  " + Text(s.ElapsedTime, kSevenDigitMask) + " s\n\n";
     r += BodyTable(s, st.M1, st.M2, st.RO1, st.RO2);
     if (o.Exact) {
@@ -66,7 +68,7 @@ RestoreResult RestoreFromArchive(const BatchOptions& o, const std::atomic<int>* 
         const std::uint64_t to = std::min(*step, m.Step + kReplayChunk);
         if (!ReplayFrom(m, to))
             return Refused("the run archive '" + *o.FromArchive + "' does not replay to step " +
-                           Whole((long long)*step) + ": no step can be made after step " + Whole((long long)m.Step) +
+                           Step(*step) + ": no step can be made after step " + Step(m.Step) +
                            " (an archive this program did not write?)");
         if (stop && stop->load(std::memory_order_relaxed) != 0)
             return {StoppedStatus(stop->load()), "", StoppedBy(stop->load()) + " while replaying the run archive"};
