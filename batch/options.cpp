@@ -440,6 +440,8 @@ namespace {
 
 // What --help shows.
 constexpr const char* kUsage = R"(Usage: zorvant-batch PROJECT (--steps N | --time SECONDS) [options]
+       zorvant-batch --from-archive FILE (--at-step N | --at-time SECONDS)
+                     [--exact]
 
 Runs a ZORVANT project without windows, with the window program's own
 integrator, and prints the final state of both bodies and a summary.
@@ -474,12 +476,14 @@ Options:
                    same state, to the bit, as the same run made alone
   --summary FILE   one row per run: index, varied values, steps done, end
                    (complete, stopped, coincident, not_finite, cannot_start,
-                   output_failed), the final state, the largest relative
-                   energy error, the largest momentum drift, full turns,
-                   measured and Kepler period. CSV or JSON lines by the name
-                   (.csv or .jsonl); - writes CSV to standard output (the
-                   report then goes to standard error). A sweep without
-                   --summary writes it to standard output
+                   output_failed, burn_refused), the final state, the
+                   largest relative energy error, the largest momentum
+                   drift, full turns, measured and Kepler period (and with
+                   --exact-orbit the position error at the end). CSV or
+                   JSON lines by the name (.csv or .jsonl); - writes CSV to
+                   standard output (the report then goes to standard
+                   error). A sweep without --summary writes it to standard
+                   output
   --shard K/N      run only the K-th (1 to N) of N equal parts of the grid,
                    with the indices of the whole grid: the parts 1 to N
                    together are every run once, in order
@@ -487,6 +491,71 @@ Options:
                    the 80-bit value in hexadecimal (%La), in the report and
                    in the summary (columns NAME_exact and NAME_hex)
   -q, --quiet      no progress line
+
+Burns, in the orbit's own frame of body 2 about body 1 (or of 1 about 2):
+prograde along the relative velocity, normal along r x v, radial = prograde
+x normal (away from the other body on a circular orbit):
+  --burn SPEC      a burn (repeatable). SPEC is at=WHEN[,prograde=V]
+                   [,normal=V][,radial=V][,body=1|2], V in m/s (negative:
+                   retrograde, anti-normal, inward; a component left out is
+                   0; body 2 burns unless body=1), WHEN one of
+                     now         before the first step (the first CSV row
+                                 shows it)
+                     periapsis   after the step on which r.v turns from
+                     apoapsis    below 0 to 0 or above (from above 0 to 0 or
+                                 below for the apoapsis)
+                     ascending   after the step on which the height above the
+                     descending  other body turns from below 0 to 0 or above
+                                 (from above to 0 or below)
+                     SECONDS     after the first step whose clock reaches it
+                   Each burn comes once, at the first such moment after the
+                   start (the moment a run starts on is not one; running
+                   backwards every sense turns round); burns on one step come
+                   in the order given. The report says where each came
+  --hohmann RADIUS plan a Hohmann transfer of body 2 from its near-circular
+                   orbit to a circle of RADIUS m about body 1, print
+                   "hohmann: dv1=... dv2=... transfer_time=..." (m/s, m/s,
+                   s) and make its two burns: prograde now and at the far
+                   apsis (after --burn's at now)
+
+The exact orbit and accuracy studies:
+  --exact-orbit    the exact two-body motion beside the run, from the start
+                   and afresh from the state after each burn: the CSV gets
+                   the columns exact_x1 exact_y1 exact_z1 exact_x2 exact_y2
+                   exact_z2 (m) and position_error (|separation simulated -
+                   separation exact|, m), the summary the error at the end
+  --study dt=FROM:TO:COUNT
+                   runs the project at COUNT time steps from FROM to TO
+                   (dt=log:FROM:TO:COUNT: in a constant ratio), on one thread
+                   a processor, each over the same simulated time: --time
+                   SECONDS, or with --steps N the time of N steps of the
+                   largest |dt|. Prints a line for each dt, from the smallest
+                   |dt| to the largest, "dt=... steps=... position_error=...
+                   energy_error=..." (the error at the end against the exact
+                   motion, m; the largest relative energy error), then
+                   "order: S", the least-squares slope of ln(position error)
+                   against ln(|dt|). --summary writes the runs' rows as a
+                   sweep's, with a position_error column
+
+Run archives (.zva files, the run's own record):
+  --archive FILE   write the run's start, kept states and burns to FILE, the
+                   states kept as the window program keeps them (every 4096
+                   steps; every other one dropped and the spacing doubled
+                   whenever more than 32768 would be kept)
+  --keyframe-every N
+                   keep a state every N steps instead (still doubled when
+                   more than 32768 would be kept)
+  --from-archive FILE
+                   print the state of one step of the run in FILE as a run
+                   prints its final state (--exact: to the bit), replayed from
+                   the nearest kept state: the same, to the bit, as a run
+                   made to that step
+  --at-step N      that step, or
+  --at-time SECONDS
+                   the first step whose clock reaches SECONDS (at or above
+                   it; at or below when the run goes backwards)
+
+Other:
   -h, --help       show this text and exit
   -V, --version    show the version and exit
 
@@ -500,10 +569,13 @@ the bit, as the window program's integration.
 CSV columns: step, time (s), x1 y1 z1 (m), vx1 vy1 vz1 (m/s), the same for
 body 2, energy (J), energy_rel_error ((E - E0) / |E0|), px py pz (kg m/s,
 total momentum), lz (kg m^2/s, z component of the total angular momentum
-about the origin). Numbers are written with the fewest digits that read back
-as the same double; the first row is the start (step 0), the last one the
-final state. A file is written under a temporary name in its folder and
-renamed when the run ends, so no half-written file ever carries its name.
+about the origin); with --exact-orbit the exact columns after them. Numbers
+are written with the fewest digits that read back as the same double; the
+first row is the start (step 0), the last one the final state, and the state
+just after each burn has a row of its own. After a burn E0 and the momentum
+the drifts are measured from are those just after it. A file is written
+under a temporary name in its folder and renamed when the run ends, so no
+half-written file ever carries its name.
 
 Energy is E = m1 v1^2 / 2 + m2 v2^2 / 2 - G m1 m2 / r with G = 6.67384e-11
 as the program holds it. When one mass is 0 that body is a test particle and
@@ -550,12 +622,17 @@ Exit status:
        under its name)
   2    bad command line or project: unknown option or NAME, bad number, a
        COUNT below 1, a shard out of range, a sweep's --csv without {i},
-       missing or unreadable project, bodies at the same position, a CSV or
-       summary name that cannot be written (a missing folder, a folder, a
-       name too long, the project itself), two outputs that name one file
+       missing or unreadable project, bodies at the same position, a CSV,
+       summary or run archive name that cannot be written (a missing folder,
+       a folder, a name too long, the project itself), two outputs that name
+       one file, a bad --burn SPEC, a burn without a frame at the start, a
+       transfer that cannot be planned, a run archive that cannot be read
+       (damaged, cut short, another kind of file) or that does not hold the
+       step asked for
   3    the run ended early because the bodies met or their distance became
-       infinite (in a sweep: any run, or a point whose bodies are at one
-       place); the rows up to the last computed step are kept
+       infinite, or a burn's moment came where it has no frame (in a sweep:
+       any run, or a point whose bodies are at one place); the rows up to the
+       last computed step are kept
   4    the system would start no thread for the runs (a limit on processes
        or threads); nothing was run and no file is left. When it starts
        fewer than --jobs asks for, the runs go on with those, and a line on
