@@ -1,5 +1,7 @@
 #include "batch/burn_spec.h"
 
+#include <charconv>
+#include <cmath>
 #include <optional>
 
 #include "batch/start_values.h"
@@ -93,5 +95,13 @@ std::string ParseBurnSpec(std::string_view text, BurnSpec* out) {
 std::string BurnMomentText(const BurnSpec& b) {
     for (const MomentName& m : kMoments)
         if (b.At == m.Moment) return m.Name;
+    // A clock time in plain digits where they are few ("4000000", not
+    // "4e+06"), else as the shortest text that reads back to the bit.
+    const long double t = fabsl(b.Time);
+    if (t == 0 || (t >= 1e-4L && t < 1e15L)) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, b.Time, std::chars_format::fixed);
+        if (r.ec == std::errc()) return std::string(buf, r.ptr);
+    }
     return ExactShortest(b.Time);
 }

@@ -15,5 +15,5 @@
 std::string ParseBurnSpec(std::string_view text, BurnSpec* out);
 
 // The moment as the spec writes it: "now", "apoapsis", "ascending",
-// "1.5e7" (a time, to the bit) ...
+// "15000000" (a time, to the bit) ...
 std::string BurnMomentText(const BurnSpec& b);

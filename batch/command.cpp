@@ -235,9 +235,11 @@ std::optional<int> PlanBurns(const BatchOptions& o, Console& console, Plan& plan
         }
         if (spec.At == BurnMoment::Now) ApplyBurn(s, spec);
     }
-    if (plan.ExactOrbit && !plan.Sweep) {
+    if (plan.ExactOrbit && (!plan.Sweep || plan.Study)) {
         const ExactOrbit exact = PrepareExactOrbit(s, b.M1, b.M2);
-        if (!exact.Usable) return console.Say("--exact-orbit: " + Clause(exact.Why), kStatusRefused);
+        if (!exact.Usable)
+            return console.Say(std::string(plan.Study ? "--study" : "--exact-orbit") + ": " + Clause(exact.Why),
+                               kStatusRefused);
     }
     return std::nullopt;
 }

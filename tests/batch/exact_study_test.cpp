@@ -218,3 +218,38 @@ TEST(Study, TheFitLeavesOutRunsWithoutAnErrorAndNeedsTwoTimeSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExactOrbit, AStartWithoutAnExactMotionIsRefusedBeforeAnyRun) {
+    ScratchDir dir;
+    ProjectValues none = CircularSunEarth(3600);
+    none.Body[1].M = none.Body[2].M = 0;
+    const std::string project = WriteProject(dir, "p.txt", none);
+    const std::string earth = WriteProject(dir, "earth.txt", CircularSunEarth(3600));
+    const std::string why = "the masses add up to 0 kg, not more than 0: no gravity holds the bodies, so there is "
+                            "no Kepler orbit";
+    struct Case {
+        std::string project;
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const Case cases[] = {
+        {project, {"--steps", "10", "--exact-orbit"}, "--exact-orbit: " + why},
+        {project, {"--steps", "10", "--study", "dt=1:2:2"}, "--study: " + why},
+        // N steps of the largest dt are too many of the smallest.
+        {earth, {"--steps", "9000000000000000000", "--study", "dt=log:1e-300:1:2"},
+         "the study's length, 9.000e18 s, is too many steps of 1.000e-300 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {c.project, "--csv", dir / "c{i}.csv"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome o = RunTool(args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, "zorvant-batch: " + c.message + "\n");
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"earth.txt", "p.txt"}));
+    }
+}
+
+}  // namespace

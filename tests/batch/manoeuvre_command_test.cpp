@@ -282,6 +282,29 @@ TEST_F(Burns, AHohmannTransferCostsTheTextbookDvAndEndsOnTheCircle) {
     EXPECT_LT(double(simvec::Norm(e)), 5e-3);
 }
 
+TEST_F(Burns, ABurnWhoseFrameIsGoneWhenItsMomentComesEndsTheRunThere) {
+    // Two bodies of 1 kg flying apart almost along the line between them:
+    // r and v are 2e-10 rad apart at the start, and ever less as r grows.
+    ProjectValues p;
+    p.dt = 1000;
+    p.Body[1].M = p.Body[2].M = 1;
+    p.Body[1].RO = p.Body[2].RO = 1000;
+    const std::string project = Project("apart.txt", p);
+    const std::string csv = dir_ / "apart.csv";
+    const Outcome o = RunTool({project, "--steps", "500", "--set", "X2=1e9", "--set", "VX2=1e5", "--set", "VY2=2e-5",
+                               "--burn", "at=1e5,normal=1", "--csv", csv});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err,
+              "zorvant-batch: burn 1 (at=100000) could not be applied after step 100 of 500: the body moves straight "
+              "toward or away from the other one: the orbit has no plane, so there is no normal direction; the run "
+              "ended there; the CSV holds the rows up to step 100\n");
+    EXPECT_TRUE(Contains(o.out, "steps         100 of 500\n")) << o.out;
+    EXPECT_TRUE(Contains(o.out, "  burn 1 (at=100000): refused after step 100: the body moves straight")) << o.out;
+    const Csv rows = ParseCsv(ReadAll(csv));
+    ASSERT_FALSE(rows.rows.empty());
+    EXPECT_EQ(rows.rows.back()[0], 100.0);
+}
+
 TEST_F(Burns, BadSpecsAndBurnsWithoutAFrameAreRefusedNamingTheirPart) {
     const std::string project = Project("orbit.txt", Orbit(kSunMass, kEarthMass, kAU, 0.3L, 3600));
     ProjectValues still = Orbit(kSunMass, kEarthMass, kAU, 0.3L, 3600);
