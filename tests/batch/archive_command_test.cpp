@@ -7,12 +7,15 @@
 // are refused with the reason.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <set>
 
+#include "batch/batch_run.h"
 #include "batch_test_util.h"
 #include "project/output_file.h"
 #include "project/run_archive.h"
+#include "simulation/exact_orbit.h"
 
 namespace {
 
@@ -89,6 +92,63 @@ TEST(Archive, RandomRunsWithBurnsComeBackAtRandomStepsAsADirectRunToTheBit) {
                                                      std::to_string(steps) + "\n"))
                 << p.restored.out;
         }
+    }
+}
+
+// An archive of the window program's kind of run, with every kind of change
+// it logs (an impulse, TIME=0, a Reset, an edit of the masses and bodies),
+// recorded here step by step: each step comes back from it as the run had
+// it, the changes at that step made.
+TEST(Archive, TheWindowProgramsEventsComeBackToo) {
+    ScratchDir dir;
+    const BatchStart start =
+        StartFromProject(AsSaved(Orbit(kSunMass, kEarthMass, kAU, 0.2L, 3600, 0.3L)), std::nullopt);
+    const TimelineState first{start.Locals, start.M1, start.M2, start.RO1, start.RO2};
+    struct Change {
+        long long step;
+        TimelineEventKind kind;
+        std::function<void(TimelineState&)> make;
+    };
+    const std::vector<Change> changes = {
+        {1000, TimelineEventKind::Impulse, [](TimelineState& t) { t.Locals.VY2 += 2500; }},
+        {1000, TimelineEventKind::Impulse, [](TimelineState& t) { t.Locals.VZ1 -= 0.01L; }},
+        {2200, TimelineEventKind::Clock, [](TimelineState& t) { t.Locals.ElapsedTime = 0; }},
+        {3001, TimelineEventKind::Reset, [&](TimelineState& t) { PutBodies(t.Locals, BodiesOf(start.Locals)); }},
+        {4500, TimelineEventKind::Edit, [](TimelineState& t) { t.M2 *= 2, t.RO2 = 3000, t.Locals.X2 *= 1.01L; }},
+    };
+    const long long steps = 6000;
+    // The run, and each of its states (after the changes at its step).
+    RunTimeline timeline(KeyframePolicy::Every(700));
+    timeline.Begin(first);
+    std::vector<TimelineState> states = {first};
+    TimelineState t = first;
+    PrepareFloatingPoint();
+    for (long long n = 1; n <= steps; ++n) {
+        ASSERT_TRUE(SimulationStep(t.Locals));
+        timeline.Reached(std::uint64_t(n), t.Locals);
+        for (const Change& c : changes)
+            if (c.step == n) {
+                c.make(t);
+                timeline.Change(std::uint64_t(n), t, c.kind);
+            }
+        states.push_back(t);
+    }
+    const std::string archive = dir / "window.zva";
+    ASSERT_EQ(SaveRunArchive(archive, timeline), "");
+    for (long long step : {0LL, 699LL, 700LL, 999LL, 1000LL, 1001LL, 2200LL, 2201LL, 2800LL, 3001LL, 3500LL, 4499LL,
+                           4500LL, 4900LL, 6000LL}) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const Outcome o = RunTool({"--from-archive", archive, "--at-step", std::to_string(step), "--exact"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        const auto block = ExactBlock(o.out);
+        const SimLocals got = ExactLocals(block);
+        const TimelineState& want = states[std::size_t(step)];
+        const long double pairs[][2] = {{got.X1, want.Locals.X1},   {got.VY1, want.Locals.VY1},
+                                        {got.VZ1, want.Locals.VZ1}, {got.X2, want.Locals.X2},
+                                        {got.VY2, want.Locals.VY2}, {got.Z2, want.Locals.Z2},
+                                        {got.ElapsedTime, want.Locals.ElapsedTime}};
+        for (const auto& [a, b] : pairs) EXPECT_TRUE(SameBits(a, b)) << Hex(a) << " " << Hex(b);
+        EXPECT_EQ(block.at("m2"), Hex(want.M2));
     }
 }
 
