@@ -1,6 +1,7 @@
 // Run archives with the real binary: random runs with random burns written
 // with --archive and brought back at random steps with --from-archive equal
-// a direct run to that step, to the bit; --at-time finds the first step
+// a direct run to that step, to the bit, and so does every step of an
+// archive with the window program's changes; --at-time finds the first step
 // whose clock reaches it; the keyframes kept are the window program's or
 // those --keyframe-every asks for; a run stopped by a signal leaves the
 // archive of its steps; damaged archives and steps an archive does not hold
