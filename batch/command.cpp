@@ -230,7 +230,7 @@ std::optional<int> PlanBurns(const BatchOptions& o, Console& console, Plan& plan
         const OrbitFrame f = OrbitFrameOf(s, spec.Body);
         if (!f.Defined) {
             const std::string which =
-                i < o.Burns.size() ? "--burn " + Whole(static_cast<long long>(i + 1)) : "--hohmann";
+                i < o.Burns.size() ? "--burn " + Whole(static_cast<long long>(i) + 1) : "--hohmann";
             return console.Say(which + " (at=" + BurnMomentText(spec) + "): " + Clause(f.Why), kStatusRefused);
         }
         if (spec.At == BurnMoment::Now) ApplyBurn(s, spec);
@@ -647,7 +647,7 @@ std::string HohmannLine(const Plan& plan) {
 // their number, then the transfer's.
 std::string BurnName(const BatchOptions& o, const Plan& plan, std::size_t index) {
     const std::string at = "at=" + BurnMomentText(plan.Burns[index]);
-    return "burn " + Whole(static_cast<long long>(index + 1)) +
+    return "burn " + Whole(static_cast<long long>(index) + 1) +
            (index < o.Burns.size() ? " (" + at + ")" : " (hohmann, " + at + ")");
 }
 
