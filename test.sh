@@ -34,8 +34,9 @@ run_tests() {
   echo "!!! FLAKY: they passed when run again; see their first failure above"
 }
 
-echo "== build and tests"
+echo "== build, lint and tests"
 build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_FUZZ_SECONDS=10
+tools/lint.sh build/test
 run_tests build/test
 [ "$quick" = 1 ] && exit 0
 

@@ -9,6 +9,7 @@
 #include "batch/summary.h"
 #include "batch/texts.h"
 #include "project/numbers.h"
+#include "simulation/exact_orbit.h"
 #include "simulation/run_start.h"
 
 namespace {
@@ -38,26 +39,252 @@ constexpr long long kStretchSteps = 4096;  // the stop flag is tested at least t
     return n;
 }
 
-// Measures the figures of one state and keeps the largest deviations.
-struct Checker {
-    RunReport& report;
-    long double m1, m2;
-
-    Invariants Check(const SimLocals& s, long long step, long double& relative) {
-        const Invariants inv = MeasureInvariants(s, m1, m2, report.Kind);
-        relative = RelativeEnergyError(inv.Energy, report.Start.Energy);
-        if (std::isnan(relative)) report.LargestEnergyError = kNaN;
-        else if (!std::isnan(report.LargestEnergyError))
-            report.LargestEnergyError = std::max(report.LargestEnergyError, fabsl(relative));
-        const long double drift =
-            Length(inv.Px - report.Start.Px, inv.Py - report.Start.Py, inv.Pz - report.Start.Pz);
-        if (!std::isnan(report.LargestMomentumDrift) && !(drift <= report.LargestMomentumDrift))
-            report.LargestMomentumDrift = drift;  // a NaN, once seen, stays
-        if (report.Period) report.Period->Observe(s, step);
-        ++report.Checks;
-        return inv;
-    }
+// A burn not yet come: the sign its moment watches in the last state, and
+// whether the last step reached its moment.
+struct Pending {
+    std::size_t Index = 0;
+    BurnSpec Spec;
+    int Sign = 0;
+    bool Due = false;
 };
+
+struct Stretch {
+    long long Steps = 0;
+    bool Failed = false;   // a step could not be made
+    bool Reached = false;  // the last step reached a pending burn's moment
+};
+
+// The loop with burns pending: after each step the moment test (the new
+// state's watched sign against the last one), ending on the step that
+// reaches a moment.
+[[gnu::noinline]] Stretch StepStretchWatching(SimLocals& state, long long count, std::vector<Pending>& pending) {
+    SimLocals s = state;
+    const bool backwards = s.dt < 0;
+    Stretch r;
+    while (r.Steps < count) {
+        if (!SimulationStep(s)) [[unlikely]] {
+            r.Failed = true;
+            break;
+        }
+        ++r.Steps;
+        for (Pending& p : pending) {
+            const int sign = MomentSign(p.Spec, s);
+            p.Due = MomentCrossed(p.Spec.At, p.Sign, sign, backwards);
+            p.Sign = sign;
+            r.Reached = r.Reached || p.Due;
+        }
+        if (r.Reached) break;
+    }
+    state = s;
+    return r;
+}
+
+// The next step numbers at which something happens; past the end they never come.
+long long After(long long step, long long by) {
+    return std::numeric_limits<long long>::max() - step < by ? std::numeric_limits<long long>::max() : step + by;
+}
+
+// One run: the stretches of steps between the steps at which something
+// happens (a row, a check of the figures, a progress call, a keyframe, a
+// burn), and what happens there.
+class RunLoop {
+public:
+    RunLoop(const BatchStart& start, const RunSettings& settings, CsvOutput* csv)
+        : start_(start), settings_(settings), csv_(csv), s_(start.Locals) {}
+    RunReport Run();
+
+private:
+    bool Begin();
+    void NewStart(long long step);
+    bool ApplyDue(long long step);
+    long long StretchEnd(long long step, long long steps) const;
+    bool AfterStretch(long long step);
+    Invariants Check(long long step, long double& relative);
+    void Row(long long step);
+    ExactColumns ExactNow() const;
+    TimelineState Recorded() const { return {s_, start_.M1, start_.M2, start_.RO1, start_.RO2}; }
+
+    const BatchStart& start_;
+    const RunSettings& settings_;
+    CsvOutput* csv_;
+    RunReport r_;
+    SimLocals s_;
+    Invariants reference_;           // the start's figures, or those just after the last burn
+    std::vector<Pending> pending_;
+    ExactOrbit exact_;               // from the start, or from just after the last burn
+    long double exactClock_ = 0;     // the clock there
+    long long every_ = 1, checkEvery_ = 1;
+    long long nextRow_ = 0, nextCheck_ = 0, nextPoll_ = kPollSteps, lastRow_ = -1;
+};
+
+Invariants RunLoop::Check(long long step, long double& relative) {
+    const Invariants inv = MeasureInvariants(s_, start_.M1, start_.M2, r_.Kind);
+    relative = RelativeEnergyError(inv.Energy, reference_.Energy);
+    if (std::isnan(relative)) r_.LargestEnergyError = kNaN;
+    else if (!std::isnan(r_.LargestEnergyError))
+        r_.LargestEnergyError = std::max(r_.LargestEnergyError, fabsl(relative));
+    const long double drift =
+        Length(inv.Px - reference_.Px, inv.Py - reference_.Py, inv.Pz - reference_.Pz);
+    if (!std::isnan(r_.LargestMomentumDrift) && !(drift <= r_.LargestMomentumDrift))
+        r_.LargestMomentumDrift = drift;  // a NaN, once seen, stays
+    if (r_.Period) r_.Period->Observe(s_, step);
+    ++r_.Checks;
+    return inv;
+}
+
+ExactColumns RunLoop::ExactNow() const {
+    ExactState e;
+    e.Fault = ExactFault::NotFinite;
+    if (exact_.Usable) e = ExactAfter(exact_, s_.ElapsedTime - exactClock_);
+    if (e.Fault != ExactFault::None) return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+    const BodyPair& b = e.Bodies;
+    return {b.R1.x, b.R1.y, b.R1.z, b.R2.x, b.R2.y, b.R2.z, PositionError(s_, e)};
+}
+
+void RunLoop::Row(long long step) {
+    if (lastRow_ == step) return;
+    long double relative = 0;
+    const Invariants inv = Check(step, relative);
+    if (csv_) {
+        if (settings_.ExactOrbit) {
+            const ExactColumns exact = ExactNow();
+            csv_->Row(step, s_, inv, relative, &exact);
+        } else {
+            csv_->Row(step, s_, inv, relative);
+        }
+        ++r_.Rows;
+    }
+    lastRow_ = step;
+}
+
+// The start, or the state just after a burn: what the figures and the exact
+// motion are measured from, and its row.
+void RunLoop::NewStart(long long step) {
+    reference_ = MeasureInvariants(s_, start_.M1, start_.M2, r_.Kind);
+    if (step == 0) r_.Start = reference_;
+    r_.Kepler = KeplerFromState(s_, start_.M1, start_.M2);
+    r_.Period.emplace(s_, start_.M1, start_.M2);
+    checkEvery_ = r_.Period->Active() ? r_.Period->CheckStride() : every_;
+    nextCheck_ = After(step, checkEvery_);
+    if (settings_.ExactOrbit) {
+        exact_ = PrepareExactOrbit(s_, start_.M1, start_.M2);
+        exactClock_ = s_.ElapsedTime;
+        if (!exact_.Usable) r_.ExactWhy = exact_.Why;
+    }
+    lastRow_ = -1;
+    Row(step);
+}
+
+// Applies the burns due after `step` in their order (at step 0 those at
+// now), each an event of the timeline; false when one could not be applied.
+bool RunLoop::ApplyDue(long long step) {
+    bool applied = false;
+    for (auto p = pending_.begin(); p != pending_.end();) {
+        if (!p->Due) {
+            ++p;
+            continue;
+        }
+        const AppliedBurn a = ApplyBurn(s_, p->Spec);
+        r_.Burns.push_back({p->Index, step, s_.ElapsedTime, a.Applied, a.DeltaV, a.Why});
+        if (!a.Applied) return false;
+        if (settings_.Timeline) settings_.Timeline->Change(std::uint64_t(step), Recorded(), TimelineEventKind::Burn);
+        p = pending_.erase(p);
+        applied = true;
+    }
+    for (Pending& p : pending_) p.Sign = MomentSign(p.Spec, s_);  // the moments are watched from here
+    if (applied) NewStart(step);
+    return true;
+}
+
+bool RunLoop::Begin() {
+    r_.Kind = EnergyKindFor(start_.M1, start_.M2);
+    r_.LargestEnergyError = r_.Kind == EnergyKind::None ? kNaN : 0;
+    r_.MomentumScale = start_.M1 * Length(s_.VX1, s_.VY1, s_.VZ1) + start_.M2 * Length(s_.VX2, s_.VY2, s_.VZ2);
+    every_ = std::max(1LL, settings_.Every);
+    nextRow_ = every_;
+    r_.ExactOrbit = settings_.ExactOrbit;
+    if (settings_.Timeline) settings_.Timeline->Begin(Recorded());
+    for (std::size_t i = 0; i < settings_.Burns.size(); ++i) {
+        const BurnSpec& b = settings_.Burns[i];
+        pending_.push_back({i, b, 0, b.At == BurnMoment::Now});
+    }
+    const bool applied = ApplyDue(0);
+    if (lastRow_ != 0) NewStart(0);  // no burn at now, or one refused
+    return applied;
+}
+
+long long RunLoop::StretchEnd(long long step, long long steps) const {
+    long long until = std::min({steps, nextRow_, nextCheck_, nextPoll_, After(step, kStretchSteps)});
+    if (settings_.Timeline) {
+        const std::uint64_t key = settings_.Timeline->StepsToNextKeyframe(std::uint64_t(step));
+        until = std::min(until, After(step, key > std::uint64_t(kStretchSteps) ? kStretchSteps : (long long)key));
+    }
+    return until;
+}
+
+// Rows, checks and progress at `step`; false when the CSV failed.
+bool RunLoop::AfterStretch(long long step) {
+    if (step == nextRow_) {
+        Row(step);
+        nextRow_ = After(step, every_);
+    } else if (step == nextCheck_) {
+        long double relative;
+        Check(step, relative);
+    }
+    if (step == nextCheck_) nextCheck_ = After(step, checkEvery_);
+    if (step == nextPoll_) {
+        nextPoll_ = After(step, kPollSteps);
+        if (settings_.Progress) settings_.Progress(step);
+        if (csv_ && csv_->Failed()) {
+            r_.End = RunEnd::OutputFailed;
+            return false;
+        }
+    }
+    return true;
+}
+
+RunReport RunLoop::Run() {
+    PrepareFloatingPoint();
+    const std::atomic<int>& stop = settings_.Stop ? *settings_.Stop : kNeverStop;
+    const long long steps = std::max(0LL, settings_.Steps);
+    long long step = 0;
+    if (!Begin()) r_.End = RunEnd::BurnRefused;
+    const auto began = std::chrono::steady_clock::now();
+    while (step < steps && r_.End == RunEnd::Complete) {
+        const long long until = StretchEnd(step, steps);
+        Stretch done;
+        if (pending_.empty()) {
+            done.Steps = StepStretch(s_, until - step);
+            done.Failed = done.Steps != until - step;
+        } else {
+            done = StepStretchWatching(s_, until - step, pending_);
+        }
+        step += done.Steps;
+        if (settings_.Timeline) settings_.Timeline->Reached(std::uint64_t(step), s_);
+        if (done.Failed) [[unlikely]] {
+            r_.End = ClassifySeparation(MeasureSeparation(s_)) == SeparationFault::Coincident ? RunEnd::Coincident
+                                                                                                : RunEnd::NotFinite;
+            break;
+        }
+        if (done.Reached && !ApplyDue(step)) {
+            r_.End = RunEnd::BurnRefused;
+            break;
+        }
+        // Tested between stretches of steps, so the step loop stays the bare one.
+        if (stop.load(std::memory_order_relaxed) != 0) [[unlikely]] {
+            r_.End = RunEnd::Stopped;
+            break;
+        }
+        if (!AfterStretch(step)) break;
+    }
+    r_.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    r_.StepsDone = step;
+    if (lastRow_ != step) Row(step);
+    if (csv_ && csv_->Failed()) r_.End = RunEnd::OutputFailed;
+    if (settings_.ExactOrbit) r_.PositionError = ExactNow().PositionError;
+    r_.Final = s_;
+    return std::move(r_);
+}
 
 std::string Padded(std::string s, std::size_t width) {
     if (s.size() < width) s.append(width - s.size(), ' ');
@@ -66,20 +293,14 @@ std::string Padded(std::string s, std::size_t width) {
 
 }  // namespace
 
-std::string FinalState(const std::string& project, const BatchStart& start, const RunReport& r, long long asked) {
-    const SimLocals& s = r.Final;
-    std::string o;
-    o += "project       " + project + "\n";
-    o += "dt            " + Text(start.Locals.dt, kShortMask) + " s\n";
-    o += "steps         " + Whole(r.StepsDone) + " of " + Whole(asked) + "\n";
-    o += "elapsed time  " + Text(s.ElapsedTime, kBodyMask) + " s\n\n";
+std::string BodyTable(const SimLocals& s, long double m1, long double m2, long double ro1, long double ro2) {
     const char* heads[] = {"X (m)", "Y (m)", "Z (m)", "VX (m/s)", "VY (m/s)", "VZ (m/s)", "M (kg)", "RO (kg/m3)"};
-    o += "body";
+    std::string o = "body";
     for (const char* h : heads) o += "  " + Padded(h, 13);
     while (!o.empty() && o.back() == ' ') o.pop_back();
     o += "\n";
-    const long double rows[2][8] = {{s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1, start.M1, start.RO1},
-                                    {s.X2, s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2, start.M2, start.RO2}};
+    const long double rows[2][8] = {{s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1, m1, ro1},
+                                    {s.X2, s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2, m2, ro2}};
     for (int b = 0; b < 2; ++b) {
         std::string line = b == 0 ? "1   " : "2   ";
         for (long double v : rows[b]) line += "  " + Padded(Text(v, kBodyMask), 13);
@@ -89,8 +310,18 @@ std::string FinalState(const std::string& project, const BatchStart& start, cons
     return o;
 }
 
+std::string FinalState(const std::string& project, const BatchStart& start, const RunReport& r, long long asked) {
+    const SimLocals& s = r.Final;
+    std::string o;
+    o += "project       " + project + "\n";
+    o += "dt            " + Text(start.Locals.dt, kShortMask) + " s\n";
+    o += "steps         " + Whole(r.StepsDone) + " of " + Whole(asked) + "\n";
+    o += "elapsed time  " + Text(s.ElapsedTime, kBodyMask) + " s\n\n";
+    return o + BodyTable(s, start.M1, start.M2, start.RO1, start.RO2);
+}
+
 // The final state to the last bit: 21 significant digits and %La.
-std::string ExactState(const BatchStart& start, const SimLocals& s) {
+std::string ExactStateText(const BatchStart& start, const SimLocals& s) {
     std::string o = "\nexact (21 significant digits, and the 80-bit value as %La)\n";
     const std::pair<const char*, long double> rows[] = {
         {"time", s.ElapsedTime}, {"x1", s.X1}, {"y1", s.Y1}, {"z1", s.Z1}, {"vx1", s.VX1}, {"vy1", s.VY1},
@@ -144,6 +375,15 @@ std::string Summary(const RunReport& r) {
              (r.Period->Turns() == 1 ? " turn" : " turns") + "), " + kepler + ", relative difference " +
              Text((measured - r.Kepler.Period) / r.Kepler.Period, kShortMask) + "\n";
     }
+    if (r.ExactOrbit) {
+        o += "  position error    ";
+        const std::string since = r.Burns.empty() ? "the start" : "the last burn";
+        if (!r.ExactWhy.empty()) o += "none: " + r.ExactWhy + "\n";
+        else if (!std::isfinite(r.PositionError)) o += "none: the exact motion has no state at the end\n";
+        else
+            o += Text(r.PositionError, kShortMask) + " m at the end, from the exact two-body motion since " + since +
+                 "\n";
+    }
     return o;
 }
 
@@ -182,77 +422,5 @@ BatchStart StartFromProject(const ProjectValues& project, std::optional<long dou
 }
 
 RunReport Integrate(const BatchStart& start, const RunSettings& settings, CsvOutput* csv) {
-    RunReport r;
-    SimLocals s = start.Locals;
-    r.Kind = EnergyKindFor(start.M1, start.M2);
-    r.Start = MeasureInvariants(s, start.M1, start.M2, r.Kind);
-    r.LargestEnergyError = r.Kind == EnergyKind::None ? kNaN : 0;
-    r.MomentumScale = start.M1 * Length(s.VX1, s.VY1, s.VZ1) + start.M2 * Length(s.VX2, s.VY2, s.VZ2);
-    r.Kepler = KeplerFromState(s, start.M1, start.M2);
-    r.Period.emplace(s, start.M1, start.M2);
-
-    const long long steps = std::max(0LL, settings.Steps);
-    const long long every = std::max(1LL, settings.Every);
-    const long long checkEvery = r.Period->Active() ? r.Period->CheckStride() : every;
-    const std::atomic<int>& stop = settings.Stop ? *settings.Stop : kNeverStop;
-    Checker checker{r, start.M1, start.M2};
-
-    long long lastRow = -1;
-    auto row = [&](long long step) {
-        long double relative = 0;
-        const Invariants inv = checker.Check(s, step, relative);
-        if (csv) {
-            csv->Row(step, s, inv, relative);
-            ++r.Rows;
-        }
-        lastRow = step;
-    };
-
-    PrepareFloatingPoint();
-    row(0);
-    long long step = 0;
-    // The next step numbers at which something happens; past the end they never come.
-    auto after = [](long long step, long long by) {
-        return std::numeric_limits<long long>::max() - step < by ? std::numeric_limits<long long>::max() : step + by;
-    };
-    long long nextRow = every, nextCheck = checkEvery, nextPoll = kPollSteps;
-    const auto began = std::chrono::steady_clock::now();
-    while (step < steps) {
-        const long long until = std::min({steps, nextRow, nextCheck, nextPoll, after(step, kStretchSteps)});
-        const long long done = StepStretch(s, until - step);
-        step += done;
-        if (step != until) [[unlikely]] {
-            r.End = ClassifySeparation(MeasureSeparation(s)) == SeparationFault::Coincident ? RunEnd::Coincident
-                                                                                              : RunEnd::NotFinite;
-            break;
-        }
-        // Tested between stretches of steps, so the step loop stays the bare one.
-        if (stop.load(std::memory_order_relaxed) != 0) [[unlikely]] {
-            r.End = RunEnd::Stopped;
-            break;
-        }
-        if (step == nextRow) {
-            row(step);
-            nextRow = after(step, every);
-        } else if (step == nextCheck) {
-            long double relative;
-            checker.Check(s, step, relative);
-        }
-        if (step == nextCheck)
-            nextCheck = after(step, checkEvery);
-        if (step == nextPoll) {
-            nextPoll = after(step, kPollSteps);
-            if (settings.Progress) settings.Progress(step);
-            if (csv && csv->Failed()) {
-                r.End = RunEnd::OutputFailed;
-                break;
-            }
-        }
-    }
-    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    r.StepsDone = step;
-    if (lastRow != step) row(step);
-    if (csv && csv->Failed()) r.End = RunEnd::OutputFailed;
-    r.Final = s;
-    return r;
+    return RunLoop(start, settings, csv).Run();
 }

@@ -18,13 +18,18 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/burn_spec.h"
 #include "batch/options.h"
 #include "batch/outputs.h"
+#include "batch/restore.h"
+#include "batch/study.h"
 #include "batch/summary.h"
 #include "batch/sweep.h"
 #include "batch/texts.h"
 #include "project/numbers.h"
 #include "project/output_file.h"
+#include "project/run_archive.h"
+#include "simulation/exact_orbit.h"
 #include "simulation/run_start.h"
 
 #ifndef ZV_VERSION
@@ -45,20 +50,9 @@ std::string Fixed(double v, int decimals) {
 
 void Print(std::FILE* f, const std::string& s) { std::fwrite(s.data(), 1, s.size(), f); }
 
-// "stopped by SIGINT" and the like, for the signal that asked to stop.
-std::string StoppedBy(int signal) {
-    switch (signal) {
-    case SIGINT: return "stopped by SIGINT";
-    case SIGTERM: return "stopped by SIGTERM";
-    case SIGHUP: return "stopped by SIGHUP";
-    case SIGPIPE: return "stopped by SIGPIPE";
-    default: return "stopped by a stop request";
-    }
-}
-
 // Seconds as the progress line shows the time left.
 std::string Duration(double seconds) {
-    const long long s = static_cast<long long>(seconds + 0.5);
+    const long long s = std::llround(seconds);
     if (s < 60) return Whole(s) + " s";
     if (s < 600) return Whole(s / 60) + " min " + (s % 60 < 10 ? "0" : "") + Whole(s % 60) + " s";
     if (s < 3600) return Whole(s / 60) + " min";
@@ -137,12 +131,19 @@ private:
 struct Plan {
     ProjectValues Project;
     bool Sweep = false;               // a shard of one run is a sweep too: it may have nothing to run
+    bool Study = false;               // --study: a sweep of dt measured against the exact motion
+    std::vector<SweepAxis> Axes;      // --vary's, or the study's dt
     SweepGrid Grid{{}};
     RunRange Range;                   // the part of the grid this command runs
     std::vector<StartField> Varied;   // the summary's columns
     BatchStart Base;                  // the start without the sweep's values
-    std::size_t DtAxis = 0;           // the axis that varies dt; Vary.size() when none does
+    std::size_t DtAxis = 0;           // the axis that varies dt; Axes.size() when none does
+    std::optional<long long> Steps;   // every run's length in steps, or
+    long double Time = 0;             // its length in simulated time, s
     long double TotalSteps = 0;       // of all the runs, for the progress line
+    std::vector<BurnSpec> Burns;      // --burn's in their order, then --hohmann's two
+    std::optional<HohmannPlan> Hohmann;
+    bool ExactOrbit = false;          // --exact-orbit, or a study
 };
 
 // Reads the project; a pipe is read as long as its writer writes, and a
@@ -164,15 +165,15 @@ std::optional<int> ReadProject(const BatchOptions& o, const std::atomic<int>* st
 }
 
 // The steps of a run: every run has the same length, in steps or in time.
-std::optional<long long> StepsFor(const BatchOptions& o, long double dt) {
-    if (o.Steps) return *o.Steps;
-    return StepsForDuration(*o.Time, dt);
+std::optional<long long> StepsFor(const Plan& plan, long double dt) {
+    if (plan.Steps) return *plan.Steps;
+    return StepsForDuration(plan.Time, dt);
 }
 
-int TooManySteps(const BatchOptions& o, long double dt, Console& console) {
-    return console.Say("--time " + Text(*o.Time, kShortMask) + " s is too many steps of " + Text(dt, kShortMask) +
-                           " s",
-                       kStatusRefused);
+int TooManySteps(const BatchOptions& o, const Plan& plan, long double dt, Console& console) {
+    const std::string length = o.Time ? "--time " + Text(*o.Time, kShortMask) + " s"
+                                      : "the study's length, " + Text(plan.Time, kShortMask) + " s,";
+    return console.Say(length + " is too many steps of " + Text(dt, kShortMask) + " s", kStatusRefused);
 }
 
 // The steps of all the runs, or the exit status when a run would have too
@@ -180,43 +181,108 @@ int TooManySteps(const BatchOptions& o, long double dt, Console& console) {
 // nearest 0 (0 itself runs at 1 s); the sum goes by the dt values of this
 // part, a bounded number of them looked at.
 std::optional<int> CountSteps(const BatchOptions& o, Console& console, Plan& plan) {
-    if (plan.DtAxis == o.Vary.size() || o.Steps) {
-        const auto n = StepsFor(o, plan.Base.Locals.dt);
-        if (!n) return TooManySteps(o, plan.Base.Locals.dt, console);
+    if (plan.DtAxis == plan.Axes.size() || plan.Steps) {
+        const auto n = StepsFor(plan, plan.Base.Locals.dt);
+        if (!n) return TooManySteps(o, plan, plan.Base.Locals.dt, console);
         plan.TotalSteps = static_cast<long double>(*n) * static_cast<long double>(plan.Range.Count());
         return std::nullopt;
     }
-    const SweepAxis& axis = o.Vary[plan.DtAxis];
+    const SweepAxis& axis = plan.Axes[plan.DtAxis];
     bool hasZero = false;
     const long double smallest = SmallestNonZero(axis, &hasZero);
-    if (smallest != 0 && !StepsFor(o, smallest)) return TooManySteps(o, smallest, console);
-    if (hasZero && !StepsFor(o, RunTimeStep(0))) return TooManySteps(o, RunTimeStep(0), console);
+    if (smallest != 0 && !StepsFor(plan, smallest)) return TooManySteps(o, plan, smallest, console);
+    if (hasZero && !StepsFor(plan, RunTimeStep(0))) return TooManySteps(o, plan, RunTimeStep(0), console);
     VisitAxisPositions(plan.Grid, plan.DtAxis, plan.Range, kCountedDtValues, [&](long long j, long double runs) {
         const long double dt = RunTimeStep(AxisValue(axis, j));
-        plan.TotalSteps += static_cast<long double>(StepsFor(o, dt).value_or(0)) * runs;
+        plan.TotalSteps += static_cast<long double>(StepsFor(plan, dt).value_or(0)) * runs;
     });
     return std::nullopt;
 }
 
+// A sentence of the simulation's for a message: "The orbit is ..." as "the orbit is ...".
+std::string Clause(std::string why) {
+    if (why.size() > 1 && why[0] >= 'A' && why[0] <= 'Z' && !(why[1] >= 'A' && why[1] <= 'Z'))
+        why[0] = char(why[0] - 'A' + 'a');
+    if (!why.empty() && why.back() == '.') why.pop_back();
+    return why;
+}
+
+// The burns: --burn's in their order, then --hohmann's two, planned from
+// the state after the burns at now before them. Refused when the transfer
+// cannot be planned or a burn has no frame at the start. In a sweep a start
+// that cannot be told before its run is checked by the run itself.
+std::optional<int> PlanBurns(const BatchOptions& o, Console& console, Plan& plan) {
+    plan.Burns = o.Burns;
+    const BatchStart& b = plan.Base;
+    if (!b.Error.empty()) return std::nullopt;
+    SimLocals s = b.Locals;
+    for (std::size_t i = 0; i <= o.Burns.size(); ++i) {
+        if (i == o.Burns.size()) {
+            if (!o.Hohmann) break;
+            const HohmannPlan h = PlanHohmann(s, b.M1, b.M2, *o.Hohmann);
+            if (!h.Defined)
+                return console.Say("--hohmann " + ExactShortest(*o.Hohmann) + ": " + Clause(h.Why), kStatusRefused);
+            plan.Hohmann = h;
+            plan.Burns.push_back(h.First);
+            plan.Burns.push_back(h.Second);
+        }
+        const BurnSpec& spec = plan.Burns[i];
+        const OrbitFrame f = OrbitFrameOf(s, spec.Body);
+        if (!f.Defined) {
+            const std::string which =
+                i < o.Burns.size() ? "--burn " + Whole(static_cast<long long>(i) + 1) : "--hohmann";
+            return console.Say(which + " (at=" + BurnMomentText(spec) + "): " + Clause(f.Why), kStatusRefused);
+        }
+        if (spec.At == BurnMoment::Now) ApplyBurn(s, spec);
+    }
+    if (plan.ExactOrbit && (!plan.Sweep || plan.Study)) {
+        const ExactOrbit exact = PrepareExactOrbit(s, b.M1, b.M2);
+        if (!exact.Usable)
+            return console.Say(std::string(plan.Study ? "--study" : "--exact-orbit") + ": " + Clause(exact.Why),
+                               kStatusRefused);
+    }
+    return std::nullopt;
+}
+
+// How long every run is: --steps or --time, and for a study the same
+// simulated time for every dt, --steps N being N steps of its largest |dt|.
+void PlanLength(const BatchOptions& o, Plan& plan) {
+    plan.Steps = o.Steps;
+    plan.Time = o.Time.value_or(0);
+    if (!plan.Study || !o.Steps) return;
+    const SweepAxis& a = *o.Study;
+    bool hasZero = false;
+    SmallestNonZero(a, &hasZero);
+    const long double largest =
+        std::max({fabsl(RunTimeStep(a.From)), fabsl(RunTimeStep(a.To)), hasZero ? RunTimeStep(0) : 0.0L});
+    plan.Time = static_cast<long double>(*o.Steps) * largest;
+    plan.Steps = std::nullopt;
+}
+
 // The grid, the part of it to run, the start without the sweep's values (its
-// warnings told once, its error when no varied value can mend it) and the
-// steps. The exit status when the command cannot run.
+// warnings told once, its error when no varied value can mend it), the steps
+// and the burns. The exit status when the command cannot run.
 std::optional<int> PlanRuns(const BatchOptions& o, Console& console, Plan& plan) {
-    plan.Sweep = !o.Vary.empty() || o.ShardN > 1;
-    plan.Grid = SweepGrid(o.Vary);
+    plan.Study = o.Study.has_value();
+    plan.Axes = plan.Study ? std::vector<SweepAxis>{*o.Study} : o.Vary;
+    plan.Sweep = !plan.Axes.empty() || o.ShardN > 1;
+    plan.ExactOrbit = o.ExactOrbit || plan.Study;
+    plan.Grid = SweepGrid(plan.Axes);
     plan.Range = ShardRange(plan.Grid.Runs(), o.ShardK, o.ShardN);
     bool positionVaried = false;
-    plan.DtAxis = o.Vary.size();
-    for (std::size_t i = 0; i < o.Vary.size(); ++i) {
-        const SweepAxis& a = o.Vary[i];
+    plan.DtAxis = plan.Axes.size();
+    for (std::size_t i = 0; i < plan.Axes.size(); ++i) {
+        const SweepAxis& a = plan.Axes[i];
         plan.Varied.push_back(a.Field);
         const std::string_view n = StartFieldName(a.Field);
         positionVaried = positionVaried || n[0] == 'X' || n[0] == 'Y' || n[0] == 'Z';
         if (a.Field == StartField::Dt) plan.DtAxis = i;
     }
+    PlanLength(o, plan);
     plan.Base = StartFromProject(plan.Project, o.Dt, o.Set);
     for (const std::string& w : plan.Base.Warnings) console.Say(w);
     if (!plan.Base.Error.empty() && !positionVaried) return console.Say(plan.Base.Error, kStatusRefused);
+    if (const auto status = PlanBurns(o, console, plan)) return status;
     return CountSteps(o, console, plan);
 }
 
@@ -228,6 +294,7 @@ struct Outputs {
     std::FILE* Report = nullptr;             // the final state or the sweep's report
     CsvOutput SingleCsv;                     // a single run's, opened here
     OutputFile Summary{"summary"};
+    OutputFile Archive{"run archive"};       // --archive, written once the run ends
     SummaryFormat Format;
 };
 
@@ -249,11 +316,14 @@ std::string OutputsRefused(const BatchOptions& o, const Plan& plan, std::FILE* o
         return "the CSV would replace the project file '" + o.Project + "'";
     if (summaryName && replacesProject(*summaryName))
         return "the summary would replace the project file '" + o.Project + "'";
+    if (o.Archive && replacesProject(*o.Archive))
+        return "the run archive would replace the project file '" + o.Project + "'";
     outputs.Report = (o.Csv && *o.Csv == "-") || (summaryName && *summaryName == "-") ? err : out;
     OutputPlan files;
     files.Project = o.Project;
     files.Summary = summaryName;
     files.Csv = o.Csv;
+    files.Archive = o.Archive;
     files.Sweep = plan.Sweep;
     files.Range = plan.Range;
     files.ReportToStandardOutput = outputs.Report == out && out == stdout;
@@ -263,7 +333,9 @@ std::string OutputsRefused(const BatchOptions& o, const Plan& plan, std::FILE* o
 // Checks the outputs and opens them; the exit status when one is refused.
 std::optional<int> OpenOutputs(const BatchOptions& o, const Plan& plan, std::FILE* out, std::FILE* err,
                                Console& console, Outputs& outputs) {
-    outputs.SummaryName = o.Summary ? o.Summary : plan.Sweep ? std::optional<std::string>("-") : std::nullopt;
+    // A sweep's summary is its report; a study's report is its lines.
+    outputs.SummaryName =
+        o.Summary ? o.Summary : plan.Sweep && !plan.Study ? std::optional<std::string>("-") : std::nullopt;
     if (std::string refused = OutputsRefused(o, plan, out, err, outputs); !refused.empty())
         return console.Say(refused, kStatusRefused);
     const std::optional<std::string>& summaryName = outputs.SummaryName;
@@ -278,11 +350,14 @@ std::optional<int> OpenOutputs(const BatchOptions& o, const Plan& plan, std::FIL
             if (std::string e = last.Open(CsvName(o, plan.Range.Last - 1)); !e.empty())
                 return console.Say(e, kStatusRefused);
         } else {
-            outputs.SingleCsv.Header(EnergyKindFor(plan.Base.M1, plan.Base.M2));
+            outputs.SingleCsv.Header(EnergyKindFor(plan.Base.M1, plan.Base.M2), plan.ExactOrbit);
         }
     }
+    if (o.Archive)
+        if (std::string e = outputs.Archive.Open(*o.Archive); !e.empty()) return console.Say(e, kStatusRefused);
     outputs.Format.JsonLines = summaryName && SummaryIsJsonLines(*summaryName);
     outputs.Format.Exact = o.Exact;
+    outputs.Format.ExactOrbit = plan.ExactOrbit;
     outputs.Format.Varied = plan.Varied;
     if (summaryName) {
         if (std::string e = outputs.Summary.Open(*summaryName); !e.empty()) return console.Say(e, kStatusRefused);
@@ -313,6 +388,9 @@ struct Results {
     int Threads = 0;                   // worker threads started
     double Seconds = 0;                // wall time of the runs
     std::string SummaryProblem;        // "" or why the summary was not written
+    std::vector<StudyPoint> Study;     // a study's runs, in index order
+    std::string ArchiveProblem;        // "" or why the run archive was not written
+    std::string ArchiveLine;           // what the run archive holds, for the report
 };
 
 // The runs on worker threads. A stop request, or a summary that can no
@@ -323,7 +401,9 @@ public:
     Runs(const BatchOptions& o, const Plan& plan, Outputs& outputs, Console& console, bool progress,
          const std::atomic<int>* stop)
         : o_(o), plan_(plan), outputs_(outputs), console_(console), stop_(stop),
-          warned_(plan.Base.Warnings.begin(), plan.Base.Warnings.end()) {
+          warned_(plan.Base.Warnings.begin(), plan.Base.Warnings.end()),
+          timeline_(o.KeyframeEvery ? KeyframePolicy::Every(std::uint64_t(*o.KeyframeEvery))
+                                    : KeyframePolicy::Program()) {
         showProgress_ = progress && !o.Quiet;
         if (showProgress_) {
             struct winsize ws {};
@@ -344,6 +424,7 @@ private:
     void FinishCsv(CsvOutput& csv, RunOutcome& r) const;
     void Deliver(long long index, RunOutcome&& r);
     void Tick();
+    void WriteArchive();
 
     const BatchOptions& o_;
     const Plan& plan_;
@@ -352,6 +433,7 @@ private:
     const std::atomic<int>* stop_;
     std::set<std::string> warned_;
     Results results_;
+    RunTimeline timeline_;      // a single run's, for --archive
 
     std::atomic<int> halt_{0};  // the signal of a stop request, or -1: the summary failed
     std::atomic<long long> stepsDone_{0}, runsDone_{0};
@@ -388,6 +470,7 @@ std::optional<int> Runs::Make(TemporaryNotes& temporaries) {
     results_.Threads = started.Threads;
     Tick();  // a stop that came with the last run
     console_.ClearProgress();
+    if (o_.Archive && results_.Single) WriteArchive();
     results_.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count();
     if (outputs_.SummaryName) {
         results_.SummaryProblem = outputs_.Summary.Commit();
@@ -395,6 +478,26 @@ std::optional<int> Runs::Make(TemporaryNotes& temporaries) {
             results_.SummaryProblem += "; no summary was written";
     }
     return std::nullopt;
+}
+
+// The run's timeline as a run archive, however the run ended.
+void Runs::WriteArchive() {
+    outputs_.Archive.Write(EncodeRunArchive(timeline_));
+    results_.ArchiveProblem = outputs_.Archive.Commit();
+    if (!results_.ArchiveProblem.empty()) {
+        if (outputs_.Archive.Renames()) results_.ArchiveProblem += "; no run archive was written";
+        return;
+    }
+    auto count = [](auto n) { return Whole(static_cast<long long>(n)); };
+    const std::size_t events = timeline_.Events().size();
+    std::string line = "archive       " + *o_.Archive + ": steps " + count(timeline_.FirstStep()) + " to " +
+                       count(timeline_.LastStep()) + ", " + count(timeline_.Keyframes().size()) +
+                       " kept states (every " + count(timeline_.Spacing()) + " steps), " + count(events) +
+                       (events == 1 ? " event" : " events") + "\n";
+    if (o_.KeyframeEvery && timeline_.Spacing() != std::uint64_t(*o_.KeyframeEvery))
+        line += "              (--keyframe-every " + Whole(*o_.KeyframeEvery) + " would keep more than " +
+                Whole(timeline_.Policy().Capacity) + " states: the spacing doubled as the run grew)\n";
+    results_.ArchiveLine = line;
 }
 
 // A run that makes no step: its start is its final state, its figures none.
@@ -436,7 +539,7 @@ RunOutcome Runs::Work(long long index) {
     std::vector<StartOverride> given = o_.Set;
     given.insert(given.end(), r.Point.begin(), r.Point.end());
     r.Start = StartFromProject(plan_.Project, o_.Dt, given);
-    r.Steps = StepsFor(o_, r.Start.Locals.dt).value_or(0);  // checked by the plan
+    r.Steps = StepsFor(plan_, r.Start.Locals.dt).value_or(0);  // checked by the plan
     if (!r.Start.Error.empty()) return NotRun(std::move(r), RunEnd::CannotStart);
     CsvOutput ownCsv;
     CsvOutput* csv = nullptr;
@@ -447,13 +550,16 @@ RunOutcome Runs::Work(long long index) {
             r.CsvProblem = e;
             return NotRun(std::move(r), RunEnd::OutputFailed);
         }
-        ownCsv.Header(EnergyKindFor(r.Start.M1, r.Start.M2));
+        ownCsv.Header(EnergyKindFor(r.Start.M1, r.Start.M2), plan_.ExactOrbit);
         csv = &ownCsv;
     }
     RunSettings settings;
     settings.Steps = r.Steps;
     settings.Every = o_.Every ? *o_.Every : DefaultEvery(r.Steps);
     settings.Stop = &halt_;
+    settings.Burns = plan_.Burns;
+    settings.ExactOrbit = plan_.ExactOrbit;
+    if (o_.Archive && !plan_.Sweep) settings.Timeline = &timeline_;
     long long counted = 0;
     settings.Progress = [&](long long done) {
         stepsDone_.fetch_add(done - counted, std::memory_order_relaxed);
@@ -488,6 +594,9 @@ void Runs::Deliver(long long index, RunOutcome&& r) {
         results_.CsvProblems.push_back(r.CsvProblem);
         if (plan_.Sweep) console_.Say("run " + Whole(index) + ": " + r.CsvProblem);
     }
+    if (plan_.Study)
+        results_.Study.push_back({r.Start.Locals.dt, r.Report.StepsDone, r.Report.End, r.Report.PositionError,
+                                  r.Report.LargestEnergyError});
     ++results_.Ends[r.Report.End];
     ++results_.Delivered;
     results_.StepsDone += r.Report.StepsDone;
@@ -526,10 +635,51 @@ const char* EarlyEndPhrase(RunEnd end) {
                                      : "the distance between the two bodies became infinite or not a number";
 }
 
+// "hohmann: dv1=... dv2=... transfer_time=...": the planned transfer, first.
+std::string HohmannLine(const Plan& plan) {
+    if (!plan.Hohmann) return "";
+    const HohmannPlan& h = *plan.Hohmann;
+    return "hohmann: dv1=" + ShortestDouble(double(h.Dv1)) + " dv2=" + ShortestDouble(double(h.Dv2)) +
+           " transfer_time=" + ShortestDouble(double(h.TransferTime)) + "\n";
+}
+
+// "burn 2 (at=apoapsis)", "burn 3 (hohmann, at=now)": the --burn's by
+// their number, then the transfer's.
+std::string BurnName(const BatchOptions& o, const Plan& plan, std::size_t index) {
+    const std::string at = "at=" + BurnMomentText(plan.Burns[index]);
+    return "burn " + Whole(static_cast<long long>(index) + 1) +
+           (index < o.Burns.size() ? " (" + at + ")" : " (hohmann, " + at + ")");
+}
+
+// The burns of a single run: where each came, its velocity change, or why not.
+std::string BurnsBlock(const BatchOptions& o, const Plan& plan, const RunReport& r) {
+    if (plan.Burns.empty()) return "";
+    std::string t = "\nburns\n";
+    for (std::size_t i = 0; i < plan.Burns.size(); ++i) {
+        t += "  " + BurnName(o, plan, i) + ": ";
+        const auto done = std::find_if(r.Burns.begin(), r.Burns.end(), [i](const BurnDone& b) { return b.Index == i; });
+        if (done == r.Burns.end()) {
+            t += "did not come in the run\n";
+        } else if (!done->Applied) {
+            t += "refused after step " + Whole(done->Step) + ": " + Clause(done->Why) + "\n";
+        } else {
+            const simvec::Vec& v = done->DeltaV;
+            t += "step " + Whole(done->Step) + ", clock " + Text(done->Clock, kSevenDigitMask) + " s, dv " +
+                 Text(simvec::Norm(v), kSevenDigitMask) + " m/s (x " + Text(v.x, kShortMask) + ", y " +
+                 Text(v.y, kShortMask) + ", z " + Text(v.z, kShortMask) + ")\n";
+        }
+    }
+    return t;
+}
+
 // A single run: its final state and summary, and how it ended.
-int ReportSingleRun(const BatchOptions& o, const RunOutcome& r, std::FILE* report, Console& console, int signal) {
-    Print(report, FinalState(o.Project, r.Start, r.Report, r.Steps));
-    if (o.Exact) Print(report, ExactState(r.Start, r.Report.Final));
+int ReportSingleRun(const BatchOptions& o, const Plan& plan, const Results& results, std::FILE* report,
+                    Console& console, int signal) {
+    const RunOutcome& r = *results.Single;
+    Print(report, HohmannLine(plan) + FinalState(o.Project, r.Start, r.Report, r.Steps) +
+                      BurnsBlock(o, plan, r.Report));
+    if (!results.ArchiveLine.empty()) Print(report, "\n" + results.ArchiveLine);
+    if (o.Exact) Print(report, ExactStateText(r.Start, r.Report.Final));
     Print(report, Summary(r.Report));
     std::fflush(report);
     int status = kStatusComplete;
@@ -550,7 +700,15 @@ int ReportSingleRun(const BatchOptions& o, const RunOutcome& r, std::FILE* repor
         console.Say(std::string(EarlyEndPhrase(r.Report.End)) + " after step " + ofSteps + "; the run ended there" +
                     kept);
         break;
+    case RunEnd::BurnRefused:
+        status = kStatusEndedEarly;
+        console.Say(BurnName(o, plan, r.Report.Burns.back().Index) + " could not be applied after step " + ofSteps +
+                    ": " + Clause(r.Report.Burns.back().Why) + "; the run ended there" + kept);
+        break;
     }
+    for (std::size_t i = 0; i < plan.Burns.size() && r.Report.End == RunEnd::Complete; ++i)
+        if (std::none_of(r.Report.Burns.begin(), r.Report.Burns.end(), [i](const BurnDone& b) { return b.Index == i; }))
+            console.Say("note: " + BurnName(o, plan, i) + " did not come in the " + Whole(r.Steps) + " steps");
     if (!r.CsvProblem.empty()) {
         console.Say(r.CsvProblem);
         if (signal == 0) status = kStatusOutputFailed;
@@ -583,12 +741,12 @@ std::string RunsLine(const BatchOptions& o, const Plan& plan, const Results& res
 std::string SweepReport(const BatchOptions& o, const Plan& plan, const Results& results,
                         const std::optional<std::string>& summaryName) {
     std::string t = "project       " + o.Project + "\n";
-    if (plan.DtAxis == o.Vary.size()) t += "dt            " + Text(plan.Base.Locals.dt, kShortMask) + " s\n";
+    if (plan.DtAxis == plan.Axes.size()) t += "dt            " + Text(plan.Base.Locals.dt, kShortMask) + " s\n";
     t += o.Steps ? "steps         " + Whole(*o.Steps) + " a run\n"
                  : "length        " + Text(*o.Time, kShortMask) + " s a run\n";
     for (const StartOverride& s : o.Set)
         t += "set           " + std::string(StartFieldName(s.Field)) + " = " + ExactShortest(s.Value) + "\n";
-    for (const SweepAxis& a : o.Vary) t += AxisLine(a);
+    for (const SweepAxis& a : plan.Axes) t += AxisLine(a);
     t += RunsLine(o, plan, results);
     std::string ended;
     for (const auto& [end, n] : results.Ends) ended += (ended.empty() ? "" : ", ") + Whole(n) + " " + RunEndName(end);
@@ -604,16 +762,15 @@ std::string SweepReport(const BatchOptions& o, const Plan& plan, const Results& 
 }
 
 // A sweep: its report, and why it stopped or what did not complete.
-int ReportSweep(const BatchOptions& o, const Plan& plan, const Results& results, const Outputs& outputs,
-                Console& console, int signal) {
-    Print(outputs.Report, SweepReport(o, plan, results, outputs.SummaryName));
-    std::fflush(outputs.Report);
+// How a sweep or a study ended: why it stopped or what did not complete.
+int SweepStatus(const Plan& plan, const Results& results, Console& console, int signal) {
     auto ends = [&](RunEnd end) {
         const auto n = results.Ends.find(end);
         return n == results.Ends.end() ? 0 : n->second;
     };
     const long long count = plan.Range.Count();
-    const long long early = ends(RunEnd::Coincident) + ends(RunEnd::NotFinite) + ends(RunEnd::CannotStart);
+    const long long early = ends(RunEnd::Coincident) + ends(RunEnd::NotFinite) + ends(RunEnd::CannotStart) +
+                            ends(RunEnd::BurnRefused);
     const std::string begun = "after beginning " + Whole(results.Delivered) + " of " + Whole(count) + " runs (" +
                               Whole(ends(RunEnd::Complete)) + " complete)";
     const bool halted = ends(RunEnd::Stopped) > 0 || results.Delivered < count;
@@ -628,21 +785,42 @@ int ReportSweep(const BatchOptions& o, const Plan& plan, const Results& results,
         console.Say("the runs stopped " + begun + " because the summary could not be written");
     } else if (early > 0) {
         status = kStatusEndedEarly;
-        console.Say(Whole(early) + (early == 1 ? " run" : " runs") +
-                    " did not complete: the bodies met or their distance became infinite (see the summary's "
-                    "end column)");
+        const std::string why = plan.Burns.empty()
+                                    ? "the bodies met or their distance became infinite"
+                                    : "the bodies met, their distance became infinite or a burn could not be applied";
+        console.Say(Whole(early) + (early == 1 ? " run" : " runs") + " did not complete: " + why + " (see " +
+                    (plan.Study ? "end= on its line)" : "the summary's end column)"));
     }
     if (!results.CsvProblems.empty() && signal == 0) status = kStatusOutputFailed;
     return status;
 }
 
+// A sweep: its report, and why it stopped or what did not complete.
+int ReportSweep(const BatchOptions& o, const Plan& plan, const Results& results, const Outputs& outputs,
+                Console& console, int signal) {
+    Print(outputs.Report, SweepReport(o, plan, results, outputs.SummaryName));
+    std::fflush(outputs.Report);
+    return SweepStatus(plan, results, console, signal);
+}
+
+// A study: a line for each dt and the fitted order.
+int ReportStudy(const Plan& plan, const Results& results, const Outputs& outputs, Console& console, int signal) {
+    std::string t = HohmannLine(plan);
+    for (const StudyPoint& p : results.Study) t += StudyLine(p);
+    Print(outputs.Report, t + OrderLine(results.Study));
+    std::fflush(outputs.Report);
+    return SweepStatus(plan, results, console, signal);
+}
+
 int Report(const BatchOptions& o, const Plan& plan, const Results& results, const Outputs& outputs,
            Console& console, const std::atomic<int>* stop) {
     const int signal = stop ? stop->load() : 0;
-    int status = plan.Sweep ? ReportSweep(o, plan, results, outputs, console, signal)
-                            : ReportSingleRun(o, *results.Single, outputs.Report, console, signal);
-    if (!results.SummaryProblem.empty()) {
-        console.Say(results.SummaryProblem);
+    int status = plan.Study   ? ReportStudy(plan, results, outputs, console, signal)
+                 : plan.Sweep ? ReportSweep(o, plan, results, outputs, console, signal)
+                              : ReportSingleRun(o, plan, results, outputs.Report, console, signal);
+    for (const std::string& problem : {results.SummaryProblem, results.ArchiveProblem}) {
+        if (problem.empty()) continue;
+        console.Say(problem);
         if (signal == 0) status = kStatusOutputFailed;  // a signal's status says more (a broken pipe)
     }
     return status;
@@ -652,6 +830,16 @@ int Report(const BatchOptions& o, const Plan& plan, const Results& results, cons
 
 int StoppedStatus(int signal) {
     return signal > 0 && signal < 64 ? 128 + signal : kStatusStoppedByInterrupt;
+}
+
+std::string StoppedBy(int signal) {
+    switch (signal) {
+    case SIGINT: return "stopped by SIGINT";
+    case SIGTERM: return "stopped by SIGTERM";
+    case SIGHUP: return "stopped by SIGHUP";
+    case SIGPIPE: return "stopped by SIGPIPE";
+    default: return "stopped by a stop request";
+    }
 }
 
 std::string ProgressLine(long long runsDone, long long runs, long double stepsDone, long double steps,
@@ -680,6 +868,11 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
     if (o.Version) {
         Print(out, std::string("zorvant-batch ") + ZV_VERSION + "\n");
         return kStatusComplete;
+    }
+    if (o.FromArchive) {
+        const RestoreResult restored = RestoreFromArchive(o, stop);
+        Print(out, restored.Report);
+        return restored.Message.empty() ? restored.Status : console.Say(restored.Message, restored.Status);
     }
 
     Plan plan;

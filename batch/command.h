@@ -28,6 +28,8 @@ static_assert(kStatusStoppedByHangUp == 129 && kStatusStoppedByInterrupt == 130 
 // The status of runs stopped by the signal: 128 + its number, or, for a stop
 // request that names none, kStatusStoppedByInterrupt as for Ctrl-C.
 int StoppedStatus(int signal);
+// "stopped by SIGINT" and the like, for the signal that asked to stop.
+std::string StoppedBy(int signal);
 
 // The command: arguments after the program name; the final state and the
 // summary go to out (to err when the CSV goes to standard output), messages

@@ -10,6 +10,13 @@
 #include "simulation/step.h"
 #include "simulation/trajectory_csv.h"
 
+// The exact two-body motion at a row (simulation/exact_orbit.h): both
+// bodies' positions (m) and |separation simulated - exact| (m); NaN where
+// the exact motion has no state.
+struct ExactColumns {
+    long double X1, Y1, Z1, X2, Y2, Z2, PositionError;
+};
+
 class CsvOutput {
 public:
     CsvOutput() = default;
@@ -19,8 +26,10 @@ public:
     // "-" is standard output. Returns "" or the reason, naming the file.
     std::string Open(const std::string& path) { return file_.Open(path); }
 
-    void Header(EnergyKind kind);
-    void Row(long long step, const SimLocals& s, const Invariants& inv, long double relativeEnergyError);
+    // exactOrbit: the columns exact_x1 .. exact_z2 and position_error after the others.
+    void Header(EnergyKind kind, bool exactOrbit = false);
+    void Row(long long step, const SimLocals& s, const Invariants& inv, long double relativeEnergyError,
+             const ExactColumns* exact = nullptr);
 
     // True after a write failed; nothing more is written then.
     bool Failed() const { return file_.Failed(); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "batch/burn_spec.h"
 #include "project/numbers.h"
 
 namespace {
@@ -96,16 +97,17 @@ std::string ParseSet(std::string_view v, BatchOptions& o) {
     return "";
 }
 
-// NAME=[log:]FROM:TO:COUNT.
-std::string ParseVary(std::string_view v, SweepAxis& axis) {
+// NAME=[log:]FROM:TO:COUNT, for --vary or --study (option).
+std::string ParseAxis(std::string_view option, std::string_view v, SweepAxis& axis) {
+    const std::string opt = "--" + std::string(option);
     const std::size_t eq = v.find('=');
-    if (eq == std::string_view::npos) return "--vary needs NAME=FROM:TO:COUNT (got " + Quoted(v) + ")";
+    if (eq == std::string_view::npos) return opt + " needs NAME=FROM:TO:COUNT (got " + Quoted(v) + ")";
     const std::string_view name = v.substr(0, eq);
     std::string_view spec = v.substr(eq + 1);
     const auto field = StartFieldByName(name);
-    if (!field) return "--vary: unknown name " + Quoted(name) + " (names: " + kNameList + ")";
+    if (!field) return opt + ": unknown name " + Quoted(name) + " (names: " + kNameList + ")";
     axis.Field = *field;
-    const std::string what = "--vary " + std::string(StartFieldName(*field));
+    const std::string what = opt + " " + std::string(StartFieldName(*field));
     if (spec.substr(0, 4) == "log:") {
         axis.Geometric = true;
         spec.remove_prefix(4);
@@ -122,7 +124,7 @@ std::string ParseVary(std::string_view v, SweepAxis& axis) {
     if (!t) return what + ": TO needs a finite number (got " + Quoted(to) + ")";
     long long n = 0;
     if (!count.empty() && count[0] == '-') return what + ": COUNT must be at least 1 (got " + Quoted(count) + ")";
-    if (auto e = ParseCount("vary", count, true, n); !e.empty())
+    if (auto e = ParseCount(option, count, true, n); !e.empty())
         return what + ": COUNT needs a whole number (got " + Quoted(count) + ")";
     if (n < 1) return what + ": COUNT must be at least 1 (got " + Quoted(count) + ")";
     axis.From = *f;
@@ -131,6 +133,26 @@ std::string ParseVary(std::string_view v, SweepAxis& axis) {
     if (!std::isfinite(*t - *f)) return what + ": the range from FROM to TO is too wide";
     if (axis.Geometric && !((*f > 0 && *t > 0) || (*f < 0 && *t < 0)))
         return what + ": log: needs FROM and TO of the same sign, neither 0";
+    return "";
+}
+
+// dt=[log:]FROM:TO:COUNT. The runs go from the smallest |dt| (the most
+// steps) to the largest, so the longest runs begin first and the threads
+// finish together.
+std::string ParseStudy(std::string_view v, SweepAxis& axis) {
+    if (std::string e = ParseAxis("study", v, axis); !e.empty()) return e;
+    if (axis.Field != StartField::Dt) return "--study varies dt only (got " + Quoted(v) + ")";
+    if (axis.Count < 2)
+        return "--study dt: COUNT must be at least 2, an order needs two time steps (got " + Quoted(v) + ")";
+    if (fabsl(axis.From) > fabsl(axis.To)) std::swap(axis.From, axis.To);
+    return "";
+}
+
+// A distance above 0 m, as typed, at full precision.
+std::string ParseRadius(std::string_view v, std::optional<long double>& to) {
+    const auto r = ReadExact(v);
+    if (!r || !(*r > 0)) return "--hohmann needs a radius above 0 m (got " + Quoted(v) + ")";
+    to = *r;
     return "";
 }
 
@@ -174,6 +196,57 @@ std::string TakeCount(std::string_view name, std::string_view v, bool allowZero,
     return e;
 }
 
+// The options that name a file; "" or why the name is refused.
+std::string TakeFileName(std::string_view name, std::string_view v, BatchOptions& o) {
+    if (name == "csv") {
+        if (v.empty()) return "--csv needs a file name, or - for standard output";
+        o.Csv = std::string(v);
+        return "";
+    }
+    if (name == "summary") {
+        if (v.empty()) return "--summary needs a file name, or - for standard output";
+        if (v != "-" && !SummaryIsJsonLines(v) && !EndsWithNoCase(v, ".csv"))
+            return "--summary needs a name ending in .csv or .jsonl, or - for standard output (got " + Quoted(v) +
+                   ")";
+        o.Summary = std::string(v);
+        return "";
+    }
+    if (v.empty()) return "--" + std::string(name) + " needs a file name";
+    if (name == "from-archive") {
+        o.FromArchive = std::string(v);
+        return "";
+    }
+    if (v == "-") return "--archive needs a file name: a run archive does not go to standard output";
+    o.Archive = std::string(v);
+    return "";
+}
+
+// The options of studies, burns and archives; "" or why the value is refused.
+std::string TakeStudyOrBurnValue(std::string_view name, std::string_view v, BatchOptions& o) {
+    if (name == "keyframe-every") return TakeCount(name, v, false, o.KeyframeEvery);
+    if (name == "at-step") return TakeCount(name, v, true, o.AtStep);
+    if (name == "at-time") {
+        const auto t = ReadExact(v);
+        if (!t) return "--at-time needs a clock time in seconds (got " + Quoted(v) + ")";
+        o.AtTime = *t;
+        o.AtTimeText = std::string(v);
+        return "";
+    }
+    if (name == "study") {
+        SweepAxis axis;
+        if (auto e = ParseStudy(v, axis); !e.empty()) return e;
+        o.Study = axis;
+        return "";
+    }
+    if (name == "burn") {
+        BurnSpec b;
+        if (auto e = ParseBurnSpec(v, &b); !e.empty()) return e;
+        o.Burns.push_back(b);
+        return "";
+    }
+    return ParseRadius(v, o.Hohmann);  // hohmann
+}
+
 // The value of one of the options that take one; "" or why it is refused.
 std::string TakeValue(std::string_view name, std::string_view v, BatchOptions& o) {
     if (name == "steps") return TakeCount(name, v, true, o.Steps);
@@ -187,27 +260,17 @@ std::string TakeValue(std::string_view name, std::string_view v, BatchOptions& o
         else o.Time = t;
         return "";
     }
-    if (name == "csv") {
-        if (v.empty()) return "--csv needs a file name, or - for standard output";
-        o.Csv = std::string(v);
-        return "";
-    }
+    if (name == "csv" || name == "summary" || name == "archive" || name == "from-archive")
+        return TakeFileName(name, v, o);
     if (name == "set") return ParseSet(v, o);
     if (name == "vary") {
         SweepAxis axis;
-        if (auto e = ParseVary(v, axis); !e.empty()) return e;
+        if (auto e = ParseAxis("vary", v, axis); !e.empty()) return e;
         o.Vary.push_back(axis);
         return "";
     }
-    if (name == "summary") {
-        if (v.empty()) return "--summary needs a file name, or - for standard output";
-        if (v != "-" && !SummaryIsJsonLines(v) && !EndsWithNoCase(v, ".csv"))
-            return "--summary needs a name ending in .csv or .jsonl, or - for standard output (got " + Quoted(v) +
-                   ")";
-        o.Summary = std::string(v);
-        return "";
-    }
-    return ParseShard(v, o);  // shard
+    if (name == "shard") return ParseShard(v, o);
+    return TakeStudyOrBurnValue(name, v, o);
 }
 
 // -h, --help, -q, -V and --version; false for anything else.
@@ -219,9 +282,17 @@ bool TakeFlag(std::string_view a, BatchOptions& o) {
     return true;
 }
 
+// The long options without a value.
+bool IsFlag(std::string_view name) { return name == "exact" || name == "quiet" || name == "exact-orbit"; }
+
 bool TakesValue(std::string_view name) {
-    return name == "steps" || name == "time" || name == "dt" || name == "every" || name == "csv" || name == "set" ||
-           name == "vary" || name == "jobs" || name == "summary" || name == "shard";
+    static constexpr std::string_view kNames[] = {
+        "steps", "time",  "dt",   "every",   "csv",          "set",           "vary",    "jobs",
+        "summary", "shard", "study", "burn", "hohmann", "archive", "keyframe-every", "from-archive", "at-step",
+        "at-time"};
+    for (std::string_view n : kNames)
+        if (name == n) return true;
+    return false;
 }
 
 // A value both set and varied, or varied twice, has no one meaning: the
@@ -235,17 +306,46 @@ std::string VaryConflict(const BatchOptions& o) {
             if (s.Field == o.Vary[i].Field) return "--set and --vary both give " + n;
         if (o.Vary[i].Field == StartField::Dt && o.Dt) return "--dt (or --set dt) and --vary both give dt";
     }
+    if (o.Study && o.Dt) return "--dt (or --set dt) and --study both give dt";
+    return "";
+}
+
+// --from-archive reads a state and runs nothing: what it cannot go with.
+std::string RestoreCombinationError(const BatchOptions& o, int projects, const std::vector<std::string>& given) {
+    if (projects > 0)
+        return "--from-archive reads the run from the archive: give no project file (got " + Quoted(o.Project) + ")";
+    for (const std::string& name : given)
+        if (name != "from-archive" && name != "at-step" && name != "at-time" && name != "exact" && name != "quiet")
+            return "--from-archive takes --at-step or --at-time and --exact, not --" + name;
+    if (o.AtStep && o.AtTime) return "give --at-step or --at-time, not both";
+    if (!o.AtStep && !o.AtTime) return "--from-archive needs --at-step N or --at-time SECONDS";
+    return "";
+}
+
+// Options that need another, or that one run and many cannot share; "" when none.
+std::string StudyArchiveBurnError(const BatchOptions& o) {
+    if (o.AtStep || o.AtTime) return std::string(o.AtStep ? "--at-step" : "--at-time") + " needs --from-archive FILE";
+    if (o.Study && !o.Vary.empty()) return "--study and --vary cannot be given together";
+    if (o.Study && o.ShardN > 1) return "--study needs all of its runs for the order: not with --shard";
+    if (o.Archive && (!o.Vary.empty() || o.Study || o.ShardN > 1))
+        return std::string("--archive keeps the timeline of one run: not with ") +
+               (!o.Vary.empty() ? "--vary" : o.Study ? "--study" : "--shard");
+    if (o.KeyframeEvery && !o.Archive) return "--keyframe-every needs --archive FILE";
+    if (o.Hohmann && !o.Vary.empty()) return "--hohmann plans the transfer from one start: not with --vary";
     return "";
 }
 
 // What the options lack or ask for together that cannot be; "" when none.
-std::string CombinationError(const BatchOptions& o, int projects) {
+std::string CombinationError(const BatchOptions& o, int projects, const std::vector<std::string>& given) {
     if (std::string e = VaryConflict(o); !e.empty()) return e;
+    if (o.FromArchive) return RestoreCombinationError(o, projects, given);
+    if (std::string e = StudyArchiveBurnError(o); !e.empty()) return e;
     if (projects == 0) return "no project file given (see --help)";
     if (o.Steps && o.Time) return "give --steps or --time, not both";
     if (!o.Steps && !o.Time) return "say how far to run: --steps N or --time SECONDS";
-    if (!o.Vary.empty() && o.Csv && o.Csv->find("{i}") == std::string::npos)
-        return "--csv needs {i} in its name for a sweep, one file a run (got " + Quoted(*o.Csv) + ")";
+    if ((!o.Vary.empty() || o.Study) && o.Csv && o.Csv->find("{i}") == std::string::npos)
+        return std::string("--csv needs {i} in its name for a ") + (o.Study ? "study" : "sweep") +
+               ", one file a run (got " + Quoted(*o.Csv) + ")";
     // The runs are numbered with a long long.
     long long runs = 1;
     for (const SweepAxis& a : o.Vary) {
@@ -266,6 +366,7 @@ ParsedOptions ParseBatchOptions(std::span<const std::string_view> args) {
     };
     int positional = 0;
     bool optionsEnded = false;
+    std::vector<std::string> given;  // the long options' names
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
@@ -289,9 +390,11 @@ ParsedOptions ParseBatchOptions(std::span<const std::string_view> args) {
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        if (name == "exact" || name == "quiet") {
+        given.emplace_back(name);
+        if (IsFlag(name)) {
             if (value) fail("--" + std::string(name) + " takes no value");
             else if (name == "exact") o.Exact = true;
+            else if (name == "exact-orbit") o.ExactOrbit = true;
             else o.Quiet = true;
             continue;
         }
@@ -310,7 +413,7 @@ ParsedOptions ParseBatchOptions(std::span<const std::string_view> args) {
     }
 
     if (o.Help || o.Version) return p;
-    p.Error = firstError.empty() ? CombinationError(o, positional) : firstError;
+    p.Error = firstError.empty() ? CombinationError(o, positional, given) : firstError;
     return p;
 }
 
@@ -337,6 +440,8 @@ namespace {
 
 // What --help shows.
 constexpr const char* kUsage = R"(Usage: zorvant-batch PROJECT (--steps N | --time SECONDS) [options]
+       zorvant-batch --from-archive FILE (--at-step N | --at-time SECONDS)
+                     [--exact]
 
 Runs a ZORVANT project without windows, with the window program's own
 integrator, and prints the final state of both bodies and a summary.
@@ -371,12 +476,14 @@ Options:
                    same state, to the bit, as the same run made alone
   --summary FILE   one row per run: index, varied values, steps done, end
                    (complete, stopped, coincident, not_finite, cannot_start,
-                   output_failed), the final state, the largest relative
-                   energy error, the largest momentum drift, full turns,
-                   measured and Kepler period. CSV or JSON lines by the name
-                   (.csv or .jsonl); - writes CSV to standard output (the
-                   report then goes to standard error). A sweep without
-                   --summary writes it to standard output
+                   output_failed, burn_refused), the final state, the
+                   largest relative energy error, the largest momentum
+                   drift, full turns, measured and Kepler period (and with
+                   --exact-orbit the position error at the end). CSV or
+                   JSON lines by the name (.csv or .jsonl); - writes CSV to
+                   standard output (the report then goes to standard
+                   error). A sweep without --summary writes it to standard
+                   output
   --shard K/N      run only the K-th (1 to N) of N equal parts of the grid,
                    with the indices of the whole grid: the parts 1 to N
                    together are every run once, in order
@@ -384,6 +491,71 @@ Options:
                    the 80-bit value in hexadecimal (%La), in the report and
                    in the summary (columns NAME_exact and NAME_hex)
   -q, --quiet      no progress line
+
+Burns, in the orbit's own frame of body 2 about body 1 (or of 1 about 2):
+prograde along the relative velocity, normal along r x v, radial = prograde
+x normal (away from the other body on a circular orbit):
+  --burn SPEC      a burn (repeatable). SPEC is at=WHEN[,prograde=V]
+                   [,normal=V][,radial=V][,body=1|2], V in m/s (negative:
+                   retrograde, anti-normal, inward; a component left out is
+                   0; body 2 burns unless body=1), WHEN one of
+                     now         before the first step (the first CSV row
+                                 shows it)
+                     periapsis   after the step on which r.v turns from
+                     apoapsis    below 0 to 0 or above (from above 0 to 0 or
+                                 below for the apoapsis)
+                     ascending   after the step on which the height above the
+                     descending  other body turns from below 0 to 0 or above
+                                 (from above to 0 or below)
+                     SECONDS     after the first step whose clock reaches it
+                   Each burn comes once, at the first such moment after the
+                   start (the moment a run starts on is not one; running
+                   backwards every sense turns round); burns on one step come
+                   in the order given. The report says where each came
+  --hohmann RADIUS plan a Hohmann transfer of body 2 from its near-circular
+                   orbit to a circle of RADIUS m about body 1, print
+                   "hohmann: dv1=... dv2=... transfer_time=..." (m/s, m/s,
+                   s) and make its two burns: prograde now and at the far
+                   apsis (after --burn's at now)
+
+The exact orbit and accuracy studies:
+  --exact-orbit    the exact two-body motion beside the run, from the start
+                   and afresh from the state after each burn: the CSV gets
+                   the columns exact_x1 exact_y1 exact_z1 exact_x2 exact_y2
+                   exact_z2 (m) and position_error (|separation simulated -
+                   separation exact|, m), the summary the error at the end
+  --study dt=FROM:TO:COUNT
+                   runs the project at COUNT time steps from FROM to TO
+                   (dt=log:FROM:TO:COUNT: in a constant ratio), on one thread
+                   a processor, each over the same simulated time: --time
+                   SECONDS, or with --steps N the time of N steps of the
+                   largest |dt|. Prints a line for each dt, from the smallest
+                   |dt| to the largest, "dt=... steps=... position_error=...
+                   energy_error=..." (the error at the end against the exact
+                   motion, m; the largest relative energy error), then
+                   "order: S", the least-squares slope of ln(position error)
+                   against ln(|dt|). --summary writes the runs' rows as a
+                   sweep's, with a position_error column
+
+Run archives (.zva files, the run's own record):
+  --archive FILE   write the run's start, kept states and burns to FILE, the
+                   states kept as the window program keeps them (every 4096
+                   steps; every other one dropped and the spacing doubled
+                   whenever more than 32768 would be kept)
+  --keyframe-every N
+                   keep a state every N steps instead (still doubled when
+                   more than 32768 would be kept)
+  --from-archive FILE
+                   print the state of one step of the run in FILE as a run
+                   prints its final state (--exact: to the bit), replayed from
+                   the nearest kept state: the same, to the bit, as a run
+                   made to that step
+  --at-step N      that step, or
+  --at-time SECONDS
+                   the first step whose clock reaches SECONDS (at or above
+                   it; at or below when the run goes backwards)
+
+Other:
   -h, --help       show this text and exit
   -V, --version    show the version and exit
 
@@ -397,10 +569,13 @@ the bit, as the window program's integration.
 CSV columns: step, time (s), x1 y1 z1 (m), vx1 vy1 vz1 (m/s), the same for
 body 2, energy (J), energy_rel_error ((E - E0) / |E0|), px py pz (kg m/s,
 total momentum), lz (kg m^2/s, z component of the total angular momentum
-about the origin). Numbers are written with the fewest digits that read back
-as the same double; the first row is the start (step 0), the last one the
-final state. A file is written under a temporary name in its folder and
-renamed when the run ends, so no half-written file ever carries its name.
+about the origin); with --exact-orbit the exact columns after them. Numbers
+are written with the fewest digits that read back as the same double; the
+first row is the start (step 0), the last one the final state, and the state
+just after each burn has a row of its own. After a burn E0 and the momentum
+the drifts are measured from are those just after it. A file is written
+under a temporary name in its folder and renamed when the run ends, so no
+half-written file ever carries its name.
 
 Energy is E = m1 v1^2 / 2 + m2 v2^2 / 2 - G m1 m2 / r with G = 6.67384e-11
 as the program holds it. When one mass is 0 that body is a test particle and
@@ -447,12 +622,17 @@ Exit status:
        under its name)
   2    bad command line or project: unknown option or NAME, bad number, a
        COUNT below 1, a shard out of range, a sweep's --csv without {i},
-       missing or unreadable project, bodies at the same position, a CSV or
-       summary name that cannot be written (a missing folder, a folder, a
-       name too long, the project itself), two outputs that name one file
+       missing or unreadable project, bodies at the same position, a CSV,
+       summary or run archive name that cannot be written (a missing folder,
+       a folder, a name too long, the project itself), two outputs that name
+       one file, a bad --burn SPEC, a burn without a frame at the start, a
+       transfer that cannot be planned, a run archive that cannot be read
+       (damaged, cut short, another kind of file) or that does not hold the
+       step asked for
   3    the run ended early because the bodies met or their distance became
-       infinite (in a sweep: any run, or a point whose bodies are at one
-       place); the rows up to the last computed step are kept
+       infinite, or a burn's moment came where it has no frame (in a sweep:
+       any run, or a point whose bodies are at one place); the rows up to the
+       last computed step are kept
   4    the system would start no thread for the runs (a limit on processes
        or threads); nothing was run and no file is left. When it starts
        fewer than --jobs asks for, the runs go on with those, and a line on

@@ -88,6 +88,10 @@ std::string OutputClash(const OutputPlan& plan) {
         add(*plan.Summary, *plan.Summary == "-" ? "--summary -" : "--summary " + Quoted(*plan.Summary));
         if (*plan.Summary != "-") others.push_back(*plan.Summary);
     }
+    if (plan.Archive) {
+        add(*plan.Archive, "--archive " + Quoted(*plan.Archive));
+        others.push_back(*plan.Archive);
+    }
     if (!plan.Csv || plan.Range.Count() <= 0) return clash;
     if (!plan.Sweep) {
         add(*plan.Csv, *plan.Csv == "-" ? "--csv -" : "--csv " + Quoted(*plan.Csv));

@@ -13,6 +13,7 @@ struct OutputPlan {
     std::string Project;                 // never to be replaced
     std::optional<std::string> Summary;  // "-" for standard output
     std::optional<std::string> Csv;      // in a sweep a pattern with {i}
+    std::optional<std::string> Archive;  // a single run's run archive
     bool Sweep = false;
     RunRange Range;                      // the runs that write a CSV
     bool ReportToStandardOutput = false; // the report goes to standard output

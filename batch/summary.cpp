@@ -70,6 +70,7 @@ const char* RunEndName(RunEnd end) {
     case RunEnd::NotFinite: return "not_finite";
     case RunEnd::OutputFailed: return "output_failed";
     case RunEnd::CannotStart: return "cannot_start";
+    case RunEnd::BurnRefused: return "burn_refused";
     }
     return "unknown";
 }
@@ -94,6 +95,7 @@ std::string SummaryHeader(const SummaryFormat& f) {
     h += ",steps,end";
     for (const char* n : kStateNames) h += std::string(",") + n;
     h += ",energy_rel_error_max,momentum_drift_max,turns,period,kepler_period";
+    if (f.ExactOrbit) h += ",position_error";
     if (f.Exact) {
         for (const char* n : kStateNames) h += std::string(",") + n + "_exact";
         for (const char* n : kStateNames) h += std::string(",") + n + "_hex";
@@ -122,6 +124,7 @@ std::string SummaryRow(const SummaryFormat& f, const SummaryEntry& e) {
     row.Number("turns", metered ? Whole(r.Period->Turns()) : "");
     row.Number("period", metered && r.Period->Turns() > 0 ? Figure(r.Period->MeanPeriod()) : "");
     row.Number("kepler_period", started && r.Kepler.Bound ? Figure(r.Kepler.Period) : "");
+    if (f.ExactOrbit) row.Number("position_error", started ? Figure(r.PositionError) : "");
     if (f.Exact) {
         for (int i = 0; i < 13; ++i) row.Text(std::string(kStateNames[i]) + "_exact", TwentyOneDigits(state[i]));
         for (int i = 0; i < 13; ++i) row.Text(std::string(kStateNames[i]) + "_hex", HexLongDouble(state[i]));

@@ -11,6 +11,7 @@
 struct SummaryFormat {
     bool JsonLines = false;
     bool Exact = false;                 // the final state also as 21 digits and as %La
+    bool ExactOrbit = false;            // the position error at the end (the exact two-body motion)
     std::vector<StartField> Varied;     // a column for each, in this order
 };
 

@@ -7,7 +7,8 @@
 // a pair see nearly the same machine, and the median drops the pairs that
 // did not (best-of figures swing by 10% either way here). The best ns/step of
 // each is printed as well. Also the cost of one CSV row, from a run that
-// writes a row every step.
+// writes a row every step, and of a step while a burn waits for its moment
+// (a time, a node, an apsis).
 //
 //   bench_batch [--steps=N] [--pairs=N] [--no-pin] [benchmark flags]
 #include <sched.h>
@@ -109,6 +110,36 @@ void BM_EveryStep(benchmark::State& state) {
 }
 BENCHMARK(BM_EveryStep)->Name("batch/every_step")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The step loop while a burn waits for its moment, which it never reaches
+// here (a millisecond a step, far from any apsis or node): each step then
+// also tests the moment from the new state's sign and the last one.
+void BM_PendingBurn(benchmark::State& state, BurnMoment at) {
+    BatchStart start = SunEarth();
+    start.Locals.dt = 1e-3L;
+    const long long steps = 5000000;
+    RunSettings settings;
+    settings.Steps = steps;
+    settings.Every = steps;
+    BurnSpec b;
+    b.At = at;
+    b.Time = 1e30L;
+    b.Dv.Prograde = 1;
+    settings.Burns = {b};
+    RunReport r;
+    for (auto _ : state) {
+        r = Integrate(start, settings, nullptr);
+        state.SetIterationTime(r.Seconds);
+    }
+    if (r.StepsDone != steps || !r.Burns.empty()) state.SkipWithError("the run failed or the burn came");
+    state.counters["ns_per_step"] = r.Seconds * 1e9 / double(steps);
+}
+BENCHMARK_CAPTURE(BM_PendingBurn, time, BurnMoment::AtTime)
+    ->Name("batch/pending_burn_time")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PendingBurn, node, BurnMoment::AscendingNode)
+    ->Name("batch/pending_burn_node")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PendingBurn, apsis, BurnMoment::Apoapsis)
+    ->Name("batch/pending_burn_apsis")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 double Best(const zvbench::FigureReporter& rep, const std::string& name, const char* counter) {
     double best = 0;
     for (const auto& r : rep.results) {
@@ -173,13 +204,18 @@ int main(int argc, char** argv) {
     const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
 
     zvbench::FigureReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep, "^batch/every_step/");
+    benchmark::RunSpecifiedBenchmarks(&rep, "^batch/(every_step|pending_burn_)");
     const double row = Best(rep, "batch/every_step/", "ns_per_row");
 
     zvbench::PrintFigure("batch_bare", bestBare, "ns/step");
     zvbench::PrintFigure("batch_run", bestRun, "ns/step");
     if (row > 0) zvbench::PrintFigure("batch_csv_row", row, "ns/row");
     zvbench::PrintFigure("batch_csv_open_commit", bestCommit * 1e3, "ms");
+    for (const char* moment : {"time", "node", "apsis"}) {
+        const std::string name = std::string("batch/pending_burn_") + moment;
+        if (const double ns = Best(rep, name, "ns_per_step"); ns > 0)
+            zvbench::PrintFigure("batch_pending_burn_" + std::string(moment), ns, "ns/step");
+    }
     // Batch steps per second over bare steps per second, default sampling.
     zvbench::PrintFigure("batch_step_ratio", median, "ratio", ">=0.95");
     benchmark::Shutdown();

@@ -34,7 +34,7 @@ std::string WithNote(const std::string& what, const Diagnosis& d) {
 Diagnosis Check(HWND panel, int id, bool notNegative) {
     HWND field = GetDlgItem(panel, id);
     if (!field) return {};
-    const Diagnosis d = Diagnose(GetWindowText(field), notNegative);
+    Diagnosis d = Diagnose(GetWindowText(field), notNegative);
     SetEditBoxMarked(field, !d.ok);
     if (!d.ok) AttachTooltip(panel, id, WithNote(d.tip, d));
     else if (IsWindow(Ui.Windows.hTooltip) && TooltipHasTool(Ui.Windows.hTooltip, field)) TooltipDeleteTool(Ui.Windows.hTooltip, field);

@@ -231,7 +231,14 @@ std::string FollowLinks(const std::string& path) {
         const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
         if (n <= 0) return p;
         const std::string to(buf, std::size_t(n));
-        p = to[0] == '/' ? to : DirectoryOf(p) + "/" + to;
+        if (to[0] == '/') {
+            p = to;
+        } else {
+            std::string beside = DirectoryOf(p);
+            beside += '/';
+            beside += to;
+            p = std::move(beside);
+        }
     }
     return p;  // a loop: opening it gives the system's reason
 }
@@ -397,7 +404,7 @@ std::string OutputFile::Error() const {
 std::string OutputFile::Commit() {
     Flush();
     if (error_ != 0) {
-        const std::string e = Error();
+        std::string e = Error();
         Abandon();
         return e;
     }

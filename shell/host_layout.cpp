@@ -10,11 +10,11 @@
 int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 int HostScreenX(int workAreaWidth) {
-    return RoundHalfEven(static_cast<double>(workAreaWidth) / 2 - kHostClientWidth / 2);
+    return RoundHalfEven(static_cast<double>(workAreaWidth) / 2 - kHostClientWidth / 2.0);
 }
 
 int BarHostX(int renderWidth) {
-    return RoundHalfEven(static_cast<double>(renderWidth) / 2 - kBarClientWidth / 2);
+    return RoundHalfEven(static_cast<double>(renderWidth) / 2 - kBarClientWidth / 2.0);
 }
 
 int PanelHostX(int tableX, int clientWidth, int hostClientScreenX, int workAreaWidth) {

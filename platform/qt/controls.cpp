@@ -39,7 +39,7 @@ QString SansFamily() {
 }
 
 QString FamilyFor(const std::string& face) {
-    const QString f = QString::fromUtf8(face.c_str());
+    QString f = QString::fromUtf8(face.c_str());
     if (!f.isEmpty() && QFontDatabase::families().contains(f, Qt::CaseInsensitive)) return f;
     return SansFamily();
 }

@@ -35,7 +35,7 @@ ModalResponder* g_responder = nullptr;
 constexpr int kTitleBarRoom = 5 * 28;
 
 QString FilterString(const std::string& text, const std::string& pattern) {
-    const QString t = QString::fromUtf8(text.c_str());
+    QString t = QString::fromUtf8(text.c_str());
     const QString p = QString::fromUtf8(pattern.c_str());
     if (p.isEmpty()) return t;
     if (t.contains(QLatin1Char('(') + p + QLatin1Char(')'))) return t;
@@ -45,9 +45,9 @@ QString FilterString(const std::string& text, const std::string& pattern) {
 // A folder that is gone opens the user's documents, never the program's
 // own folder (installed, nothing there is the user's).
 QString StartFolder(const std::string& wanted) {
-    const QString w = QString::fromUtf8(wanted.c_str());
+    QString w = QString::fromUtf8(wanted.c_str());
     if (!w.isEmpty() && QFileInfo(w).isDir()) return w;
-    const QString documents = QString::fromUtf8(GetUserFolder(UserFolder::Documents).c_str());
+    QString documents = QString::fromUtf8(GetUserFolder(UserFolder::Documents).c_str());
     if (!documents.isEmpty()) return documents;
     return QDir::homePath();
 }

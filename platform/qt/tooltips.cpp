@@ -92,11 +92,11 @@ private:
         QPainterPath stem;
         if (below_) {
             stem.moveTo(stemX_ - kStemHalf, bodyTop + 1);
-            stem.lineTo(stemX_ - kStemHalf / 2, 0.5);
+            stem.lineTo(stemX_ - kStemHalf / 2.0, 0.5);
             stem.lineTo(stemX_ + kStemHalf, bodyTop + 1);
         } else {
             stem.moveTo(stemX_ - kStemHalf, h - 1);
-            stem.lineTo(stemX_ - kStemHalf / 2, h + kStem - 0.5);
+            stem.lineTo(stemX_ - kStemHalf / 2.0, h + kStem - 0.5);
             stem.lineTo(stemX_ + kStemHalf, h - 1);
         }
         stem.closeSubpath();

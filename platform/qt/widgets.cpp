@@ -521,7 +521,7 @@ WPARAM VirtualKeyOf(int key, Qt::KeyboardModifiers mods) {
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return WPARAM(key);  // 'A'..'Z'
     if (key >= Qt::Key_0 && key <= Qt::Key_9)
         return keypad ? WPARAM(0x60 + (key - Qt::Key_0)) : WPARAM(key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return WPARAM(0x70 + (key - Qt::Key_F1));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return WPARAM(0x70) + WPARAM(key - Qt::Key_F1);
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return VK_RETURN;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,6 +40,9 @@ constexpr long double kPi = 3.141592653589793238462643383279502884L;
 constexpr long double kSunMass = 1.989e30L;
 constexpr long double kEarthMass = 5.972e24L;
 constexpr long double kAU = 1.496e11L;
+
+// The 80 value bits of a long double (the rest of its storage is padding).
+inline bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
 // Two bodies on an orbit of eccentricity e and semi-major axis a about their
 // barycentre (at rest at the origin), started at apoapsis on the x axis,
@@ -90,12 +94,38 @@ inline void LoadAsTheWindowProgramStarts(const ProjectValues& p) {
 
 inline ProjectValues CircularSunEarth(long double dt) { return Orbit(kSunMass, kEarthMass, kAU, 0, dt); }
 
+// Two bodies on a circle of radius r about their barycentre, at rest at the
+// origin: body 2 at +x moving +y, to the last bit (a project file keeps 7
+// digits, which leaves the orbit slightly eccentric).
+inline SimLocals ExactCircle(long double m1, long double m2, long double r) {
+    const long double v = sqrtl(kGravity * (m1 + m2) / r);
+    const long double f1 = m2 / (m1 + m2), f2 = m1 / (m1 + m2);
+    SimLocals s;
+    s.X1 = -f1 * r;
+    s.X2 = f2 * r;
+    s.VY1 = -f1 * v;
+    s.VY2 = f2 * v;
+    return s;
+}
+
+// --set arguments that start a run from the bodies of s, to the bit.
+inline std::vector<std::string> SetBodies(const SimLocals& s) {
+    const std::pair<const char*, long double> values[] = {
+        {"X1", s.X1}, {"Y1", s.Y1}, {"Z1", s.Z1}, {"VX1", s.VX1}, {"VY1", s.VY1}, {"VZ1", s.VZ1},
+        {"X2", s.X2}, {"Y2", s.Y2}, {"Z2", s.Z2}, {"VX2", s.VX2}, {"VY2", s.VY2}, {"VZ2", s.VZ2}};
+    std::vector<std::string> args;
+    for (const auto& [name, v] : values) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s=%La", name, v);
+        args.insert(args.end(), {"--set", buf});
+    }
+    return args;
+}
+
 inline long double KeplerPeriod(long double m1, long double m2, long double a) {
     return 2 * kPi * sqrtl(a * a * a / (kGravity * (m1 + m2)));
 }
 
-// The 80 value bits of a long double (the rest of its storage is padding).
-inline bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
 inline std::string Hex(long double v) {
     char buf[64];
@@ -240,6 +270,20 @@ inline Outcome RunTool(const std::vector<std::string>& args, Limits limits = {})
     return o;
 }
 
+// Waits until the process has its stop handlers set (SIGINT caught), so a
+// signal sent now is one it must answer; false after 20 s.
+inline bool CatchesSignals(pid_t pid) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        const std::string status = ReadAll("/proc/" + std::to_string(pid) + "/status");
+        const std::size_t at = status.find("SigCgt:\t");
+        if (at != std::string::npos && (std::stoull(status.substr(at + 8, 16), nullptr, 16) & (1ull << (SIGINT - 1))))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
 // A CSV file: the header's names and the rows as numbers.
 struct Csv {
     std::vector<std::string> header;
@@ -289,6 +333,84 @@ inline Csv ParseCsv(const std::string& text) {
         csv.rows.push_back(row);
     }
     return csv;
+}
+
+// A summary's rows, by column name.
+using Row = std::map<std::string, std::string>;
+
+// One JSON line of the summary: flat members, numbers, null or plain texts.
+inline Row JsonRow(const std::string& line) {
+    Row row;
+    EXPECT_TRUE(line.size() > 2 && line.front() == '{' && line.back() == '}') << line;
+    for (const std::string& member : Split(line.substr(1, line.size() - 2), ',')) {
+        const std::size_t colon = member.find("\":");
+        EXPECT_TRUE(member.size() > 3 && member[0] == '"' && colon != std::string::npos) << member;
+        std::string value = member.substr(colon + 2);
+        if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+        row[member.substr(1, colon - 1)] = value;
+    }
+    return row;
+}
+
+inline std::vector<Row> JsonRows(const std::string& text) {
+    std::vector<Row> rows;
+    for (const std::string& line : Split(text, '\n'))
+        if (!line.empty()) rows.push_back(JsonRow(line));
+    return rows;
+}
+
+inline std::vector<Row> CsvRows(const std::string& text) {
+    std::vector<std::string> lines = Split(text, '\n');
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "");  // the last line ends too
+    const std::vector<std::string> header = Split(lines[0], ',');
+    std::vector<Row> rows;
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        const std::vector<std::string> fields = Split(lines[i], ',');
+        EXPECT_EQ(fields.size(), header.size()) << lines[i];
+        Row row;
+        for (std::size_t k = 0; k < fields.size() && k < header.size(); ++k) row[header[k]] = fields[k];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The "exact" block of a report (a run's final state or a state restored
+// from a run archive): name -> hex text, each line's 21 digits checked to be
+// the same value as its hex text.
+inline std::map<std::string, std::string> ExactBlock(const std::string& report) {
+    std::map<std::string, std::string> hex;
+    const std::size_t at = report.find("\nexact (21 significant digits");
+    EXPECT_NE(at, std::string::npos) << report;
+    if (at == std::string::npos) return hex;
+    std::vector<std::string> lines = Split(report.substr(at + 1), '\n');
+    for (std::size_t i = 1; i < lines.size() && lines[i].rfind("  ", 0) == 0; ++i) {
+        std::vector<std::string> words;
+        for (const std::string& w : Split(lines[i], ' '))
+            if (!w.empty()) words.push_back(w);
+        EXPECT_EQ(words.size(), 3u) << lines[i];
+        if (words.size() == 3) {
+            EXPECT_TRUE(SameBits(std::strtold(words[1].c_str(), nullptr), std::strtold(words[2].c_str(), nullptr)))
+                << lines[i];
+            hex[words[0]] = words[2];
+        }
+    }
+    return hex;
+}
+
+// The state an exact block holds (its bodies, clock and dt).
+inline SimLocals ExactLocals(const std::map<std::string, std::string>& hex) {
+    auto v = [&](const char* name) {
+        const auto it = hex.find(name);
+        EXPECT_NE(it, hex.end()) << name;
+        return it == hex.end() ? 0.0L : std::strtold(it->second.c_str(), nullptr);
+    };
+    SimLocals s;
+    s.X1 = v("x1"), s.Y1 = v("y1"), s.Z1 = v("z1"), s.VX1 = v("vx1"), s.VY1 = v("vy1"), s.VZ1 = v("vz1");
+    s.X2 = v("x2"), s.Y2 = v("y2"), s.Z2 = v("z2"), s.VX2 = v("vx2"), s.VY2 = v("vy2"), s.VZ2 = v("vz2");
+    s.dt = v("dt");
+    s.ElapsedTime = v("time");
+    return s;
 }
 
 inline int CountLines(const std::string& s) {

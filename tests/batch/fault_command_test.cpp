@@ -24,20 +24,6 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 std::string Shipped() { return std::string(ZV_PROJECTS_DIR) + "/Sun-Earth.txt"; }
 
-// Waits until the process has its stop handlers set (SIGINT caught), so a
-// signal sent now is one it must answer; false after 20 s.
-bool CatchesSignals(pid_t pid) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-        const std::string status = ReadAll("/proc/" + std::to_string(pid) + "/status");
-        const std::size_t at = status.find("SigCgt:\t");
-        if (at != std::string::npos && (std::stoull(status.substr(at + 8, 16), nullptr, 16) & (1ull << (SIGINT - 1))))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
 // Opens a FIFO for writing once a reader has it open; -1 when none came in
 // 20 s (a reader that came and went makes the writes fail, not hang).
 int OpenForWriting(const std::string& fifo) {

@@ -122,3 +122,100 @@ TEST(Options, DefaultSamplingGivesAboutAThousandRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Options, StudiesBurnsAndArchivesAreRead) {
+    {
+        // A study runs from the smallest |dt| to the largest, whichever way it is given.
+        const ParsedOptions p = Parse({"p.txt", "--time", "1e7", "--study", "dt=log:3600:900:3"});
+        ASSERT_EQ(p.Error, "");
+        ASSERT_TRUE(p.Options.Study.has_value());
+        EXPECT_EQ(double(p.Options.Study->From), 900.0);
+        EXPECT_EQ(double(p.Options.Study->To), 3600.0);
+        EXPECT_TRUE(p.Options.Study->Geometric);
+        EXPECT_EQ(p.Options.Study->Count, 3);
+    }
+    {
+        const ParsedOptions p = Parse({"p.txt", "--steps", "5", "--burn", "at=apoapsis,radial=-2.5,body=1", "--burn",
+                                       "prograde=0x1.8p+1,at=1e6", "--burn=at=now", "--hohmann", "2.279e11",
+                                       "--exact-orbit"});
+        ASSERT_EQ(p.Error, "");
+        ASSERT_EQ(p.Options.Burns.size(), 3u);
+        const BurnSpec& a = p.Options.Burns[0];
+        EXPECT_EQ(a.At, BurnMoment::Apoapsis);
+        EXPECT_EQ(a.Body, 1);
+        EXPECT_EQ(double(a.Dv.Radial), -2.5);
+        EXPECT_EQ(double(a.Dv.Prograde), 0.0);
+        EXPECT_EQ(double(a.Dv.Normal), 0.0);
+        EXPECT_EQ(p.Options.Burns[1].At, BurnMoment::AtTime);
+        EXPECT_EQ(double(p.Options.Burns[1].Time), 1e6);
+        EXPECT_EQ(double(p.Options.Burns[1].Dv.Prograde), 3.0);
+        EXPECT_EQ(p.Options.Burns[1].Body, 2);
+        EXPECT_EQ(p.Options.Burns[2].At, BurnMoment::Now);
+        EXPECT_EQ(double(p.Options.Hohmann.value_or(0)), 2.279e11);
+        EXPECT_TRUE(p.Options.ExactOrbit);
+    }
+    {
+        const ParsedOptions p = Parse({"--from-archive", "run.zva", "--at-time", "-3.5e6", "--exact", "-q"});
+        ASSERT_EQ(p.Error, "");
+        EXPECT_EQ(p.Options.FromArchive.value_or(""), "run.zva");
+        EXPECT_EQ(double(p.Options.AtTime.value_or(0)), -3.5e6);
+        const ParsedOptions k = Parse({"p.txt", "--steps", "5", "--archive", "a.zva", "--keyframe-every", "64"});
+        ASSERT_EQ(k.Error, "");
+        EXPECT_EQ(k.Options.Archive.value_or(""), "a.zva");
+        EXPECT_EQ(k.Options.KeyframeEvery.value_or(0), 64);
+    }
+}
+
+TEST(Options, StudiesArchivesAndBurnsRefuseWhatTheyCannotGoWith) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"p.txt", "--time", "1", "--study", "X2=1:2:3"}, "--study varies dt only (got 'X2=1:2:3')"},
+        {{"p.txt", "--time", "1", "--study", "dt=1:2:1"},
+         "--study dt: COUNT must be at least 2, an order needs two time steps (got 'dt=1:2:1')"},
+        {{"p.txt", "--time", "1", "--study", "dt=log:-1:2:3"},
+         "--study dt: log: needs FROM and TO of the same sign, neither 0"},
+        {{"p.txt", "--time", "1", "--study", "dt=1:2"}, "--study dt needs FROM:TO:COUNT (got '1:2')"},
+        {{"p.txt", "--time", "1", "--study", "dt=1:2:3", "--vary", "M1=1:2:2"},
+         "--study and --vary cannot be given together"},
+        {{"p.txt", "--time", "1", "--study", "dt=1:2:3", "--shard", "1/2"},
+         "--study needs all of its runs for the order: not with --shard"},
+        {{"p.txt", "--time", "1", "--study", "dt=1:2:3", "--dt", "5"}, "--dt (or --set dt) and --study both give dt"},
+        {{"p.txt", "--time", "1", "--study", "dt=1:2:3", "--csv", "a.csv"},
+         "--csv needs {i} in its name for a study, one file a run (got 'a.csv')"},
+        {{"p.txt", "--steps", "1", "--archive", "a.zva", "--vary", "M1=1:2:2"},
+         "--archive keeps the timeline of one run: not with --vary"},
+        {{"p.txt", "--steps", "1", "--archive", "a.zva", "--study", "dt=1:2:2"},
+         "--archive keeps the timeline of one run: not with --study"},
+        {{"p.txt", "--steps", "1", "--archive", "a.zva", "--shard", "1/2"},
+         "--archive keeps the timeline of one run: not with --shard"},
+        {{"p.txt", "--steps", "1", "--keyframe-every", "10"}, "--keyframe-every needs --archive FILE"},
+        {{"p.txt", "--steps", "1", "--archive", "a.zva", "--keyframe-every", "0"},
+         "--keyframe-every must be at least 1 (got '0')"},
+        {{"p.txt", "--steps", "1", "--at-step", "3"}, "--at-step needs --from-archive FILE"},
+        {{"p.txt", "--steps", "1", "--at-time", "3"}, "--at-time needs --from-archive FILE"},
+        {{"--from-archive", "a.zva"}, "--from-archive needs --at-step N or --at-time SECONDS"},
+        {{"--from-archive", "a.zva", "--at-step", "1", "--at-time", "2"}, "give --at-step or --at-time, not both"},
+        {{"--from-archive", "a.zva", "--at-step", "1", "p.txt"},
+         "--from-archive reads the run from the archive: give no project file (got 'p.txt')"},
+        {{"--from-archive", "a.zva", "--at-step", "1", "--csv", "x.csv"},
+         "--from-archive takes --at-step or --at-time and --exact, not --csv"},
+        {{"--from-archive", "a.zva", "--at-step", "-1"}, "--at-step must not be negative (got '-1')"},
+        {{"--from-archive", "a.zva", "--at-time", "soon"}, "--at-time needs a clock time in seconds (got 'soon')"},
+        {{"--from-archive", "", "--at-step", "1"}, "--from-archive needs a file name"},
+        {{"p.txt", "--steps", "1", "--exact-orbit=yes"}, "--exact-orbit takes no value"},
+        {{"p.txt", "--steps", "1", "--hohmann", "-5"}, "--hohmann needs a radius above 0 m (got '-5')"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (auto a : c.args) shown += "'" + std::string(a) + "' ";
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(Parse(c.args).Error, c.error);
+    }
+}
+
+}  // namespace

@@ -22,67 +22,6 @@ using namespace batchtest;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-using Row = std::map<std::string, std::string>;
-
-// One JSON line of the summary: flat members, numbers, null or plain texts.
-Row JsonRow(const std::string& line) {
-    Row row;
-    EXPECT_TRUE(line.size() > 2 && line.front() == '{' && line.back() == '}') << line;
-    for (const std::string& member : Split(line.substr(1, line.size() - 2), ',')) {
-        const std::size_t colon = member.find("\":");
-        EXPECT_TRUE(member.size() > 3 && member[0] == '"' && colon != std::string::npos) << member;
-        std::string value = member.substr(colon + 2);
-        if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
-        row[member.substr(1, colon - 1)] = value;
-    }
-    return row;
-}
-
-std::vector<Row> JsonRows(const std::string& text) {
-    std::vector<Row> rows;
-    for (const std::string& line : Split(text, '\n'))
-        if (!line.empty()) rows.push_back(JsonRow(line));
-    return rows;
-}
-
-std::vector<Row> CsvRows(const std::string& text) {
-    std::vector<std::string> lines = Split(text, '\n');
-    EXPECT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "");  // the last line ends too
-    const std::vector<std::string> header = Split(lines[0], ',');
-    std::vector<Row> rows;
-    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
-        const std::vector<std::string> fields = Split(lines[i], ',');
-        EXPECT_EQ(fields.size(), header.size()) << lines[i];
-        Row row;
-        for (std::size_t k = 0; k < fields.size() && k < header.size(); ++k) row[header[k]] = fields[k];
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-// The "exact" block of a single run's report: name -> hex text.
-Row ExactBlock(const std::string& report) {
-    Row hex;
-    const std::size_t at = report.find("\nexact (21 significant digits");
-    EXPECT_NE(at, std::string::npos) << report;
-    if (at == std::string::npos) return hex;
-    std::vector<std::string> lines = Split(report.substr(at + 1), '\n');
-    for (std::size_t i = 1; i < lines.size() && lines[i].rfind("  ", 0) == 0; ++i) {
-        std::vector<std::string> words;
-        for (const std::string& w : Split(lines[i], ' '))
-            if (!w.empty()) words.push_back(w);
-        EXPECT_EQ(words.size(), 3u) << lines[i];
-        if (words.size() == 3) {
-            // The 21 digits and the hex text are one value.
-            EXPECT_TRUE(SameBits(std::strtold(words[1].c_str(), nullptr), std::strtold(words[2].c_str(), nullptr)))
-                << lines[i];
-            hex[words[0]] = words[2];
-        }
-    }
-    return hex;
-}
-
 const char* kState[13] = {"time", "x1", "y1", "z1", "vx1", "vy1", "vz1", "x2", "y2", "z2", "vx2", "vy2", "vz2"};
 
 class Sweep : public ::testing::Test {

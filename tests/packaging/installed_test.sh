@@ -86,7 +86,8 @@ completion)
   script=$usr/share/bash-completion/completions/zorvant-batch
   files=$stage/files
   mkdir -p "$files/projects"
-  touch "$files/projects/Sun-Earth.txt" "$files/projects/old.TXT" "$files/projects/notes.md" "$files/out.csv"
+  touch "$files/projects/Sun-Earth.txt" "$files/projects/old.TXT" "$files/projects/notes.md" "$files/out.csv" \
+    "$files/projects/run.zva"
   # COMPREPLY, sorted, for the words typed (the last one is being completed).
   complete_words() {
     (cd "$files" && bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _zorvant_batch
@@ -111,6 +112,14 @@ RO2="
 projects/old.TXT"
     "zorvant-batch p.txt --csv o|out.csv"
     "zorvant-batch p.txt --summary projects/n|projects/notes.md"
+    "zorvant-batch p.txt --study |dt="
+    "zorvant-batch p.txt --burn |at=apoapsis,
+at=ascending,
+at=descending,
+at=now,
+at=periapsis,"
+    "zorvant-batch --from-archive projects/|projects/run.zva"
+    "zorvant-batch p.txt --archive o|out.csv"
     "zorvant-batch p.txt --steps |"
     "zorvant-batch p.txt --jobs 1|"
   )
