@@ -198,10 +198,12 @@ LRESULT TimelineSliderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
                 SetFocus(hwnd);
                 SetCapture(hwnd);
                 const int x = XParam(lParam), thumb = XOf(*s, s->position);
-                // Taken by the thumb, it keeps its place under the pointer.
-                s->grab = std::abs(x - thumb) <= kThumbHalf ? x - thumb : 0;
                 s->dragging = true;
-                MoveTo(*s, StepAt(*s, x - s->grab));
+                // Taken by the thumb, it stays where it is (a pixel may stand
+                // for many steps) and then keeps its place under the pointer.
+                const bool onThumb = std::abs(x - thumb) <= kThumbHalf;
+                s->grab = onThumb ? x - thumb : 0;
+                if (!onThumb) MoveTo(*s, StepAt(*s, x));
             }
             return 0;
         case WM_MOUSEMOVE:

@@ -54,29 +54,29 @@ std::string Plural(std::uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The timeline as it is now, into the record and the slider (its marks only
-// when they may have changed).
-void ReadTimeline(bool forceMarks) {
+// The timeline as `o` shows it, into the record and the slider; its marks
+// read again when they may have changed (or when asked).
+void TakeTimeline(const RunTimelineOverview& o, bool forceMarks) {
     TimelinePanelRecord& p = P();
-    RunTimelineOverview o = ReadRunTimelineOverview(false);
-    const bool marksChanged = forceMarks || o.EventCount != p.EventCount || o.FirstStep != p.FirstStep;
-    if (marksChanged) o = ReadRunTimelineOverview(true);
-    p.Exists = o.Exists;
-    p.FirstStep = o.FirstStep;
-    p.LastStep = o.LastStep;
-    p.EventCount = marksChanged ? o.Marks.size() : o.EventCount;
     HWND slider = Control(kTimelineSlider);
-    if (marksChanged) {
-        p.Marks = std::move(o.Marks);
+    if (forceMarks || o.EventCount != p.EventCount || o.FirstStep != p.FirstStep) {
+        RunTimelineOverview withMarks = o.Marks.size() == o.EventCount ? o : ReadRunTimelineOverview(true);
+        p.Marks = std::move(withMarks.Marks);
+        p.EventCount = p.Marks.size();
         std::vector<SliderMark> marks;
         marks.reserve(p.Marks.size());
         for (const TimelineMark& m : p.Marks) marks.push_back({m.Step, MarkKind(m.Kind)});
         SetSliderMarks(slider, std::move(marks));
     }
+    p.Exists = o.Exists;
+    p.FirstStep = o.FirstStep;
+    p.LastStep = o.LastStep;
     SetSliderRange(slider, p.FirstStep, p.LastStep);
     EnableWindow(slider, p.Exists);
     EnableWindow(Control(kTimelineGoOn), p.Exists && !SimulationRunning());
 }
+
+void ReadTimeline(bool forceMarks) { TakeTimeline(ReadRunTimelineOverview(forceMarks), forceMarks); }
 
 // What the moment is: the changes made at it, or what lies after it.
 std::string NoteFor(std::uint64_t step) {
@@ -152,16 +152,16 @@ void Redraw() {
     RenderFrame();
 }
 
-// The run now, as one park sees it: the timeline's last step and the
-// bodies and clock the record holds at it.
+// The run now, as one park sees it: the timeline, and the bodies and the
+// clock the record holds at its last step.
 struct RunNow {
-    std::uint64_t step = 0;
+    RunTimelineOverview timeline;
     SimLocals s;
 };
 RunNow ReadRunNow() {
     RunNow now;
     SimulationAccess access;
-    now.step = ReadRunTimelineOverview(false).LastStep;
+    now.timeline = ReadRunTimelineOverview(false);
     if (Sim.X.size() < 3) return now;
     now.s.X1 = Sim.X[1]; now.s.Y1 = Sim.Y[1]; now.s.Z1 = Sim.Z[1];
     now.s.X2 = Sim.X[2]; now.s.Y2 = Sim.Y[2]; now.s.Z2 = Sim.Z[2];
@@ -171,12 +171,13 @@ RunNow ReadRunNow() {
 
 // The slider and the labels at the run's now.
 void Follow(const RunNow& now) {
-    ReadTimeline(false);
+    TakeTimeline(now.timeline, false);
     TimelinePanelRecord& p = P();
     if (p.Busy) return;  // a move chose a moment: the run is being paused there
-    p.ShownStep = now.step;
-    SetSliderPosition(Control(kTimelineSlider), now.step);
-    ShowLabels(now.step, now.s.ElapsedTime, kRunGoesOn);
+    const std::uint64_t step = now.timeline.LastStep;
+    p.ShownStep = step;
+    SetSliderPosition(Control(kTimelineSlider), step);
+    ShowLabels(step, now.s.ElapsedTime, kRunGoesOn);
 }
 
 // A move of the slider by the user: during a run, the run is paused first
@@ -294,7 +295,7 @@ void TimelineRunStarted(bool goingOn) {
 
 void TimelineFrameTick() {
     const RunNow now = ReadRunNow();
-    LogTrailSample({now.step, PlacesOf(now.s), HideTrails != 0});
+    LogTrailSample({now.timeline.LastStep, PlacesOf(now.s), HideTrails != 0});
     Follow(now);
 }
 

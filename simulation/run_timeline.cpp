@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "simulation/simulation.h"
+#include "simulation/testing.h"
 #include "simulation/timeline_hooks.h"
 
 namespace {
@@ -168,6 +169,10 @@ std::optional<TimelineMoment> RunMomentAt(std::uint64_t step) {
     }
     if (!ReplayFrom(from, step)) return std::nullopt;
     return from;
+}
+
+void ForgetRunTimelineForTesting() {
+    if (!SimulationRunning()) gTimeline = RunTimeline(gPolicy);
 }
 
 RunTimeline CopyRunTimeline() {
