@@ -715,6 +715,8 @@ TEST_F(RealInputTimelineTest, TabWalksThePanelAndTheKeysMoveTheSlider) {
     ASSERT_TRUE(pt::ClickOn(GetDlgItem(Panel(), kTimelineNote)));
     SetFocus(Slider());
     ASSERT_TRUE(pt::PumpUntil([] { return GetFocus() == Slider(); }));
+    static const auto Page = [] { return (SliderLast(Slider()) - SliderFirst(Slider())) / 10; };
+    ASSERT_GT(Page(), 1u);
     const struct {
         const char* keys;
         std::function<bool()> done;
@@ -723,6 +725,10 @@ TEST_F(RealInputTimelineTest, TabWalksThePanelAndTheKeysMoveTheSlider) {
         {"Right Right Right", [] { return SliderPosition(Slider()) == SliderFirst(Slider()) + 3; }},
         {"End", [] { return SliderPosition(Slider()) == SliderLast(Slider()); }},
         {"Left", [] { return SliderPosition(Slider()) == SliderLast(Slider()) - 1; }},
+        // A page is a tenth of the run: down goes back, up goes on.
+        {"Page_Down", [] { return SliderPosition(Slider()) == SliderLast(Slider()) - 1 - Page(); }},
+        {"Page_Down", [] { return SliderPosition(Slider()) == SliderLast(Slider()) - 1 - 2 * Page(); }},
+        {"Page_Up", [] { return SliderPosition(Slider()) == SliderLast(Slider()) - 1 - Page(); }},
         {"Tab", [] { return GetFocus() == GetDlgItem(Panel(), kTimelineGoOn); }},
         {"Tab", [] { return GetFocus() == GetDlgItem(Panel(), kPanelExit); }},
         {"shift+Tab shift+Tab", [] { return GetFocus() == Slider(); }},
@@ -733,7 +739,7 @@ TEST_F(RealInputTimelineTest, TabWalksThePanelAndTheKeysMoveTheSlider) {
         EXPECT_TRUE(pt::PumpUntil(k.done));
     }
     // The moment a key chose is shown.
-    EXPECT_EQ(TimelineText(kTimelineStep), "step " + std::to_string(SliderLast(Slider()) - 1));
+    EXPECT_EQ(TimelineText(kTimelineStep), "step " + std::to_string(SliderLast(Slider()) - 1 - Page()));
 }
 
 }  // namespace
