@@ -6,6 +6,7 @@
 #include "controls/skinned_button.h"
 #include "panels/data_panel.h"
 #include "panels/panels.h"
+#include "panels/timeline_panel.h"
 #include "project/numbers.h"
 #include "shell/globals.h"
 #include "shell/orbit_panel.h"
@@ -14,6 +15,7 @@
 #include "shell/run_samples.h"
 #include "shell/skin.h"
 #include "shell/startup.h"
+#include "simulation/run_timeline.h"
 #include "simulation/simulation.h"
 #include "view/gl.h"
 #include "view/scene.h"
@@ -39,6 +41,8 @@ const BarControl kBarControls[] = {
     {kBarFps, "CHANGE FPS", 400, 30, 80, 20, BarSetUp::Text, nullptr, 0},
     // In the gap beside the other panels' buttons: nothing else moves.
     {kBarOrbit, "ORBIT", 226, 15, 22, 22, BarSetUp::IconSmall, "ICON_ORBIT", 0},
+    // In the gap between the look-to group and the frame rate.
+    {kBarTimeline, "TIMELINE", 373, 15, 22, 22, BarSetUp::IconSmall, "ICON_TIMELINE", 0},
 };
 const int kBarControlCount = static_cast<int>(std::size(kBarControls));
 
@@ -57,12 +61,13 @@ const BarTip kBarTips[] = {
     {kBarLookBody2, "Look to OBJECT 2"},
     {kBarLookBody1, "Look to OBJECT 1"},
     {kBarOrbit, "Show ORBIT dialog"},
+    {kBarTimeline, "Show TIMELINE dialog"},
 };
 const int kBarTipCount = static_cast<int>(std::size(kBarTips));
 
 const int kBarTabOrder[] = {
     kBarStart,      kBarStop,      kBarData,      kBarImpulse, kBarTime,  kBarView,       kBarOrbit,
-    kBarLookOrigin, kBarLookBody1, kBarLookBody2, kBarFps,     kBarTheme, kBarFullScreen, kBarEnd,
+    kBarLookOrigin, kBarLookBody1, kBarLookBody2, kBarTimeline, kBarFps, kBarTheme, kBarFullScreen, kBarEnd,
 };
 const int kBarTabOrderCount = static_cast<int>(std::size(kBarTabOrder));
 
@@ -74,6 +79,7 @@ const BarShortcut kBarShortcuts[] = {
     {'T', MOD_ALT, kBarTime},
     {'V', MOD_ALT, kBarView},
     {'O', MOD_ALT, kBarOrbit},
+    {'L', MOD_ALT, kBarTimeline},
     {'Q', MOD_CONTROL, kBarEnd},
 };
 const int kBarShortcutCount = static_cast<int>(std::size(kBarShortcuts));
@@ -160,6 +166,7 @@ const BarCommand kBarCommands[] = {
     {kBarFullScreen, ToggleFullScreen},
     {kBarEnd, EndProgram},
     {kBarOrbit, ToggleOrbitPanel},
+    {kBarTimeline, [] { TogglePanel(TimelinePanel.Window, TimelinePanel.Shown); }},
 };
 
 struct FrameRate {
@@ -254,6 +261,7 @@ void WatchRun() {
         if (FrameInterval(FpsIndex) == 0) {
             if (TimeDlgShown == SW_SHOW) UpdateTimeDisplay();
             RefreshOrbitRunFigures();
+            TimelineFollowRun();
         }
         return;
     }
@@ -267,6 +275,31 @@ void WatchRun() {
 
 }  // namespace
 
+namespace {
+
+// What START and a go-on share once the record holds the run's start: the
+// run started by `start` ("" or its refusal), then the bar, the timers and
+// the panels as a run has them. False, with a box and everything as
+// before, when it was refused.
+bool BeginRunOnBar(const std::string& refused, bool goingOn) {
+    if (!refused.empty()) {
+        // Nothing started: the bar stays idle and says why.
+        MessageBox(nullptr, refused, "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+        EnableRunControls();
+        EnableDataFields();
+        return false;
+    }
+    gRunOnBar = true;
+    OrbitRunStarted();
+    TimelineRunStarted(goingOn);
+    SetFrameTimer(FpsIndex);
+    SetTimer(hMainBar, kRunWatchTimerId, kRunWatchMs);
+    SetFocus(hRenderHost);
+    return true;
+}
+
+}  // namespace
+
 void StartRunCommand() {
     if (SimulationRunning()) return;
     if (!CheckDataFields("START: nothing was started.")) return;
@@ -276,19 +309,17 @@ void StartRunCommand() {
     TakeNonZeroTimeStep();
     ApplyDataPanel();
     PrepareRunSamples();
-    const std::string refused = StartSimulation();
-    if (!refused.empty()) {
-        // Nothing started: the bar stays idle and says why.
-        MessageBox(nullptr, refused, "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
-        EnableRunControls();
-        EnableDataFields();
-        return;
-    }
-    gRunOnBar = true;
-    OrbitRunStarted();
-    SetFrameTimer(FpsIndex);
-    SetTimer(hMainBar, kRunWatchTimerId, kRunWatchMs);
-    SetFocus(hRenderHost);
+    BeginRunOnBar(StartSimulation(), false);
+}
+
+bool GoOnRunCommand(std::uint64_t step) {
+    if (SimulationRunning()) return false;
+    DisableRunControls();
+    DisableDataFields();
+    // The record holds the moment (the TIMELINE panel showed it): the run's
+    // figures start from it.
+    PrepareRunSamples();
+    return BeginRunOnBar(GoOnFromStep(step), true);
 }
 
 void StopRunCommand() {
@@ -320,6 +351,7 @@ void StopRunCommand() {
         FollowRecordedBodies();
         Redraw();
         OrbitRunStopped();
+        TimelineRunStopped();
     }
     EnableDataFields();
 }
@@ -364,6 +396,7 @@ void NextFrameRate() {
 void ChangeTheme() {
     Theme = static_cast<std::int16_t>(~Theme);
     ShowOrbitTheme();
+    ShowTimelineTheme();
     InitGL(RenderWidth, RenderHeight);
     Redraw();
 }
@@ -380,6 +413,7 @@ void SetHighContrastLook(bool on) {
     // The system colours first: every window hears of them.
     SetHighContrast(on);
     ShowOrbitTheme();
+    ShowTimelineTheme();
     if (IsWindow(hGLWnd)) {
         InitGL(RenderWidth, RenderHeight);
         Redraw();

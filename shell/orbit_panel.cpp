@@ -233,6 +233,10 @@ void RefreshOrbitPanel(bool bodiesChanged) {
     if (changed) ShowFigures(f);
 }
 
+void ShowOrbitMoment(const TimelineMoment& now, const TimelineState& reference) {
+    ShowFigures(MeasureMoment(now, reference));
+}
+
 void ShowOrbitPace() {
     if (PaceIndex >= 0 && PaceIndex < kPaceChoiceCount) Put(kOrbitPace, kPaceChoices[PaceIndex].Label);
 }
