@@ -229,6 +229,10 @@ void RefreshOrbitPanel(bool bodiesChanged) {
     if (changed) ShowFigures(f);
 }
 
+void ShowOrbitMoment(const TimelineMoment& now, const TimelineState& reference) {
+    ShowFigures(MeasureMoment(now, reference));
+}
+
 void ShowOrbitPace() {
     if (Ui.Choices.PaceIndex >= 0 && Ui.Choices.PaceIndex < kPaceChoiceCount) Put(kOrbitPace, kPaceChoices[Ui.Choices.PaceIndex].Label);
 }

@@ -14,11 +14,13 @@ std::int32_t PanelMessage(const PanelParts& parts, HWND panel, UINT message, WPA
             return 0;
         }
         const int id = ButtonCommandId(wParam);
-        if (id == kPanelExit)
+        if (id < 0) {
+            if (parts.notified) parts.notified(panel, static_cast<int>(LOWORD(wParam)), HIWORD(wParam));
+        } else if (id == kPanelExit)
             // The bar's record stays as it is: its next press only records
             // the panel as hidden.
             ShowWindow(panel, SW_HIDE);
-        else if (id >= 0 && parts.command)
+        else if (parts.command)
             parts.command(panel, id);
         return 0;
     }

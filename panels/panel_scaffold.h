@@ -17,6 +17,8 @@ struct PanelParts {
     void (*attachTips)(HWND panel) = nullptr;          // WM_INITDIALOG
     void (*command)(HWND panel, int id) = nullptr;     // a button's command, EXIT's aside
     void (*fieldLeft)(HWND panel, int id) = nullptr;   // EN_KILLFOCUS of the text box id
+    // Any other notification of a control (neither a click nor EN_KILLFOCUS).
+    void (*notified)(HWND panel, int id, unsigned code) = nullptr;
 };
 
 // One message of a panel with these parts; non-zero: handled.

@@ -106,17 +106,23 @@ void ResetElapsedTime() {
     UpdateTimeDisplay();
 }
 
-void UpdateTimeDisplay() {
-    const long double elapsed = SimulationAccess()->ElapsedTime;
-    Panels.Time.ShownTime = static_cast<double>(static_cast<long double>(Panels.Time.TimeScale) * elapsed);
+std::string TimeDisplayText(long double elapsed) {
+    const double shown = static_cast<double>(static_cast<long double>(Panels.Time.TimeScale) * elapsed);
     const int unit = Panels.Time.TimeUnit;
-    if (unit >= kUnitCount) return;
+    if (unit >= kUnitCount) return "";
     // By size, whatever the sign: a long time below 0 in the fixed mask would
     // not fit the display. Not-a-number fails the test and takes the
     // scientific mask.
-    const char* mask = std::fabs(Panels.Time.ShownTime) < 1000 ? "0.000" : "0.000e-##";
+    const char* mask = std::fabs(shown) < 1000 ? "0.000" : "0.000e-##";
+    return RenderMasked(shown, mask) + kUnits[unit].suffix;
+}
+
+void UpdateTimeDisplay() {
+    const long double elapsed = SimulationAccess()->ElapsedTime;
+    Panels.Time.ShownTime = static_cast<double>(static_cast<long double>(Panels.Time.TimeScale) * elapsed);
+    const std::string text = TimeDisplayText(elapsed);
+    if (text.empty()) return;
     HWND label = GetDlgItem(Ui.Windows.hTimeDlg, kTimeDisplay);
-    const std::string text = RenderMasked(Panels.Time.ShownTime, mask) + kUnits[unit].suffix;
     SetWindowText(label, text);
     FitDisplayFont(label, text);
 }

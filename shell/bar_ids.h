@@ -17,6 +17,7 @@ enum BarId : int {
     kBarFullScreen = 155,
     kBarFps = 160,
     kBarOrbit = 165,
+    kBarTimeline = 170,
     kBarEnd = 199,
     kBarFpsLabel = 200,
     kBarLookLabel = 210,

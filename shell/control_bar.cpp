@@ -6,6 +6,7 @@
 #include "controls/skinned_button.h"
 #include "panels/orbit_panel.h"
 #include "panels/panels.h"
+#include "panels/timeline_panel.h"
 #include "project/numbers.h"
 #include "shell/host_layout.h"
 #include "shell/panel_windows.h"
@@ -39,6 +40,8 @@ const BarControl kBarControls[] = {
     {kBarFps, "CHANGE FPS", 400, 30, 80, 20, BarSetUp::Text, nullptr, 0},
     // In the gap beside the other panels' buttons: nothing else moves.
     {kBarOrbit, "ORBIT", 226, 15, 22, 22, BarSetUp::IconSmall, "ICON_ORBIT", 0},
+    // In the gap between the look-to group and the frame rate.
+    {kBarTimeline, "TIMELINE", 373, 15, 22, 22, BarSetUp::IconSmall, "ICON_TIMELINE", 0},
 };
 const int kBarControlCount = static_cast<int>(std::size(kBarControls));
 
@@ -57,12 +60,13 @@ const BarTip kBarTips[] = {
     {kBarLookBody2, "Look to OBJECT 2"},
     {kBarLookBody1, "Look to OBJECT 1"},
     {kBarOrbit, "Show ORBIT dialog"},
+    {kBarTimeline, "Show TIMELINE dialog"},
 };
 const int kBarTipCount = static_cast<int>(std::size(kBarTips));
 
 const int kBarTabOrder[] = {
     kBarStart,      kBarStop,      kBarData,      kBarImpulse, kBarTime,  kBarView,       kBarOrbit,
-    kBarLookOrigin, kBarLookBody1, kBarLookBody2, kBarFps,     kBarTheme, kBarFullScreen, kBarEnd,
+    kBarLookOrigin, kBarLookBody1, kBarLookBody2, kBarTimeline, kBarFps, kBarTheme, kBarFullScreen, kBarEnd,
 };
 const int kBarTabOrderCount = static_cast<int>(std::size(kBarTabOrder));
 
@@ -74,6 +78,7 @@ const BarShortcut kBarShortcuts[] = {
     {'T', MOD_ALT, kBarTime},
     {'V', MOD_ALT, kBarView},
     {'O', MOD_ALT, kBarOrbit},
+    {'L', MOD_ALT, kBarTimeline},
     {'Q', MOD_CONTROL, kBarEnd},
 };
 const int kBarShortcutCount = static_cast<int>(std::size(kBarShortcuts));
@@ -160,6 +165,7 @@ const BarCommand kBarCommands[] = {
     {kBarFullScreen, ToggleFullScreen},
     {kBarEnd, EndProgram},
     {kBarOrbit, ToggleOrbitPanel},
+    {kBarTimeline, [] { TogglePanel(TimelinePanel.Window, TimelinePanel.Shown); }},
 };
 
 // ShutdownGL destroys the render window, if the host's end has not yet; its
@@ -199,6 +205,7 @@ void LookToBody(int body) {
 void ChangeTheme() {
     View.Settings.Theme = static_cast<std::int16_t>(~View.Settings.Theme);
     ShowOrbitTheme();
+    ShowTimelineTheme();
     RefreshView();
 }
 
@@ -209,6 +216,7 @@ void SetHighContrastLook(bool on) {
     // The system colours first: every window hears of them.
     SetHighContrast(on);
     ShowOrbitTheme();
+    ShowTimelineTheme();
     if (IsWindow(Ui.Windows.hGLWnd)) {
         RefreshView();
     }

@@ -5,6 +5,7 @@
 #include "panels/data_panel.h"
 #include "panels/orbit_panel.h"
 #include "panels/panels.h"
+#include "panels/timeline_panel.h"
 #include "panels/tool_panels.h"
 #include "ui/window_state.h"
 
@@ -24,6 +25,10 @@ const ToolPanel kToolPanels[] = {
     // control, only the view's right side.
     {&Ui.Windows.hOrbitDlg, &Ui.Bar.OrbitDlgShown, "ORBIT dialog", 1024 / 2 + 640 / 2 + 14, 0, kOrbitPanelWidth,
      kOrbitPanelHeight, BuildOrbitPanel, OrbitPanelProc},
+    // Under the DATA panel, as wide: the moments of the run below the
+    // fields that show them.
+    {&TimelinePanel.Window, &TimelinePanel.Shown, "TIMELINE dialog", 1024 / 2 - 1024 / 2 - 4, 650,
+     kTimelinePanelWidth, kTimelinePanelHeight, BuildTimelinePanel, TimelinePanelProc},
 };
 const int kToolPanelCount = static_cast<int>(std::size(kToolPanels));
 

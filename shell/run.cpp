@@ -7,7 +7,9 @@
 #include "panels/orbit_panel.h"
 #include "panels/panels.h"
 #include "panels/run_samples.h"
+#include "panels/timeline_panel.h"
 #include "shell/bar_ids.h"
+#include "simulation/run_timeline.h"
 #include "simulation/simulation.h"
 #include "ui/message_loop.h"
 #include "ui/window_state.h"
@@ -88,6 +90,7 @@ void WatchRun() {
         if (FrameInterval(Ui.Choices.FpsIndex) == 0) {
             if (Ui.Bar.TimeDlgShown == SW_SHOW) UpdateTimeDisplay();
             RefreshOrbitRunFigures();
+            TimelineFollowRun();
         }
         return;
     }
@@ -99,6 +102,31 @@ void WatchRun() {
         NoticeRunEnd();
 }
 
+namespace {
+
+// What START and a go-on share once the record holds the run's start: the
+// run started by `start` ("" or its refusal), then the bar, the timers and
+// the panels as a run has them. False, with a box and everything as
+// before, when it was refused.
+bool BeginRunOnBar(const std::string& refused, bool goingOn) {
+    if (!refused.empty()) {
+        // Nothing started: the bar stays idle and says why.
+        MessageBox(nullptr, refused, "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+        EnableRunControls();
+        EnableDataFields();
+        return false;
+    }
+    Ui.Bar.RunOnBar = true;
+    OrbitRunStarted();
+    TimelineRunStarted(goingOn);
+    SetFrameTimer(Ui.Choices.FpsIndex);
+    SetTimer(Ui.Windows.hMainBar, kRunWatchTimerId, kRunWatchMs);
+    SetFocus(Ui.Windows.hRenderHost);
+    return true;
+}
+
+}  // namespace
+
 void StartRunCommand() {
     if (SimulationRunning()) return;
     if (!CheckDataFields("START: nothing was started.")) return;
@@ -108,19 +136,17 @@ void StartRunCommand() {
     TakeNonZeroTimeStep();
     ApplyDataPanel();
     PrepareRunSamples();
-    const std::string refused = StartSimulation();
-    if (!refused.empty()) {
-        // Nothing started: the bar stays idle and says why.
-        MessageBox(nullptr, refused, "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
-        EnableRunControls();
-        EnableDataFields();
-        return;
-    }
-    Ui.Bar.RunOnBar = true;
-    OrbitRunStarted();
-    SetFrameTimer(Ui.Choices.FpsIndex);
-    SetTimer(Ui.Windows.hMainBar, kRunWatchTimerId, kRunWatchMs);
-    SetFocus(Ui.Windows.hRenderHost);
+    BeginRunOnBar(StartSimulation(), false);
+}
+
+bool GoOnRunCommand(std::uint64_t step) {
+    if (SimulationRunning()) return false;
+    DisableRunControls();
+    DisableDataFields();
+    // The record holds the moment (the TIMELINE panel showed it): the run's
+    // figures start from it.
+    PrepareRunSamples();
+    return BeginRunOnBar(GoOnFromStep(step), true);
 }
 
 void StopRunCommand() {
@@ -152,6 +178,7 @@ void StopRunCommand() {
         FollowRecordedBodies();
         RedrawView();
         OrbitRunStopped();
+        TimelineRunStopped();
     }
     EnableDataFields();
 }
@@ -170,6 +197,7 @@ void FrameTick() {
     if (Ui.Bar.DataDlgShown == SW_SHOW) ShowDataBodies();
     // Always: the run's samples are kept for export whether it is shown or not.
     UpdateOrbitPanel();
+    TimelineFrameTick();
     UpdateLookAt();
     RedrawView();
     // After the last samples are shown: a run that ended by itself is

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
+#include "panels/timeline_panel.h"
 #include "shell/control_bar.h"
 #include "shell/panel_windows.h"
 #include "shell/render_window.h"
+#include "shell/run.h"
 #include "simulation/simulation.h"
 #include "ui/message_loop.h"
 #include "ui/pace.h"
@@ -19,6 +22,7 @@ void GiveStartValues() {
     ResetWindowState();
     ResetPanelState();
     ResetViewState();
+    ResetTimelinePanel();
     Sim.StopFlag.RequestStop();
     *SimulationAccess() = SimulationRecord{};
     SetPace(0);
@@ -98,6 +102,10 @@ bool StartUp(HINSTANCE instance) {
         p.build();
     }
     Ui.Bar.ImpulseDlgShown = Ui.Bar.TimeDlgShown = Ui.Bar.ViewDlgShown = Ui.Bar.OrbitDlgShown = SW_HIDE;
+    TimelinePanel.Shown = SW_HIDE;
+    // What the TIMELINE panel asks of the bar.
+    TimelinePanel.StopRun = StopRunCommand;
+    TimelinePanel.GoOn = GoOnRunCommand;
 
     // Each with its callback, through the one every tool panel shares.
     ShowPanel(Ui.Windows.hDataDlg, ToolPanelProc);
@@ -106,6 +114,7 @@ bool StartUp(HINSTANCE instance) {
     ShowPanel(Ui.Windows.hTimeDlg, ToolPanelProc);
     ShowPanel(Ui.Windows.hViewDlg, ToolPanelProc);
     ShowPanel(Ui.Windows.hOrbitDlg, ToolPanelProc);
+    ShowPanel(TimelinePanel.Window, ToolPanelProc);
     // The context is current now: this time the textures are made.
     ShowPanel(Ui.Windows.hMainBar, ControlBarProc);
     // Its size message lays the render window out and draws the first frame.

@@ -9,8 +9,12 @@
 #include "panels/panel_state.h"
 #include "panels/recent_folders.h"
 #include "panels/run_samples.h"
+#include "panels/timeline_panel.h"
 #include "project/output_file.h"
+#include "project/run_archive.h"
 #include "shell/control_bar.h"
+#include "shell/panel_windows.h"
+#include "simulation/run_timeline.h"
 #include "simulation/simulation.h"
 #include "ui/pace.h"
 #include "ui/window_state.h"
@@ -33,6 +37,8 @@ constexpr SavedKind kPicture = {"Save Picture",       "PNG(*.png)", "*.png", "pn
                                 "PICTURE SAVED OK",   UserFolder::Pictures, FolderKind::Pictures};
 constexpr SavedKind kSamples = {"Export Samples",     "CSV(*.csv)", "*.csv", "csv", "samples",
                                 "SAMPLES SAVED OK",   UserFolder::Documents, FolderKind::Samples};
+constexpr SavedKind kRun = {"Save Run",       "ZVA(*.zva)", "*.zva", "zva", "run",
+                            "RUN SAVED OK",   UserFolder::Documents, FolderKind::Runs};
 
 std::string StartFolder(const SavedKind& kind) {
     std::string folder = GetUserFolder(kind.folder);
@@ -82,6 +88,7 @@ int SaveThroughDialog(const SavedKind& kind, const std::string& proposed, const 
 
 std::string PictureFileName() { return ProjectStem() + "-" + ElapsedSeconds() + ".png"; }
 std::string SamplesFileName() { return ProjectStem() + "-" + ElapsedSeconds() + ".csv"; }
+std::string RunFileName() { return ProjectStem() + "-" + ElapsedSeconds() + ".zva"; }
 
 void ResetViewMenuFolders() { ForgetRememberedFolders(); }
 
@@ -114,6 +121,16 @@ int ExportSamples() {
     return ExportSamples(log.Kind, samples);
 }
 
+int SaveRun() {
+    // The run as it is now: it may go on while the dialog is open.
+    const RunTimeline timeline = CopyRunTimeline();
+    if (timeline.Empty()) {
+        MessageBox(nullptr, "There is no run to save: START one first.", "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+        return 1;
+    }
+    return SaveThroughDialog(kRun, RunFileName(), EncodeRunArchive(timeline));
+}
+
 HMENU BuildViewMenu() {
     HMENU pace = CreatePopupMenu();
     for (int i = 0; i < kPaceChoiceCount; ++i)
@@ -127,6 +144,12 @@ HMENU BuildViewMenu() {
     AppendMenu(menu, MF_STRING, kViewMenuSavePicture, "Save picture...");
     AppendMenu(menu, MF_STRING | (RunSamples().Samples.empty() ? MF_GRAYED : 0), kViewMenuExportSamples,
                "Export samples...");
+    AppendMenu(menu, MF_SEPARATOR, 0, "");
+    AppendMenu(menu, MF_STRING | (TimelinePanel.Shown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowTimeline,
+               "Show TIMELINE dialog");
+    const RunTimelineOverview timeline = ReadRunTimelineOverview(false);
+    AppendMenu(menu, MF_STRING | (timeline.Exists ? 0 : MF_GRAYED), kViewMenuSaveRun, "Save run...");
+    AppendMenu(menu, MF_STRING | (timeline.Running ? MF_GRAYED : 0), kViewMenuOpenRun, "Open run...");
     AppendMenu(menu, MF_SEPARATOR, 0, "");
     AppendMenu(menu, MF_STRING | (View.Settings.AlwaysShowBodies != 0 ? MF_CHECKED : 0), kViewMenuAlwaysShowBodies,
                "Always show bodies");
@@ -145,6 +168,9 @@ void RunViewMenuCommand(int id) {
     case kViewMenuExportSamples: ExportSamples(); break;
     case kViewMenuAlwaysShowBodies: ToggleAlwaysShowBodies(); break;
     case kViewMenuHighContrast: ToggleHighContrast(); break;
+    case kViewMenuShowTimeline: TogglePanel(TimelinePanel.Window, TimelinePanel.Shown); break;
+    case kViewMenuSaveRun: SaveRun(); break;
+    case kViewMenuOpenRun: OpenRun(); break;
     default: break;
     }
 }

@@ -1,6 +1,7 @@
 // The view's context menu, opened by a right-button click in the view, and
 // its commands: the ORBIT panel, the pace of runs, a picture of the view, the
-// run's samples as CSV, and whether small bodies are drawn as markers.
+// run's samples as CSV, the TIMELINE panel, the run saved and opened as a
+// run archive, and whether small bodies are drawn as markers.
 #pragma once
 
 #include <span>
@@ -17,13 +18,17 @@ enum ViewMenuId : int {
     kViewMenuExportSamples = 3,
     kViewMenuAlwaysShowBodies = 4,
     kViewMenuHighContrast = 5,
+    kViewMenuShowTimeline = 6,
+    kViewMenuSaveRun = 7,
+    kViewMenuOpenRun = 8,
     kViewMenuPace = 100,  // + the index of the pace choice (ui/pace.h)
 };
 
 // The menu as things stand: Show ORBIT dialog checked while the panel is
 // shown, the pace in effect checked, Export samples... greyed while there
-// are no samples of a run, Always show bodies checked while it is on. The
-// caller destroys it.
+// are no samples of a run, Show TIMELINE dialog checked while that panel is
+// shown, Save run... greyed while there is no run, Open run... during one,
+// Always show bodies checked while it is on. The caller destroys it.
 HMENU BuildViewMenu();
 
 // Shows the menu with its corner at screen point (x, y) and runs the
@@ -48,11 +53,18 @@ int SavePicture();
 int ExportSamples(EnergyKind kind, std::span<const RunSample> samples);
 int ExportSamples();
 
+// Save run...: the run's timeline (its start, keyframes and changes) as a
+// run archive (.zva) into a file chosen in the save dialog, as it is when
+// asked (a run goes on meanwhile). Returns as SavePicture; with no run, a
+// box says so and the result is 1.
+int SaveRun();
+
 // The names the dialogs propose: the project's name and the elapsed time
 // in seconds (whole seconds from 1 s on), "Sun-Earth-31557600s.png";
 // "zorvant-0s.png" before any project.
 std::string PictureFileName();
 std::string SamplesFileName();
+std::string RunFileName();
 
 // Forgets the folders the dialogs last saved in (a fresh start in tests).
 void ResetViewMenuFolders();

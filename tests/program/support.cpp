@@ -17,6 +17,7 @@
 #include "shell/control_bar.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"
+#include "simulation/testing.h"
 #include "tests/common/command.h"
 #include "tests/common/pointer.h"
 #include "ui/message_loop.h"
@@ -223,6 +224,9 @@ void ResetProcessState() {
     // between tests of one process too. Everything else goes back to its
     // start value at StartUp's first step (GiveStartValues).
     ForgetRememberedFolders();
+    // No run yet: the TIMELINE panel starts empty (the run's timeline, like
+    // the settings, outlives a program started afresh in one process).
+    ForgetRunTimelineForTesting();
 }
 
 bool StartProgram(ModalResponder& script) {

@@ -165,7 +165,8 @@ TEST_F(MenuTest, TheMenuShowsTheStateOfWhatItChanges) {
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(Described(menus[0].menu),
               (std::vector<std::string>{"Show ORBIT dialog", "Pace >", "-", "Save picture...",
-                                        "Export samples... (grey)", "-", "Always show bodies [x]",
+                                        "Export samples... (grey)", "-", "Show TIMELINE dialog",
+                                        "Save run... (grey)", "Open run...", "-", "Always show bodies [x]",
                                         "High contrast"}));
     std::vector<std::string> paces;
     for (int i = 0; i < kPaceChoiceCount; ++i)
@@ -181,7 +182,9 @@ TEST_F(MenuTest, TheMenuShowsTheStateOfWhatItChanges) {
     ASSERT_EQ(menus.size(), 4u);
     EXPECT_EQ(Described(menus[3].menu),
               (std::vector<std::string>{"Show ORBIT dialog [x]", "Pace >", "-", "Save picture...",
-                                        "Export samples... (grey)", "-", "Always show bodies", "High contrast"}));
+                                        "Export samples... (grey)", "-", "Show TIMELINE dialog",
+                                        "Save run... (grey)", "Open run...", "-", "Always show bodies",
+                                        "High contrast"}));
     EXPECT_EQ(Described(menus[3].menu[1].submenu)[4], std::string(kPaceChoices[4].Label) + " [x]");
 }
 
