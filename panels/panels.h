@@ -1,6 +1,7 @@
-// The four tool panels (DATA, IMPULSE, TIME, VIEW): the builders that put
-// their controls on the panel windows made at start-up, their callbacks, and
-// the operations the control bar and the frame tick call on them.
+// Four of the tool panels (DATA, IMPULSE, TIME, VIEW; ORBIT and TIMELINE
+// have their own headers): the builders that put their controls on the
+// panel windows made at start-up, their callbacks, and the operations the
+// control bar and the frame tick call on them.
 // User-interface thread only.
 #pragma once
 
