@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "panels/panels.h"
+#include "panels/study_window.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
 #include "shell/pace.h"
@@ -150,6 +151,7 @@ bool StartUp(HINSTANCE instance) {
     ShowPanel(hTimeDlg, ToolPanelProc);
     ShowPanel(hViewDlg, ToolPanelProc);
     ShowPanel(hOrbitDlg, ToolPanelProc);
+    ShowPanel(AccuracyStudyState().hStudyDlg, ToolPanelProc);
     // The context is current now: this time the textures are made.
     ShowPanel(hMainBar, ControlBarProc);
     // Its size message lays the render window out and draws the first frame.
