@@ -234,6 +234,7 @@ AccuracyStudyRecord& AccuracyStudyState() {
 void ResetAccuracyStudy() {
     EndJob();
     AccuracyStudyRecord& r = AccuracyStudyState();
+    r.StudyDlgShown = SW_HIDE;
     r.HasRequest = false;
     r.Request = StudyRequest{};
 }

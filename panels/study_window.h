@@ -53,7 +53,8 @@ struct AccuracyStudyRecord {
     StudyJob* Job = nullptr;  // owned; ended and deleted by ResetAccuracyStudy
 };
 AccuracyStudyRecord& AccuracyStudyState();
-// Ends a study in progress and forgets it (start-up, tests).
+// Ends a study in progress and forgets it and the last request; the window
+// recorded as hidden (start-up).
 void ResetAccuracyStudy();
 
 void BuildStudyWindow();

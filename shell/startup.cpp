@@ -12,6 +12,7 @@
 #include "shell/render_window.h"
 #include "shell/skin.h"
 #include "simulation/simulation.h"
+#include "view/ghost.h"
 #include "view/gl.h"
 #include "view/scene.h"
 
@@ -42,6 +43,8 @@ void ReadHostSize() {
 
 void GiveStartValues() {
     ResetWindowValues();
+    ResetExactOrbitState();
+    ResetAccuracyStudy();
     SphereScale = 1.0;
     Sim.TimeUnit = 1;
     Sim.TimeScale = 1.0;
