@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -150,22 +151,22 @@ void TakeResults() {
             std::lock_guard lock(j->Lock);
             threads = j->Started.Threads;
         }
-        const std::string done = FormatLabel(static_cast<long double>(j->Runs.size())) + " of " +
-                                 FormatLabel(static_cast<long double>(runs)) + " runs";
+        const std::string done = std::to_string(j->Runs.size()) + " of " +
+                                 std::to_string(runs) + " runs";
         if (threads == 0)
             Status("no thread could be started for the study: nothing was run");
         else if (j->Runs.size() < runs)
             Status("stopped: " + done + " done");
         else
             Status(done + " in " + RenderMasked(j->Seconds, "0.000") + " s on " +
-                   FormatLabel(static_cast<long double>(threads)) + " threads; " + OrderNote(*j));
+                   std::to_string(threads) + " threads; " + OrderNote(*j));
     } else {
         const long double share =
             j->TotalSteps > 0 ? 100 * static_cast<long double>(j->StepsDone.load(std::memory_order_relaxed)) /
                                     j->TotalSteps
                               : 0;
-        Status(FormatLabel(static_cast<long double>(j->Runs.size())) + " of " +
-               FormatLabel(static_cast<long double>(runs)) + " runs done, " + RenderMasked(share, "0.0") +
+        Status(std::to_string(j->Runs.size()) + " of " +
+               std::to_string(runs) + " runs done, " + RenderMasked(share, "0.0") +
                " % of the steps (" + j->Origin + ")");
     }
     ShowChart();
@@ -215,7 +216,7 @@ std::string ReadFields(long double& from, long double& to, long long& count, lon
     if (!f || !(*f > 0)) return "dt from (s) is not a time step above 0.";
     if (!t || !(*t > 0)) return "to (s) is not a time step above 0.";
     if (!n || *n < 1 || *n > kMostTimeSteps || *n != std::floor(*n))
-        return "values is not a whole number from 1 to " + FormatLabel(static_cast<long double>(kMostTimeSteps)) + ".";
+        return "values is not a whole number from 1 to " + std::to_string(kMostTimeSteps) + ".";
     if (!s || !(*s > 0)) return "over (s) is not a time above 0.";
     from = *f;
     to = *t;
