@@ -44,16 +44,6 @@ expect_ghost() {
   done
 }
 
-# Chooses row N of the view's menu (opened at view point (200, 150)).
-choose_menu_row() {
-  local n=$1 menu rows
-  menu=$(open_menu 200 150) || exit 1
-  rows=$(wait_rows "$menu" "$MENU_ROWS") || exit 1
-  point_row "$menu" "$n" "$rows"
-  zv_press_button 1
-  wait_no_popups
-}
-
 zv_start_program
 zv_load "Sun-Earth.txt" "$bindir/Projects/Sun-Earth.txt"
 # Two days and a third a step: a tenth of the Earth's orbit drifts in a year.
@@ -144,11 +134,7 @@ shot study-dark
 # EXPORT CSV through the real save dialog.
 csv=$work/study.csv
 zv_click "$study" 6 462 100 20
-dlg=$(zv_wait_window "Export Study" 20) || exit 1
-zv_wait_active "$dlg" 10
-xdotool key ctrl+a
-xdotool type --delay 5 -- "$csv"
-zv_confirm_dialog "$dlg"
+save_in_dialog "Export Study" "$csv"
 zv_answer_box "ZORVANT" Return
 [ -s "$csv" ] || zv_die "EXPORT CSV wrote nothing"
 "$bindir/zorvant-batch" "$bindir/Projects/Sun-Earth.txt" --study dt=log:900:3600:3 --time 31557600 \
@@ -158,11 +144,7 @@ cmp -s "$csv" "$work/batch.csv" || zv_die "the study's CSV is not zorvant-batch'
 # SAVE PNG through its own save dialog: the picture is the chart on screen.
 png=$work/study.png
 zv_click "$study" 112 462 100 20
-dlg=$(zv_wait_window "Save Study Picture" 20) || exit 1
-zv_wait_active "$dlg" 10
-xdotool key ctrl+a
-xdotool type --delay 5 -- "$png"
-zv_confirm_dialog "$dlg"
+save_in_dialog "Save Study Picture" "$png"
 zv_answer_box "ZORVANT" Return
 [ -s "$png" ] || zv_die "SAVE PNG wrote nothing"
 [ "$(identify -format '%m %wx%h' "$png")" = "PNG 418x350" ] ||

@@ -44,7 +44,7 @@ point_row "$menu" 1 "$rows"
 zv_press_button 1
 orbit=$(zv_wait_window "ORBIT dialog" 10) || exit 1
 wait_no_popups
-pace_label=$(zv_rect "$orbit" 14 220 200 18) || exit 1
+pace_label=$(zv_rect "$orbit" 14 256 200 18) || exit 1
 zv_grab "$work/pace0.png" "$pace_label"
 
 # A pace from the submenu, by the pointer: "1 day a second", the fifth.

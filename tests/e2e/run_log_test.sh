@@ -24,7 +24,7 @@ grab_export_row() {
 
 zv_start_program
 orbit=$(zv_show_panel "ORBIT dialog" 226 15 22 22) || exit 1
-chart=$(zv_rect "$orbit" 6 252 448 172) || exit 1
+chart=$(zv_rect "$orbit" 6 288 448 172) || exit 1
 zv_pointer_away
 zv_grab "$work/chart-empty.png" "$chart"
 grab_export_row "$work/export-before-any-run.png"
