@@ -251,7 +251,11 @@ void BuildStudyWindow() {
                                         WS_CHILD | WS_VISIBLE | ES_RIGHT | WS_TABSTOP, WS_EX_CLIENTEDGE),
                           f.caption);
     }
-    for (const ButtonRow& b : kButtons) SetUpTextButton(CreatePanelButton(dlg, b.id, b.caption, b.x, b.y, b.width, 20));
+    for (const ButtonRow& b : kButtons) {
+        HWND button = CreatePanelButton(dlg, b.id, b.caption, b.x, b.y, b.width, 20);
+        SetUpTextButton(button);
+        SetAccessibleName(button, b.caption);  // the tooltip is its description
+    }
     HWND status = CreateLabel(dlg, kStudyStatus, "", 6, 86, 418, 16, WS_CHILD | WS_VISIBLE | SS_CENTER);
     SetLiveLabelColours(status);
     SetAccessibleName(status, "study");

@@ -72,12 +72,20 @@ BUTTONS = {
         ("Show LINES from (0,0,0,) to OBJECTS", "Show LINES from (0,0,0,) to OBJECTS"),
         ("Show TRAILS", "Show TRAILS"),
         ("Show SPHERE", "Show SPHERE"),
+        ("Show EXACT orbit", "Show EXACT orbit (the ghost of the exact two-body motion)"),
         ("Hide VIEW Dialog", "Hide VIEW Dialog"),
     ],
     "ORBIT dialog": [
         ("Slower pace", "Slower pace"),
         ("Faster pace", "Faster pace"),
         ("Hide ORBIT Dialog", "Hide ORBIT Dialog"),
+    ],
+    "ACCURACY STUDY": [
+        ("RUN", "Run the study of the time steps and the time in the fields"),
+        ("CANCEL", "Stop the study: no further run begins"),
+        ("EXPORT CSV", "Export the study as CSV, one row per time step"),
+        ("SAVE PNG", "Save the chart as a PNG picture"),
+        ("Hide ACCURACY STUDY", "Hide ACCURACY STUDY"),
     ],
 }
 
@@ -86,7 +94,8 @@ FIELDS = ["dt (s)", "Viewer Distance (m)"] + [
     "OBJECT %d %s" % (body, column)
     for body in (1, 2)
     for column in ("X (m)", "Y (m)", "Z (m)", "VX (m/s)", "VY (m/s)", "VZ (m/s)", "m (kg)", "RO (kg/m3)")
-] + ["IMPULSE VX (m/s)", "IMPULSE VY (m/s)", "IMPULSE VZ (m/s)", "IMPULSE m (kg)", "TRAIL POINTS", "SPHERE SCALE"]
+] + ["IMPULSE VX (m/s)", "IMPULSE VY (m/s)", "IMPULSE VZ (m/s)", "IMPULSE m (kg)", "TRAIL POINTS", "SPHERE SCALE"
+   ] + ["dt from (s)", "to (s)", "values", "over (s)"]
 
 failures = []
 
@@ -242,6 +251,12 @@ def main():
     if not (text_of(period) or "").endswith("e7"):
         fail("\"T (s)\" of the Sun-Earth orbit reads \"%s\"" % text_of(period))
     print("T (s) reads %s, steps %s" % (text_of(period), text_of(steps)), file=sys.stderr)
+    # The figures against the exact motion, the phase in the TIME unit (seconds here).
+    exact = {name: value(orbit, name) for name in ("pos. error (m)", "pos. error / r", "phase (s)")}
+    for name, node in exact.items():
+        if node is None or text_of(node) is None:
+            fail("the ORBIT figure \"%s\" is not a labelled value" % name)
+            return 1
 
     # START pressed by its action: the run starts (START greyed, the body
     # moves in its field, the steps count) and STOP/PAUSE ends it.
@@ -259,6 +274,9 @@ def main():
     print("the run started: OBJECT 2 Y (m) reads %s, steps %s" % (text_of(y2), text_of(steps)), file=sys.stderr)
     press(stop)
     until("START back once STOP/PAUSE is pressed", lambda: states(start).contains(Atspi.StateType.SENSITIVE), 15)
+    until("the position error measured after the run",
+          lambda: text_of(exact["pos. error (m)"]) not in (None, "", "-"), 10)
+    print("after the run: " + ", ".join("%s %s" % (n, text_of(v)) for n, v in exact.items()), file=sys.stderr)
 
     # A field that is not a number: Apply Impulse refuses in a box (answered
     # by its OK), and the field's mark is announced as its description.
