@@ -80,7 +80,19 @@ constexpr ButtonRow kButtons[] = {
 };
 
 std::string FieldText(int id) { return GetWindowText(Control(id)); }
-void SetField(int id, long double v) { SetWindowText(Control(id), ExactShortest(v)); }
+// Every digit the value needs, its exponent as the program's fields write
+// one ("8e6", not "8e+06").
+void SetField(int id, long double v) {
+    std::string text = ExactShortest(v);
+    const std::size_t e = text.find('e');
+    if (e != std::string::npos) {
+        std::size_t digits = e + 1;
+        if (text[digits] == '+') text.erase(digits, 1);
+        else if (text[digits] == '-') ++digits;
+        while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
+    }
+    SetWindowText(Control(id), text);
+}
 
 void Status(const std::string& text) {
     HWND label = Control(kStudyStatus);

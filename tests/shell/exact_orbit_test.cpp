@@ -335,7 +335,9 @@ TEST_F(ProgramTest, TheStudyWindowsLinesAreZorvantBatchsForTheSameProject) {
         EXPECT_EQ(Field(kStudyTo), "28800");
         EXPECT_EQ(Field(kStudyCount), "13");
         if (afterRun) {
-            EXPECT_EQ(Field(kStudyTime), ExactShortest(static_cast<long double>(RunStepCount()) * 3600));
+            // Exactly the run's length, its exponent (if any) written as the fields write one.
+            EXPECT_EQ(ReadExact(Field(kStudyTime)), static_cast<long double>(RunStepCount()) * 3600);
+            EXPECT_EQ(Field(kStudyTime).find("e+"), std::string::npos) << Field(kStudyTime);
         }
         const BatchStudy batch = RunBatchStudy(kProjects + "/Sun-Earth.txt", Field(kStudyFrom), Field(kStudyTo),
                                                Field(kStudyCount), Field(kStudyTime), folder);
