@@ -5,6 +5,7 @@
 
 #include "panels/panels.h"
 #include "panels/timeline_panel.h"
+#include "panels/study_window.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
 #include "shell/orbit_panel.h"
@@ -13,6 +14,7 @@
 #include "shell/render_window.h"
 #include "shell/skin.h"
 #include "simulation/simulation.h"
+#include "view/ghost.h"
 #include "view/gl.h"
 #include "view/scene.h"
 
@@ -44,6 +46,8 @@ void ReadHostSize() {
 void GiveStartValues() {
     ResetWindowValues();
     ResetTimelinePanel();
+    ResetExactOrbitState();
+    ResetAccuracyStudy();
     SphereScale = 1.0;
     Sim.TimeUnit = 1;
     Sim.TimeScale = 1.0;
@@ -159,6 +163,7 @@ bool StartUp(HINSTANCE instance) {
     ShowPanel(hViewDlg, ToolPanelProc);
     ShowPanel(hOrbitDlg, ToolPanelProc);
     ShowPanel(TimelinePanel.Window, ToolPanelProc);
+    ShowPanel(AccuracyStudyState().hStudyDlg, ToolPanelProc);
     // The context is current now: this time the textures are made.
     ShowPanel(hMainBar, ControlBarProc);
     // Its size message lays the render window out and draws the first frame.
