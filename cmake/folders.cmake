@@ -12,7 +12,7 @@ set(ZV_SEES_resources "")
 set(ZV_SEES_view platform simulation)
 set(ZV_SEES_controls platform)
 set(ZV_SEES_ui controls view)
-set(ZV_SEES_panels ui project)
+set(ZV_SEES_panels ui project batch)
 set(ZV_SEES_shell panels)
 
 # The folder and every folder it may reach, into OUT.

@@ -75,6 +75,8 @@ void FitDisplayFont(HWND label, const std::string& text) {
 
 }  // namespace
 
+const char* TimeUnitName(int unit) { return unit >= 0 && unit < kUnitCount ? kUnits[unit].caption : ""; }
+
 void BuildTimePanel() {
     CreateBackground(Ui.Windows.hTimeDlg, kWidth, kHeight, true);
     HWND display = CreateLabel(Ui.Windows.hTimeDlg, kTimeDisplay, "0", 175, 8, 100, 20, WS_CHILD | WS_VISIBLE | SS_RIGHT);

@@ -45,6 +45,7 @@ enum ViewId : int {
     kViewLines = 135,
     kViewTrails = 136,
     kViewSpheres = 137,
+    kViewExact = 141,  // Show exact orbit, below EXIT
 };
 
 // Reads the object from the IMPULSE panel's fields and adds its momentum to
@@ -61,6 +62,11 @@ void SetTimeUnit(int unit);
 // TIME panel: the clock back to 0, between two steps when a run is going;
 // the display shows it at once.
 void ResetElapsedTime();
+
+// VIEW panel's EXACT and the view menu's Show exact orbit: the ghost of the
+// exact orbit shown or hidden (ShowExactOrbit, view/ghost.h), the button
+// lit while it is shown, the view redrawn.
+void ToggleExactOrbit();
 
 // The panels' button set-ups, sent right after each button is made.
 // Text buttons: black face, cyan caption, yellow hovered, white pressed.

@@ -1,7 +1,8 @@
 // The VIEW panel: the bodies' pictures, the trail length, the sphere scale
 // and what the view shows. Every action redraws the view at once. A field
 // that holds no number (or a negative scale) is marked and refused, as the
-// DATA panel's are; each SHOW button shows whether its item is shown.
+// DATA panel's are; each SHOW button shows whether its item is shown, and
+// so does EXACT (the exact orbit's ghost), in the gap below EXIT.
 #include <string>
 
 #include "panels/number_fields.h"
@@ -11,6 +12,7 @@
 #include "ui/redraw.h"
 #include "ui/skin.h"
 #include "ui/window_state.h"
+#include "view/ghost.h"
 #include "view/scene.h"
 #include "view/textures.h"
 #include "view/view_state.h"
@@ -76,17 +78,25 @@ void ChooseImage(int body) {
     RefreshView();
 }
 
+// The EXACT toggle: under EXIT, clear of the SHOW frame (it ends at 583).
+constexpr Button kExactButton = {kViewExact, "EXACT", 592, 46, "Show EXACT orbit (the ghost of the exact two-body motion)"};
+constexpr int kExactY = 43;
+
 struct ShowButton {
     int id;
-    std::int16_t* hidden;
+    std::int16_t* flag;
+    bool showsWhenSet;  // the flag says shown (not hidden) when it is not 0
 };
-const ShowButton kShowButtons[] = {
-    {kViewAxes, &View.Settings.HideAxes}, {kViewLines, &View.Settings.HideLines}, {kViewTrails, &View.Settings.HideTrails}, {kViewSpheres, &View.Settings.HideSpheres}};
+const ShowButton kShowButtons[] = {{kViewAxes, &View.Settings.HideAxes, false},
+                                   {kViewLines, &View.Settings.HideLines, false},
+                                   {kViewTrails, &View.Settings.HideTrails, false},
+                                   {kViewSpheres, &View.Settings.HideSpheres, false},
+                                   {kViewExact, &ExactOrbitState().ShowExactOrbit, true}};
 
 void ShowToggleState(const ShowButton& b) {
     constexpr LPARAM kRedraw = 0x80;
     HWND button = GetDlgItem(Ui.Windows.hViewDlg, b.id);
-    const bool shown = *b.hidden == 0;
+    const bool shown = (*b.flag != 0) == b.showsWhenSet;
     SendMessage(button, RRB_SETFACECOLOR, shown ? kShownFace : kHiddenFace, kRedraw);
     SendMessage(button, RRB_SETTEXTCOLOR, shown ? kShownText : kHiddenText, kRedraw);
 }
@@ -94,13 +104,15 @@ void ShowToggleState(const ShowButton& b) {
 void Toggle(int id) {
     for (const ShowButton& b : kShowButtons)
         if (b.id == id) {
-            *b.hidden = static_cast<std::int16_t>(~*b.hidden);
+            *b.flag = static_cast<std::int16_t>(~*b.flag);
             ShowToggleState(b);
         }
     RefreshView();
 }
 
 }  // namespace
+
+void ToggleExactOrbit() { Toggle(kViewExact); }
 
 void BuildViewPanel() {
     CreateBackground(Ui.Windows.hViewDlg, kWidth, kHeight, true);
@@ -115,8 +127,13 @@ void BuildViewPanel() {
     MakeField(kViewScaleField, "1", 145 + 220, kButtons[3].caption);
     CreateGroupBox(Ui.Windows.hViewDlg, kNoId, "SHOW :", 415, 6, 168, 50, kFrameStyle);
     for (int i = 4; i < 8; ++i) MakeButton(kButtons[i]);
-    for (const ShowButton& b : kShowButtons) ShowToggleState(b);
     SetUpExitButton(CreatePanelButton(Ui.Windows.hViewDlg, kPanelExit, "EXIT", 600, 10, 31, 31));
+    HWND exact = CreatePanelButton(Ui.Windows.hViewDlg, kExactButton.id, kExactButton.caption, kExactButton.x, kExactY,
+                                   kExactButton.width, 20);
+    SetUpTextButton(exact);
+    // Named as the other SHOW buttons are; the tooltip says what it shows.
+    SetAccessibleName(exact, "Show EXACT orbit");
+    for (const ShowButton& b : kShowButtons) ShowToggleState(b);
 }
 
 namespace {
@@ -124,6 +141,7 @@ namespace {
 void AttachViewTips(HWND panel) {
     for (const Button& b : kButtons) AttachTooltip(panel, b.id, b.tip);
     AttachTooltip(panel, kPanelExit, "Hide VIEW Dialog");
+    AttachTooltip(panel, kExactButton.id, kExactButton.tip);
 }
 
 void RunViewCommand(HWND panel, int id) {
@@ -144,7 +162,8 @@ void RunViewCommand(HWND panel, int id) {
     case kViewAxes:
     case kViewLines:
     case kViewTrails:
-    case kViewSpheres: Toggle(id); break;
+    case kViewSpheres:
+    case kViewExact: Toggle(id); break;
     default: break;
     }
 }

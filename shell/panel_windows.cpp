@@ -6,6 +6,7 @@
 #include "panels/orbit_panel.h"
 #include "panels/panels.h"
 #include "panels/timeline_panel.h"
+#include "panels/study_window.h"
 #include "panels/tool_panels.h"
 #include "ui/window_state.h"
 
@@ -29,6 +30,9 @@ const ToolPanel kToolPanels[] = {
     // fields that show them.
     {&TimelinePanel.Window, &TimelinePanel.Shown, "TIMELINE dialog", 1024 / 2 - 1024 / 2 - 4, 650,
      kTimelinePanelWidth, kTimelinePanelHeight, BuildTimelinePanel, TimelinePanelProc},
+    // Left of the host, where nothing else is (the view's menu opens it).
+    {&AccuracyStudyState().hStudyDlg, &AccuracyStudyState().StudyDlgShown, "ACCURACY STUDY", kStudyHostX,
+     kStudyHostY, kStudyWidth, kStudyHeight, BuildStudyWindow, StudyWindowProc},
 };
 const int kToolPanelCount = static_cast<int>(std::size(kToolPanels));
 

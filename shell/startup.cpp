@@ -6,6 +6,7 @@
 #include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
 #include "panels/timeline_panel.h"
+#include "panels/study_window.h"
 #include "shell/control_bar.h"
 #include "shell/panel_windows.h"
 #include "shell/render_window.h"
@@ -16,6 +17,7 @@
 #include "ui/redraw.h"
 #include "ui/skin.h"
 #include "ui/window_state.h"
+#include "view/ghost.h"
 #include "view/gl.h"
 
 void GiveStartValues() {
@@ -23,6 +25,8 @@ void GiveStartValues() {
     ResetPanelState();
     ResetViewState();
     ResetTimelinePanel();
+    ResetExactOrbitState();
+    ResetAccuracyStudy();
     Sim.StopFlag.RequestStop();
     *SimulationAccess() = SimulationRecord{};
     SetPace(0);
@@ -115,6 +119,7 @@ bool StartUp(HINSTANCE instance) {
     ShowPanel(Ui.Windows.hViewDlg, ToolPanelProc);
     ShowPanel(Ui.Windows.hOrbitDlg, ToolPanelProc);
     ShowPanel(TimelinePanel.Window, ToolPanelProc);
+    ShowPanel(AccuracyStudyState().hStudyDlg, ToolPanelProc);
     // The context is current now: this time the textures are made.
     ShowPanel(Ui.Windows.hMainBar, ControlBarProc);
     // Its size message lays the render window out and draws the first frame.

@@ -1,7 +1,8 @@
 // The view's context menu, opened by a right-button click in the view, and
 // its commands: the ORBIT panel, the pace of runs, a picture of the view, the
-// run's samples as CSV, the TIMELINE panel, the run saved and opened as a
-// run archive, and whether small bodies are drawn as markers.
+// run's samples as CSV, an accuracy study of the time step, the TIMELINE
+// panel, the run saved and opened as a run archive, and whether small
+// bodies are drawn as markers and the exact orbit as a ghost.
 #pragma once
 
 #include <span>
@@ -21,6 +22,9 @@ enum ViewMenuId : int {
     kViewMenuShowTimeline = 6,
     kViewMenuSaveRun = 7,
     kViewMenuOpenRun = 8,
+    // The exact orbit (panels/exact_run.h, panels/study_window.h).
+    kViewMenuShowExactOrbit = 30,
+    kViewMenuAccuracyStudy = 31,
     kViewMenuPace = 100,  // + the index of the pace choice (ui/pace.h)
 };
 

@@ -9,6 +9,7 @@
 #include <GL/glu.h>
 
 #include "simulation/simulation.h"
+#include "view/ghost.h"
 #include "view/gl.h"
 #include "view/scene_calls.h"
 #include "view/textures.h"
@@ -85,7 +86,7 @@ void SetUpQuadric(const SceneCalls& gl, GLUquadric* q) {
 }
 
 // The eye as UpdateCamera places it, from the look-at point, the angles and
-// ViewerDistance.
+// View.Camera.ViewerDistance.
 std::array<double, 3> EyeFromCamera() {
     const long double a = static_cast<long double>(View.Camera.CamAzimuth) * SimulationState::Pi / 180;
     const long double e = static_cast<long double>(View.Camera.CamElevation) * SimulationState::Pi / 180;
@@ -287,6 +288,8 @@ void BuildScene() {
         EmitTrail(gl, View.Trails.TrailX1, View.Trails.TrailY1, View.Trails.TrailZ1);
         EmitTrail(gl, View.Trails.TrailX2, View.Trails.TrailY2, View.Trails.TrailZ2);
     }
+    // Ghost orbits (the exact one) beside the trails: their drift shows.
+    EmitGhosts(gl, View.Settings.HighContrast == 0);
 
     const double x1 = View.Trails.TrailX1.At(0), y1 = View.Trails.TrailY1.At(0), z1 = View.Trails.TrailZ1.At(0);
     const double x2 = View.Trails.TrailX2.At(0), y2 = View.Trails.TrailY2.At(0), z2 = View.Trails.TrailZ2.At(0);
