@@ -42,7 +42,7 @@ enum OrbitId : int {
     kOrbitSlower = 324,
     kOrbitFaster = 325,
     kOrbitChart = 330,
-    // Against the exact two-body motion (shell/exact_run.h).
+    // Against the exact two-body motion (panels/exact_run.h).
     kOrbitPositionError = 341,
     kOrbitRelativeError = 342,
     kOrbitPhaseError = 343,

@@ -5,7 +5,7 @@
 std::int32_t PanelMessage(const PanelParts& parts, HWND panel, UINT message, WPARAM wParam) {
     switch (message) {
     case WM_INITDIALOG:
-        if (parts.attachTips) parts.attachTips(panel);
+        if (parts.init) parts.init(panel);
         return 0;
     case WM_COMMAND: {
         if (HIWORD(wParam) == EN_KILLFOCUS) {
@@ -16,11 +16,12 @@ std::int32_t PanelMessage(const PanelParts& parts, HWND panel, UINT message, WPA
         const int id = ButtonCommandId(wParam);
         if (id < 0) {
             if (parts.notified) parts.notified(panel, static_cast<int>(LOWORD(wParam)), HIWORD(wParam));
-        } else if (id == kPanelExit)
-            // The bar's record stays as it is: its next press only records
-            // the panel as hidden.
+        } else if (id == kPanelExit) {
+            // The bar's record stays as it is (its next press only records
+            // the panel as hidden) unless the panel's exited part says so.
             ShowWindow(panel, SW_HIDE);
-        else if (parts.command)
+            if (parts.exited) parts.exited(panel);
+        } else if (parts.command)
             parts.command(panel, id);
         return 0;
     }
