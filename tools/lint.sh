@@ -6,8 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: tools/lint.sh BUILD_DIR}
 [ -f "$build/compile_commands.json" ] || { echo "lint: no $build/compile_commands.json" >&2; exit 2; }
-mapfile -t files < <(git ls-files 'simulation/*.cpp' 'project/*.cpp' 'view/*.cpp' 'platform/*.cpp' \
-  'platform/qt/*.cpp' 'shell/*.cpp' 'panels/*.cpp' 'controls/*.cpp' 'batch/*.cpp' 'ui/*.cpp')
+# find, not git: CI runs on an exported tree without git
+mapfile -t files < <(find simulation project view platform shell panels controls batch ui \
+  -name '*.cpp' 2>/dev/null | sort)
+[ "${#files[@]}" -gt 0 ] || { echo "lint: no source files found" >&2; exit 2; }
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 status=0
