@@ -10,7 +10,7 @@
 #include "batch/texts.h"
 #include "project/numbers.h"
 #include "simulation/burn_watch.h"
-#include "simulation/exact_orbit.h"
+#include "simulation/exact_reference.h"
 #include "simulation/run_start.h"
 
 namespace {
@@ -73,9 +73,8 @@ private:
     RunReport r_;
     SimLocals s_;
     Invariants reference_;           // the start's figures, or those just after the last burn
-    BurnWatch burns_;               // the burns not yet come, by their index in settings_.Burns
-    ExactOrbit exact_;               // from the start, or from just after the last burn
-    long double exactClock_ = 0;     // the clock there
+    BurnWatch burns_;                // the burns not yet come, by their index in settings_.Burns
+    ExactReference exact_;           // from the start, or from just after the last burn
     long long every_ = 1, checkEvery_ = 1;
     long long nextRow_ = 0, nextCheck_ = 0, nextPoll_ = kPollSteps, lastRow_ = -1;
 };
@@ -96,9 +95,7 @@ Invariants RunLoop::Check(long long step, long double& relative) {
 }
 
 ExactColumns RunLoop::ExactNow() const {
-    ExactState e;
-    e.Fault = ExactFault::NotFinite;
-    if (exact_.Usable) e = ExactAfter(exact_, s_.ElapsedTime - exactClock_);
+    const ExactState e = ExactAtClock(exact_, s_.ElapsedTime);
     if (e.Fault != ExactFault::None) return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
     const BodyPair& b = e.Bodies;
     return {b.R1.x, b.R1.y, b.R1.z, b.R2.x, b.R2.y, b.R2.z, PositionError(s_, e)};
@@ -130,9 +127,8 @@ void RunLoop::NewStart(long long step) {
     checkEvery_ = r_.Period->Active() ? r_.Period->CheckStride() : every_;
     nextCheck_ = After(step, checkEvery_);
     if (settings_.ExactOrbit) {
-        exact_ = PrepareExactOrbit(s_, start_.M1, start_.M2);
-        exactClock_ = s_.ElapsedTime;
-        if (!exact_.Usable) r_.ExactWhy = exact_.Why;
+        exact_ = ExactReferenceFrom(s_, start_.M1, start_.M2, std::uint64_t(step));
+        if (!exact_.Orbit.Usable) r_.ExactWhy = exact_.Orbit.Why;
     }
     lastRow_ = -1;
     Row(step);

@@ -1,5 +1,5 @@
 // The strip chart "STRIPCHART". The samples live in a ring of fixed
-// capacity; every paint scales the axes to the samples kept, lays out the two
+// capacity; every paint scales the axes to the samples kept, lays out the
 // panes and draws the whole chart off-screen before one copy to the window.
 #include "controls/strip_chart.h"
 
@@ -20,7 +20,9 @@ struct StripChart {
     HWND hwnd = nullptr;
     HFONT font = nullptr;
     StripChartColours colours;
-    std::string captions[3];  // upper, lower, time
+    int series = 2;
+    std::array<std::string, kMaxChartSeries> captions;  // from the top pane down
+    std::string timeCaption;
     std::vector<ChartSample> ring;
     std::size_t capacity = kDefaultChartSamples;
     std::size_t head = 0;   // index of the oldest sample once the ring is full
@@ -113,31 +115,35 @@ StripChartLayout Layout(const StripChart& c, const std::vector<ChartSample>& sam
     const int w = client.right, h = client.bottom;
     const int timeRow = fh + 4;
     const int captionRow = fh + 2;  // above each pane, so the line never runs through its caption
-    const int paneHeight = std::max(0, (h - kTopMargin - 2 * captionRow - timeRow - kPaneGap) / 2);
+    const int n = c.series;
+    l.Panes = n;
+    const int paneHeight = std::max(0, (h - kTopMargin - n * captionRow - timeRow - (n - 1) * kPaneGap) / n);
 
-    Range time, value[2];
+    Range time;
+    std::array<Range, kMaxChartSeries> value;
     for (const ChartSample& s : samples) {
         if (!std::isfinite(s.time)) continue;
         time.Take(s.time);
-        value[0].Take(s.value[0]);
-        value[1].Take(s.value[1]);
+        for (int i = 0; i < n; ++i) value[std::size_t(i)].Take(s.value[std::size_t(i)]);
     }
     const int valueTicks = std::max(2, paneHeight / (2 * fh));
     std::size_t longest = 0;
-    for (int i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < std::size_t(n); ++i) {
         l.Value[i] = ScaleAxis(value[i].lo, value[i].hi, valueTicks, true);
         for (int t = 0; t < l.Value[i].Count; ++t)
             longest = std::max(longest, TickLabel(l.Value[i].Tick(t), l.Value[i].Step).size());
     }
-    longest = std::max(longest, c.captions[2].size());
+    longest = std::max(longest, c.timeCaption.size());
     l.LabelWidth = std::min(w / 3, static_cast<int>(longest) * cw + 6);
     // Room on the right for half of a time label centred on the last tick.
     const int right = w - std::min(w / 6, 5 * cw);
     const int left = l.LabelWidth;
-    const int top0 = kTopMargin + captionRow, top1 = top0 + paneHeight + kPaneGap + captionRow;
-    l.Pane[0] = {left, top0, right, top0 + paneHeight};
-    l.Pane[1] = {left, top1, right, top1 + paneHeight};
-    l.TimeRow = {0, l.Pane[1].bottom + 2, w, h};
+    int top = kTopMargin + captionRow;
+    for (std::size_t i = 0; i < std::size_t(n); ++i) {
+        l.Pane[i] = {left, top, right, top + paneHeight};
+        top += paneHeight + kPaneGap + captionRow;
+    }
+    l.TimeRow = {0, l.Pane[std::size_t(n - 1)].bottom + 2, w, h};
     const int timeTicks = std::max(2, (right - left) / (10 * cw));
     l.Time = ScaleAxis(time.lo, time.hi, timeTicks, false);
     return l;
@@ -158,8 +164,8 @@ int ToY(const RECT& p, const ChartAxis& a, double v) {
 
 void DrawSeries(HDC dc, const StripChartLayout& l, int which, const std::vector<ChartSample>& samples,
                 COLORREF colour) {
-    const RECT& p = l.Pane[which];
-    const ChartAxis& a = l.Value[which];
+    const RECT& p = l.Pane[std::size_t(which)];
+    const ChartAxis& a = l.Value[std::size_t(which)];
     if (a.Empty || l.Time.Empty) return;
     std::vector<POINT> run;
     auto flush = [&] {
@@ -172,7 +178,7 @@ void DrawSeries(HDC dc, const StripChartLayout& l, int which, const std::vector<
         run.clear();
     };
     for (const ChartSample& s : samples) {
-        const double v = s.value[which];
+        const double v = s.value[std::size_t(which)];
         if (!std::isfinite(v) || !std::isfinite(s.time)) {
             flush();  // a gap where the value is not known
             continue;
@@ -194,7 +200,7 @@ void Draw(const StripChart& c, HDC dc, int w, int h) {
     const int fh = FontHeight(c);
     constexpr UINT kLine = DT_SINGLELINE | DT_VCENTER;
 
-    for (int i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < std::size_t(l.Panes); ++i) {
         const RECT& p = l.Pane[i];
         if (p.bottom - p.top < 3 || p.right - p.left < 3) continue;
         RoundRect(dc, p.left, p.top, p.right, p.bottom, 0, k.frame, k.back);
@@ -227,13 +233,13 @@ void Draw(const StripChart& c, HDC dc, int w, int h) {
         DrawText(dc, text, label, (centred ? DT_CENTER : 0) | kLine, k.text, TRANSPARENT, k.back, c.font);
     }
     const RECT timeCaption{0, l.TimeRow.top, l.LabelWidth - 4, l.TimeRow.bottom};
-    DrawText(dc, c.captions[2], timeCaption, DT_RIGHT | kLine, k.text, TRANSPARENT, k.back, c.font);
+    DrawText(dc, c.timeCaption, timeCaption, DT_RIGHT | kLine, k.text, TRANSPARENT, k.back, c.font);
 
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < l.Panes; ++i) {
         DrawSeries(dc, l, i, samples, k.series[static_cast<std::size_t>(i)]);
-        const RECT& p = l.Pane[i];
+        const RECT& p = l.Pane[std::size_t(i)];
         const RECT caption{p.left + 2, p.top - fh - 2, p.right, p.top};
-        DrawText(dc, c.captions[i], caption, kLine, k.series[static_cast<std::size_t>(i)], TRANSPARENT, k.back,
+        DrawText(dc, c.captions[std::size_t(i)], caption, kLine, k.series[static_cast<std::size_t>(i)], TRANSPARENT, k.back,
                  c.font);
     }
 }
@@ -367,14 +373,28 @@ HWND CreateStripChart(HWND parent, int id, int x, int y, int width, int height) 
 
 void StripChartSetCaptions(HWND chart, const std::string& upper, const std::string& lower,
                            const std::string& time) {
+    const std::string series[] = {upper, lower};
+    StripChartSetSeriesCaptions(chart, series, time);
+}
+
+void StripChartSetSeriesCaptions(HWND chart, std::span<const std::string> series, const std::string& time) {
     StripChart* c = Chart(chart);
-    if (!c) return;
-    c->captions[0] = upper;
-    c->captions[1] = lower;
-    c->captions[2] = time;
+    if (!c || series.size() < 2 || series.size() > std::size_t(kMaxChartSeries)) return;
+    c->series = static_cast<int>(series.size());
+    std::string name;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        c->captions[i] = series[i];
+        name += (i == 0 ? "" : i + 1 == series.size() ? " and " : ", ") + series[i];
+    }
+    c->timeCaption = time;
     // A reader hears what the chart shows.
-    SetAccessibleName(chart, upper + " and " + lower + " against " + time);
+    SetAccessibleName(chart, name + " against " + time);
     Repaint(chart);
+}
+
+int StripChartSeriesCount(HWND chart) {
+    const StripChart* c = Chart(chart);
+    return c ? c->series : 0;
 }
 
 void StripChartSetColours(HWND chart, const StripChartColours& colours) {
@@ -398,9 +418,15 @@ void StripChartSetCapacity(HWND chart, std::size_t samples) {
 }
 
 void StripChartAdd(HWND chart, double time, double upper, double lower) {
+    const double values[] = {upper, lower};
+    StripChartAdd(chart, time, values);
+}
+
+void StripChartAdd(HWND chart, double time, std::span<const double> values) {
     StripChart* c = Chart(chart);
     if (!c) return;
-    const ChartSample s{time, {upper, lower}};
+    ChartSample s{time, {NAN, NAN, NAN}};
+    for (std::size_t i = 0; i < values.size() && i < s.value.size(); ++i) s.value[i] = values[i];
     if (c->ring.size() < c->capacity) {
         c->ring.push_back(s);
     } else {

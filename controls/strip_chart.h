@@ -1,5 +1,5 @@
-// The strip chart, window class "STRIPCHART": two series, one above the
-// other, against one time axis, over the last N samples given to it. Each
+// The strip chart, window class "STRIPCHART": two or three series, one
+// above the other, against one time axis, over the last N samples given to it. Each
 // axis is scaled to what it shows, with ticks at round numbers (1, 2 or 5
 // times a power of ten), grid lines and labels; values that are not finite
 // leave a gap in their line. Drawn off-screen and copied in one step, like
@@ -12,10 +12,13 @@
 //   StripChartSetColours(chart, ChartColoursForTheme(Theme));
 //   SendMessage(chart, WM_SETFONT, WPARAM(font), 0);
 //   ... at each frame tick:  StripChartAdd(chart, t, drift, r);
+// A third series: StripChartSetSeriesCaptions with three captions, then
+// StripChartAdd(chart, t, {drift, r, error}).
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,18 +29,21 @@ inline constexpr const char* kStripChartClass = "STRIPCHART";
 // Samples kept when nothing else is asked for, and the most that can be.
 inline constexpr std::size_t kDefaultChartSamples = 1200;
 inline constexpr std::size_t kMaxChartSamples = 100000;
+// Series a chart draws at most (each in a pane of its own).
+inline constexpr int kMaxChartSeries = 3;
 
 struct StripChartColours {
     COLORREF back = RGB(0, 0, 0);        // behind everything
     COLORREF frame = RGB(110, 110, 110);  // the panes' outlines
     COLORREF grid = RGB(45, 45, 45);      // lines at the ticks
     COLORREF text = RGB(200, 200, 200);   // tick labels and the time caption
-    std::array<COLORREF, 2> series = {RGB(255, 255, 0), RGB(0, 200, 255)};  // upper, lower (and their captions)
+    // From the top pane down (and their captions).
+    std::array<COLORREF, kMaxChartSeries> series = {RGB(255, 255, 0), RGB(0, 200, 255), RGB(255, 128, 224)};
 };
 
 struct ChartSample {
     double time = 0;
-    std::array<double, 2> value = {0, 0};  // upper, lower
+    std::array<double, kMaxChartSeries> value = {0, 0, 0};  // from the top pane down
 };
 
 // Registers "STRIPCHART" on first use and creates the chart as a child of
@@ -45,14 +51,21 @@ struct ChartSample {
 HWND CreateStripChart(HWND parent, int id, int x, int y, int width, int height);
 
 // Texts drawn in the top-left corner of each pane and beside the time labels.
+// Two series (the chart's start).
 void StripChartSetCaptions(HWND chart, const std::string& upper, const std::string& lower,
                            const std::string& time);
+// As many series as captions (2 .. kMaxChartSeries; others change nothing).
+void StripChartSetSeriesCaptions(HWND chart, std::span<const std::string> series, const std::string& time);
+int StripChartSeriesCount(HWND chart);
 void StripChartSetColours(HWND chart, const StripChartColours& colours);
 // Keeps the last `samples` (2 .. kMaxChartSamples); the oldest beyond go now.
 void StripChartSetCapacity(HWND chart, std::size_t samples);
 // One sample at the end; the oldest drops out when the chart is full.
 // Repaints. Times need not increase: the time axis spans the samples kept.
 void StripChartAdd(HWND chart, double time, double upper, double lower);
+// The same with a value for each series, from the top pane down (missing
+// ones are not finite, extra ones are dropped).
+void StripChartAdd(HWND chart, double time, std::span<const double> values);
 // Drops every sample and repaints.
 void StripChartClear(HWND chart);
 
@@ -85,13 +98,14 @@ ChartAxis ScaleAxis(double lo, double hi, int maxTicks, bool extend);
 // process locale.
 std::string TickLabel(double value, double step);
 
-// Where the chart draws, for its callers and tests: the two panes, the row
-// of time labels, and the axes of the samples it holds now.
+// Where the chart draws, for its callers and tests: the panes, the row of
+// time labels, and the axes of the samples it holds now.
 struct StripChartLayout {
-    std::array<RECT, 2> Pane{};  // upper, lower; outlines on their edges
+    int Panes = 2;                             // one a series
+    std::array<RECT, kMaxChartSeries> Pane{};  // from the top down; outlines on their edges
     RECT TimeRow{};
     ChartAxis Time;
-    std::array<ChartAxis, 2> Value;
+    std::array<ChartAxis, kMaxChartSeries> Value;
     int LabelWidth = 0;  // the margin left of the panes for the value labels
 };
 StripChartLayout StripChartLayoutOf(HWND chart);

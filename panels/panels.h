@@ -48,6 +48,9 @@ void ApplyDataSettings();
 // the same rule.
 void ApplyDataPanel();
 
+// TIME panel: the name of a unit (TimeUnit 0..4: "us", "s", "h", "d", "y"),
+// as its button shows it; "" for any other value.
+const char* TimeUnitName(int unit);
 // TIME panel: the elapsed time in the chosen unit into its display, in the
 // largest of its fonts in which the whole text fits.
 void UpdateTimeDisplay();

@@ -72,6 +72,8 @@ void FitDisplayFont(HWND label, const std::string& text) {
 
 }  // namespace
 
+const char* TimeUnitName(int unit) { return unit >= 0 && unit < kUnitCount ? kUnits[unit].caption : ""; }
+
 void BuildTimePanel() {
     CreateBackground(hTimeDlg, kWidth, kHeight, true);
     HWND display = CreateLabel(hTimeDlg, kTimeDisplay, "0", 175, 8, 100, 20, WS_CHILD | WS_VISIBLE | SS_RIGHT);

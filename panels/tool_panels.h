@@ -45,6 +45,7 @@ enum ViewId : int {
     kViewLines = 135,
     kViewTrails = 136,
     kViewSpheres = 137,
+    kViewExact = 141,  // Show exact orbit, below EXIT
 };
 
 // The impacting object as the last press read it (m/s, m/s, m/s, kg).
@@ -67,6 +68,11 @@ void ResetElapsedTime();
 
 // The view drawn afresh: the GL set-up for the host's size, then the scene.
 void RefreshView();
+
+// VIEW panel's EXACT and the view menu's Show exact orbit: the ghost of the
+// exact orbit shown or hidden (ShowExactOrbit, view/ghost.h), the button
+// lit while it is shown, the view redrawn.
+void ToggleExactOrbit();
 
 // The panels' button set-ups, sent right after each button is made.
 // Text buttons: black face, cyan caption, yellow hovered, white pressed.

@@ -1,7 +1,8 @@
 // The VIEW panel: the bodies' pictures, the trail length, the sphere scale
 // and what the view shows. Every action redraws the view at once. A field
 // that holds no number (or a negative scale) is marked and refused, as the
-// DATA panel's are; each SHOW button shows whether its item is shown.
+// DATA panel's are; each SHOW button shows whether its item is shown, and
+// so does EXACT (the exact orbit's ghost), in the gap below EXIT.
 #include <string>
 
 #include "panels/number_fields.h"
@@ -10,6 +11,7 @@
 #include "project/numbers.h"
 #include "shell/globals.h"
 #include "shell/skin.h"
+#include "view/ghost.h"
 #include "view/gl.h"
 #include "view/scene.h"
 #include "view/textures.h"
@@ -75,17 +77,25 @@ void ChooseImage(int body) {
     RefreshView();
 }
 
+// The EXACT toggle: under EXIT, clear of the SHOW frame (it ends at 583).
+constexpr Button kExactButton = {kViewExact, "EXACT", 592, 46, "Show EXACT orbit (the ghost of the exact two-body motion)"};
+constexpr int kExactY = 43;
+
 struct ShowButton {
     int id;
-    std::int16_t* hidden;
+    std::int16_t* flag;
+    bool showsWhenSet;  // the flag says shown (not hidden) when it is not 0
 };
-const ShowButton kShowButtons[] = {
-    {kViewAxes, &HideAxes}, {kViewLines, &HideLines}, {kViewTrails, &HideTrails}, {kViewSpheres, &HideSpheres}};
+const ShowButton kShowButtons[] = {{kViewAxes, &HideAxes, false},
+                                   {kViewLines, &HideLines, false},
+                                   {kViewTrails, &HideTrails, false},
+                                   {kViewSpheres, &HideSpheres, false},
+                                   {kViewExact, &ExactOrbitState().ShowExactOrbit, true}};
 
 void ShowToggleState(const ShowButton& b) {
     constexpr LPARAM kRedraw = 0x80;
     HWND button = GetDlgItem(hViewDlg, b.id);
-    const bool shown = *b.hidden == 0;
+    const bool shown = (*b.flag != 0) == b.showsWhenSet;
     SendMessage(button, RRB_SETFACECOLOR, shown ? kShownFace : kHiddenFace, kRedraw);
     SendMessage(button, RRB_SETTEXTCOLOR, shown ? kShownText : kHiddenText, kRedraw);
 }
@@ -93,13 +103,15 @@ void ShowToggleState(const ShowButton& b) {
 void Toggle(int id) {
     for (const ShowButton& b : kShowButtons)
         if (b.id == id) {
-            *b.hidden = static_cast<std::int16_t>(~*b.hidden);
+            *b.flag = static_cast<std::int16_t>(~*b.flag);
             ShowToggleState(b);
         }
     RefreshView();
 }
 
 }  // namespace
+
+void ToggleExactOrbit() { Toggle(kViewExact); }
 
 void RefreshView() {
     InitGL(RenderWidth, RenderHeight);
@@ -121,8 +133,10 @@ void BuildViewPanel() {
     MakeField(kViewScaleField, "1", 145 + 220, kButtons[3].caption);
     CreateGroupBox(hViewDlg, kNoId, "SHOW :", 415, 6, 168, 50, kFrameStyle);
     for (int i = 4; i < 8; ++i) MakeButton(kButtons[i]);
-    for (const ShowButton& b : kShowButtons) ShowToggleState(b);
     SetUpExitButton(CreatePanelButton(hViewDlg, kPanelExit, "EXIT", 600, 10, 31, 31));
+    SetUpTextButton(CreatePanelButton(hViewDlg, kExactButton.id, kExactButton.caption, kExactButton.x, kExactY,
+                                      kExactButton.width, 20));
+    for (const ShowButton& b : kShowButtons) ShowToggleState(b);
 }
 
 std::int32_t ViewPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
@@ -130,6 +144,7 @@ std::int32_t ViewPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG:
         for (const Button& b : kButtons) AttachTooltip(hwnd, b.id, b.tip);
         AttachTooltip(hwnd, kPanelExit, "Hide VIEW Dialog");
+        AttachTooltip(hwnd, kExactButton.id, kExactButton.tip);
         return 0;
     case WM_COMMAND:
         if (HIWORD(wParam) == EN_KILLFOCUS) {
@@ -155,7 +170,8 @@ std::int32_t ViewPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         case kViewAxes:
         case kViewLines:
         case kViewTrails:
-        case kViewSpheres: Toggle(ButtonCommandId(wParam)); break;
+        case kViewSpheres:
+        case kViewExact: Toggle(ButtonCommandId(wParam)); break;
         case kPanelExit: ShowWindow(hwnd, SW_HIDE); break;
         default: break;
         }

@@ -228,6 +228,9 @@ bool RegisterWindowClass(const char* className, WNDPROC proc, UINT classStyle,
                          HINSTANCE instance);
 bool UnregisterWindowClass(const char* className, HINSTANCE instance);
 bool IsWindowClassRegistered(const char* className);
+// True for a live window of that custom class (whose window data is then
+// what that class put there).
+bool IsWindowOfClass(HWND hwnd, const char* className);
 
 // Creates a window of a registered custom class. With WS_CHILD, parent is the
 // parent and (x, y) are relative to its client area; otherwise the window is a
@@ -698,6 +701,10 @@ COLORREF ReadWindowPixel(HWND hwnd, int x, int y);
 std::vector<COLORREF> ReadWindowPixels(HWND hwnd, const RECT& rect);
 // Pixels of a memory context, for tests.
 COLORREF GetPixel(HDC dc, int x, int y);
+// The whole bitmap of a memory context in device pixels, rows from the top,
+// 3 bytes (red, green, blue) a pixel, for EncodePng; false (nothing set)
+// for any other context.
+bool ReadMemoryDC(HDC dc, int* width, int* height, std::vector<std::uint8_t>* rgb);
 
 // ------------------------------------------------------------ OpenGL surface
 

@@ -7,14 +7,17 @@
 
 #include "controls/strip_chart.h"
 #include "panels/panels.h"
+#include "panels/study_window.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
+#include "shell/exact_run.h"
 #include "shell/globals.h"
 #include "shell/pace.h"
 #include "shell/panel_windows.h"
 #include "shell/run_samples.h"
 #include "shell/skin.h"
 #include "simulation/simulation.h"
+#include "view/ghost.h"
 #include "view/gl.h"
 
 namespace {
@@ -57,14 +60,26 @@ constexpr Row kOrbitRows[] = {
     {kOrbitBound, "orbit", "Bound (E < 0) or unbound"},
 };
 
+// Against the exact motion: two rows under the groups, a column of each.
+constexpr Row kExactRows[] = {
+    {kOrbitPositionError, "pos. error (m)",
+     "Position error: how far the simulated separation of the bodies is from the exact two-body motion's, "
+     "from START or from the last change of the bodies"},
+    {kOrbitRelativeError, "pos. error / r", "Position error over the distance r between the bodies"},
+    {kOrbitPhaseError, "phase (s)",
+     "Phase error: how far the simulated body 2 is ahead (+) or behind (-) the exact one along its orbit, "
+     "in the TIME panel's unit"},
+};
+
 constexpr int kGroupTop = 4, kGroupWidth = 222, kGroupHeight = 174;
 constexpr int kRunGroupX = 6, kOrbitGroupX = 232;
 constexpr int kFirstRowY = kGroupTop + 18, kRowPitch = 18, kRowHeight = 15;
 constexpr int kCaptionWidth = 100, kValueWidth = 108;
 
 constexpr int kWarningY = 182;
-constexpr int kPaceY = 200;
-constexpr int kChartY = 252;
+constexpr int kExactY = 200;
+constexpr int kPaceY = 236;
+constexpr int kChartY = 288;
 
 HFONT gChartFont = nullptr;
 // What the warning line shows; "" while it is hidden.
@@ -100,6 +115,15 @@ std::string Plain(long double v) {
     const char* word = NotFinite(v);
     if (word) return word;
     return RenderMasked(v, v < 1000 ? "0.000" : "0.000e-##");
+}
+
+void MakeRow(const Row& row, int x, int y) {
+    const int captionId = row.id == kOrbitEnergy ? kOrbitEnergyCaption : row.id == kOrbitPhaseError ? kOrbitPhaseCaption : kNoId;
+    CreateLabel(hOrbitDlg, captionId, row.caption, x, y, kCaptionWidth, kRowHeight, kLabelStyle);
+    HWND value = CreateLabel(hOrbitDlg, row.id, kNone, x + kCaptionWidth + 2, y, kValueWidth, kRowHeight, kValueStyle);
+    SetLiveLabelColours(value);
+    // A figure a reader can follow: its caption names it.
+    SetAccessibleName(value, row.caption);
 }
 
 void MakeRows(const Row* rows, int count, int groupX) {
@@ -155,9 +179,22 @@ void ShowFigures(const RunFigures& f) {
     }
 }
 
+// The figures against the exact motion; the phase in the TIME panel's unit.
+void ShowExactFigures() {
+    const ExactFigures& e = ExactRunFigures();
+    const std::string phaseCaption = std::string("phase (") + TimeUnitName(Sim.TimeUnit) + ")";
+    Put(kOrbitPhaseCaption, phaseCaption);
+    SetAccessibleName(Control(kOrbitPhaseError), phaseCaption);
+    Put(kOrbitPositionError, e.Defined ? Full(e.PositionError) : kNone);
+    Put(kOrbitRelativeError, e.Defined ? Short(e.RelativeError) : kNone);
+    Put(kOrbitPhaseError, e.Defined ? Short(e.PhaseOffset * static_cast<long double>(Sim.TimeScale)) : kNone);
+}
+
 void Chart(const RunFigures& f) {
-    StripChartAdd(Control(kOrbitChart), static_cast<double>(f.Time), static_cast<double>(f.Drift),
-                  static_cast<double>(f.Now.Separation));
+    const ExactFigures& e = ExactRunFigures();
+    const double values[] = {static_cast<double>(f.Drift), static_cast<double>(f.Now.Separation),
+                             e.Defined ? static_cast<double>(e.PositionError) : NAN};
+    StripChartAdd(Control(kOrbitChart), static_cast<double>(f.Time), values);
 }
 
 }  // namespace
@@ -169,6 +206,9 @@ void BuildOrbitPanel() {
     CreateGroupBox(hOrbitDlg, kNoId, "ORBIT OF OBJECT 2 ABOUT 1", kOrbitGroupX, kGroupTop, kGroupWidth,
                    kGroupHeight, kFrameStyle);
     MakeRows(kOrbitRows, static_cast<int>(std::size(kOrbitRows)), kOrbitGroupX);
+    MakeRow(kExactRows[0], kRunGroupX + 6, kExactY);
+    MakeRow(kExactRows[1], kRunGroupX + 6, kExactY + kRowPitch);
+    MakeRow(kExactRows[2], kOrbitGroupX + 6, kExactY);
 
     HWND warning = CreateLabel(hOrbitDlg, kOrbitWarning, kOrbitWarningText, 6, kWarningY, 448, 16,
                                WS_CHILD | SS_CENTER);
@@ -186,30 +226,43 @@ void BuildOrbitPanel() {
     SetUpExitButton(CreatePanelButton(hOrbitDlg, kPanelExit, "EXIT", 423, kPaceY + 9, 31, 31));
 
     HWND chart = CreateStripChart(hOrbitDlg, kOrbitChart, 6, kChartY, 448, kOrbitPanelHeight - kChartY - 6);
-    StripChartSetCaptions(chart, "dE/E0", "r (m)", "t (s)");
+    const std::string series[] = {"dE/E0", "r (m)", "pos. error (m)"};
+    StripChartSetSeriesCaptions(chart, series, "t (s)");
     if (gChartFont == nullptr) gChartFont = CreateUiFont("MS Sans Serif", 8);
     SendMessage(chart, WM_SETFONT, reinterpret_cast<WPARAM>(gChartFont), 0);
     ShowOrbitTheme();
     ShowOrbitPace();
     ResetRunSamples();
-    ShowFigures(MeasureStoppedState());
+    const RunFigures& f = MeasureStoppedState();
+    ExactStateMeasured(f, true);
+    ShowFigures(f);
+    ShowExactFigures();
     AfterBodiesReplacedHook = ForgetOrbitRun;
 }
 
 void OrbitRunStarted() {
     const RunFigures& f = BeginRunSamples();
+    ExactRunStarted(f);
     StripChartClear(Control(kOrbitChart));
     Chart(f);
     ShowFigures(f);
+    ShowExactFigures();
 }
 
 void UpdateOrbitPanel() {
     const RunFigures& f = SampleRun();
+    ExactRunMeasured(f);
     Chart(f);
     ShowFigures(f);
+    ShowExactFigures();
 }
 
-void RefreshOrbitRunFigures() { ShowFigures(PeekRun()); }
+void RefreshOrbitRunFigures() {
+    const RunFigures& f = PeekRun();
+    ExactRunMeasured(f);
+    ShowFigures(f);
+    ShowExactFigures();
+}
 
 void ForgetOrbitRun() {
     if (SimulationRunning()) return;
@@ -219,8 +272,11 @@ void ForgetOrbitRun() {
 
 void OrbitRunStopped() {
     const RunFigures& f = EndRunSamples();
+    ExactRunMeasured(f);
     Chart(f);
     ShowFigures(f);
+    ShowExactFigures();
+    RedrawShownExactOrbit();
 }
 
 void RefreshOrbitPanel(bool bodiesChanged) {
@@ -230,7 +286,11 @@ void RefreshOrbitPanel(bool bodiesChanged) {
     }
     bool changed = false;
     const RunFigures& f = MeasureStoppedState(&changed);
+    const long double clock = ExactOrbitState().MeasuredClock;
+    ExactStateMeasured(f, changed);
     if (changed) ShowFigures(f);
+    ShowExactFigures();  // also a new unit of the phase
+    if (changed || f.Time != clock) RedrawShownExactOrbit();
 }
 
 void ShowOrbitPace() {
@@ -239,6 +299,7 @@ void ShowOrbitPace() {
 
 void ShowOrbitTheme() {
     StripChartSetColours(Control(kOrbitChart), ChartColoursForTheme(Theme, HighContrast));
+    ShowAccuracyStudyTheme();
 }
 
 void ToggleOrbitPanel() { TogglePanel(hOrbitDlg, OrbitDlgShown); }
@@ -248,6 +309,7 @@ std::int32_t OrbitPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG:
         for (const Row& r : kRunRows) AttachTooltip(hwnd, r.id, r.tip);
         for (const Row& r : kOrbitRows) AttachTooltip(hwnd, r.id, r.tip);
+        for (const Row& r : kExactRows) AttachTooltip(hwnd, r.id, r.tip);
         AttachTooltip(hwnd, kOrbitPace, "Simulated time a real second; the steps stay the same");
         AttachTooltip(hwnd, kOrbitSlower, "Slower pace");
         AttachTooltip(hwnd, kOrbitFaster, "Faster pace");

@@ -1,7 +1,8 @@
 // The ORBIT panel: the run's energy and its drift, momentum, angular
 // momentum, separation and relative speed, the Kepler orbit of body 2 about
-// body 1, the steps and their rate, a strip chart of the drift and of r
-// against simulated time, the warning when the time step looks too large,
+// body 1, the steps and their rate, how far the run is from the exact
+// two-body motion (position and phase), a strip chart of the drift, of r
+// and of the position error against simulated time, the warning when the time step looks too large,
 // and the pace. Its figures come from shell/run_samples, refreshed at each
 // frame tick of a run, at START and STOP, and after a panel command that
 // changed the bodies outside a run. Hidden at start-up; the bar's ORBIT
@@ -39,9 +40,14 @@ enum OrbitId : int {
     kOrbitSlower = 324,
     kOrbitFaster = 325,
     kOrbitChart = 330,
+    // Against the exact two-body motion (shell/exact_run.h).
+    kOrbitPositionError = 341,
+    kOrbitRelativeError = 342,
+    kOrbitPhaseError = 343,
+    kOrbitPhaseCaption = 344,  // names the TIME panel's unit
 };
 
-inline constexpr int kOrbitPanelWidth = 460, kOrbitPanelHeight = 430;
+inline constexpr int kOrbitPanelWidth = 460, kOrbitPanelHeight = 466;
 
 // The line shown while the run looks thrown out by its time step. Where the
 // masses give no Kepler orbit, the same line says so (kNoOrbitTotalMass,

@@ -4,6 +4,7 @@
 
 #include "panels/data_panel.h"
 #include "panels/panels.h"
+#include "panels/study_window.h"
 #include "panels/tool_panels.h"
 #include "shell/globals.h"
 #include "shell/orbit_panel.h"
@@ -24,6 +25,9 @@ const ToolPanel kToolPanels[] = {
     // control, only the view's right side.
     {&hOrbitDlg, &OrbitDlgShown, "ORBIT dialog", 1024 / 2 + 640 / 2 + 14, 0, kOrbitPanelWidth,
      kOrbitPanelHeight, BuildOrbitPanel, OrbitPanelProc},
+    // Left of the host, where nothing else is (the view's menu opens it).
+    {&AccuracyStudyState().hStudyDlg, &AccuracyStudyState().StudyDlgShown, "ACCURACY STUDY", kStudyHostX,
+     kStudyHostY, kStudyWidth, kStudyHeight, BuildStudyWindow, StudyWindowProc},
 };
 const int kToolPanelCount = static_cast<int>(std::size(kToolPanels));
 

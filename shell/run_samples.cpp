@@ -71,6 +71,9 @@ RunFigures Measure(const Snapshot& p, bool ofRun) {
     f.OfRun = ofRun;
     f.Steps = ofRun ? p.steps : 0;
     f.Time = p.s.ElapsedTime;
+    f.State = p.s;
+    f.M1 = p.m1;
+    f.M2 = p.m2;
     f.Now = MeasureOrbit(p.s, p.m1, p.m2);
     f.Drift = ofRun ? RelativeEnergyError(f.Now.Sums.Energy, g.referenceFigures.Sums.Energy) : kNaN;
     if (ofRun) g.suspect = g.suspect || TimeStepSuspect(g.referenceFigures, f.Now);

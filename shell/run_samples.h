@@ -21,6 +21,10 @@ struct RunFigures {
     bool OfRun = false;
     std::uint64_t Steps = 0;  // steps the run has made
     long double Time = 0;     // ElapsedTime, s
+    // The state measured and its masses (a clock set back since leaves
+    // State.ElapsedTime as it was measured; Time is the clock now).
+    SimLocals State;
+    long double M1 = 0, M2 = 0;
     OrbitFigures Now;
     // (E - E0) / |E0| against the run's start, or against the state just
     // after the user last changed the bodies during the run (an impulse, a

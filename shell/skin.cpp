@@ -24,13 +24,13 @@ StripChartColours ChartColoursForTheme(std::int16_t theme, std::int16_t highCont
             c.frame = RGB(255, 255, 255);
             c.grid = RGB(70, 70, 70);
             c.text = RGB(255, 255, 255);
-            c.series = {kLiveLabelText, RGB(90, 200, 255)};
+            c.series = {kLiveLabelText, RGB(90, 200, 255), RGB(255, 140, 230)};
         } else {
             c.back = RGB(255, 255, 255);
             c.frame = RGB(0, 0, 0);
             c.grid = RGB(180, 180, 180);
             c.text = RGB(0, 0, 0);
-            c.series = {RGB(110, 70, 0), RGB(0, 60, 200)};
+            c.series = {RGB(110, 70, 0), RGB(0, 60, 200), RGB(150, 0, 120)};
         }
         return c;
     }
@@ -39,13 +39,13 @@ StripChartColours ChartColoursForTheme(std::int16_t theme, std::int16_t highCont
         c.frame = RGB(110, 110, 110);
         c.grid = RGB(40, 40, 40);
         c.text = RGB(200, 200, 200);
-        c.series = {kLiveLabelText, RGB(0, 200, 255)};
+        c.series = {kLiveLabelText, RGB(0, 200, 255), RGB(255, 128, 224)};
     } else {
         c.back = RGB(230, 242, 242);
         c.frame = RGB(120, 130, 130);
         c.grid = RGB(200, 212, 212);
         c.text = RGB(40, 40, 40);
-        c.series = {RGB(150, 100, 0), RGB(0, 80, 200)};
+        c.series = {RGB(150, 100, 0), RGB(0, 80, 200), RGB(170, 0, 140)};
     }
     return c;
 }

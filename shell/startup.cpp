@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "panels/panels.h"
+#include "panels/study_window.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
 #include "shell/pace.h"
@@ -11,6 +12,7 @@
 #include "shell/render_window.h"
 #include "shell/skin.h"
 #include "simulation/simulation.h"
+#include "view/ghost.h"
 #include "view/gl.h"
 #include "view/scene.h"
 
@@ -41,6 +43,8 @@ void ReadHostSize() {
 
 void GiveStartValues() {
     ResetWindowValues();
+    ResetExactOrbitState();
+    ResetAccuracyStudy();
     SphereScale = 1.0;
     Sim.TimeUnit = 1;
     Sim.TimeScale = 1.0;
@@ -150,6 +154,7 @@ bool StartUp(HINSTANCE instance) {
     ShowPanel(hTimeDlg, ToolPanelProc);
     ShowPanel(hViewDlg, ToolPanelProc);
     ShowPanel(hOrbitDlg, ToolPanelProc);
+    ShowPanel(AccuracyStudyState().hStudyDlg, ToolPanelProc);
     // The context is current now: this time the textures are made.
     ShowPanel(hMainBar, ControlBarProc);
     // Its size message lays the render window out and draws the first frame.

@@ -6,47 +6,27 @@
 
 #include "panels/data_panel.h"
 #include "panels/recent_folders.h"
-#include "project/output_file.h"
+#include "panels/save_dialog.h"
+#include "panels/study_window.h"
+#include "panels/tool_panels.h"
 #include "project/project_file.h"
 #include "shell/control_bar.h"
+#include "shell/exact_run.h"
 #include "shell/globals.h"
 #include "shell/orbit_panel.h"
 #include "shell/pace.h"
 #include "shell/run_samples.h"
 #include "simulation/simulation.h"
 #include "view/gl.h"
+#include "view/ghost.h"
 #include "view/scene.h"
 
 namespace {
 
-// What one kind of file the menu saves is called and how it is asked for.
-struct SavedKind {
-    const char* title;          // the dialog's
-    const char* filterText;
-    const char* filterPattern;
-    const char* extension;
-    const char* what;           // "The <what> could not be saved: ..."
-    const char* savedText;      // after a complete write
-    UserFolder folder;          // where the dialog opens at first
-    FolderKind remembered;      // and later: the folder last saved in
-};
 constexpr SavedKind kPicture = {"Save Picture",       "PNG(*.png)", "*.png", "png", "picture",
                                 "PICTURE SAVED OK",   UserFolder::Pictures, FolderKind::Pictures};
 constexpr SavedKind kSamples = {"Export Samples",     "CSV(*.csv)", "*.csv", "csv", "samples",
                                 "SAMPLES SAVED OK",   UserFolder::Documents, FolderKind::Samples};
-
-std::string StartFolder(const SavedKind& kind) {
-    std::string folder = GetUserFolder(kind.folder);
-    if (folder.empty()) folder = GetUserFolder(UserFolder::Home);
-    return RememberedFolder(kind.remembered, folder);
-}
-
-// The project's file name without its folder and extension.
-std::string ProjectStem() {
-    std::string name = ProjectFileName.substr(ProjectFileName.rfind('/') + 1);
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-    return name.empty() ? "zorvant" : name;
-}
 
 std::string ElapsedSeconds() {
     long double elapsed;
@@ -62,27 +42,6 @@ std::string ElapsedSeconds() {
     return std::string(buf, r.ptr) + "s";
 }
 
-// The save dialog, then the overwrite question, the write and the boxes as
-// the project's Save has them.
-int SaveThroughDialog(const SavedKind& kind, const std::string& proposed, const std::string& bytes) {
-    FileDialogRequest request;
-    request.owner = hRenderHost;
-    request.title = kind.title;
-    request.fileName = proposed;
-    request.initialFolder = StartFolder(kind);
-    request.filterText = kind.filterText;
-    request.filterPattern = kind.filterPattern;
-    request.defaultExtension = kind.extension;
-    // Explorer style only: the overwrite question is ours.
-    request.flags = OFN_EXPLORER;
-    if (GetSaveFileName(request) == 0) return 0;
-    const std::string path = request.fileName;
-    if (SaveChosenFile(path, kind.what, kind.savedText,
-                       [&](const std::string& to) { return WriteWholeFile(to, bytes); }))
-        RememberFolderOf(kind.remembered, path);
-    return 1;
-}
-
 void Redraw() {
     BuildScene();
     UpdateCamera();
@@ -91,8 +50,8 @@ void Redraw() {
 
 }  // namespace
 
-std::string PictureFileName() { return ProjectStem() + "-" + ElapsedSeconds() + ".png"; }
-std::string SamplesFileName() { return ProjectStem() + "-" + ElapsedSeconds() + ".csv"; }
+std::string PictureFileName() { return ProjectFileStem() + "-" + ElapsedSeconds() + ".png"; }
+std::string SamplesFileName() { return ProjectFileStem() + "-" + ElapsedSeconds() + ".csv"; }
 
 void ResetViewMenuFolders() { ForgetRememberedFolders(); }
 
@@ -111,11 +70,11 @@ int SavePicture() {
         MessageBox(nullptr, "The view could not be read: no picture was saved.", "Error", MB_OK | MB_ICONHAND);
         return 1;
     }
-    return SaveThroughDialog(kPicture, PictureFileName(), png);
+    return SaveThroughDialog(hRenderHost, kPicture, PictureFileName(), png);
 }
 
 int ExportSamples(EnergyKind kind, std::span<const RunSample> samples) {
-    return SaveThroughDialog(kSamples, SamplesFileName(), RunSamplesCsv(kind, samples));
+    return SaveThroughDialog(hRenderHost, kSamples, SamplesFileName(), RunSamplesCsv(kind, samples));
 }
 
 int ExportSamples() {
@@ -138,9 +97,12 @@ HMENU BuildViewMenu() {
     AppendMenu(menu, MF_STRING, kViewMenuSavePicture, "Save picture...");
     AppendMenu(menu, MF_STRING | (RunSamples().Samples.empty() ? MF_GRAYED : 0), kViewMenuExportSamples,
                "Export samples...");
+    AppendMenu(menu, MF_STRING, kViewMenuAccuracyStudy, "Accuracy study...");
     AppendMenu(menu, MF_SEPARATOR, 0, "");
     AppendMenu(menu, MF_STRING | (AlwaysShowBodies != 0 ? MF_CHECKED : 0), kViewMenuAlwaysShowBodies,
                "Always show bodies");
+    AppendMenu(menu, MF_STRING | (ExactOrbitState().ShowExactOrbit != 0 ? MF_CHECKED : 0), kViewMenuShowExactOrbit,
+               "Show exact orbit");
     AppendMenu(menu, MF_STRING | (HighContrast != 0 ? MF_CHECKED : 0), kViewMenuHighContrast, "High contrast");
     return menu;
 }
@@ -156,6 +118,8 @@ void RunViewMenuCommand(int id) {
     case kViewMenuExportSamples: ExportSamples(); break;
     case kViewMenuAlwaysShowBodies: ToggleAlwaysShowBodies(); break;
     case kViewMenuHighContrast: ToggleHighContrast(); break;
+    case kViewMenuShowExactOrbit: ToggleExactOrbit(); break;
+    case kViewMenuAccuracyStudy: OpenAccuracyStudy(AccuracyStudyRequest()); break;
     default: break;
     }
 }

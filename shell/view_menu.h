@@ -1,6 +1,7 @@
 // The view's context menu, opened by a right-button click in the view, and
 // its commands: the ORBIT panel, the pace of runs, a picture of the view, the
-// run's samples as CSV, and whether small bodies are drawn as markers.
+// run's samples as CSV, an accuracy study of the time step, and whether
+// small bodies are drawn as markers and the exact orbit as a ghost.
 #pragma once
 
 #include <span>
@@ -17,6 +18,9 @@ enum ViewMenuId : int {
     kViewMenuExportSamples = 3,
     kViewMenuAlwaysShowBodies = 4,
     kViewMenuHighContrast = 5,
+    // The exact orbit (shell/exact_run.h, panels/study_window.h).
+    kViewMenuShowExactOrbit = 30,
+    kViewMenuAccuracyStudy = 31,
     kViewMenuPace = 100,  // + the index of the pace choice (shell/pace.h)
 };
 

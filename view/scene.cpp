@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "simulation/simulation.h"
+#include "view/ghost.h"
 #include "view/gl.h"
 #include "view/scene_calls.h"
 #include "view/textures.h"
@@ -306,6 +307,8 @@ void BuildScene() {
         EmitTrail(gl, TrailX1, TrailY1, TrailZ1);
         EmitTrail(gl, TrailX2, TrailY2, TrailZ2);
     }
+    // Ghost orbits (the exact one) beside the trails: their drift shows.
+    EmitGhosts(gl, HighContrast == 0);
 
     const double x1 = TrailX1.At(0), y1 = TrailY1.At(0), z1 = TrailZ1.At(0);
     const double x2 = TrailX2.At(0), y2 = TrailY2.At(0), z2 = TrailZ2.At(0);

@@ -4,7 +4,7 @@
 // ReleaseWindowDC, CreateMemoryDC, DeleteMemoryDC, BitBlt, FillRect,
 // RoundRect, CreateRoundRectRgn, DeleteRegion, PtInRegion, SelectClipRgn,
 // FrameRoundRect, Polyline, DrawText, DrawIconEx, DrawBitmap, ReadWindowPixel, ReadWindowPixels,
-// GetPixel; internally
+// GetPixel, ReadMemoryDC; internally
 // the retained pixels of custom windows.
 //
 // A custom window keeps its client pixels in an image of its own (its
@@ -477,6 +477,17 @@ std::vector<COLORREF> ReadWindowPixels(HWND hwnd, const RECT& r) {
             out.push_back(zv::ToColorRef(img.pixelColor(std::min(img.width() - 1, int((x + 0.5) * dpr)),
                                                         std::min(img.height() - 1, int((y + 0.5) * dpr)))));
     return out;
+}
+
+bool ReadMemoryDC(HDC dc, int* width, int* height, std::vector<std::uint8_t>* rgb) {
+    if (!Valid(dc) || dc->kind != PlatformDC::Memory || !width || !height || !rgb) return false;
+    const QImage img = dc->own.convertToFormat(QImage::Format_RGB888);
+    *width = img.width();
+    *height = img.height();
+    rgb->resize(std::size_t(img.width()) * std::size_t(img.height()) * 3);
+    for (int y = 0; y < img.height(); ++y)
+        std::copy_n(img.constScanLine(y), std::size_t(img.width()) * 3, rgb->data() + std::size_t(y) * std::size_t(img.width()) * 3);
+    return true;
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {

@@ -2,7 +2,7 @@
 // visibility, enabling, texts, focus, capture, cursors and window moves.
 //
 // Implements: RegisterWindowClass, UnregisterWindowClass,
-// IsWindowClassRegistered, CreateCustomWindow, CreatePanel, ShowPanel,
+// IsWindowClassRegistered, IsWindowOfClass, CreateCustomWindow, CreatePanel, ShowPanel,
 // EndWindow, DestroyWindow, IsWindow, GetDlgItem, GetDlgCtrlID, GetParent,
 // GetWindowInstance, SetWindowText, GetWindowText, EnableWindow,
 // IsWindowEnabled, ShowWindow, IsWindowVisible, IsIconic, MoveWindow,
@@ -447,6 +447,10 @@ bool UnregisterWindowClass(const char* className, HINSTANCE) {
 
 bool IsWindowClassRegistered(const char* className) {
     return className && g_classes.count(className) != 0;
+}
+
+bool IsWindowOfClass(HWND hwnd, const char* className) {
+    return className && zv::IsLive(hwnd) && hwnd->cls && hwnd->cls->name == className;
 }
 
 // ------------------------------------------------------------------ windows

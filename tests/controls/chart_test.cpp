@@ -163,7 +163,10 @@ TEST(ChartColours, BothThemesKeepTheSeriesAndTextReadable) {
         EXPECT_GE(contrast(c.text, c.back), 4.5);
         EXPECT_GE(contrast(c.series[0], c.back), 3.0);
         EXPECT_GE(contrast(c.series[1], c.back), 3.0);
+        EXPECT_GE(contrast(c.series[2], c.back), 3.0);
         EXPECT_NE(c.series[0], c.series[1]);
+        EXPECT_NE(c.series[1], c.series[2]);
+        EXPECT_NE(c.series[0], c.series[2]);
         EXPECT_GE(contrast(c.frame, c.back), 1.5);
         // The grid is there but stays behind the lines.
         EXPECT_GT(contrast(c.grid, c.back), 1.05);

@@ -51,8 +51,9 @@ menu_rows() {
       END { if (in_row) row_end(row) }'
 }
 
-# The view's menu: ORBIT, Pace, Save, Export, Always show bodies, High contrast.
-MENU_ROWS=6
+# The view's menu: ORBIT, Pace, Save, Export, Accuracy study, Always show
+# bodies, Show exact orbit, High contrast.
+MENU_ROWS=8
 
 # Waits until menu W shows COUNT rows of text; prints them.
 wait_rows() {

@@ -331,7 +331,7 @@ TEST_F(HighContrastTest, TheLookMeetsTheContrastsMeasuredFromThePixelsAndIsKeptF
     EXPECT_EQ(ChartColoursForTheme(Theme, HighContrast).back, RGB(0, 0, 0));
     for (std::int16_t t : {std::int16_t(0), std::int16_t(-1)}) {
         const StripChartColours c = ChartColoursForTheme(t, -1);
-        for (COLORREF ink : {c.text, c.frame, c.series[0], c.series[1]})
+        for (COLORREF ink : {c.text, c.frame, c.series[0], c.series[1], c.series[2]})
             EXPECT_GE(ContrastRatio(ink, c.back), 4.5) << "chart, theme " << t << ": " << std::hex << ink;
     }
 

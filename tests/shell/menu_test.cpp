@@ -162,24 +162,25 @@ TEST_F(MenuTest, TheMenuShowsTheStateOfWhatItChanges) {
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(Described(menus[0].menu),
               (std::vector<std::string>{"Show ORBIT dialog", "Pace >", "-", "Save picture...",
-                                        "Export samples... (grey)", "-", "Always show bodies [x]",
-                                        "High contrast"}));
+                                        "Export samples... (grey)", "Accuracy study...", "-",
+                                        "Always show bodies [x]", "Show exact orbit", "High contrast"}));
     std::vector<std::string> paces;
     for (int i = 0; i < kPaceChoiceCount; ++i)
         paces.push_back(std::string(kPaceChoices[std::size_t(i)].Label) + (i == 0 ? " [x]" : ""));
     EXPECT_EQ(Described(menus[0].menu[1].submenu), paces);
     EXPECT_EQ(menus[0].menu[1].submenu[3].id, UINT(kViewMenuPace + 3));
 
-    // ORBIT shown, another pace, markers off.
+    // ORBIT shown, another pace, markers off, the exact orbit shown.
     boxes.records.clear();
-    boxes.menuAnswers = {kViewMenuShowOrbit, kViewMenuPace + 4, kViewMenuAlwaysShowBodies, 0};
-    for (int i = 0; i < 4; ++i) RightClick(10, 10);
+    boxes.menuAnswers = {kViewMenuShowOrbit, kViewMenuPace + 4, kViewMenuAlwaysShowBodies, kViewMenuShowExactOrbit, 0};
+    for (int i = 0; i < 5; ++i) RightClick(10, 10);
     menus = Of(ModalRecord::Menu);
-    ASSERT_EQ(menus.size(), 4u);
-    EXPECT_EQ(Described(menus[3].menu),
+    ASSERT_EQ(menus.size(), 5u);
+    EXPECT_EQ(Described(menus[4].menu),
               (std::vector<std::string>{"Show ORBIT dialog [x]", "Pace >", "-", "Save picture...",
-                                        "Export samples... (grey)", "-", "Always show bodies", "High contrast"}));
-    EXPECT_EQ(Described(menus[3].menu[1].submenu)[4], std::string(kPaceChoices[4].Label) + " [x]");
+                                        "Export samples... (grey)", "Accuracy study...", "-", "Always show bodies",
+                                        "Show exact orbit [x]", "High contrast"}));
+    EXPECT_EQ(Described(menus[4].menu[1].submenu)[4], std::string(kPaceChoices[4].Label) + " [x]");
 }
 
 TEST_F(MenuTest, ShowOrbitDialogShowsAndHidesThePanelAsTheBarsButtonDoes) {
@@ -268,7 +269,7 @@ TEST_F(MenuTest, AlwaysShowBodiesFollowsItsCheckAndRedrawsTheView) {
         RightClick(100, 100);
         const std::vector<ModalRecord> menus = Of(ModalRecord::Menu);
         ASSERT_EQ(menus.size(), 1u);
-        const MenuEntry& item = menus[0].menu[menus[0].menu.size() - 2];
+        const MenuEntry& item = menus[0].menu[menus[0].menu.size() - 3];
         EXPECT_EQ(item.text, "Always show bodies");
         EXPECT_EQ((item.flags & MF_CHECKED) != 0, on);
         EXPECT_EQ(AlwaysShowBodies != 0, !on);

@@ -2,7 +2,7 @@
 # the compiled calls (no display), and the real context on the virtual
 # display (label "gui").
 if(ZV_BUILD_GUI)
-  add_executable(zv_scene_test scene_test.cpp)
+  add_executable(zv_scene_test scene_test.cpp ghost_test.cpp)
   target_link_libraries(zv_scene_test PRIVATE zv_view GTest::gtest_main)
   gtest_discover_tests(zv_scene_test PROPERTIES LABELS "view")
 
