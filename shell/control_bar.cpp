@@ -39,6 +39,8 @@ const BarControl kBarControls[] = {
     {kBarFps, "CHANGE FPS", 400, 30, 80, 20, BarSetUp::Text, nullptr, 0},
     // In the gap beside the other panels' buttons: nothing else moves.
     {kBarOrbit, "ORBIT", 226, 15, 22, 22, BarSetUp::IconSmall, "ICON_ORBIT", 0},
+    // In the gap between FULL SCREEN and END PROGRAM.
+    {kBarManoeuvre, "MANOEUVRE", 575, 15, 22, 22, BarSetUp::IconSmall, "ICON_MANOEUVRE", 0},
 };
 const int kBarControlCount = static_cast<int>(std::size(kBarControls));
 
@@ -57,12 +59,13 @@ const BarTip kBarTips[] = {
     {kBarLookBody2, "Look to OBJECT 2"},
     {kBarLookBody1, "Look to OBJECT 1"},
     {kBarOrbit, "Show ORBIT dialog"},
+    {kBarManoeuvre, "Show MANOEUVRE dialog"},
 };
 const int kBarTipCount = static_cast<int>(std::size(kBarTips));
 
 const int kBarTabOrder[] = {
     kBarStart,      kBarStop,      kBarData,      kBarImpulse, kBarTime,  kBarView,       kBarOrbit,
-    kBarLookOrigin, kBarLookBody1, kBarLookBody2, kBarFps,     kBarTheme, kBarFullScreen, kBarEnd,
+    kBarLookOrigin, kBarLookBody1, kBarLookBody2, kBarFps,     kBarTheme, kBarFullScreen, kBarManoeuvre, kBarEnd,
 };
 const int kBarTabOrderCount = static_cast<int>(std::size(kBarTabOrder));
 
@@ -74,6 +77,7 @@ const BarShortcut kBarShortcuts[] = {
     {'T', MOD_ALT, kBarTime},
     {'V', MOD_ALT, kBarView},
     {'O', MOD_ALT, kBarOrbit},
+    {'M', MOD_ALT, kBarManoeuvre},
     {'Q', MOD_CONTROL, kBarEnd},
 };
 const int kBarShortcutCount = static_cast<int>(std::size(kBarShortcuts));
@@ -160,6 +164,7 @@ const BarCommand kBarCommands[] = {
     {kBarFullScreen, ToggleFullScreen},
     {kBarEnd, EndProgram},
     {kBarOrbit, ToggleOrbitPanel},
+    {kBarManoeuvre, ToggleManoeuvrePanel},
 };
 
 struct FrameRate {

@@ -20,6 +20,7 @@ enum BarId : int {
     kBarFullScreen = 155,
     kBarFps = 160,
     kBarOrbit = 165,
+    kBarManoeuvre = 175,
     kBarEnd = 199,
     kBarFpsLabel = 200,
     kBarLookLabel = 210,

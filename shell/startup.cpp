@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "panels/manoeuvre_panel.h"
 #include "panels/panels.h"
 #include "panels/study_window.h"
 #include "shell/control_bar.h"
@@ -44,6 +45,8 @@ void ReadHostSize() {
 void GiveStartValues() {
     ResetWindowValues();
     ResetExactOrbitState();
+    ResetPreviewGhostState();
+    ResetManoeuvrePanelState();
     ResetAccuracyStudy();
     SphereScale = 1.0;
     Sim.TimeUnit = 1;
@@ -155,6 +158,7 @@ bool StartUp(HINSTANCE instance) {
     ShowPanel(hViewDlg, ToolPanelProc);
     ShowPanel(hOrbitDlg, ToolPanelProc);
     ShowPanel(AccuracyStudyState().hStudyDlg, ToolPanelProc);
+    ShowPanel(ManoeuvrePanelState().Window, ToolPanelProc);
     // The context is current now: this time the textures are made.
     ShowPanel(hMainBar, ControlBarProc);
     // Its size message lays the render window out and draws the first frame.

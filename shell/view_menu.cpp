@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/manoeuvre_panel.h"
 #include "panels/recent_folders.h"
 #include "panels/save_dialog.h"
 #include "panels/study_window.h"
@@ -92,6 +93,8 @@ HMENU BuildViewMenu() {
     HMENU menu = CreatePopupMenu();
     AppendMenu(menu, MF_STRING | (OrbitDlgShown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowOrbit,
                "Show ORBIT dialog");
+    AppendMenu(menu, MF_STRING | (ManoeuvrePanelState().Shown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowManoeuvre,
+               "Show MANOEUVRE dialog");
     AppendMenu(menu, MF_POPUP, reinterpret_cast<std::uintptr_t>(pace), "Pace");
     AppendMenu(menu, MF_SEPARATOR, 0, "");
     AppendMenu(menu, MF_STRING, kViewMenuSavePicture, "Save picture...");
@@ -114,6 +117,7 @@ void RunViewMenuCommand(int id) {
     }
     switch (id) {
     case kViewMenuShowOrbit: ToggleOrbitPanel(); break;
+    case kViewMenuShowManoeuvre: ToggleManoeuvrePanel(); break;
     case kViewMenuSavePicture: SavePicture(); break;
     case kViewMenuExportSamples: ExportSamples(); break;
     case kViewMenuAlwaysShowBodies: ToggleAlwaysShowBodies(); break;
