@@ -93,7 +93,7 @@ BurnScheduled ScheduleInAccess(const BurnSpec& b, std::uint64_t after) {
     const bool running = SimulationRunning();
     if (running) TagRunChange(TimelineEventKind::Burn);
     // During a run the count is that of the park: the burn comes before the next step.
-    Keep({r.Id, b, running, running ? RunStepCount() : 0, s.ElapsedTime, true, a.DeltaV, ""});
+    Keep({r.Id, b, running, running ? RunStepCount() : 0, s.ElapsedTime, true, a.DeltaV, "", s});
     return r;
 }
 
@@ -112,7 +112,7 @@ StepsDone StepsWatchingBurns(SimLocals& s, std::uint64_t most, const std::atomic
 const char* ApplyReachedBurns(SimLocals& s, std::uint64_t steps) {
     if (!gBurns.Watch.AnyDue()) return nullptr;
     const bool all = gBurns.Watch.ApplyDue(s, [&](const WaitingBurn& b, const AppliedBurn& a) {
-        Keep({b.Id, b.Spec, true, steps, s.ElapsedTime, a.Applied, a.DeltaV, a.Why});
+        Keep({b.Id, b.Spec, true, steps, s.ElapsedTime, a.Applied, a.DeltaV, a.Why, s});
         if (a.Applied) TimelineBurnApplied(steps, s);
     });
     return all ? nullptr : kEndBurnRefused;
@@ -189,4 +189,10 @@ void RemoveAllBurns() {
 std::vector<BurnCame> BurnsCame() {
     SimulationAccess access;
     return {gBurns.Came.begin(), gBurns.Came.end()};
+}
+
+std::optional<BurnCame> LastBurnCame() {
+    SimulationAccess access;
+    if (gBurns.Came.empty()) return std::nullopt;
+    return gBurns.Came.back();
 }

@@ -41,9 +41,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "simulation/kernel.h"
 #include "simulation/manoeuvre.h"
 #include "simulation/vector.h"
 
@@ -104,7 +106,10 @@ struct BurnCame {
     bool Applied = false;
     simvec::Vec DeltaV{};   // m/s, x y z
     std::string Why;        // when not Applied
+    SimLocals After;        // the bodies and clock just after it (as before it when not Applied)
 };
 // The last kBurnsCameKept that came, oldest first.
 inline constexpr std::size_t kBurnsCameKept = 256;
 std::vector<BurnCame> BurnsCame();
+// The last that came; nullopt before the first.
+std::optional<BurnCame> LastBurnCame();
