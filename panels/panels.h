@@ -54,3 +54,6 @@ const char* TimeUnitName(int unit);
 // TIME panel: the elapsed time in the chosen unit into its display, in the
 // largest of its fonts in which the whole text fits.
 void UpdateTimeDisplay();
+// A clock (s) as the time display writes it in the chosen unit ("12.500 s");
+// "" for a unit that has no text.
+std::string TimeDisplayText(long double elapsed);

@@ -15,6 +15,7 @@ const char* Key(FolderKind kind) {
     case FolderKind::SavedProjects: return "folders/saved projects";
     case FolderKind::Pictures: return "folders/pictures";
     case FolderKind::Samples: return "folders/samples";
+    case FolderKind::Runs: return "folders/runs";
     }
     return "folders/other";
 }
@@ -39,7 +40,8 @@ void RememberFolderOf(FolderKind kind, const std::string& path) {
 }
 
 void ForgetRememberedFolders() {
-    for (FolderKind kind : {FolderKind::Projects, FolderKind::SavedProjects, FolderKind::Pictures, FolderKind::Samples})
+    for (FolderKind kind :
+         {FolderKind::Projects, FolderKind::SavedProjects, FolderKind::Pictures, FolderKind::Samples, FolderKind::Runs})
         SetUserSetting(Key(kind), "");
 }
 

@@ -6,7 +6,8 @@
 #include <string>
 
 // Projects: where Load last read one; SavedProjects: where Save last wrote.
-enum class FolderKind { Projects, SavedProjects, Pictures, Samples };
+// Runs: where a run archive was last saved or opened.
+enum class FolderKind { Projects, SavedProjects, Pictures, Samples, Runs };
 
 // The folder (with its trailing "/") a file of this kind was last opened
 // from or saved in, while it still exists; otherwise `fallback`.

@@ -105,6 +105,17 @@ void ResetElapsedTime() {
     UpdateTimeDisplay();
 }
 
+std::string TimeDisplayText(long double elapsed) {
+    const double shown = static_cast<double>(static_cast<long double>(Sim.TimeScale) * elapsed);
+    const int unit = Sim.TimeUnit;
+    if (unit >= kUnitCount) return "";
+    // By size, whatever the sign: a long time below 0 in the fixed mask would
+    // not fit the display. Not-a-number fails the test and takes the
+    // scientific mask.
+    const char* mask = std::fabs(shown) < 1000 ? "0.000" : "0.000e-##";
+    return RenderMasked(shown, mask) + kUnits[unit].suffix;
+}
+
 void UpdateTimeDisplay() {
     long double elapsed;
     {
@@ -112,14 +123,9 @@ void UpdateTimeDisplay() {
         elapsed = Sim.ElapsedTime;
     }
     Sim.ShownTime = static_cast<double>(static_cast<long double>(Sim.TimeScale) * elapsed);
-    const int unit = Sim.TimeUnit;
-    if (unit >= kUnitCount) return;
-    // By size, whatever the sign: a long time below 0 in the fixed mask would
-    // not fit the display. Not-a-number fails the test and takes the
-    // scientific mask.
-    const char* mask = std::fabs(Sim.ShownTime) < 1000 ? "0.000" : "0.000e-##";
+    const std::string text = TimeDisplayText(elapsed);
+    if (text.empty()) return;
     HWND label = GetDlgItem(hTimeDlg, kTimeDisplay);
-    const std::string text = RenderMasked(Sim.ShownTime, mask) + kUnits[unit].suffix;
     SetWindowText(label, text);
     FitDisplayFont(label, text);
 }

@@ -488,6 +488,9 @@ enum class AccessibleRole {
     PushButton,  // named by its accessible name, else its tooltip, else its
                  // text; its press action posts it BM_CLICK
     Chart,       // a drawing of figures, named by its accessible name
+    Slider,      // a value in a range, named by its accessible name; its
+                 // value is what SetAccessibleValue gave it, and a reader
+                 // that sets it posts the window WM_READERSETVALUE
 };
 // Custom windows: what the window is.
 void SetAccessibleRole(HWND hwnd, AccessibleRole role);
@@ -503,6 +506,22 @@ AccessibleRole GetAccessibleRole(HWND hwnd);
 // Tests: does what a reader's press action does (its BM_CLICK is posted and
 // comes with the next messages). False for a window that has no press action.
 bool DoAccessiblePressForTest(HWND hwnd);
+
+// A slider's value as a reader is told it: a number within minimum..maximum
+// and the words for it ("step 1200, 3.600e3 s"). Readers that follow it are
+// told of each change.
+struct AccessibleValue {
+    double value = 0, minimum = 0, maximum = 0;
+    std::string text;
+};
+void SetAccessibleValue(HWND hwnd, const AccessibleValue& value);
+AccessibleValue GetAccessibleValue(HWND hwnd);
+// A reader asks a slider to take a value: lParam the value, rounded to a
+// whole number and kept within its range (posted; wParam 0).
+constexpr UINT WM_READERSETVALUE = 0x03F0;
+// Tests: does what a reader's change of the value does. False for a window
+// whose value a reader cannot set.
+bool DoAccessibleSetValueForTest(HWND hwnd, double value);
 
 // A push button: do what a click does (nothing while it is disabled).
 constexpr UINT BM_CLICK = 0x00F5;

@@ -6,6 +6,7 @@
 #include "controls/skinned_button.h"
 #include "panels/data_panel.h"
 #include "panels/panels.h"
+#include "panels/timeline_panel.h"
 #include "project/numbers.h"
 #include "shell/globals.h"
 #include "shell/orbit_panel.h"
@@ -14,6 +15,7 @@
 #include "shell/run_samples.h"
 #include "shell/skin.h"
 #include "shell/startup.h"
+#include "simulation/run_timeline.h"
 #include "simulation/simulation.h"
 #include "view/gl.h"
 #include "view/scene.h"
@@ -39,6 +41,8 @@ const BarControl kBarControls[] = {
     {kBarFps, "CHANGE FPS", 400, 30, 80, 20, BarSetUp::Text, nullptr, 0},
     // In the gap beside the other panels' buttons: nothing else moves.
     {kBarOrbit, "ORBIT", 226, 15, 22, 22, BarSetUp::IconSmall, "ICON_ORBIT", 0},
+    // In the gap between the look-to group and the frame rate.
+    {kBarTimeline, "TIMELINE", 373, 15, 22, 22, BarSetUp::IconSmall, "ICON_TIMELINE", 0},
     // In the gap between FULL SCREEN and END PROGRAM.
     {kBarManoeuvre, "MANOEUVRE", 575, 15, 22, 22, BarSetUp::IconSmall, "ICON_MANOEUVRE", 0},
 };
@@ -59,13 +63,15 @@ const BarTip kBarTips[] = {
     {kBarLookBody2, "Look to OBJECT 2"},
     {kBarLookBody1, "Look to OBJECT 1"},
     {kBarOrbit, "Show ORBIT dialog"},
+    {kBarTimeline, "Show TIMELINE dialog"},
     {kBarManoeuvre, "Show MANOEUVRE dialog"},
 };
 const int kBarTipCount = static_cast<int>(std::size(kBarTips));
 
 const int kBarTabOrder[] = {
     kBarStart,      kBarStop,      kBarData,      kBarImpulse, kBarTime,  kBarView,       kBarOrbit,
-    kBarLookOrigin, kBarLookBody1, kBarLookBody2, kBarFps,     kBarTheme, kBarFullScreen, kBarManoeuvre, kBarEnd,
+    kBarLookOrigin, kBarLookBody1, kBarLookBody2, kBarTimeline, kBarFps, kBarTheme, kBarFullScreen, kBarManoeuvre,
+    kBarEnd,
 };
 const int kBarTabOrderCount = static_cast<int>(std::size(kBarTabOrder));
 
@@ -77,6 +83,7 @@ const BarShortcut kBarShortcuts[] = {
     {'T', MOD_ALT, kBarTime},
     {'V', MOD_ALT, kBarView},
     {'O', MOD_ALT, kBarOrbit},
+    {'L', MOD_ALT, kBarTimeline},
     {'M', MOD_ALT, kBarManoeuvre},
     {'Q', MOD_CONTROL, kBarEnd},
 };
@@ -164,6 +171,7 @@ const BarCommand kBarCommands[] = {
     {kBarFullScreen, ToggleFullScreen},
     {kBarEnd, EndProgram},
     {kBarOrbit, ToggleOrbitPanel},
+    {kBarTimeline, [] { TogglePanel(TimelinePanel.Window, TimelinePanel.Shown); }},
     {kBarManoeuvre, ToggleManoeuvrePanel},
 };
 
@@ -259,6 +267,7 @@ void WatchRun() {
         if (FrameInterval(FpsIndex) == 0) {
             if (TimeDlgShown == SW_SHOW) UpdateTimeDisplay();
             RefreshOrbitRunFigures();
+            TimelineFollowRun();
         }
         return;
     }
@@ -272,6 +281,31 @@ void WatchRun() {
 
 }  // namespace
 
+namespace {
+
+// What START and a go-on share once the record holds the run's start: the
+// run started by `start` ("" or its refusal), then the bar, the timers and
+// the panels as a run has them. False, with a box and everything as
+// before, when it was refused.
+bool BeginRunOnBar(const std::string& refused, bool goingOn) {
+    if (!refused.empty()) {
+        // Nothing started: the bar stays idle and says why.
+        MessageBox(nullptr, refused, "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+        EnableRunControls();
+        EnableDataFields();
+        return false;
+    }
+    gRunOnBar = true;
+    OrbitRunStarted();
+    TimelineRunStarted(goingOn);
+    SetFrameTimer(FpsIndex);
+    SetTimer(hMainBar, kRunWatchTimerId, kRunWatchMs);
+    SetFocus(hRenderHost);
+    return true;
+}
+
+}  // namespace
+
 void StartRunCommand() {
     if (SimulationRunning()) return;
     if (!CheckDataFields("START: nothing was started.")) return;
@@ -281,19 +315,17 @@ void StartRunCommand() {
     TakeNonZeroTimeStep();
     ApplyDataPanel();
     PrepareRunSamples();
-    const std::string refused = StartSimulation();
-    if (!refused.empty()) {
-        // Nothing started: the bar stays idle and says why.
-        MessageBox(nullptr, refused, "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
-        EnableRunControls();
-        EnableDataFields();
-        return;
-    }
-    gRunOnBar = true;
-    OrbitRunStarted();
-    SetFrameTimer(FpsIndex);
-    SetTimer(hMainBar, kRunWatchTimerId, kRunWatchMs);
-    SetFocus(hRenderHost);
+    BeginRunOnBar(StartSimulation(), false);
+}
+
+bool GoOnRunCommand(std::uint64_t step) {
+    if (SimulationRunning()) return false;
+    DisableRunControls();
+    DisableDataFields();
+    // The record holds the moment (the TIMELINE panel showed it): the run's
+    // figures start from it.
+    PrepareRunSamples();
+    return BeginRunOnBar(GoOnFromStep(step), true);
 }
 
 void StopRunCommand() {
@@ -325,6 +357,7 @@ void StopRunCommand() {
         FollowRecordedBodies();
         Redraw();
         OrbitRunStopped();
+        TimelineRunStopped();
     }
     EnableDataFields();
 }
@@ -369,6 +402,7 @@ void NextFrameRate() {
 void ChangeTheme() {
     Theme = static_cast<std::int16_t>(~Theme);
     ShowOrbitTheme();
+    ShowTimelineTheme();
     InitGL(RenderWidth, RenderHeight);
     Redraw();
 }
@@ -385,6 +419,7 @@ void SetHighContrastLook(bool on) {
     // The system colours first: every window hears of them.
     SetHighContrast(on);
     ShowOrbitTheme();
+    ShowTimelineTheme();
     if (IsWindow(hGLWnd)) {
         InitGL(RenderWidth, RenderHeight);
         Redraw();

@@ -20,6 +20,7 @@ enum BarId : int {
     kBarFullScreen = 155,
     kBarFps = 160,
     kBarOrbit = 165,
+    kBarTimeline = 170,
     kBarManoeuvre = 175,
     kBarEnd = 199,
     kBarFpsLabel = 200,
@@ -100,6 +101,11 @@ void EndProgram();
 // 0 becomes 1, with a box), the run started and the frame timer armed. A start the simulation refuses (bodies at one
 // place) is reported in a box and leaves everything as before.
 void StartRunCommand();
+// GO ON FROM HERE on the bar: as START, but the run goes on from `step` of
+// its timeline (simulation/run_timeline.h GoOnFromStep) instead of taking
+// the fields; the record already holds that moment. False, with a box, when
+// it did not start.
+bool GoOnRunCommand(std::uint64_t step);
 // STOP: the run controls enabled, the frame timer off, the stop request,
 // messages dispatched until the thread has ended; after a run the DATA
 // fields, the time display, the view and the ORBIT panel show the state it

@@ -293,6 +293,10 @@ void RefreshOrbitPanel(bool bodiesChanged) {
     if (changed || f.Time != clock) RedrawShownExactOrbit();
 }
 
+void ShowOrbitMoment(const TimelineMoment& now, const TimelineState& reference) {
+    ShowFigures(MeasureMoment(now, reference));
+}
+
 void ShowOrbitPace() {
     if (PaceIndex >= 0 && PaceIndex < kPaceChoiceCount) Put(kOrbitPace, kPaceChoices[PaceIndex].Label);
 }

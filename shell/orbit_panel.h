@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "simulation/timeline.h"
 
 enum OrbitId : int {
     // Value labels of the run; the caption of each is made beside it.
@@ -74,6 +75,10 @@ void ForgetOrbitRun();
 // the drift is measured afresh from now when `bodiesChanged` (an impulse, a
 // reset of the bodies).
 void RefreshOrbitPanel(bool bodiesChanged = false);
+
+// Outside a run: the figures of a moment of the run's timeline (the TIMELINE
+// panel's), its drift measured against `reference`, as the run measured it.
+void ShowOrbitMoment(const TimelineMoment& now, const TimelineState& reference);
 
 // The pace label from PaceIndex (shell/pace.h).
 void ShowOrbitPace();

@@ -6,6 +6,7 @@
 #include "panels/manoeuvre_panel.h"
 #include "panels/panels.h"
 #include "panels/study_window.h"
+#include "panels/timeline_panel.h"
 #include "panels/tool_panels.h"
 #include "shell/globals.h"
 #include "shell/orbit_panel.h"
@@ -32,6 +33,10 @@ const ToolPanel kToolPanels[] = {
     // Under the study's place, left of the DATA panel.
     {&ManoeuvrePanelState().Window, &ManoeuvrePanelState().Shown, "MANOEUVRE dialog", kManoeuvreHostX,
      kManoeuvreHostY, kManoeuvrePanelWidth, kManoeuvrePanelHeight, BuildManoeuvrePanel, ManoeuvrePanelProc},
+    // Under the DATA panel, as wide: the moments of the run below the
+    // fields that show them.
+    {&TimelinePanel.Window, &TimelinePanel.Shown, "TIMELINE dialog", 1024 / 2 - 1024 / 2 - 4, 650,
+     kTimelinePanelWidth, kTimelinePanelHeight, BuildTimelinePanel, TimelinePanelProc},
 };
 const int kToolPanelCount = static_cast<int>(std::size(kToolPanels));
 

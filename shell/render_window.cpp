@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "panels/panels.h"
+#include "panels/timeline_panel.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
 #include "shell/orbit_panel.h"
@@ -68,6 +69,7 @@ void FrameTick() {
     if (DataDlgShown == SW_SHOW) ShowDataBodies();
     // Always: the run's samples are kept for export whether it is shown or not.
     UpdateOrbitPanel();
+    TimelineFrameTick();
     UpdateLookAt();
     BuildScene();
     UpdateCamera();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "simulation/run_burns.h"
+#include "simulation/run_timeline.h"
 #include "simulation/simulation.h"
 
 namespace {
@@ -44,7 +45,8 @@ Snapshot Take() {
     p.m1 = Sim.M[1];
     p.m2 = Sim.M[2];
     const RunProgress progress = ReadRunProgress();
-    p.steps = progress.steps;
+    // On the timeline: a run gone on from a step counts on from it.
+    p.steps = RunTimelineStartStep() + progress.steps;
     p.seconds = progress.seconds;
     return p;
 }
@@ -126,7 +128,7 @@ void PrepareRunSamples() { g.prepared = Take(); }
 
 const RunFigures& BeginRunSamples() {
     Snapshot p = g.prepared;
-    p.steps = 0;
+    p.steps = RunTimelineStartStep();
     p.seconds = 0;
     g.start = g.reference = p;
     g.referenceFigures = MeasureOrbit(p.s, p.m1, p.m2);
@@ -205,6 +207,24 @@ const RunFigures& MeasureStoppedState(bool* changed) {
         return g.figures;
     }
     return Keep(p, Measure(p, false));
+}
+
+const RunFigures& MeasureMoment(const TimelineMoment& now, const TimelineState& reference) {
+    Snapshot p;
+    p.s = now.State.Locals;
+    p.m1 = now.State.M1;
+    p.m2 = now.State.M2;
+    p.steps = now.Step;
+    RunFigures f;
+    f.OfRun = true;
+    f.Steps = now.Step;
+    f.Time = p.s.ElapsedTime;
+    f.Now = MeasureOrbit(p.s, p.m1, p.m2);
+    const OrbitFigures from = MeasureOrbit(reference.Locals, reference.M1, reference.M2);
+    f.Drift = RelativeEnergyError(f.Now.Sums.Energy, from.Sums.Energy);
+    f.Suspect = TimeStepSuspect(from, f.Now);
+    f.StepsPerSecond = kUnknownRate;
+    return Keep(p, f);
 }
 
 void ForgetRunSamples() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "simulation/orbit.h"
+#include "simulation/timeline.h"
 #include "simulation/trajectory_csv.h"
 
 // One measurement of the bodies.
@@ -19,7 +20,7 @@ struct RunFigures {
     // rate belong to that run. False for a state set outside a run (start-up,
     // a loaded project, a reset), which has none of them.
     bool OfRun = false;
-    std::uint64_t Steps = 0;  // steps the run has made
+    std::uint64_t Steps = 0;  // steps the run has made (on its timeline: a go-on counts on)
     long double Time = 0;     // ElapsedTime, s
     // The state measured and its masses (a clock set back since leaves
     // State.ElapsedTime as it was measured; Time is the clock now).
@@ -65,6 +66,11 @@ const RunFigures& MeasureStoppedState(bool* changed = nullptr);
 // run's log is forgotten, so nothing of it is exported under the new
 // bodies, and the next measurement is of the state alone.
 void ForgetRunSamples();
+// Outside a run: a moment of the run's timeline measured as the run measured
+// it then (its step on the timeline, its drift against `reference`, the
+// warning at that moment alone; no rate), neither logged nor charted. Until
+// the bodies change it is the last result, as a stopped state's is.
+const RunFigures& MeasureMoment(const TimelineMoment& now, const TimelineState& reference);
 // Forgets every run and measurement (start-up).
 void ResetRunSamples();
 // The last result of any of the above.

@@ -6,8 +6,10 @@
 #include "panels/manoeuvre_panel.h"
 #include "panels/panels.h"
 #include "panels/study_window.h"
+#include "panels/timeline_panel.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
+#include "shell/orbit_panel.h"
 #include "shell/pace.h"
 #include "shell/panel_windows.h"
 #include "shell/render_window.h"
@@ -48,6 +50,7 @@ void GiveStartValues() {
     ResetPreviewGhostState();
     ResetManoeuvrePanelState();
     ResetAccuracyStudy();
+    ResetTimelinePanel();
     SphereScale = 1.0;
     Sim.TimeUnit = 1;
     Sim.TimeScale = 1.0;
@@ -149,6 +152,11 @@ bool StartUp(HINSTANCE instance) {
         p.build();
     }
     ImpulseDlgShown = TimeDlgShown = ViewDlgShown = OrbitDlgShown = SW_HIDE;
+    TimelinePanel.Shown = SW_HIDE;
+    // What the TIMELINE panel asks of the bar and the ORBIT panel.
+    TimelinePanel.StopRun = StopRunCommand;
+    TimelinePanel.GoOn = GoOnRunCommand;
+    TimelinePanel.ShowOrbitMoment = ShowOrbitMoment;
 
     // Each with its callback, through the one every tool panel shares.
     ShowPanel(hDataDlg, ToolPanelProc);
@@ -159,6 +167,7 @@ bool StartUp(HINSTANCE instance) {
     ShowPanel(hOrbitDlg, ToolPanelProc);
     ShowPanel(AccuracyStudyState().hStudyDlg, ToolPanelProc);
     ShowPanel(ManoeuvrePanelState().Window, ToolPanelProc);
+    ShowPanel(TimelinePanel.Window, ToolPanelProc);
     // The context is current now: this time the textures are made.
     ShowPanel(hMainBar, ControlBarProc);
     // Its size message lays the render window out and draws the first frame.

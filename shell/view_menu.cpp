@@ -10,13 +10,18 @@
 #include "panels/save_dialog.h"
 #include "panels/study_window.h"
 #include "panels/tool_panels.h"
+#include "panels/timeline_panel.h"
+#include "project/output_file.h"
 #include "project/project_file.h"
+#include "project/run_archive.h"
 #include "shell/control_bar.h"
 #include "shell/exact_run.h"
 #include "shell/globals.h"
 #include "shell/orbit_panel.h"
 #include "shell/pace.h"
+#include "shell/panel_windows.h"
 #include "shell/run_samples.h"
+#include "simulation/run_timeline.h"
 #include "simulation/simulation.h"
 #include "view/gl.h"
 #include "view/ghost.h"
@@ -28,6 +33,8 @@ constexpr SavedKind kPicture = {"Save Picture",       "PNG(*.png)", "*.png", "pn
                                 "PICTURE SAVED OK",   UserFolder::Pictures, FolderKind::Pictures};
 constexpr SavedKind kSamples = {"Export Samples",     "CSV(*.csv)", "*.csv", "csv", "samples",
                                 "SAMPLES SAVED OK",   UserFolder::Documents, FolderKind::Samples};
+constexpr SavedKind kRun = {"Save Run",       "ZVA(*.zva)", "*.zva", "zva", "run",
+                            "RUN SAVED OK",   UserFolder::Documents, FolderKind::Runs};
 
 std::string ElapsedSeconds() {
     long double elapsed;
@@ -53,6 +60,7 @@ void Redraw() {
 
 std::string PictureFileName() { return ProjectFileStem() + "-" + ElapsedSeconds() + ".png"; }
 std::string SamplesFileName() { return ProjectFileStem() + "-" + ElapsedSeconds() + ".csv"; }
+std::string RunFileName() { return ProjectFileStem() + "-" + ElapsedSeconds() + ".zva"; }
 
 void ResetViewMenuFolders() { ForgetRememberedFolders(); }
 
@@ -85,6 +93,16 @@ int ExportSamples() {
     return ExportSamples(log.Kind, samples);
 }
 
+int SaveRun() {
+    // The run as it is now: it may go on while the dialog is open.
+    const RunTimeline timeline = CopyRunTimeline();
+    if (timeline.Empty()) {
+        MessageBox(nullptr, "There is no run to save: START one first.", "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+        return 1;
+    }
+    return SaveThroughDialog(kRun, RunFileName(), EncodeRunArchive(timeline));
+}
+
 HMENU BuildViewMenu() {
     HMENU pace = CreatePopupMenu();
     for (int i = 0; i < kPaceChoiceCount; ++i)
@@ -93,14 +111,20 @@ HMENU BuildViewMenu() {
     HMENU menu = CreatePopupMenu();
     AppendMenu(menu, MF_STRING | (OrbitDlgShown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowOrbit,
                "Show ORBIT dialog");
-    AppendMenu(menu, MF_STRING | (ManoeuvrePanelState().Shown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowManoeuvre,
-               "Show MANOEUVRE dialog");
     AppendMenu(menu, MF_POPUP, reinterpret_cast<std::uintptr_t>(pace), "Pace");
     AppendMenu(menu, MF_SEPARATOR, 0, "");
     AppendMenu(menu, MF_STRING, kViewMenuSavePicture, "Save picture...");
     AppendMenu(menu, MF_STRING | (RunSamples().Samples.empty() ? MF_GRAYED : 0), kViewMenuExportSamples,
                "Export samples...");
     AppendMenu(menu, MF_STRING, kViewMenuAccuracyStudy, "Accuracy study...");
+    AppendMenu(menu, MF_SEPARATOR, 0, "");
+    AppendMenu(menu, MF_STRING | (TimelinePanel.Shown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowTimeline,
+               "Show TIMELINE dialog");
+    AppendMenu(menu, MF_STRING | (ManoeuvrePanelState().Shown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowManoeuvre,
+               "Show MANOEUVRE dialog");
+    const RunTimelineOverview timeline = ReadRunTimelineOverview(false);
+    AppendMenu(menu, MF_STRING | (timeline.Exists ? 0 : MF_GRAYED), kViewMenuSaveRun, "Save run...");
+    AppendMenu(menu, MF_STRING | (timeline.Running ? MF_GRAYED : 0), kViewMenuOpenRun, "Open run...");
     AppendMenu(menu, MF_SEPARATOR, 0, "");
     AppendMenu(menu, MF_STRING | (AlwaysShowBodies != 0 ? MF_CHECKED : 0), kViewMenuAlwaysShowBodies,
                "Always show bodies");
@@ -124,6 +148,9 @@ void RunViewMenuCommand(int id) {
     case kViewMenuHighContrast: ToggleHighContrast(); break;
     case kViewMenuShowExactOrbit: ToggleExactOrbit(); break;
     case kViewMenuAccuracyStudy: OpenAccuracyStudy(AccuracyStudyRequest()); break;
+    case kViewMenuShowTimeline: TogglePanel(TimelinePanel.Window, TimelinePanel.Shown); break;
+    case kViewMenuSaveRun: SaveRun(); break;
+    case kViewMenuOpenRun: OpenRun(); break;
     default: break;
     }
 }

@@ -1,7 +1,10 @@
 // The view's context menu, opened by a right-button click in the view, and
 // its commands: the ORBIT panel, the pace of runs, a picture of the view, the
-// run's samples as CSV, an accuracy study of the time step, and whether
-// small bodies are drawn as markers and the exact orbit as a ghost.
+// The view's context menu, opened by a right-button click in the view, and
+// its commands: the ORBIT and MANOEUVRE panels, the pace of runs, a picture
+// of the view, the run's samples as CSV, an accuracy study of the time step,
+// the TIMELINE panel, the run saved and opened as a run archive, and
+// whether small bodies are drawn as markers and the exact orbit as a ghost.
 #pragma once
 
 #include <span>
@@ -18,6 +21,9 @@ enum ViewMenuId : int {
     kViewMenuExportSamples = 3,
     kViewMenuAlwaysShowBodies = 4,
     kViewMenuHighContrast = 5,
+    kViewMenuShowTimeline = 6,
+    kViewMenuSaveRun = 7,
+    kViewMenuOpenRun = 8,
     // The exact orbit (shell/exact_run.h, panels/study_window.h).
     kViewMenuShowExactOrbit = 30,
     kViewMenuAccuracyStudy = 31,
@@ -27,8 +33,9 @@ enum ViewMenuId : int {
 
 // The menu as things stand: Show ORBIT dialog checked while the panel is
 // shown, the pace in effect checked, Export samples... greyed while there
-// are no samples of a run, Always show bodies checked while it is on. The
-// caller destroys it.
+// are no samples of a run, Show TIMELINE dialog checked while that panel is
+// shown, Save run... greyed while there is no run, Open run... during one,
+// Always show bodies checked while it is on. The caller destroys it.
 HMENU BuildViewMenu();
 
 // Shows the menu with its corner at screen point (x, y) and runs the
@@ -53,11 +60,18 @@ int SavePicture();
 int ExportSamples(EnergyKind kind, std::span<const RunSample> samples);
 int ExportSamples();
 
+// Save run...: the run's timeline (its start, keyframes and changes) as a
+// run archive (.zva) into a file chosen in the save dialog, as it is when
+// asked (a run goes on meanwhile). Returns as SavePicture; with no run, a
+// box says so and the result is 1.
+int SaveRun();
+
 // The names the dialogs propose: the project's name and the elapsed time
 // in seconds (whole seconds from 1 s on), "Sun-Earth-31557600s.png";
 // "zorvant-0s.png" before any project.
 std::string PictureFileName();
 std::string SamplesFileName();
+std::string RunFileName();
 
 // Forgets the folders the dialogs last saved in (a fresh start in tests).
 void ResetViewMenuFolders();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "simulation/simulation.h"
+#include "simulation/testing.h"
 #include "simulation/timeline_hooks.h"
 
 namespace {
@@ -126,7 +127,7 @@ KeyframePolicy RunKeyframePolicy() { return gPolicy; }
 
 void TagRunChange(TimelineEventKind kind) { gTag = static_cast<std::uint8_t>(kind); }
 
-RunTimelineOverview ReadRunTimelineOverview() {
+RunTimelineOverview ReadRunTimelineOverview(bool withMarks) {
     RunTimelineOverview o;
     SimulationAccess access;
     o.Exists = !gTimeline.Empty();
@@ -136,9 +137,31 @@ RunTimelineOverview ReadRunTimelineOverview() {
     o.Spacing = gTimeline.Spacing();
     o.Keyframes = gTimeline.Keyframes().size();
     o.MemoryBytes = gTimeline.MemoryBytes();
+    o.EventCount = gTimeline.Events().size();
+    if (!withMarks) return o;
     o.Marks.reserve(gTimeline.Events().size());
     for (const TimelineEvent& e : gTimeline.Events()) o.Marks.push_back({e.Step, e.Kind});
     return o;
+}
+
+std::uint64_t RunTimelineStartStep() { return gBase; }
+
+std::optional<TimelineMoment> RunMeasureReference(std::uint64_t step) {
+    std::uint64_t from = 0;
+    {
+        SimulationAccess access;
+        if (!gTimeline.Holds(step)) return std::nullopt;
+        from = gTimeline.FirstStep();
+        const std::span<const TimelineEvent> events = gTimeline.Events();
+        for (auto e = events.rbegin(); e != events.rend(); ++e) {
+            if (e->Step > step || e->Kind == TimelineEventKind::Clock) continue;
+            from = e->Step;
+            break;
+        }
+    }
+    // The kept state at that step is the change itself (or the start): no
+    // step is replayed.
+    return RunMomentAt(from);
 }
 
 std::optional<TimelineMoment> RunMomentAt(std::uint64_t step) {
@@ -150,6 +173,10 @@ std::optional<TimelineMoment> RunMomentAt(std::uint64_t step) {
     }
     if (!ReplayFrom(from, step)) return std::nullopt;
     return from;
+}
+
+void ForgetRunTimelineForTesting() {
+    if (!SimulationRunning()) gTimeline = RunTimeline(gPolicy);
 }
 
 RunTimeline CopyRunTimeline() {

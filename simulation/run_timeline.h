@@ -54,9 +54,24 @@ struct RunTimelineOverview {
     std::uint64_t Spacing = 0;    // steps between keyframes now
     std::size_t Keyframes = 0;
     std::size_t MemoryBytes = 0;  // what the keyframes and events take
-    std::vector<TimelineMark> Marks;  // the events, in order
+    std::size_t EventCount = 0;   // the events kept
+    std::vector<TimelineMark> Marks;  // the events, in order (empty unless asked for)
 };
-RunTimelineOverview ReadRunTimelineOverview();
+// withMarks false leaves Marks empty: a look at every frame of a run copies
+// them only when EventCount or FirstStep says they changed.
+RunTimelineOverview ReadRunTimelineOverview(bool withMarks = true);
+
+// The timeline step the run in progress (or the last run) started from: 0
+// after START, the step gone on from after GoOnFromStep. A run's own step
+// count (RunStepCount) plus this is its step on the timeline.
+std::uint64_t RunTimelineStartStep();
+
+// The state the run's figures at `step` are measured against, as the run
+// measured them (its energy drift): the state after the last change at or
+// before the step that moved or sped the bodies (an impulse, a reset, an
+// edit, a burn; a change of the clock alone is none), else the timeline's
+// first state. nullopt when the timeline does not hold the step.
+std::optional<TimelineMoment> RunMeasureReference(std::uint64_t step);
 
 // The state of the run at `step`, exactly as the run had it: replayed from
 // the nearest kept state at or before it. nullopt when the timeline does

@@ -245,6 +245,20 @@ void ResetTrails() {
 
 void RecordTrails() { TakeSample(BodyPositions()); }
 
+void RebuildTrails(std::span<const TrailSample> oldestFirst) {
+    if (oldestFirst.empty()) return;
+    const std::int32_t capacity = TrailCapacity(TrailPoints);
+    for (TrailBuffer* t : kTrails) t->Reset(capacity);
+    gTrailsCut = false;
+    // Slots 0..capacity: the newest capacity + 1 samples, inserted oldest first.
+    const std::size_t kept = HideTrails != 0 ? 1 : static_cast<std::size_t>(capacity) + 1;
+    for (std::size_t i = oldestFirst.size() - std::min(kept, oldestFirst.size()); i < oldestFirst.size(); ++i) {
+        const TrailSample& s = oldestFirst[i];
+        const std::array<double, 6> p = {s.X1, s.Y1, s.Z1, s.X2, s.Y2, s.Z2};
+        for (std::size_t k = 0; k < kTrails.size(); ++k) kTrails[k]->Insert(p[k]);
+    }
+}
+
 void FollowRecordedBodies() {
     const std::array<double, 6> p = BodyPositions();
     bool moved = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 extern double ViewerDistance;  // eye to look-at point, m; also the axes' length
@@ -80,6 +81,15 @@ extern TrailBuffer TrailX2, TrailY2, TrailZ2;  // body 2
 // Makes the six buffers afresh with TrailPoints + 1 slots (at least slot 0,
 // at most kMaxTrailPoints + 1) and puts each body's position into slot 0.
 void ResetTrails();
+// Both bodies' places at one moment, as the trails keep them.
+struct TrailSample {
+    double X1 = 0, Y1 = 0, Z1 = 0, X2 = 0, Y2 = 0, Z2 = 0;
+};
+// The trails made afresh (as ResetTrails makes them) from samples, oldest
+// first, the last one the heads: a trail as it was at an earlier moment. Of
+// more samples than the trails hold, the newest; with the trails hidden, the
+// heads alone. Nothing is read from the record; no samples: nothing changes.
+void RebuildTrails(std::span<const TrailSample> oldestFirst);
 // One sample per body into the trails. While HideTrails is set, slot 0
 // follows the bodies instead (the spheres, lines and camera use it) and the
 // older samples are dropped, so trails shown again start from there.

@@ -2,10 +2,11 @@
 // interfaces (on Linux Qt serves them over AT-SPI).
 //
 // Implements: SetAccessibleRole, SetAccessibleName, GetAccessibleName,
-// GetAccessibleDescription, GetAccessibleRole, DoAccessiblePressForTest;
+// GetAccessibleDescription, GetAccessibleRole, DoAccessiblePressForTest,
+// SetAccessibleValue, GetAccessibleValue, DoAccessibleSetValueForTest;
 // internally the interfaces of custom windows (push buttons with a press
-// action, charts) and of labels that show a named value, and the events
-// that tell a reader a text changed.
+// action, charts, sliders with a value) and of labels that show a named
+// value, and the events that tell a reader a text or a value changed.
 //
 // Panels, text boxes and labels keep Qt's own interfaces: a panel is named
 // by its caption, a text box has its text, a label its text as its name.
@@ -17,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/qt/internal.h"
 
@@ -92,6 +94,45 @@ public:
     }
 };
 
+// A slider: its value, range and the words for the value as the program
+// gave them; a reader's new value is posted to the window, which takes it
+// as a move of its own.
+class SliderAccessible : public CustomAccessible, public QAccessibleValueInterface {
+public:
+    explicit SliderAccessible(QWidget* w) : CustomAccessible(w, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return CustomAccessible::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        HWND h = LiveRecord(widget());
+        if (h && t == QAccessible::Value) return Utf8(h->accessibleValue.text);
+        return CustomAccessible::text(t);
+    }
+
+    QVariant currentValue() const override { return Value().value; }
+    QVariant maximumValue() const override { return Value().maximum; }
+    QVariant minimumValue() const override { return Value().minimum; }
+    QVariant minimumStepSize() const override { return 1.0; }
+    void setCurrentValue(const QVariant& value) override {
+        HWND h = LiveRecord(widget());
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (!h || !h->enabled || !ok || !std::isfinite(v)) return;
+        const AccessibleValue& a = h->accessibleValue;
+        // Posted, as a press is: the reader's call returns at once.
+        PostMessage(h, WM_READERSETVALUE, 0, LPARAM(std::llround(std::clamp(v, a.minimum, a.maximum))));
+    }
+
+private:
+    AccessibleValue Value() const {
+        HWND h = LiveRecord(widget());
+        return h ? h->accessibleValue : AccessibleValue{};
+    }
+};
+
 // A label that shows a value under a name of its own ("Elapsed TIME"): the
 // name says what it is and its text, readable as text, what it is now.
 class ValueLabelAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
@@ -148,6 +189,7 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
         switch (h->role) {
         case AccessibleRole::PushButton: return new CustomAccessible(w, QAccessible::Button);
         case AccessibleRole::Chart: return new CustomAccessible(w, QAccessible::Chart);
+        case AccessibleRole::Slider: return new SliderAccessible(w);
         default: return new CustomAccessible(w, QAccessible::Client);
         }
     default:
@@ -232,5 +274,34 @@ bool DoAccessiblePressForTest(HWND hwnd) {
     QAccessibleActionInterface* action = a ? a->actionInterface() : nullptr;
     if (!action || !action->actionNames().contains(PressAction())) return false;
     action->doAction(PressAction());
+    return true;
+}
+
+void SetAccessibleValue(HWND hwnd, const AccessibleValue& value) {
+    if (!zv::IsLive(hwnd)) return;
+    AccessibleValue& now = hwnd->accessibleValue;
+    const bool changed = now.value != value.value || now.text != value.text;
+    now = value;
+    if (changed && hwnd->widget && hwnd->role == AccessibleRole::Slider && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent e(hwnd->widget.data(), value.value);
+        QAccessible::updateAccessibility(&e);
+    }
+}
+
+AccessibleValue GetAccessibleValue(HWND hwnd) {
+    if (!zv::IsLive(hwnd) || !hwnd->widget) return {};
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(hwnd->widget);
+    QAccessibleValueInterface* v = a ? a->valueInterface() : nullptr;
+    if (!v) return {};
+    return {v->currentValue().toDouble(), v->minimumValue().toDouble(), v->maximumValue().toDouble(),
+            a->text(QAccessible::Value).toUtf8().toStdString()};
+}
+
+bool DoAccessibleSetValueForTest(HWND hwnd, double value) {
+    if (!zv::IsLive(hwnd) || !hwnd->widget) return false;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(hwnd->widget);
+    QAccessibleValueInterface* v = a ? a->valueInterface() : nullptr;
+    if (!v) return false;
+    v->setCurrentValue(value);
     return true;
 }

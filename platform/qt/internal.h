@@ -122,6 +122,7 @@ struct PlatformWindow {
     // What screen readers are told (accessibility.cpp).
     AccessibleRole role = AccessibleRole::None;
     std::string accessibleName;  // "" for the window's own
+    AccessibleValue accessibleValue;  // sliders
     // CS_OWNDC windows.
     zv::GLWindow* glWindow = nullptr;
     QPointer<QWidget> glContainer;

@@ -34,6 +34,7 @@ BUTTONS = {
         ("Show TIME dialog", "Show TIME dialog"),
         ("Show VIEW dialog", "Show VIEW dialog"),
         ("Show ORBIT dialog", "Show ORBIT dialog"),
+        ("Show TIMELINE dialog", "Show TIMELINE dialog"),
         ("Look to (0,0,0)", "Look to (0,0,0)"),
         ("Look to OBJECT 1", "Look to OBJECT 1"),
         ("Look to OBJECT 2", "Look to OBJECT 2"),
@@ -78,6 +79,10 @@ BUTTONS = {
         ("Slower pace", "Slower pace"),
         ("Faster pace", "Faster pace"),
         ("Hide ORBIT Dialog", "Hide ORBIT Dialog"),
+    ],
+    "TIMELINE dialog": [
+        ("GO ON FROM HERE", "Go on from here: run again from the moment shown, dropping what came after it"),
+        ("Hide TIMELINE Dialog", "Hide TIMELINE Dialog"),
     ],
 }
 
@@ -193,7 +198,7 @@ def main():
 
     # The hidden panels shown by their bar buttons' press, as a reader would.
     bar = window(app, "ZORVANT MAIN dialog")
-    for caption in ("IMPULSE dialog", "TIME dialog", "ORBIT dialog"):
+    for caption in ("IMPULSE dialog", "TIME dialog", "ORBIT dialog", "TIMELINE dialog"):
         press(named(bar, Atspi.Role.PUSH_BUTTON, "Show " + caption))
         until("%s shown" % caption, lambda: states(window(app, caption)).contains(Atspi.StateType.SHOWING), 10)
 
@@ -259,6 +264,28 @@ def main():
     print("the run started: OBJECT 2 Y (m) reads %s, steps %s" % (text_of(y2), text_of(steps)), file=sys.stderr)
     press(stop)
     until("START back once STOP/PAUSE is pressed", lambda: states(start).contains(Atspi.StateType.SENSITIVE), 15)
+
+    # The TIMELINE slider: a slider by name and role over the run's steps,
+    # at its last one after STOP; a reader that sets it to 0 brings the
+    # run's start back into the fields.
+    timeline = window(app, "TIMELINE dialog")
+    slider = named(timeline, Atspi.Role.SLIDER, "TIMELINE")
+    step_label = value(timeline, "TIMELINE step")
+    if slider is None or slider.get_value_iface() is None or step_label is None:
+        fail("no slider \"TIMELINE\" with a value, or no label \"TIMELINE step\"")
+        return 1
+    v = slider.get_value_iface()
+    last = until("the slider at the run's last step",
+                 lambda: v.get_maximum_value() > 0 and v.get_current_value() == v.get_maximum_value() and
+                 text_of(step_label) == "step %d" % v.get_current_value() and v.get_current_value(), 10)
+    if v.get_minimum_value() != 0:
+        fail("the TIMELINE slider starts at %s, not 0" % v.get_minimum_value())
+    print("TIMELINE slider: %s of %s..%s, %s" % (last, v.get_minimum_value(), v.get_maximum_value(),
+                                               text_of(step_label)), file=sys.stderr)
+    v.set_current_value(0)
+    until("the TIMELINE slider at 0 once a reader set it", lambda: v.get_current_value() == 0, 10)
+    until("\"TIMELINE step\" reading step 0", lambda: text_of(step_label) == "step 0", 10)
+    until("\"OBJECT 2 Y (m)\" back at the run's start", lambda: text_of(y2) == expected_y2, 10)
 
     # A field that is not a number: Apply Impulse refuses in a box (answered
     # by its OK), and the field's mark is announced as its description.

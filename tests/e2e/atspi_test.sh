@@ -4,7 +4,8 @@
 # and the panels found by its name and role, with its tooltip as its
 # description and a Press action; the fields by row and column; START
 # pressed by its action starts the run (START greyed, the body moving in
-# "OBJECT 2 Y (m)", the steps counted) and STOP/PAUSE ends it; a field that
+# "OBJECT 2 Y (m)", the steps counted) and STOP/PAUSE ends it; the TIMELINE
+# slider, at the run's last step, set to 0 brings the start back; a field that
 # is not a number is refused in a box a reader answers, and its mark is
 # announced; END PROGRAM pressed by its action ends the program.
 #   atspi_test.sh PROGRAM_FOLDER

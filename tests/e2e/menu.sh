@@ -51,9 +51,10 @@ menu_rows() {
       END { if (in_row) row_end(row) }'
 }
 
-# The view's menu: ORBIT, Pace, Save, Export, Accuracy study, Always show
-# bodies, Show exact orbit, High contrast.
-MENU_ROWS=8
+# The view's menu: ORBIT, Pace, Save, Export, Accuracy study, TIMELINE,
+# MANOEUVRE, Save run, Open run, Always show bodies, Show exact orbit, High
+# contrast.
+MENU_ROWS=12
 
 # Waits until menu W shows COUNT rows of text; prints them.
 wait_rows() {

@@ -18,6 +18,7 @@
 #include "shell/skin.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"
+#include "simulation/testing.h"
 #include "tests/common/command.h"
 #include "tests/common/pointer.h"
 #include "view/scene.h"
@@ -234,6 +235,8 @@ void ResetProcessState() {
         Sim.ElapsedTime = 0;
         Sim.dt = 0;
     }
+    // No run yet: the TIMELINE panel starts empty.
+    ForgetRunTimelineForTesting();
 }
 
 bool StartProgram(ModalResponder& script) {

@@ -163,6 +163,7 @@ TEST_F(MenuTest, TheMenuShowsTheStateOfWhatItChanges) {
     EXPECT_EQ(Described(menus[0].menu),
               (std::vector<std::string>{"Show ORBIT dialog", "Pace >", "-", "Save picture...",
                                         "Export samples... (grey)", "Accuracy study...", "-",
+                                        "Show TIMELINE dialog", "Show MANOEUVRE dialog", "Save run... (grey)", "Open run...", "-",
                                         "Always show bodies [x]", "Show exact orbit", "High contrast"}));
     std::vector<std::string> paces;
     for (int i = 0; i < kPaceChoiceCount; ++i)
@@ -178,8 +179,9 @@ TEST_F(MenuTest, TheMenuShowsTheStateOfWhatItChanges) {
     ASSERT_EQ(menus.size(), 5u);
     EXPECT_EQ(Described(menus[4].menu),
               (std::vector<std::string>{"Show ORBIT dialog [x]", "Pace >", "-", "Save picture...",
-                                        "Export samples... (grey)", "Accuracy study...", "-", "Always show bodies",
-                                        "Show exact orbit [x]", "High contrast"}));
+                                        "Export samples... (grey)", "Accuracy study...", "-",
+                                        "Show TIMELINE dialog", "Show MANOEUVRE dialog", "Save run... (grey)", "Open run...", "-",
+                                        "Always show bodies", "Show exact orbit [x]", "High contrast"}));
     EXPECT_EQ(Described(menus[4].menu[1].submenu)[4], std::string(kPaceChoices[4].Label) + " [x]");
 }
 

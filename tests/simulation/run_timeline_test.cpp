@@ -347,7 +347,9 @@ TEST_F(RunTimelines, GoingOnFromAStepKeepsTheHistoryUpToItAndContinuesFromIt) {
     EXPECT_NE(GoOnFromStep(first.LastStep + 1), "");
     EXPECT_EQ(ReadRunTimelineOverview().LastStep, first.LastStep);
 
+    EXPECT_EQ(RunTimelineStartStep(), 0u) << "START's run starts at step 0";
     ASSERT_EQ(GoOnFromStep(cut), "");
+    EXPECT_EQ(RunTimelineStartStep(), cut) << "a run gone on starts at its step";
     EXPECT_NE(GoOnFromStep(cut), "") << "a run is in progress";
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
     std::uint64_t impulseAt;
@@ -378,6 +380,38 @@ TEST_F(RunTimelines, GoingOnFromAStepKeepsTheHistoryUpToItAndContinuesFromIt) {
     }
     ExpectRecordEquals(plain.Locals);
     EXPECT_EQ(StateDifference(RunMomentAt(o.LastStep)->State, plain), "");
+}
+
+// The figures of a step are measured against the last change at or before
+// it that moved or sped the bodies (a setting of the clock alone is none),
+// or the start; the overview without marks counts them all the same.
+TEST_F(RunTimelines, AStepsFiguresAreMeasuredFromTheLastChangeOfTheBodies) {
+    const auto impulse = [](TimelineState& t) { t.Locals.VX2 += 3; };
+    const auto clock = [](TimelineState& t) { t.Locals.ElapsedTime = 0; };
+    const auto reset = [](TimelineState& t) { t.Locals.X1 -= 1e5L; };
+    const RecordedRun r = RecordRun({64, 64, 64}, EarthAndMoon(), 600,
+                                    {{100, TimelineEventKind::Impulse, impulse},
+                                     {200, TimelineEventKind::Clock, clock},
+                                     {300, TimelineEventKind::Reset, reset},
+                                     {300, TimelineEventKind::Clock, clock},
+                                     {450, TimelineEventKind::Clock, clock}});
+    ASSERT_EQ(ReplaceRunTimeline(r.timeline), "");
+    const struct {
+        std::uint64_t step, from;
+    } rows[] = {{0, 0}, {99, 0}, {100, 100}, {150, 100}, {200, 100}, {299, 100}, {300, 300}, {450, 300}, {600, 300}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.step);
+        const auto m = RunMeasureReference(row.step);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->Step, row.from);
+        // The state just after every change at that step.
+        EXPECT_EQ(StateDifference(m->State, r.direct[row.from]), "");
+    }
+    EXPECT_FALSE(RunMeasureReference(601)) << "a step the timeline does not hold";
+    const RunTimelineOverview bare = ReadRunTimelineOverview(false);
+    EXPECT_TRUE(bare.Marks.empty());
+    EXPECT_EQ(bare.EventCount, 5u);
+    EXPECT_EQ(ReadRunTimelineOverview().Marks.size(), 5u);
 }
 
 // A run that ended by itself: its last step comes back, and going on from
