@@ -172,7 +172,11 @@ void ShowList() {
         if (used) {
             const PendingBurn& p = pending[static_cast<std::size_t>(row)];
             r.Listed.push_back(p.Id);
-            text = "#" + std::to_string(p.Id) + " " + MomentWords(p.Spec.At);
+            // Appended piece by piece: GCC's -O3 takes "#" + std::to_string(...) for an overlapping copy.
+            text = "#";
+            text += std::to_string(p.Id);
+            text += ' ';
+            text += MomentWords(p.Spec.At);
             if (p.Spec.At == BurnMoment::AtTime) text += " " + Fig(p.Spec.Time) + " s";
             if (p.After != 0) text += " (after #" + std::to_string(p.After) + ")";
             text += ": " + FormatNumber(p.Spec.Dv.Prograde) + ", " + FormatNumber(p.Spec.Dv.Normal) + ", " +

@@ -100,7 +100,7 @@ int SaveRun() {
         MessageBox(nullptr, "There is no run to save: START one first.", "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
         return 1;
     }
-    return SaveThroughDialog(kRun, RunFileName(), EncodeRunArchive(timeline));
+    return SaveThroughDialog(hRenderHost, kRun, RunFileName(), EncodeRunArchive(timeline));
 }
 
 HMENU BuildViewMenu() {
