@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,7 +80,19 @@ constexpr ButtonRow kButtons[] = {
 };
 
 std::string FieldText(int id) { return GetWindowText(Control(id)); }
-void SetField(int id, long double v) { SetWindowText(Control(id), ExactShortest(v)); }
+// Every digit the value needs, its exponent as the program's fields write
+// one ("8e6", not "8e+06").
+void SetField(int id, long double v) {
+    std::string text = ExactShortest(v);
+    const std::size_t e = text.find('e');
+    if (e != std::string::npos) {
+        std::size_t digits = e + 1;
+        if (text[digits] == '+') text.erase(digits, 1);
+        else if (text[digits] == '-') ++digits;
+        while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
+    }
+    SetWindowText(Control(id), text);
+}
 
 void Status(const std::string& text) {
     HWND label = Control(kStudyStatus);
@@ -150,22 +163,22 @@ void TakeResults() {
             std::lock_guard lock(j->Lock);
             threads = j->Started.Threads;
         }
-        const std::string done = FormatLabel(static_cast<long double>(j->Runs.size())) + " of " +
-                                 FormatLabel(static_cast<long double>(runs)) + " runs";
+        const std::string done = std::to_string(j->Runs.size()) + " of " +
+                                 std::to_string(runs) + " runs";
         if (threads == 0)
             Status("no thread could be started for the study: nothing was run");
         else if (j->Runs.size() < runs)
             Status("stopped: " + done + " done");
         else
             Status(done + " in " + RenderMasked(j->Seconds, "0.000") + " s on " +
-                   FormatLabel(static_cast<long double>(threads)) + " threads; " + OrderNote(*j));
+                   std::to_string(threads) + " threads; " + OrderNote(*j));
     } else {
         const long double share =
             j->TotalSteps > 0 ? 100 * static_cast<long double>(j->StepsDone.load(std::memory_order_relaxed)) /
                                     j->TotalSteps
                               : 0;
-        Status(FormatLabel(static_cast<long double>(j->Runs.size())) + " of " +
-               FormatLabel(static_cast<long double>(runs)) + " runs done, " + RenderMasked(share, "0.0") +
+        Status(std::to_string(j->Runs.size()) + " of " +
+               std::to_string(runs) + " runs done, " + RenderMasked(share, "0.0") +
                " % of the steps (" + j->Origin + ")");
     }
     ShowChart();
@@ -215,7 +228,7 @@ std::string ReadFields(long double& from, long double& to, long long& count, lon
     if (!f || !(*f > 0)) return "dt from (s) is not a time step above 0.";
     if (!t || !(*t > 0)) return "to (s) is not a time step above 0.";
     if (!n || *n < 1 || *n > kMostTimeSteps || *n != std::floor(*n))
-        return "values is not a whole number from 1 to " + FormatLabel(static_cast<long double>(kMostTimeSteps)) + ".";
+        return "values is not a whole number from 1 to " + std::to_string(kMostTimeSteps) + ".";
     if (!s || !(*s > 0)) return "over (s) is not a time above 0.";
     from = *f;
     to = *t;
@@ -250,7 +263,11 @@ void BuildStudyWindow() {
                                         WS_CHILD | WS_VISIBLE | ES_RIGHT | WS_TABSTOP, WS_EX_CLIENTEDGE),
                           f.caption);
     }
-    for (const ButtonRow& b : kButtons) SetUpTextButton(CreatePanelButton(dlg, b.id, b.caption, b.x, b.y, b.width, 20));
+    for (const ButtonRow& b : kButtons) {
+        HWND button = CreatePanelButton(dlg, b.id, b.caption, b.x, b.y, b.width, 20);
+        SetUpTextButton(button);
+        SetAccessibleName(button, b.caption);  // the tooltip is its description
+    }
     HWND status = CreateLabel(dlg, kStudyStatus, "", 6, 86, 418, 16, WS_CHILD | WS_VISIBLE | SS_CENTER);
     SetLiveLabelColours(status);
     SetAccessibleName(status, "study");

@@ -134,8 +134,11 @@ void BuildViewPanel() {
     CreateGroupBox(hViewDlg, kNoId, "SHOW :", 415, 6, 168, 50, kFrameStyle);
     for (int i = 4; i < 8; ++i) MakeButton(kButtons[i]);
     SetUpExitButton(CreatePanelButton(hViewDlg, kPanelExit, "EXIT", 600, 10, 31, 31));
-    SetUpTextButton(CreatePanelButton(hViewDlg, kExactButton.id, kExactButton.caption, kExactButton.x, kExactY,
-                                      kExactButton.width, 20));
+    HWND exact = CreatePanelButton(hViewDlg, kExactButton.id, kExactButton.caption, kExactButton.x, kExactY,
+                                   kExactButton.width, 20);
+    SetUpTextButton(exact);
+    // Named as the other SHOW buttons are; the tooltip says what it shows.
+    SetAccessibleName(exact, "Show EXACT orbit");
     for (const ShowButton& b : kShowButtons) ShowToggleState(b);
 }
 

@@ -5,8 +5,8 @@
 #include "panels/data_panel.h"
 #include "panels/manoeuvre_panel.h"
 #include "panels/panels.h"
-#include "panels/study_window.h"
 #include "panels/timeline_panel.h"
+#include "panels/study_window.h"
 #include "panels/tool_panels.h"
 #include "shell/globals.h"
 #include "shell/orbit_panel.h"
@@ -27,16 +27,16 @@ const ToolPanel kToolPanels[] = {
     // control, only the view's right side.
     {&hOrbitDlg, &OrbitDlgShown, "ORBIT dialog", 1024 / 2 + 640 / 2 + 14, 0, kOrbitPanelWidth,
      kOrbitPanelHeight, BuildOrbitPanel, OrbitPanelProc},
-    // Left of the host, where nothing else is (the view's menu opens it).
-    {&AccuracyStudyState().hStudyDlg, &AccuracyStudyState().StudyDlgShown, "ACCURACY STUDY", kStudyHostX,
-     kStudyHostY, kStudyWidth, kStudyHeight, BuildStudyWindow, StudyWindowProc},
-    // Under the study's place, left of the DATA panel.
-    {&ManoeuvrePanelState().Window, &ManoeuvrePanelState().Shown, "MANOEUVRE dialog", kManoeuvreHostX,
-     kManoeuvreHostY, kManoeuvrePanelWidth, kManoeuvrePanelHeight, BuildManoeuvrePanel, ManoeuvrePanelProc},
     // Under the DATA panel, as wide: the moments of the run below the
     // fields that show them.
     {&TimelinePanel.Window, &TimelinePanel.Shown, "TIMELINE dialog", 1024 / 2 - 1024 / 2 - 4, 650,
      kTimelinePanelWidth, kTimelinePanelHeight, BuildTimelinePanel, TimelinePanelProc},
+    // Left of the host, where nothing else is (the view's menu opens it).
+    {&AccuracyStudyState().hStudyDlg, &AccuracyStudyState().StudyDlgShown, "ACCURACY STUDY", kStudyHostX,
+     kStudyHostY, kStudyWidth, kStudyHeight, BuildStudyWindow, StudyWindowProc},
+    // Under the study's place, left of the DATA and TIMELINE panels.
+    {&ManoeuvrePanelState().Window, &ManoeuvrePanelState().Shown, "MANOEUVRE dialog", kManoeuvreHostX,
+     kManoeuvreHostY, kManoeuvrePanelWidth, kManoeuvrePanelHeight, BuildManoeuvrePanel, ManoeuvrePanelProc},
 };
 const int kToolPanelCount = static_cast<int>(std::size(kToolPanels));
 

@@ -1,5 +1,4 @@
-// The tool panels (DATA, IMPULSE, TIME, VIEW, ORBIT, ACCURACY STUDY, MANOEUVRE, TIMELINE) as windows on
-// the desktop: one
+// The tool panels (DATA, IMPULSE, TIME, VIEW, ORBIT, TIMELINE, ACCURACY STUDY) as windows on the desktop: one
 // table says where each is made, what builds it, its callback and the bar's
 // record of it; and one callback shows them all. A window manager gives every
 // panel its own close and minimise buttons. Through ToolPanelProc a close
@@ -26,7 +25,7 @@ struct ToolPanel {
     DLGPROC callback;
 };
 
-// In the order they are made: DATA, IMPULSE, TIME, VIEW, ORBIT, ACCURACY STUDY, MANOEUVRE, TIMELINE.
+// In the order they are made: DATA, IMPULSE, TIME, VIEW, ORBIT, TIMELINE, ACCURACY STUDY.
 extern const ToolPanel kToolPanels[];
 extern const int kToolPanelCount;
 

@@ -5,8 +5,8 @@
 
 #include "panels/manoeuvre_panel.h"
 #include "panels/panels.h"
-#include "panels/study_window.h"
 #include "panels/timeline_panel.h"
+#include "panels/study_window.h"
 #include "shell/control_bar.h"
 #include "shell/globals.h"
 #include "shell/orbit_panel.h"
@@ -46,11 +46,11 @@ void ReadHostSize() {
 
 void GiveStartValues() {
     ResetWindowValues();
+    ResetTimelinePanel();
     ResetExactOrbitState();
+    ResetAccuracyStudy();
     ResetPreviewGhostState();
     ResetManoeuvrePanelState();
-    ResetAccuracyStudy();
-    ResetTimelinePanel();
     SphereScale = 1.0;
     Sim.TimeUnit = 1;
     Sim.TimeScale = 1.0;
@@ -165,9 +165,9 @@ bool StartUp(HINSTANCE instance) {
     ShowPanel(hTimeDlg, ToolPanelProc);
     ShowPanel(hViewDlg, ToolPanelProc);
     ShowPanel(hOrbitDlg, ToolPanelProc);
+    ShowPanel(TimelinePanel.Window, ToolPanelProc);
     ShowPanel(AccuracyStudyState().hStudyDlg, ToolPanelProc);
     ShowPanel(ManoeuvrePanelState().Window, ToolPanelProc);
-    ShowPanel(TimelinePanel.Window, ToolPanelProc);
     // The context is current now: this time the textures are made.
     ShowPanel(hMainBar, ControlBarProc);
     // Its size message lays the render window out and draws the first frame.

@@ -9,8 +9,8 @@
 #include "panels/recent_folders.h"
 #include "panels/save_dialog.h"
 #include "panels/study_window.h"
-#include "panels/tool_panels.h"
 #include "panels/timeline_panel.h"
+#include "panels/tool_panels.h"
 #include "project/output_file.h"
 #include "project/project_file.h"
 #include "project/run_archive.h"
@@ -120,11 +120,11 @@ HMENU BuildViewMenu() {
     AppendMenu(menu, MF_SEPARATOR, 0, "");
     AppendMenu(menu, MF_STRING | (TimelinePanel.Shown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowTimeline,
                "Show TIMELINE dialog");
-    AppendMenu(menu, MF_STRING | (ManoeuvrePanelState().Shown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowManoeuvre,
-               "Show MANOEUVRE dialog");
     const RunTimelineOverview timeline = ReadRunTimelineOverview(false);
     AppendMenu(menu, MF_STRING | (timeline.Exists ? 0 : MF_GRAYED), kViewMenuSaveRun, "Save run...");
     AppendMenu(menu, MF_STRING | (timeline.Running ? MF_GRAYED : 0), kViewMenuOpenRun, "Open run...");
+    AppendMenu(menu, MF_STRING | (ManoeuvrePanelState().Shown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowManoeuvre,
+               "Show MANOEUVRE dialog");
     AppendMenu(menu, MF_SEPARATOR, 0, "");
     AppendMenu(menu, MF_STRING | (AlwaysShowBodies != 0 ? MF_CHECKED : 0), kViewMenuAlwaysShowBodies,
                "Always show bodies");
@@ -141,16 +141,16 @@ void RunViewMenuCommand(int id) {
     }
     switch (id) {
     case kViewMenuShowOrbit: ToggleOrbitPanel(); break;
-    case kViewMenuShowManoeuvre: ToggleManoeuvrePanel(); break;
     case kViewMenuSavePicture: SavePicture(); break;
     case kViewMenuExportSamples: ExportSamples(); break;
     case kViewMenuAlwaysShowBodies: ToggleAlwaysShowBodies(); break;
     case kViewMenuHighContrast: ToggleHighContrast(); break;
-    case kViewMenuShowExactOrbit: ToggleExactOrbit(); break;
-    case kViewMenuAccuracyStudy: OpenAccuracyStudy(AccuracyStudyRequest()); break;
     case kViewMenuShowTimeline: TogglePanel(TimelinePanel.Window, TimelinePanel.Shown); break;
     case kViewMenuSaveRun: SaveRun(); break;
     case kViewMenuOpenRun: OpenRun(); break;
+    case kViewMenuShowExactOrbit: ToggleExactOrbit(); break;
+    case kViewMenuAccuracyStudy: OpenAccuracyStudy(AccuracyStudyRequest()); break;
+    case kViewMenuShowManoeuvre: ToggleManoeuvrePanel(); break;
     default: break;
     }
 }

@@ -1,10 +1,8 @@
 // The view's context menu, opened by a right-button click in the view, and
 // its commands: the ORBIT panel, the pace of runs, a picture of the view, the
-// The view's context menu, opened by a right-button click in the view, and
-// its commands: the ORBIT and MANOEUVRE panels, the pace of runs, a picture
-// of the view, the run's samples as CSV, an accuracy study of the time step,
-// the TIMELINE panel, the run saved and opened as a run archive, and
-// whether small bodies are drawn as markers and the exact orbit as a ghost.
+// run's samples as CSV, an accuracy study of the time step, the TIMELINE
+// panel, the run saved and opened as a run archive, and whether small
+// bodies are drawn as markers and the exact orbit as a ghost.
 #pragma once
 
 #include <span>

@@ -73,6 +73,7 @@ BUTTONS = {
         ("Show LINES from (0,0,0,) to OBJECTS", "Show LINES from (0,0,0,) to OBJECTS"),
         ("Show TRAILS", "Show TRAILS"),
         ("Show SPHERE", "Show SPHERE"),
+        ("Show EXACT orbit", "Show EXACT orbit (the ghost of the exact two-body motion)"),
         ("Hide VIEW Dialog", "Hide VIEW Dialog"),
     ],
     "ORBIT dialog": [
@@ -84,6 +85,13 @@ BUTTONS = {
         ("GO ON FROM HERE", "Go on from here: run again from the moment shown, dropping what came after it"),
         ("Hide TIMELINE Dialog", "Hide TIMELINE Dialog"),
     ],
+    "ACCURACY STUDY": [
+        ("RUN", "Run the study of the time steps and the time in the fields"),
+        ("CANCEL", "Stop the study: no further run begins"),
+        ("EXPORT CSV", "Export the study as CSV, one row per time step"),
+        ("SAVE PNG", "Save the chart as a PNG picture"),
+        ("Hide ACCURACY STUDY", "Hide ACCURACY STUDY"),
+    ],
 }
 
 # Fields a reader must find by name, with the panel they are on.
@@ -91,7 +99,8 @@ FIELDS = ["dt (s)", "Viewer Distance (m)"] + [
     "OBJECT %d %s" % (body, column)
     for body in (1, 2)
     for column in ("X (m)", "Y (m)", "Z (m)", "VX (m/s)", "VY (m/s)", "VZ (m/s)", "m (kg)", "RO (kg/m3)")
-] + ["IMPULSE VX (m/s)", "IMPULSE VY (m/s)", "IMPULSE VZ (m/s)", "IMPULSE m (kg)", "TRAIL POINTS", "SPHERE SCALE"]
+] + ["IMPULSE VX (m/s)", "IMPULSE VY (m/s)", "IMPULSE VZ (m/s)", "IMPULSE m (kg)", "TRAIL POINTS", "SPHERE SCALE"
+   ] + ["dt from (s)", "to (s)", "values", "over (s)"]
 
 failures = []
 
@@ -247,6 +256,12 @@ def main():
     if not (text_of(period) or "").endswith("e7"):
         fail("\"T (s)\" of the Sun-Earth orbit reads \"%s\"" % text_of(period))
     print("T (s) reads %s, steps %s" % (text_of(period), text_of(steps)), file=sys.stderr)
+    # The figures against the exact motion, the phase in the TIME unit (seconds here).
+    exact = {name: value(orbit, name) for name in ("pos. error (m)", "pos. error / r", "phase (s)")}
+    for name, node in exact.items():
+        if node is None or text_of(node) is None:
+            fail("the ORBIT figure \"%s\" is not a labelled value" % name)
+            return 1
 
     # START pressed by its action: the run starts (START greyed, the body
     # moves in its field, the steps count) and STOP/PAUSE ends it.
@@ -264,6 +279,9 @@ def main():
     print("the run started: OBJECT 2 Y (m) reads %s, steps %s" % (text_of(y2), text_of(steps)), file=sys.stderr)
     press(stop)
     until("START back once STOP/PAUSE is pressed", lambda: states(start).contains(Atspi.StateType.SENSITIVE), 15)
+    until("the position error measured after the run",
+          lambda: text_of(exact["pos. error (m)"]) not in (None, "", "-"), 10)
+    print("after the run: " + ", ".join("%s %s" % (n, text_of(v)) for n, v in exact.items()), file=sys.stderr)
 
     # The TIMELINE slider: a slider by name and role over the run's steps,
     # at its last one after STOP; a reader that sets it to 0 brings the

@@ -32,7 +32,7 @@ zv_stop_run_whole
 
 # Export samples... (the menu's fourth row) through the real dialog.
 csv="$work/earth moon.csv"
-save_from_menu 4 "Export Samples" "$csv"
+save_from_menu "$MENU_ROW_EXPORT" "Export Samples" "$csv"
 zv_answer_box "ZORVANT" Return   # SAMPLES SAVED OK
 [ -f "$csv" ] || zv_die "no samples at $csv"
 first=$(awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i } NR == 2 { print $col["step"], $col["time"] }' "$csv")

@@ -51,9 +51,10 @@ menu_rows() {
       END { if (in_row) row_end(row) }'
 }
 
-# The view's menu: ORBIT, Pace, Save, Export, Accuracy study, TIMELINE,
-# MANOEUVRE, Save run, Open run, Always show bodies, Show exact orbit, High
-# contrast.
+# The view's menu, its rows of text from the top (separators are no rows).
+MENU_ROW_ORBIT=1 MENU_ROW_PACE=2 MENU_ROW_PICTURE=3 MENU_ROW_EXPORT=4 MENU_ROW_STUDY=5
+MENU_ROW_TIMELINE=6 MENU_ROW_SAVE_RUN=7 MENU_ROW_OPEN_RUN=8 MENU_ROW_MANOEUVRE=9 MENU_ROW_MARKERS=10
+MENU_ROW_EXACT=11 MENU_ROW_CONTRAST=12
 MENU_ROWS=12
 
 # Waits until menu W shows COUNT rows of text; prints them.
@@ -83,18 +84,30 @@ point_row() {
   zv_move $((x + width / 3)) "$(printf '%s\n' "$rows" | sed -n "${n}p")"
 }
 
-# Chooses row N of the view's menu (opened at view point (200, 150)), whose
-# save dialog is titled TITLE, and saves to PATH through the real dialog;
-# the caller answers the box that follows.
-save_from_menu() {
-  local n=$1 title=$2 path=$3 menu rows dlg
+# Chooses row N of the view's menu (opened at view point (200, 150)).
+choose_menu_row() {
+  local n=$1 menu rows
   menu=$(open_menu 200 150) || exit 1
   rows=$(wait_rows "$menu" "$MENU_ROWS") || exit 1
   point_row "$menu" "$n" "$rows"
   zv_press_button 1
+  wait_no_popups
+}
+
+# Saves to PATH through the real save dialog titled TITLE, once it is up;
+# the caller answers the box that follows.
+save_in_dialog() {
+  local title=$1 path=$2 dlg
   dlg=$(zv_wait_window "$title" 20) || exit 1
   zv_wait_active "$dlg" 10
   xdotool key ctrl+a
   xdotool type --delay 5 -- "$path"
   zv_confirm_dialog "$dlg"
+}
+
+# Chooses row N of the view's menu, whose save dialog is titled TITLE, and
+# saves to PATH through it; the caller answers the box that follows.
+save_from_menu() {
+  choose_menu_row "$1"
+  save_in_dialog "$2" "$3"
 }

@@ -40,17 +40,17 @@ wait_no_popups
 # Show ORBIT dialog.
 menu=$(open_menu 200 150) || exit 1
 rows=$(wait_rows "$menu" "$MENU_ROWS") || exit 1
-point_row "$menu" 1 "$rows"
+point_row "$menu" "$MENU_ROW_ORBIT" "$rows"
 zv_press_button 1
 orbit=$(zv_wait_window "ORBIT dialog" 10) || exit 1
 wait_no_popups
-pace_label=$(zv_rect "$orbit" 14 220 200 18) || exit 1
+pace_label=$(zv_rect "$orbit" 14 256 200 18) || exit 1
 zv_grab "$work/pace0.png" "$pace_label"
 
 # A pace from the submenu, by the pointer: "1 day a second", the fifth.
 menu=$(open_menu 200 150) || exit 1
 rows=$(wait_rows "$menu" "$MENU_ROWS") || exit 1
-point_row "$menu" 2 "$rows"
+point_row "$menu" "$MENU_ROW_PACE" "$rows"
 sub=$(wait_popups 2) || exit 1
 subrows=$(wait_rows "$sub" 7) || exit 1
 point_row "$sub" 5 "$subrows"
@@ -61,7 +61,7 @@ expect_change "the ORBIT panel's pace after a pace from the menu" "$pace_label" 
 # Save picture... through the real dialog, to a name with a blank.
 zv_grab "$work/before-save.png" "$view"
 picture="$work/the view.png"
-save_from_menu 3 "Save Picture" "$picture"
+save_from_menu "$MENU_ROW_PICTURE" "Save Picture" "$picture"
 zv_answer_box "ZORVANT" Return
 [ -f "$picture" ] || zv_die "no picture at $picture"
 read -r pw ph < <(identify -format '%w %h\n' "$picture") || zv_die "the picture is no image"

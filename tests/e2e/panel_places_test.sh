@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The panels open where they hide nothing: on the 1920 x 1080 screen, with
 # the host at its start-up place and size, the bar and the DATA, IMPULSE,
-# TIME, VIEW, ORBIT, TIMELINE and MANOEUVRE panels (each shown by its bar button) lie wholly on
-# the screen and no two of their frames overlap; the pointer on any bar
+# TIME, VIEW, ORBIT, TIMELINE and MANOEUVRE panels (each shown by its bar button) and the
+# accuracy study (from the view's menu) lie wholly on the screen and no two
+# of their frames overlap; the pointer on any bar
 # button, on TIME's TIME=0 and on the corners and middle of every panel is
 # over that window and no other. In the ORBIT panel's chart, after a run, the
 # time caption "t (s)" and the first time label keep apart.
@@ -12,6 +13,8 @@
 . "$(dirname "$0")/common.sh"
 # shellcheck source=tests/e2e/wm.sh
 . "$(dirname "$0")/wm.sh"
+# shellcheck source=tests/e2e/menu.sh
+. "$(dirname "$0")/menu.sh"
 shot=${2:-}
 
 zv_start_program
@@ -19,6 +22,12 @@ read -r screen_w screen_h < <(xwininfo -root | awk '/^  Width:/ { w = $2 } /^  H
 expect_eq "screen size" "${screen_w}x$screen_h" 1920x1080
 
 declare -A win=([bar]=$ZV_BAR [DATA]=$ZV_DATA)
+# Accuracy study... (of a project that can run), while the view is free of panels.
+zv_load "Sun-Earth.txt" "$bindir/Projects/Sun-Earth.txt"
+choose_menu_row "$MENU_ROW_STUDY"
+win[STUDY]=$(zv_wait_window "ACCURACY STUDY" 10) || exit 1
+zv_wait_mapped "${win[STUDY]}" 10
+zv_click "${win[STUDY]}" 338 52 80 20   # CANCEL: its study of billions of steps is not wanted here
 zv_click "$ZV_BAR" 124 10 32 32
 zv_click "$ZV_BAR" 158 10 32 32
 zv_click "$ZV_BAR" 192 10 32 32
@@ -26,7 +35,7 @@ zv_click "$ZV_BAR" 226 15 22 22
 zv_click "$ZV_BAR" 373 15 22 22
 zv_click "$ZV_BAR" 575 15 22 22
 for name in IMPULSE TIME VIEW ORBIT TIMELINE MANOEUVRE; do win[$name]=$(zv_wait_window "$name dialog" 10) || exit 1; done
-names=(bar DATA IMPULSE TIME VIEW ORBIT TIMELINE MANOEUVRE)
+names=(bar DATA IMPULSE TIME VIEW ORBIT TIMELINE STUDY MANOEUVRE)
 for name in "${names[@]}"; do zv_wait_mapped "${win[$name]}" 10; done
 
 declare -A frame
@@ -82,7 +91,7 @@ for control in "${bar_controls[@]}"; do
   expect_under_pointer bar $((x + w / 2)) $((y + h / 2)) "the button $label"
 done
 expect_under_pointer TIME $((175 + 50)) $((30 + 10)) "TIME=0"
-for name in DATA IMPULSE TIME VIEW ORBIT TIMELINE MANOEUVRE; do
+for name in DATA IMPULSE TIME VIEW ORBIT TIMELINE STUDY MANOEUVRE; do
   read -r _ _ cw ch < <(zv_client "${win[$name]}")
   for point in "2 2" "$((cw - 3)) 2" "2 $((ch - 3))" "$((cw - 3)) $((ch - 3))" "$((cw / 2)) $((ch / 2))"; do
     # shellcheck disable=SC2086  # the point's two numbers
@@ -92,8 +101,7 @@ done
 
 # The chart's time row, after a run from 0 s: its first label sits at the
 # left edge of the panes, where the caption ends.
-zv_load "Sun-Earth.txt" "$bindir/Projects/Sun-Earth.txt"
-chart=$(zv_rect "${win[ORBIT]}" 6 252 448 172) || exit 1
+chart=$(zv_rect "${win[ORBIT]}" 6 288 448 172) || exit 1
 zv_grab "$work/chart0.png" "$chart"
 zv_press_start
 expect_change "the chart after START" "$chart" "$work/chart0.png" "$work/chart1.png" 10
@@ -101,7 +109,9 @@ expect_change "the chart after START" "$chart" "$work/chart0.png" "$work/chart1.
 # What is wrong with the time row of chart picture FILE, or "no axis" while
 # it shows no time labels yet. The panes' outline is the frame's grey
 # (110, 110, 110); the lower pane's bottom edge is the lowest row with a long
-# run of it, and its left end is the panes' left edge L. The time row lies
+# run of it, and its left end, or the pane's left side just above it (a
+# series starting at its lowest value covers the corner), is the panes'
+# left edge L. The time row lies
 # below that edge; ink is anything brighter than the grid.
 time_row_fault() {
   convert "$1" +repage txt:- | awk -F'[,:() ]+' '
@@ -117,6 +127,7 @@ time_row_fault() {
       for (y = H - 1; y >= 0 && edge < 0; y--) if (grey[y] > W / 2) edge = y
       if (edge < 0) { print "no outline of the panes found"; exit }
       L = left[edge]
+      if ((edge - 1) in left && left[edge - 1] < L) L = left[edge - 1]
       caption = 0; gap = 0; label = 0
       for (y = edge + 3; y < H; y++)
         for (x = 0; x < W; x++) {

@@ -16,7 +16,7 @@ grab_export_row() {
   menu=$(open_menu 200 150) || exit 1
   rows=$(wait_rows "$menu" "$MENU_ROWS") || exit 1
   read -r x y width _h < <(zv_client "$menu") || zv_die "the menu is gone"
-  row=$(printf '%s\n' "$rows" | sed -n 4p)
+  row=$(printf '%s\n' "$rows" | sed -n "${MENU_ROW_EXPORT}p")
   zv_grab "$1" "$((width - 8))x14+$((x + 4))+$((row - 7))"
   xdotool key Escape
   wait_no_popups
@@ -24,7 +24,7 @@ grab_export_row() {
 
 zv_start_program
 orbit=$(zv_show_panel "ORBIT dialog" 226 15 22 22) || exit 1
-chart=$(zv_rect "$orbit" 6 252 448 172) || exit 1
+chart=$(zv_rect "$orbit" 6 288 448 172) || exit 1
 zv_pointer_away
 zv_grab "$work/chart-empty.png" "$chart"
 grab_export_row "$work/export-before-any-run.png"

@@ -79,9 +79,9 @@ zv_stop_run_whole
 zv_pointer_away
 zv_wait_still "$fields" "$work/fields-end.png"
 
-# Save run... (the menu's sixth row) through the real save dialog.
+# Save run... through the real save dialog.
 archive="$work/sun earth run.zva"
-save_from_menu 6 "Save Run" "$archive"
+save_from_menu "$MENU_ROW_SAVE_RUN" "Save Run" "$archive"
 zv_answer_box "ZORVANT" Return   # RUN SAVED OK
 [ -s "$archive" ] || zv_die "no run archive at $archive"
 "$bindir/zorvant-batch" --from-archive "$archive" --at-step 0 >"$work/at0.txt" 2>"$work/at0.err" ||
@@ -99,13 +99,13 @@ zv_wait_still "$fields" "$work/fields-other.png"
 damaged="$work/damaged.zva"
 cp "$archive" "$damaged"
 printf '\x55' | dd of="$damaged" bs=1 seek=300 conv=notrunc 2>/dev/null
-save_from_menu 7 "Open Run" "$damaged"
+save_from_menu "$MENU_ROW_OPEN_RUN" "Open Run" "$damaged"
 zv_answer_box "Error" Return
 zv_pointer_away
 expect_becomes "the DATA fields after a damaged archive" "$fields" "$work/fields-other.png" 5
 
-# Open run... (the seventh row) brings the saved run back at its last moment.
-save_from_menu 7 "Open Run" "$archive"
+# Open run... brings the saved run back at its last moment.
+save_from_menu "$MENU_ROW_OPEN_RUN" "Open Run" "$archive"
 zv_pointer_away
 expect_becomes "the DATA fields of the opened run (its last moment)" "$fields" "$work/fields-end.png" 10
 # Its start is the project's: the history before GO ON FROM HERE was kept.

@@ -335,7 +335,8 @@ TEST_F(ProgramTest, TheStudyWindowsLinesAreZorvantBatchsForTheSameProject) {
         EXPECT_EQ(Field(kStudyTo), "28800");
         EXPECT_EQ(Field(kStudyCount), "13");
         if (afterRun) {
-            EXPECT_EQ(Field(kStudyTime), ExactShortest(static_cast<long double>(RunStepCount()) * 3600));
+            // Exactly the run's length.
+            EXPECT_EQ(ReadExact(Field(kStudyTime)), static_cast<long double>(RunStepCount()) * 3600);
         }
         const BatchStudy batch = RunBatchStudy(kProjects + "/Sun-Earth.txt", Field(kStudyFrom), Field(kStudyTo),
                                                Field(kStudyCount), Field(kStudyTime), folder);
@@ -359,6 +360,18 @@ TEST_F(ProgramTest, TheStudyWindowsLinesAreZorvantBatchsForTheSameProject) {
         EXPECT_NE(three.lines.find(series[0].Note), std::string::npos) << series[0].Note;
         EXPECT_EQ(series[0].Note.rfind("order: ", 0), 0u) << series[0].Note;
     }
+    // A step of 1e6 s: 8 dt has the exponent the program's fields write,
+    // and zorvant-batch reads the fields as they stand to the same study.
+    LoadExample(boxes, "Sun-Earth.txt");
+    prog::Type(hDataDlg, kDataDt, "1e6");
+    prog::Press(hDataDlg, kDataUpdate);
+    RunViewMenuCommand(kViewMenuAccuracyStudy);
+    ASSERT_TRUE(AwaitAccuracyStudy(120000));
+    EXPECT_EQ(Field(kStudyFrom), "125000");
+    EXPECT_EQ(Field(kStudyTo), "8e6");
+    const BatchStudy large = RunBatchStudy(kProjects + "/Sun-Earth.txt", Field(kStudyFrom), Field(kStudyTo),
+                                           Field(kStudyCount), Field(kStudyTime), folder);
+    EXPECT_EQ(AccuracyStudyLines(), large.lines);
     prog::RemoveScratchFolder(folder);
 }
 
