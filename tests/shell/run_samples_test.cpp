@@ -99,14 +99,16 @@ TEST_F(RunSamplesTest, DriftIsAgainstTheStartAndTheWarningStaysUpUntilARebase) {
 // integration: the drift is measured from the state just after it, and it
 // raises no time-step warning.
 TEST_F(RunSamplesTest, ABurnTheRunAppliesIsANewStartForTheDrift) {
-    // The sun and the earth on a circle, a day a step; a large prograde burn
-    // after ten days.
+    // The sun and the earth on a circle, an hour a step; a large prograde
+    // burn after ten days. Paced at 500 steps a second, the run makes few
+    // steps after the burn before it is stopped, however busy the machine.
     Sim.M[1] = 1.989e30L;
     Sim.M[2] = 5.972e24L;
     Sim.X[2] = 1.496e11L;
     Sim.VY[2] = 29785;
-    Sim.dt = 86400;
+    Sim.dt = 3600;
     RemoveAllBurns();
+    ASSERT_TRUE(SetRunPace(500 * 3600));
     ASSERT_EQ(ScheduleBurn({BurnMoment::AtTime, 864000, 2, {9000, 0, 0}}).Why, "");
     PrepareRunSamples();
     ASSERT_EQ(StartSimulation(), "");
@@ -124,6 +126,7 @@ TEST_F(RunSamplesTest, ABurnTheRunAppliesIsANewStartForTheDrift) {
     EXPECT_LT(fabsl(f.Drift), 1e-3L);
     EXPECT_FALSE(f.Suspect) << "the burn was taken for a time step too large";
     RemoveAllBurns();
+    SetRunPace(kAsFastAsPossible);
 }
 
 TEST_F(RunSamplesTest, AStoppedStateKeepsTheRunsFiguresUntilTheBodiesChange) {
