@@ -151,14 +151,33 @@ void SetGhost(bool shown, GhostConic g = {}) {
     if ((shown || was) && !SimulationRunning()) Redraw();  // a run's frames draw it
 }
 
+// A transfer's first burn comes at the moment chosen for a burn (at a
+// time: AT TIME's), its second at arrival.
+struct FirstBurn {
+    BurnMoment At = BurnMoment::Now;
+    long double Time = 0;
+};
+std::optional<FirstBurn> TransferStart(std::string& why) {
+    FirstBurn f{ManoeuvrePanelState().When, 0};
+    if (f.At == BurnMoment::AtTime) {
+        const auto t = Number(kManTime, why);
+        if (!t) return std::nullopt;
+        f.Time = *t;
+    }
+    return f;
+}
+
 std::string PlanText(const RecordNow& now) {
     std::string why;
     const auto radius = Number(kManRadius, why);
-    if (!radius) return "Hohmann: " + why;
-    const HohmannPlan h = PlanHohmann(now.Bodies, now.M1, now.M2, *radius);
+    const std::optional<FirstBurn> first = TransferStart(why);
+    if (!radius || !first) return "Hohmann: " + why;
+    const HohmannPlan h = PlanHohmann(now.Bodies, now.M1, now.M2, *radius, 2, first->At, first->Time);
     if (!h.Defined) return "Hohmann: " + h.Why;
-    return "Hohmann: dv1 " + Fig(h.Dv1) + " m/s, dv2 " + Fig(h.Dv2) + " m/s, transfer time " + Fig(h.TransferTime) +
-           " s";
+    std::string t = "Hohmann: dv1 " + Fig(h.Dv1) + " m/s, dv2 " + Fig(h.Dv2) + " m/s, transfer time " +
+                    Fig(h.TransferTime) + " s";
+    if (first->At != BurnMoment::Now) t += ", first " + std::string(MomentWords(first->At));
+    return t;
 }
 
 // The rows of the burns to come.
@@ -256,9 +275,13 @@ void Apply() {
 }
 
 void Hohmann() {
-    const NumberField radius[] = {{kManRadius, "MANOEUVRE HOHMANN TO R (m)"}};
-    if (!RequireNumbers(Dlg(), radius, "HOHMANN: no transfer was scheduled.")) return;
-    const HohmannScheduled h = ScheduleHohmann(ReadNumber(FieldText(kManRadius)));
+    std::vector<NumberField> fields = {{kManRadius, "MANOEUVRE HOHMANN TO R (m)"}};
+    if (ManoeuvrePanelState().When == BurnMoment::AtTime) fields.push_back({kManTime, "MANOEUVRE AT TIME (s)"});
+    if (!RequireNumbers(Dlg(), fields, "HOHMANN: no transfer was scheduled.")) return;
+    std::string why;
+    const std::optional<FirstBurn> first = TransferStart(why);
+    if (!first) return Refuse("HOHMANN: no transfer was scheduled", why);
+    const HohmannScheduled h = ScheduleHohmann(ReadNumber(FieldText(kManRadius)), 2, first->At, first->Time);
     if (!h.Why.empty()) return Refuse("HOHMANN: no transfer was scheduled", h.Why);
     AfterBurnNow(h.First, 2);
     Look(true);
@@ -354,7 +377,7 @@ std::int32_t ManoeuvrePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) 
     case WM_INITDIALOG:
         for (const MomentButton& b : kMoments) AttachTooltip(hwnd, b.id, b.tip);
         AttachTooltip(hwnd, kManApply, "Schedule the burn (at now: apply it now)");
-        AttachTooltip(hwnd, kManHohmann, "Schedule a Hohmann transfer to the radius R: a burn now and one at arrival");
+        AttachTooltip(hwnd, kManHohmann, "Schedule a Hohmann transfer to the radius R: a burn at the moment chosen above and one at arrival");
         AttachTooltip(hwnd, kManCircApo, "Schedule a burn that makes the orbit circular at the next apoapsis");
         AttachTooltip(hwnd, kManCircPeri, "Schedule a burn that makes the orbit circular at the next periapsis");
         AttachTooltip(hwnd, kPanelExit, "Hide MANOEUVRE Dialog");

@@ -142,6 +142,26 @@ TEST_F(ManoeuvrePanel, HohmannShowsItsPlanAndSchedulesBothBurns) {
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].Spec.At, BurnMoment::Apoapsis);
     EXPECT_EQ(pending[0].Spec.Dv.Prograde, h.Dv2);
+
+    // With a moment chosen, the first burn waits for it and the second for the first.
+    RemoveAllBurns();
+    const SimLocals tilted = PutOrbit(0.01L);
+    pt::Press(Panel(), kManPeriapsis);
+    const HohmannPlan later = PlanHohmann(tilted, Sim.M[1], Sim.M[2], 2.279e11L, 2, BurnMoment::Periapsis);
+    ASSERT_TRUE(later.Defined) << later.Why;
+    ASSERT_TRUE(pt::PumpUntil([] {
+        const std::string t = pt::TextOf(Panel(), kManPlan);
+        return t.find(", first at the next periapsis") != std::string::npos;
+    })) << pt::TextOf(Panel(), kManPlan);
+    const long double vyBefore = Sim.VY[2];
+    pt::Press(Panel(), kManHohmann);
+    EXPECT_EQ(Sim.VY[2], vyBefore) << "nothing burns now";
+    const std::vector<PendingBurn> both = PendingBurns();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].Spec.At, BurnMoment::Periapsis);
+    EXPECT_EQ(both[0].Spec.Dv.Prograde, later.Dv1);
+    EXPECT_EQ(both[1].After, both[0].Id);
+    EXPECT_EQ(both[1].Spec.Dv.Prograde, later.Dv2);
 }
 
 }  // namespace
