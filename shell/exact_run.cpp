@@ -62,6 +62,26 @@ void ExactRunMeasured(const RunFigures& now) {
     Measure(now);
 }
 
+void ExactMomentMeasured(const RunFigures& moment) {
+    // From the run's START, following the changes up to the moment: not the
+    // motion after a change that came later, nor the moment taken as a start.
+    ExactOrbitRecord& r = ExactOrbitState();
+    const RunTimelineOverview overview = ReadRunTimelineOverview();
+    const std::optional<TimelineMoment> start = RunMomentAt(overview.FirstStep);
+    if (!start) {
+        ExactStateMeasured(moment, true);
+        return;
+    }
+    const TimelineState& s = start->State;
+    ExactReference reference = ExactReferenceFrom(s.Locals, s.M1, s.M2, overview.FirstStep);
+    std::size_t seen = 0;
+    FollowTimeline(reference, seen, overview.Marks, moment.Steps,
+                   [](std::uint64_t step) { return RunMomentAt(step); });
+    TakeReference(reference);
+    r.MarksSeen = seen;
+    Measure(moment);
+}
+
 void ExactStateMeasured(const RunFigures& now, bool bodiesChanged) {
     ExactOrbitRecord& r = ExactOrbitState();
     if (bodiesChanged || !r.HasReference) {

@@ -23,6 +23,9 @@ void ExactRunMeasured(const RunFigures& now);
 // impulse), which makes it the reference; a clock set back moves the
 // reference's clock.
 void ExactStateMeasured(const RunFigures& now, bool bodiesChanged);
+// A moment of the run shown again (the TIMELINE panel): measured against
+// the motion from START with the changes logged up to its step.
+void ExactMomentMeasured(const RunFigures& moment);
 // The last measurement.
 const ExactFigures& ExactRunFigures();
 

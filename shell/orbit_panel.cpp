@@ -294,7 +294,10 @@ void RefreshOrbitPanel(bool bodiesChanged) {
 }
 
 void ShowOrbitMoment(const TimelineMoment& now, const TimelineState& reference) {
-    ShowFigures(MeasureMoment(now, reference));
+    const RunFigures& f = MeasureMoment(now, reference);
+    ExactMomentMeasured(f);
+    ShowFigures(f);
+    ShowExactFigures();
 }
 
 void ShowOrbitPace() {

@@ -219,6 +219,9 @@ const RunFigures& MeasureMoment(const TimelineMoment& now, const TimelineState& 
     f.OfRun = true;
     f.Steps = now.Step;
     f.Time = p.s.ElapsedTime;
+    f.State = p.s;
+    f.M1 = p.m1;
+    f.M2 = p.m2;
     f.Now = MeasureOrbit(p.s, p.m1, p.m2);
     const OrbitFigures from = MeasureOrbit(reference.Locals, reference.M1, reference.M2);
     f.Drift = RelativeEnergyError(f.Now.Sums.Energy, from.Sums.Energy);

@@ -18,6 +18,7 @@
 #include "panels/data_panel.h"
 #include "panels/panels.h"
 #include "panels/study_window.h"
+#include "panels/timeline_panel.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
 #include "shell/control_bar.h"
@@ -159,6 +160,55 @@ TEST_F(ProgramTest, ExactOrbitFiguresAgreeWithZorvantBatchForTheSameProjectAndSt
         prog::Press(hTimeDlg, kTimeSeconds);
         EXPECT_EQ(GetWindowText(GetDlgItem(hOrbitDlg, kOrbitPhaseCaption)), "phase (s)");
     }
+}
+
+// A moment shown again on the TIMELINE is measured against the exact motion
+// from START with the changes up to that moment: before a later impulse the
+// figures are zorvant-batch's for the plain run to that step, not those of
+// the last moment shown nor of the motion after the impulse; back at the
+// end they are what STOP showed.
+TEST_F(ProgramTest, AMomentShownOnTheTimelineIsMeasuredAsTheRunMeasuredIt) {
+    ASSERT_TRUE(Start());
+    const std::string project = kProjects + "/Sun-Earth.txt";
+    LoadExample(boxes, "Sun-Earth.txt");
+    prog::Press(hTimeDlg, kTimeReset);  // zorvant-batch starts from 0
+    FramesAt20PerSecond();
+    PressBar(kBarStart);
+    ASSERT_NO_FATAL_FAILURE(WaitTicks(3));
+    prog::Type(hImpulseDlg, kImpulseVX, "0");
+    prog::Type(hImpulseDlg, kImpulseVY, "3000");
+    prog::Type(hImpulseDlg, kImpulseVZ, "0");
+    prog::Type(hImpulseDlg, kImpulseMassField, "5.972e24");
+    prog::Press(hImpulseDlg, kImpulseToBody2);
+    ASSERT_NO_FATAL_FAILURE(WaitTicks(3));
+    PressBar(kBarStop);
+    const long double atStop = ExactRunFigures().PositionError;
+    const std::string shownAtStop = Shown(kOrbitPositionError);
+    const RunTimelineOverview overview = ReadRunTimelineOverview();
+    ASSERT_EQ(overview.Marks.size(), 1u);
+    const std::uint64_t impulse = overview.Marks[0].Step;
+    ASSERT_GT(impulse, overview.FirstStep + 2);
+
+    for (const std::uint64_t step : {impulse / 2, impulse - 1}) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(ShowTimelineMoment(step));
+        const auto row = BatchExactEnd(project, step);
+        ASSERT_FALSE(row.empty());
+        const ExactFigures& f = ExactRunFigures();
+        ASSERT_TRUE(f.Defined) << f.Why;
+        EXPECT_EQ(double(f.PositionError), Column(row, "position_error"));
+        EXPECT_EQ(Shown(kOrbitPositionError), RenderMasked(Column(row, "position_error"), "0.000000e-##"));
+        EXPECT_EQ(ExactOrbitState().Ghost.Body2, (std::array<double, 3>{Column(row, "exact_x2"),
+                                                                          Column(row, "exact_y2"),
+                                                                          Column(row, "exact_z2")}));
+        // Another unit measures the moment again: the same error.
+        prog::Press(hTimeDlg, kTimeDays);
+        prog::Press(hTimeDlg, kTimeSeconds);
+        EXPECT_EQ(double(ExactRunFigures().PositionError), Column(row, "position_error"));
+    }
+    ASSERT_TRUE(ShowTimelineMoment(overview.LastStep));
+    EXPECT_EQ(ExactRunFigures().PositionError, atStop);
+    EXPECT_EQ(Shown(kOrbitPositionError), shownAtStop);
 }
 
 // During the run the ghost's markers stand where the exact motion from
