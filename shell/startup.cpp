@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "panels/manoeuvre_panel.h"
 #include "panels/panels.h"
 #include "panels/timeline_panel.h"
 #include "panels/study_window.h"
@@ -48,6 +49,8 @@ void GiveStartValues() {
     ResetTimelinePanel();
     ResetExactOrbitState();
     ResetAccuracyStudy();
+    ResetPreviewGhostState();
+    ResetManoeuvrePanelState();
     SphereScale = 1.0;
     Sim.TimeUnit = 1;
     Sim.TimeScale = 1.0;
@@ -164,6 +167,7 @@ bool StartUp(HINSTANCE instance) {
     ShowPanel(hOrbitDlg, ToolPanelProc);
     ShowPanel(TimelinePanel.Window, ToolPanelProc);
     ShowPanel(AccuracyStudyState().hStudyDlg, ToolPanelProc);
+    ShowPanel(ManoeuvrePanelState().Window, ToolPanelProc);
     // The context is current now: this time the textures are made.
     ShowPanel(hMainBar, ControlBarProc);
     // Its size message lays the render window out and draws the first frame.

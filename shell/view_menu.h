@@ -25,6 +25,7 @@ enum ViewMenuId : int {
     // The exact orbit (shell/exact_run.h, panels/study_window.h).
     kViewMenuShowExactOrbit = 30,
     kViewMenuAccuracyStudy = 31,
+    kViewMenuShowManoeuvre = 32,
     kViewMenuPace = 100,  // + the index of the pace choice (shell/pace.h)
 };
 

@@ -111,6 +111,10 @@ void TimelineParked(const SimLocals& before, const SimLocals& after, std::uint64
     gTag = 0;
 }
 
+void TimelineBurnApplied(std::uint64_t steps, const SimLocals& s) {
+    gTimeline.Change(gBase + steps, gTimeline.StateWith(s), TimelineEventKind::Burn);
+}
+
 // ---- the user-interface side (run_timeline.h)
 
 bool SetRunKeyframePolicy(const KeyframePolicy& policy) {
