@@ -9,6 +9,7 @@
 #include "batch/summary.h"
 #include "batch/texts.h"
 #include "project/numbers.h"
+#include "simulation/burn_watch.h"
 #include "simulation/exact_reference.h"
 #include "simulation/run_start.h"
 
@@ -22,6 +23,8 @@ constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 long double Length(long double x, long double y, long double z) { return sqrtl(x * x + y * y + z * z); }
 
 const std::atomic<int> kNeverStop{0};
+// The burn watch's control word: the stop flag is tested between stretches.
+const std::atomic<std::uint32_t> kNoControl{0};
 
 constexpr long long kStretchSteps = 4096;  // the stop flag is tested at least this often
 
@@ -37,46 +40,6 @@ constexpr long long kStretchSteps = 4096;  // the stop flag is tested at least t
             break;
     state = s;
     return n;
-}
-
-// A burn not yet come: the sign its moment watches in the last state, and
-// whether the last step reached its moment.
-struct Pending {
-    std::size_t Index = 0;
-    BurnSpec Spec;
-    int Sign = 0;
-    bool Due = false;
-};
-
-struct Stretch {
-    long long Steps = 0;
-    bool Failed = false;   // a step could not be made
-    bool Reached = false;  // the last step reached a pending burn's moment
-};
-
-// The loop with burns pending: after each step the moment test (the new
-// state's watched sign against the last one), ending on the step that
-// reaches a moment.
-[[gnu::noinline]] Stretch StepStretchWatching(SimLocals& state, long long count, std::vector<Pending>& pending) {
-    SimLocals s = state;
-    const bool backwards = s.dt < 0;
-    Stretch r;
-    while (r.Steps < count) {
-        if (!SimulationStep(s)) [[unlikely]] {
-            r.Failed = true;
-            break;
-        }
-        ++r.Steps;
-        for (Pending& p : pending) {
-            const int sign = MomentSign(p.Spec, s);
-            p.Due = MomentCrossed(p.Spec.At, p.Sign, sign, backwards);
-            p.Sign = sign;
-            r.Reached = r.Reached || p.Due;
-        }
-        if (r.Reached) break;
-    }
-    state = s;
-    return r;
 }
 
 // The next step numbers at which something happens; past the end they never come.
@@ -110,7 +73,7 @@ private:
     RunReport r_;
     SimLocals s_;
     Invariants reference_;           // the start's figures, or those just after the last burn
-    std::vector<Pending> pending_;
+    BurnWatch burns_;                // the burns not yet come, by their index in settings_.Burns
     ExactReference exact_;           // from the start, or from just after the last burn
     long long every_ = 1, checkEvery_ = 1;
     long long nextRow_ = 0, nextCheck_ = 0, nextPoll_ = kPollSteps, lastRow_ = -1;
@@ -175,21 +138,14 @@ void RunLoop::NewStart(long long step) {
 // now), each an event of the timeline; false when one could not be applied.
 bool RunLoop::ApplyDue(long long step) {
     bool applied = false;
-    for (auto p = pending_.begin(); p != pending_.end();) {
-        if (!p->Due) {
-            ++p;
-            continue;
-        }
-        const AppliedBurn a = ApplyBurn(s_, p->Spec);
-        r_.Burns.push_back({p->Index, step, s_.ElapsedTime, a.Applied, a.DeltaV, a.Why});
-        if (!a.Applied) return false;
+    const bool all = burns_.ApplyDue(s_, [&](const WaitingBurn& b, const AppliedBurn& a) {
+        r_.Burns.push_back({std::size_t(b.Id), step, s_.ElapsedTime, a.Applied, a.DeltaV, a.Why});
+        if (!a.Applied) return;
         if (settings_.Timeline) settings_.Timeline->Change(std::uint64_t(step), Recorded(), TimelineEventKind::Burn);
-        p = pending_.erase(p);
         applied = true;
-    }
-    for (Pending& p : pending_) p.Sign = MomentSign(p.Spec, s_);  // the moments are watched from here
-    if (applied) NewStart(step);
-    return true;
+    });
+    if (applied && all) NewStart(step);
+    return all;
 }
 
 bool RunLoop::Begin() {
@@ -200,10 +156,8 @@ bool RunLoop::Begin() {
     nextRow_ = every_;
     r_.ExactOrbit = settings_.ExactOrbit;
     if (settings_.Timeline) settings_.Timeline->Begin(Recorded());
-    for (std::size_t i = 0; i < settings_.Burns.size(); ++i) {
-        const BurnSpec& b = settings_.Burns[i];
-        pending_.push_back({i, b, 0, b.At == BurnMoment::Now});
-    }
+    for (std::size_t i = 0; i < settings_.Burns.size(); ++i) burns_.Add(i, settings_.Burns[i]);
+    burns_.Arm(s_);
     const bool applied = ApplyDue(0);
     if (lastRow_ != 0) NewStart(0);  // no burn at now, or one refused
     return applied;
@@ -248,21 +202,25 @@ RunReport RunLoop::Run() {
     const auto began = std::chrono::steady_clock::now();
     while (step < steps && r_.End == RunEnd::Complete) {
         const long long until = StretchEnd(step, steps);
-        Stretch done;
-        if (pending_.empty()) {
-            done.Steps = StepStretch(s_, until - step);
-            done.Failed = done.Steps != until - step;
+        long long made = 0;
+        bool failed = false, reached = false;
+        if (burns_.Empty()) {
+            made = StepStretch(s_, until - step);
+            failed = made != until - step;
         } else {
-            done = StepStretchWatching(s_, until - step, pending_);
+            const WatchedSteps w = burns_.Step(s_, std::uint64_t(until - step), kNoControl);
+            made = (long long)w.Steps;
+            failed = w.End == StepsEnd::Unusable;
+            reached = w.Reached;
         }
-        step += done.Steps;
+        step += made;
         if (settings_.Timeline) settings_.Timeline->Reached(std::uint64_t(step), s_);
-        if (done.Failed) [[unlikely]] {
+        if (failed) [[unlikely]] {
             r_.End = ClassifySeparation(MeasureSeparation(s_)) == SeparationFault::Coincident ? RunEnd::Coincident
                                                                                                 : RunEnd::NotFinite;
             break;
         }
-        if (done.Reached && !ApplyDue(step)) {
+        if (reached && !ApplyDue(step)) {
             r_.End = RunEnd::BurnRefused;
             break;
         }

@@ -32,7 +32,8 @@
 //   bench_simulation [--window=SECONDS] [--pairs=ROUNDS] [--pace-seconds=S] [--no-pin] [benchmark flags]
 // --benchmark_filter selects among step/rounds (the rounds above),
 // step/single, snapshot/during_run, snapshot/during_run_one_processor,
-// snapshot/during_pace_wait and pace/held (the paced runs).
+// snapshot/during_pace_wait, pace/held (the paced runs) and burn/watch
+// (the thread with burns of every kind waiting against the thread with none).
 #include <sched.h>
 #include <time.h>
 
@@ -50,6 +51,7 @@
 
 #include "bench/figures.h"
 #include "simulation/kernel.h"
+#include "simulation/run_burns.h"
 #include "simulation/simulation.h"
 #include "simulation/step.h"
 
@@ -229,8 +231,9 @@ struct Snapshot {
 };
 
 // The real thread for the window, with a snapshot every 50 ms.
-Measured RunThread(double window, int* snapshots) {
+Measured RunThread(double window, int* snapshots, void (*prepare)() = nullptr) {
     PutOrbitInRecord();
+    if (prepare) prepare();
     const auto t0 = Clock::now();
     if (!StartSimulation().empty() || !SimulationRunning()) return {};
     const auto until = t0 + std::chrono::duration<double>(window);
@@ -510,6 +513,50 @@ bool MeasurePaces() {
     return ok;
 }
 
+// The cost of the burn watch in the window program's run: the thread with
+// burns of every kind waiting (simulation/run_burns.h) against the thread
+// with none, in turns. A hundredth of a second a step keeps every moment
+// out of the window (the next apsis and node are days of simulated time
+// away), so the watch tests every step and no burn comes.
+void NoBurns() {
+    SimulationAccess()->dt = 0.01L;  // outside a run: costs nothing
+    RemoveAllBurns();
+}
+void EveryKindWaiting() {
+    NoBurns();
+    for (const BurnMoment m : {BurnMoment::Periapsis, BurnMoment::Apoapsis, BurnMoment::AscendingNode,
+                               BurnMoment::DescendingNode, BurnMoment::AtTime})
+        ScheduleBurn({m, 1e30L, 2, {1, 0, 0}});
+}
+
+bool MeasureBurnWatch() {
+    std::vector<double> cost, ratio;
+    bool failed = false;
+    for (int round = 0; round < gRounds && !failed; ++round) {
+        Measured none, waiting;
+        const std::size_t came = BurnsCame().size();
+        if (round % 2) {
+            waiting = RunThread(gWindow, nullptr, EveryKindWaiting);
+            none = RunThread(gWindow, nullptr, NoBurns);
+        } else {
+            none = RunThread(gWindow, nullptr, NoBurns);
+            waiting = RunThread(gWindow, nullptr, EveryKindWaiting);
+        }
+        failed = none.steps == 0 || waiting.steps == 0 || BurnsCame().size() != came;
+        if (failed) break;
+        cost.push_back(waiting.NsPerStep() - none.NsPerStep());
+        ratio.push_back(none.NsPerStep() / waiting.NsPerStep());
+    }
+    RemoveAllBurns();
+    if (failed || cost.empty()) {
+        std::printf("burn watch: a run did not start, ended by itself, or a burn came\n");
+        return false;
+    }
+    zvbench::PrintFigure("burn_watch_thread_cost", Median(cost), "ns/step");
+    zvbench::PrintFigure("burn_watch_thread_ratio", Median(ratio), "ratio");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -548,5 +595,6 @@ int main(int argc, char** argv) {
     }
     benchmark::Shutdown();
     const bool paced = !FilterSelects("pace/held") || MeasurePaces();
-    return ok && paced ? 0 : 1;
+    const bool watched = !FilterSelects("burn/watch") || MeasureBurnWatch();
+    return ok && paced && watched ? 0 : 1;
 }

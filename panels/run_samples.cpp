@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "panels/panel_state.h"
+#include "simulation/run_burns.h"
 #include "simulation/run_timeline.h"
 #include "simulation/simulation.h"
 
@@ -115,6 +116,8 @@ const RunFigures& BeginRunSamples() {
     g.logKind = g.referenceFigures.Kind;
     g.stride = 1;
     g.ticks = 0;
+    const std::optional<BurnCame> last = LastBurnCame();
+    g.burnsSeen = last ? last->Id : 0;
     const RunFigures f = Measure(p, true);
     Log(p, f);
     return Keep(p, f);
@@ -129,10 +132,23 @@ RunFigures MeasureRunNow(const Snapshot& p) {
     return f;
 }
 
+// A burn the run applied is a new start for the drift and the time-step
+// warning, as an impulse is (RebaseRunSamples): from the state just after it.
+void FollowBurns(const Snapshot& p) {
+    const std::optional<BurnCame> b = LastBurnCame();
+    if (!b || b->Id == g.burnsSeen) return;
+    g.burnsSeen = b->Id;
+    if (!b->Applied || !b->DuringRun) return;
+    g.reference = {b->After, p.m1, p.m2, b->Step, p.seconds};
+    g.referenceFigures = MeasureOrbit(b->After, p.m1, p.m2);
+    g.suspect = false;
+}
+
 }  // namespace
 
 const RunFigures& SampleRun() {
     const Snapshot p = Take();
+    FollowBurns(p);
     const RunFigures f = MeasureRunNow(p);
     if (++g.ticks % g.stride == 0) Log(p, f);
     return Keep(p, f);
@@ -140,11 +156,13 @@ const RunFigures& SampleRun() {
 
 const RunFigures& PeekRun() {
     const Snapshot p = Take();
+    FollowBurns(p);
     return Keep(p, MeasureRunNow(p));
 }
 
 const RunFigures& EndRunSamples() {
     const Snapshot p = Take();
+    FollowBurns(p);
     RunFigures f = Measure(p, true);
     f.StepsPerSecond = Rate(g.start, p);
     Log(p, f);

@@ -18,6 +18,7 @@ enum BarId : int {
     kBarFps = 160,
     kBarOrbit = 165,
     kBarTimeline = 170,
+    kBarManoeuvre = 175,
     kBarEnd = 199,
     kBarFpsLabel = 200,
     kBarLookLabel = 210,

@@ -42,6 +42,8 @@ const BarControl kBarControls[] = {
     {kBarOrbit, "ORBIT", 226, 15, 22, 22, BarSetUp::IconSmall, "ICON_ORBIT", 0},
     // In the gap between the look-to group and the frame rate.
     {kBarTimeline, "TIMELINE", 373, 15, 22, 22, BarSetUp::IconSmall, "ICON_TIMELINE", 0},
+    // In the gap between FULL SCREEN and END PROGRAM.
+    {kBarManoeuvre, "MANOEUVRE", 575, 15, 22, 22, BarSetUp::IconSmall, "ICON_MANOEUVRE", 0},
 };
 const int kBarControlCount = static_cast<int>(std::size(kBarControls));
 
@@ -61,12 +63,14 @@ const BarTip kBarTips[] = {
     {kBarLookBody1, "Look to OBJECT 1"},
     {kBarOrbit, "Show ORBIT dialog"},
     {kBarTimeline, "Show TIMELINE dialog"},
+    {kBarManoeuvre, "Show MANOEUVRE dialog"},
 };
 const int kBarTipCount = static_cast<int>(std::size(kBarTips));
 
 const int kBarTabOrder[] = {
     kBarStart,      kBarStop,      kBarData,      kBarImpulse, kBarTime,  kBarView,       kBarOrbit,
-    kBarLookOrigin, kBarLookBody1, kBarLookBody2, kBarTimeline, kBarFps, kBarTheme, kBarFullScreen, kBarEnd,
+    kBarLookOrigin, kBarLookBody1, kBarLookBody2, kBarTimeline, kBarFps, kBarTheme, kBarFullScreen, kBarManoeuvre,
+    kBarEnd,
 };
 const int kBarTabOrderCount = static_cast<int>(std::size(kBarTabOrder));
 
@@ -79,6 +83,7 @@ const BarShortcut kBarShortcuts[] = {
     {'V', MOD_ALT, kBarView},
     {'O', MOD_ALT, kBarOrbit},
     {'L', MOD_ALT, kBarTimeline},
+    {'M', MOD_ALT, kBarManoeuvre},
     {'Q', MOD_CONTROL, kBarEnd},
 };
 const int kBarShortcutCount = static_cast<int>(std::size(kBarShortcuts));
@@ -166,6 +171,7 @@ const BarCommand kBarCommands[] = {
     {kBarEnd, EndProgram},
     {kBarOrbit, ToggleOrbitPanel},
     {kBarTimeline, [] { TogglePanel(TimelinePanel.Window, TimelinePanel.Shown); }},
+    {kBarManoeuvre, ToggleManoeuvrePanel},
 };
 
 // ShutdownGL destroys the render window, if the host's end has not yet; its

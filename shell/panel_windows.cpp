@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "panels/data_panel.h"
+#include "panels/manoeuvre_panel.h"
 #include "panels/orbit_panel.h"
 #include "panels/panels.h"
 #include "panels/timeline_panel.h"
@@ -33,6 +34,9 @@ const ToolPanel kToolPanels[] = {
     // Left of the host, where nothing else is (the view's menu opens it).
     {&AccuracyStudyState().hStudyDlg, &AccuracyStudyState().StudyDlgShown, "ACCURACY STUDY", kStudyHostX,
      kStudyHostY, kStudyWidth, kStudyHeight, BuildStudyWindow, StudyWindowProc},
+    // Under the study's place, left of the DATA and TIMELINE panels.
+    {&ManoeuvrePanelState().Window, &ManoeuvrePanelState().Shown, "MANOEUVRE dialog", kManoeuvreHostX,
+     kManoeuvreHostY, kManoeuvrePanelWidth, kManoeuvrePanelHeight, BuildManoeuvrePanel, ManoeuvrePanelProc},
 };
 const int kToolPanelCount = static_cast<int>(std::size(kToolPanels));
 
@@ -86,6 +90,8 @@ std::int32_t ToolPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     }
     return result;
 }
+
+void ToggleManoeuvrePanel() { TogglePanel(ManoeuvrePanelState().Window, ManoeuvrePanelState().Shown); }
 
 void TogglePanel(HWND panel, int& record) {
     if (record == SW_SHOW) {

@@ -39,3 +39,5 @@ std::int32_t ToolPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 // Shows or hides a panel by the bar's record of it, never by its visibility.
 // A panel the window manager minimised comes back restored.
 void TogglePanel(HWND panel, int& record);
+// The bar's MANOEUVRE button and the view menu's "Show MANOEUVRE dialog".
+void ToggleManoeuvrePanel();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "panels/manoeuvre_panel.h"
 #include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
 #include "panels/timeline_panel.h"
@@ -27,6 +28,8 @@ void GiveStartValues() {
     ResetTimelinePanel();
     ResetExactOrbitState();
     ResetAccuracyStudy();
+    ResetPreviewGhostState();
+    ResetManoeuvrePanelState();
     Sim.StopFlag.RequestStop();
     *SimulationAccess() = SimulationRecord{};
     SetPace(0);
@@ -120,6 +123,7 @@ bool StartUp(HINSTANCE instance) {
     ShowPanel(Ui.Windows.hOrbitDlg, ToolPanelProc);
     ShowPanel(TimelinePanel.Window, ToolPanelProc);
     ShowPanel(AccuracyStudyState().hStudyDlg, ToolPanelProc);
+    ShowPanel(ManoeuvrePanelState().Window, ToolPanelProc);
     // The context is current now: this time the textures are made.
     ShowPanel(Ui.Windows.hMainBar, ControlBarProc);
     // Its size message lays the render window out and draws the first frame.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/manoeuvre_panel.h"
 #include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
 #include "panels/recent_folders.h"
@@ -111,6 +112,8 @@ HMENU BuildViewMenu() {
     const RunTimelineOverview timeline = ReadRunTimelineOverview(false);
     AppendMenu(menu, MF_STRING | (timeline.Exists ? 0 : MF_GRAYED), kViewMenuSaveRun, "Save run...");
     AppendMenu(menu, MF_STRING | (timeline.Running ? MF_GRAYED : 0), kViewMenuOpenRun, "Open run...");
+    AppendMenu(menu, MF_STRING | (ManoeuvrePanelState().Shown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowManoeuvre,
+               "Show MANOEUVRE dialog");
     AppendMenu(menu, MF_SEPARATOR, 0, "");
     AppendMenu(menu, MF_STRING | (View.Settings.AlwaysShowBodies != 0 ? MF_CHECKED : 0), kViewMenuAlwaysShowBodies,
                "Always show bodies");
@@ -136,6 +139,7 @@ void RunViewMenuCommand(int id) {
     case kViewMenuOpenRun: OpenRun(); break;
     case kViewMenuShowExactOrbit: ToggleExactOrbit(); break;
     case kViewMenuAccuracyStudy: OpenAccuracyStudy(AccuracyStudyRequest()); break;
+    case kViewMenuShowManoeuvre: ToggleManoeuvrePanel(); break;
     default: break;
     }
 }

@@ -25,6 +25,7 @@ enum ViewMenuId : int {
     // The exact orbit (panels/exact_run.h, panels/study_window.h).
     kViewMenuShowExactOrbit = 30,
     kViewMenuAccuracyStudy = 31,
+    kViewMenuShowManoeuvre = 32,
     kViewMenuPace = 100,  // + the index of the pace choice (ui/pace.h)
 };
 

@@ -111,6 +111,10 @@ void TimelineParked(const SimulationRecord& record, const SimLocals& before, con
     gTag = 0;
 }
 
+void TimelineBurnApplied(std::uint64_t steps, const SimLocals& s) {
+    gTimeline.Change(gBase + steps, gTimeline.StateWith(s), TimelineEventKind::Burn);
+}
+
 // ---- the user-interface side (run_timeline.h)
 
 bool SetRunKeyframePolicy(const KeyframePolicy& policy) {

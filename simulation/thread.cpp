@@ -42,6 +42,8 @@
 
 #include "simulation/futex.h"
 #include "simulation/kernel.h"
+#include "simulation/record_bodies.h"
+#include "simulation/run_burns_hooks.h"
 #include "simulation/run_start.h"
 #include "simulation/simulation.h"
 #include "simulation/step.h"
@@ -103,22 +105,6 @@ std::atomic<std::int64_t> gRunEndNs{0};
 // program, but a second thread must not release a park it does not own.
 std::mutex gAccessMutex;
 thread_local bool tParked = false;
-
-void LoadBodies(SimLocals& s, const SimulationRecord& r) {
-    s.X1 = r.X[1]; s.Y1 = r.Y[1]; s.Z1 = r.Z[1];
-    s.VX1 = r.VX[1]; s.VY1 = r.VY[1]; s.VZ1 = r.VZ[1];
-    s.X2 = r.X[2]; s.Y2 = r.Y[2]; s.Z2 = r.Z[2];
-    s.VX2 = r.VX[2]; s.VY2 = r.VY[2]; s.VZ2 = r.VZ[2];
-    s.ElapsedTime = r.ElapsedTime;
-}
-
-void StoreBodies(const SimLocals& s, SimulationRecord& r) {
-    r.X[1] = s.X1; r.Y[1] = s.Y1; r.Z[1] = s.Z1;
-    r.VX[1] = s.VX1; r.VY[1] = s.VY1; r.VZ[1] = s.VZ1;
-    r.X[2] = s.X2; r.Y[2] = s.Y2; r.Z[2] = s.Z2;
-    r.VX[2] = s.VX2; r.VY[2] = s.VY2; r.VZ[2] = s.VZ2;
-    r.ElapsedTime = s.ElapsedTime;
-}
 
 // A parked thread's wait for its release: the user-interface side holds a
 // park for microseconds, so look a few times before going to sleep. The
@@ -220,7 +206,7 @@ private:
     const std::atomic<std::uint32_t>& word = Sim.StopFlag.word;
     const std::int64_t now = MonotonicNs();
     const std::uint64_t due = pacer.Due(steps, now);
-    if (due > 0) return RunSteps(s, std::min(due, most), word);
+    if (due > 0) return StepsWatchingBurns(s, std::min(due, most), word);
     // A state that cannot be stepped ends the run now, not when its step
     // would have been due.
     if (!SeparationUsable(MeasureSeparation(s))) return {0, StepsEnd::Unusable};
@@ -256,6 +242,7 @@ enum class After { Continue, Stop, StopWhileParked };
         const SimLocals stored = s;
         LoadBodies(s, IntegrationThread::Record());  // impulses, a clock reset, a reset of the bodies
         TimelineParked(IntegrationThread::Record(), stored, s, steps);  // timeline: the change as an event
+        BurnsParked(s);                    // burns: scheduled or removed meanwhile, watched from here
         SetParked(kStepping);
         // Look at the word again: a stop may have come with the release.
     }
@@ -269,6 +256,7 @@ void* SimulationThread(void*) {
     s.K1 = gRunCoefficients.K1;
     s.K2 = gRunCoefficients.K2;
     s.dt = IntegrationThread::Record().dt;
+    BurnsRunStarts(s);
     Pacer pacer;
     pacer.Restart(gPace.load(std::memory_order_acquire), s.dt, gRunStartNs.load(std::memory_order_relaxed), 1);
 
@@ -279,7 +267,7 @@ void* SimulationThread(void*) {
         // timeline: up to the next keyframe, which is kept on return there
         const std::uint64_t most = TimelineStepsToNextKeyframe(steps);
         const StepsDone run =
-            pacer.Free() ? RunSteps(s, most, Sim.StopFlag.word) : PacedSteps(s, steps, pacer, most);
+            pacer.Free() ? StepsWatchingBurns(s, most, Sim.StopFlag.word) : PacedSteps(s, steps, pacer, most);
         steps += run.steps;
         TimelineReached(steps, s);
         if (run.end == StepsEnd::Unusable) {
@@ -287,6 +275,8 @@ void* SimulationThread(void*) {
                                                                                               : kEndNotFinite;
             break;
         }
+        reason = ApplyReachedBurns(s, steps);  // burns: those whose moment the last step reached
+        if (reason) break;
         if (run.end == StepsEnd::Count) continue;
         bool paceChanged = false;
         end = HandleControl(s, steps, paceChanged);
@@ -323,6 +313,22 @@ bool CreateDetachedThread() {
 }
 
 }  // namespace
+
+void LoadBodies(SimLocals& s, const SimulationRecord& r) {
+    s.X1 = r.X[1]; s.Y1 = r.Y[1]; s.Z1 = r.Z[1];
+    s.VX1 = r.VX[1]; s.VY1 = r.VY[1]; s.VZ1 = r.VZ[1];
+    s.X2 = r.X[2]; s.Y2 = r.Y[2]; s.Z2 = r.Z[2];
+    s.VX2 = r.VX[2]; s.VY2 = r.VY[2]; s.VZ2 = r.VZ[2];
+    s.ElapsedTime = r.ElapsedTime;
+}
+
+void StoreBodies(const SimLocals& s, SimulationRecord& r) {
+    r.X[1] = s.X1; r.Y[1] = s.Y1; r.Z[1] = s.Z1;
+    r.VX[1] = s.VX1; r.VY[1] = s.VY1; r.VZ[1] = s.VZ1;
+    r.X[2] = s.X2; r.Y[2] = s.Y2; r.Z[2] = s.Z2;
+    r.VX[2] = s.VX2; r.VY[2] = s.VY2; r.VZ[2] = s.VZ2;
+    r.ElapsedTime = s.ElapsedTime;
+}
 
 void FailNextThreadStartForTesting() { gFailNextStart = true; }
 

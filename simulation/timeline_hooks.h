@@ -28,3 +28,7 @@ void TimelineParked(const SimulationRecord& record, const SimLocals& before, con
 // coefficients instead of those of the record's masses, on the timeline as
 // GoOnFromStep left it.
 std::string StartSimulationGoingOn(const ForceCoefficients& k);
+
+// The integration thread applied a scheduled burn after `steps` and holds s
+// (run_burns.cpp): a Burn event.
+void TimelineBurnApplied(std::uint64_t steps, const SimLocals& s);

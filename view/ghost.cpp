@@ -79,7 +79,16 @@ ExactOrbitRecord& ExactOrbitState() {
 
 void ResetExactOrbitState() { ExactOrbitState() = ExactOrbitRecord{}; }
 
+PreviewGhostRecord& PreviewGhostState() {
+    static PreviewGhostRecord* record = new PreviewGhostRecord;
+    return *record;
+}
+
+void ResetPreviewGhostState() { PreviewGhostState() = PreviewGhostRecord{}; }
+
 void EmitGhosts(const SceneCalls& gl, bool lit) {
     const ExactOrbitRecord& r = ExactOrbitState();
     if (r.ShowExactOrbit != 0) EmitGhost(gl, r.Ghost, lit);
+    const PreviewGhostRecord& p = PreviewGhostState();
+    if (p.Shown) EmitGhost(gl, p.Ghost, lit);
 }

@@ -64,6 +64,15 @@ ExactOrbitRecord& ExactOrbitState();
 // Start values (start-up, and a fresh start in tests).
 void ResetExactOrbitState();
 
+// A preview's ghost: the orbit a planned burn would give (the MANOEUVRE
+// panel's), drawn as the exact orbit's is while Shown.
+struct PreviewGhostRecord {
+    bool Shown = false;
+    GhostConic Ghost;
+};
+PreviewGhostRecord& PreviewGhostState();
+void ResetPreviewGhostState();
+
 // Run by BuildScene: the ghosts shown (the exact orbit's while
-// ShowExactOrbit is set), after the trails.
+// ShowExactOrbit is set, a preview's while shown), after the trails.
 void EmitGhosts(const SceneCalls& gl, bool lit);

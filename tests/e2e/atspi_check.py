@@ -35,6 +35,7 @@ BUTTONS = {
         ("Show VIEW dialog", "Show VIEW dialog"),
         ("Show ORBIT dialog", "Show ORBIT dialog"),
         ("Show TIMELINE dialog", "Show TIMELINE dialog"),
+        ("Show MANOEUVRE dialog", "Show MANOEUVRE dialog"),
         ("Look to (0,0,0)", "Look to (0,0,0)"),
         ("Look to OBJECT 1", "Look to OBJECT 1"),
         ("Look to OBJECT 2", "Look to OBJECT 2"),

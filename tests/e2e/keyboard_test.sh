@@ -101,14 +101,15 @@ until zv_grab "$work/start-now.png" "$start" && [ "$(zv_diff "$work/start-idle.p
   sleep 0.1
 done
 
-# Into the bar, onto START; the arrows round to CHANGE FPS, which then
-# shows the band; Enter: the next rate.
+# Into the bar, onto START; the arrows round to CHANGE FPS (back over END
+# PROGRAM, MANOEUVRE, FULL SCREEN and THEME), which then shows the band;
+# Enter: the next rate.
 fps=$(zv_rect "$ZV_BAR" 400 30 80 20) || exit 1
 label=$(zv_rect "$ZV_BAR" 400 8 80 15) || exit 1
 zv_grab "$work/fps0.png" "$fps"
 zv_grab "$work/label0.png" "$label"
 f6_to "$ZV_BAR"
-for k in Left Left Left Left; do key "$k"; done
+for k in Left Left Left Left Left; do key "$k"; done
 changes "CHANGE FPS when the arrows reach it (the focus band)" "$fps" "$work/fps0.png" "$work/fps1.png"
 key Return
 changes "the frame-rate label after Enter on CHANGE FPS" "$label" "$work/label0.png" "$work/label1.png"

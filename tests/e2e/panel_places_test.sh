@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The panels open where they hide nothing: on the 1920 x 1080 screen, with
 # the host at its start-up place and size, the bar and the DATA, IMPULSE,
-# TIME, VIEW, ORBIT and TIMELINE panels (each shown by its bar button) and the
+# TIME, VIEW, ORBIT, TIMELINE and MANOEUVRE panels (each shown by its bar button) and the
 # accuracy study (from the view's menu) lie wholly on the screen and no two
 # of their frames overlap; the pointer on any bar
 # button, on TIME's TIME=0 and on the corners and middle of every panel is
@@ -33,8 +33,9 @@ zv_click "$ZV_BAR" 158 10 32 32
 zv_click "$ZV_BAR" 192 10 32 32
 zv_click "$ZV_BAR" 226 15 22 22
 zv_click "$ZV_BAR" 373 15 22 22
-for name in IMPULSE TIME VIEW ORBIT TIMELINE; do win[$name]=$(zv_wait_window "$name dialog" 10) || exit 1; done
-names=(bar DATA IMPULSE TIME VIEW ORBIT TIMELINE STUDY)
+zv_click "$ZV_BAR" 575 15 22 22
+for name in IMPULSE TIME VIEW ORBIT TIMELINE MANOEUVRE; do win[$name]=$(zv_wait_window "$name dialog" 10) || exit 1; done
+names=(bar DATA IMPULSE TIME VIEW ORBIT TIMELINE STUDY MANOEUVRE)
 for name in "${names[@]}"; do zv_wait_mapped "${win[$name]}" 10; done
 
 declare -A frame
@@ -84,13 +85,13 @@ bar_controls=("6 10 32 32 START" "40 10 32 32 STOP" "90 10 32 32 DATA" "124 10 3
               "158 10 32 32 TIME" "192 10 32 32 VIEW" "226 15 22 22 ORBIT" "250 30 38 20 (0,0,0)"
               "290 30 38 20 OBJ 1" "330 30 38 20 OBJ 2" "373 15 22 22 TIMELINE" "400 30 80 20 CHANGE FPS"
               "506 10 31 31 THEME"
-              "540 10 31 31 FULL SCREEN" "600 10 31 31 END PROGRAM")
+              "540 10 31 31 FULL SCREEN" "575 15 22 22 MANOEUVRE" "600 10 31 31 END PROGRAM")
 for control in "${bar_controls[@]}"; do
   read -r x y w h label <<<"$control"
   expect_under_pointer bar $((x + w / 2)) $((y + h / 2)) "the button $label"
 done
 expect_under_pointer TIME $((175 + 50)) $((30 + 10)) "TIME=0"
-for name in DATA IMPULSE TIME VIEW ORBIT TIMELINE STUDY; do
+for name in DATA IMPULSE TIME VIEW ORBIT TIMELINE STUDY MANOEUVRE; do
   read -r _ _ cw ch < <(zv_client "${win[$name]}")
   for point in "2 2" "$((cw - 3)) 2" "2 $((ch - 3))" "$((cw - 3)) $((ch - 3))" "$((cw / 2)) $((ch / 2))"; do
     # shellcheck disable=SC2086  # the point's two numbers

@@ -26,7 +26,7 @@ const ButtonIcon kButtonIcons[] = {
     {"ICON_START", 32}, {"ICON_STOP", 32},        {"ICON_PROJECT", 32}, {"ICON_IMPULSE", 32},
     {"ICON_TIME", 32},  {"ICON_VIEW", 32},        {"ICON_THEME", 32},   {"ICON_FULL_SCREEN", 32},
     {"ICON_EXIT", 32},  {"ICON_OPEN", 32},        {"ICON_SAVE", 32},    {"ICON_RESET", 32},
-    {"ICON_ORBIT", 22},      {"ICON_TIMELINE", 22},
+    {"ICON_ORBIT", 22}, {"ICON_TIMELINE", 22}, {"ICON_MANOEUVRE", 22},
 };
 
 QImage Resource(const std::string& file) { return QImage(QString::fromStdString(":/zorvant/" + file)); }

@@ -58,7 +58,7 @@ TEST_F(ProgramTest, EveryBarButtonIsAPushButtonNamedByItsCommandWithItsTipAsDesc
         EXPECT_EQ(GetAccessibleDescription(b), tip->text);
         ++buttons;
     }
-    EXPECT_EQ(buttons, 15);
+    EXPECT_EQ(buttons, 16);
     // The two EXIT captions are told apart.
     EXPECT_EQ(GetAccessibleName(GetDlgItem(Ui.Windows.hMainBar, kBarFullScreen)), "FULL SCREEN");
     EXPECT_EQ(GetAccessibleName(GetDlgItem(Ui.Windows.hMainBar, kBarEnd)), "END PROGRAM");

@@ -166,7 +166,8 @@ TEST_F(MenuTest, TheMenuShowsTheStateOfWhatItChanges) {
     EXPECT_EQ(Described(menus[0].menu),
               (std::vector<std::string>{"Show ORBIT dialog", "Pace >", "-", "Save picture...",
                                         "Export samples... (grey)", "Accuracy study...", "-",
-                                        "Show TIMELINE dialog", "Save run... (grey)", "Open run...", "-",
+                                        "Show TIMELINE dialog", "Save run... (grey)", "Open run...",
+                                        "Show MANOEUVRE dialog", "-",
                                         "Always show bodies [x]", "Show exact orbit", "High contrast"}));
     std::vector<std::string> paces;
     for (int i = 0; i < kPaceChoiceCount; ++i)
@@ -183,7 +184,8 @@ TEST_F(MenuTest, TheMenuShowsTheStateOfWhatItChanges) {
     EXPECT_EQ(Described(menus[4].menu),
               (std::vector<std::string>{"Show ORBIT dialog [x]", "Pace >", "-", "Save picture...",
                                         "Export samples... (grey)", "Accuracy study...", "-",
-                                        "Show TIMELINE dialog", "Save run... (grey)", "Open run...", "-",
+                                        "Show TIMELINE dialog", "Save run... (grey)", "Open run...",
+                                        "Show MANOEUVRE dialog", "-",
                                         "Always show bodies", "Show exact orbit [x]", "High contrast"}));
     EXPECT_EQ(Described(menus[4].menu[1].submenu)[4], std::string(kPaceChoices[4].Label) + " [x]");
 }

@@ -6,7 +6,11 @@
 #include <cmath>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
 #include "panels/run_samples.h"
+#include "simulation/run_burns.h"
 #include "simulation/simulation.h"
 
 namespace {
@@ -98,6 +102,49 @@ TEST_F(RunSamplesTest, DriftIsAgainstTheStartAndTheWarningStaysUpUntilARebase) {
     const RunFigures& after = SampleRun();
     EXPECT_FALSE(after.Suspect);
     EXPECT_EQ(after.Drift, 0);
+}
+
+// A burn the run applies changes the energy by the user's plan, not by the
+// integration: the drift is measured from the state just after it, and it
+// raises no time-step warning.
+TEST_F(RunSamplesTest, ABurnTheRunAppliesIsANewStartForTheDrift) {
+    // The sun and the earth on a circle, an hour a step; a large prograde
+    // burn after ten days. Paced at 500 steps a second, the run makes few
+    // steps after the burn before it is stopped, however busy the machine.
+    {
+        SimulationAccess sim;
+        sim->M[1] = 1.989e30L;
+        sim->M[2] = 5.972e24L;
+        sim->X[2] = 1.496e11L;
+        sim->VY[2] = 29785;
+        sim->dt = 3600;
+    }
+    RemoveAllBurns();
+    ASSERT_TRUE(SetRunPace(500 * 3600));
+    ASSERT_EQ(ScheduleBurn({BurnMoment::AtTime, 864000, 2, {9000, 0, 0}}).Why, "");
+    PrepareRunSamples();
+    ASSERT_EQ(StartSimulation(), "");
+    BeginRunSamples();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!LastBurnCame() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::optional<BurnCame> b = LastBurnCame();
+    Sim.StopFlag.RequestStop();
+    ASSERT_TRUE(AwaitRunEnd(std::chrono::nanoseconds(std::chrono::seconds(30)).count()));
+    ASSERT_TRUE(b && b->Applied && b->DuringRun);
+    const RunFigures& f = EndRunSamples();
+    long double m1, m2;
+    {
+        SimulationAccess sim;
+        m1 = sim->M[1];
+        m2 = sim->M[2];
+    }
+    const long double afterBurn = MeasureOrbit(b->After, m1, m2).Sums.Energy;
+    EXPECT_EQ(f.Drift, RelativeEnergyError(f.Now.Sums.Energy, afterBurn));
+    EXPECT_LT(fabsl(f.Drift), 1e-3L);
+    EXPECT_FALSE(f.Suspect) << "the burn was taken for a time step too large";
+    RemoveAllBurns();
+    SetRunPace(kAsFastAsPossible);
 }
 
 TEST_F(RunSamplesTest, AStoppedStateKeepsTheRunsFiguresUntilTheBodiesChange) {
