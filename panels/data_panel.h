@@ -35,15 +35,6 @@ int SaveProject();
 // The same with the values to write given.
 int SaveProject(const ProjectValues& values);
 
-// What every save does once its dialog has given `path`: "NOTHING SAVED"
-// for an empty name or a declined overwrite; else `write(path)`, whose
-// reason, when not empty, is shown under "Error" as "The <what> could not be
-// saved: <path>" followed by it; else `saved` (when given) and the box
-// `savedText`. True when the file was written.
-bool SaveChosenFile(const std::string& path, const std::string& what, const std::string& savedText,
-                    const std::function<std::string(const std::string&)>& write,
-                    const std::function<void()>& saved = {});
-
 // Asks for a file and reads it into the initial copy of the bodies, which
 // then becomes the current state, with the clock at 0. Returns 1 when a
 // file was read, 0 when nothing was: cancelled (ProjectFileName is then

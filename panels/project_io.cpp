@@ -8,6 +8,7 @@
 #include "panels/data_panel.h"
 #include "panels/panel_state.h"
 #include "panels/recent_folders.h"
+#include "panels/save_dialog.h"
 #include "project/project_file.h"
 #include "simulation/run_start.h"
 #include "simulation/simulation.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr UINT kOverwriteQuestion = MB_OKCANCEL | MB_DEFBUTTON2 | MB_TASKMODAL;  // 0x2101
 constexpr std::uint32_t kOpenFlags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_LONGNAMES;
 
 // The examples' folder, which the program ships.
@@ -44,8 +44,6 @@ void ProposeSave(const std::string& fileName, FileDialogRequest& request) {
     request.initialFolder = own.empty() ? folder : ProjectFolder();
     request.fileName = fileName;
 }
-
-void NothingSaved() { MessageBox(nullptr, "NOTHING SAVED", "ZORVANT", MB_OK | MB_ICONEXCLAMATION); }
 
 ProjectValues CurrentValues() {
     ProjectValues v;
@@ -114,27 +112,6 @@ int SaveProject(const ProjectValues& values) {
             RememberFolderOf(FolderKind::SavedProjects, Panels.Project.ProjectFileName);
         });
     return 1;
-}
-
-bool SaveChosenFile(const std::string& path, const std::string& what, const std::string& savedText,
-                    const std::function<std::string(const std::string&)>& write,
-                    const std::function<void()>& saved) {
-    if (path.empty() ||
-        (PathExists(path) &&
-         MessageBox(nullptr, "FILE EXIST - DO YOU WANT TO OVERWRITE ?", "Critical Warning", kOverwriteQuestion) !=
-             IDOK)) {
-        NothingSaved();
-        return false;
-    }
-    const std::string reason = write(path);
-    if (!reason.empty()) {
-        MessageBox(nullptr, "The " + what + " could not be saved: " + path + "\n" + reason, "Error",
-                   MB_OK | MB_ICONHAND);
-        return false;
-    }
-    if (saved) saved();
-    MessageBox(nullptr, savedText, "ZORVANT", MB_OK | MB_ICONINFORMATION);
-    return true;
 }
 
 int LoadProject() {
