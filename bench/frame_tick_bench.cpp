@@ -25,14 +25,18 @@
 #include "bench/figures.h"
 #include "controls/strip_chart.h"
 #include "panels/data_panel.h"
+#include "panels/orbit_panel.h"
+#include "panels/panel_state.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
 #include "shell/render_window.h"
-#include "shell/skin.h"
+#include "shell/run.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"
+#include "ui/message_loop.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 
 namespace {
 
@@ -134,36 +138,36 @@ int main(int argc, char** argv) {
         return 1;
     }
     PumpFor(500);  // shown and settled
-    Press(hDataDlg, kDataLoad);
-    if (ProjectFileName != responder.project) {
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    if (Panels.Project.ProjectFileName != responder.project) {
         std::fprintf(stderr, "frame tick bench: %s did not load\n", responder.project.c_str());
         return 1;
     }
-    Press(hMainBar, kBarTime);  // TIME shown; DATA is shown from the start
-    while (FpsIndex != 0) Press(hMainBar, kBarFps);  // no frame timer: the bench ticks
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hMainBar, kBarTime);  // TIME shown; DATA is shown from the start
+    while (Ui.Choices.FpsIndex != 0) Press(Ui.Windows.hMainBar, kBarFps);  // no frame timer: the bench ticks
+    Press(Ui.Windows.hMainBar, kBarStart);
     if (!SimulationRunning()) {
         std::fprintf(stderr, "frame tick bench: START did not start the run\n");
         return 1;
     }
     RECT host{};
-    GetWindowRect(hRenderHost, &host);
+    GetWindowRect(Ui.Windows.hRenderHost, &host);
     std::printf("project %s, view %d x %d, DATA and TIME shown, run going\n", responder.project.c_str(),
                 host.right - host.left, host.bottom - host.top);
 
     const Ticks plain = Measure(seconds);
-    Press(hMainBar, kBarOrbit);
+    Press(Ui.Windows.hMainBar, kBarOrbit);
     PumpFor(300);  // shown and settled
     // Its chart as full as it gets (the last 1200 ticks, a minute of a run),
     // where drawing it costs most.
-    HWND chart = GetDlgItem(hOrbitDlg, kOrbitChart);
+    HWND chart = GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitChart);
     while (StripChartSamples(chart).size() < StripChartCapacity(chart) && SimulationRunning()) {
         FrameTick();
         Drain();
     }
     const Ticks orbit = Measure(seconds);
     const bool stillRunning = SimulationRunning();
-    Press(hMainBar, kBarStop);
+    Press(Ui.Windows.hMainBar, kBarStop);
     EndProgram();
     Drain();
 

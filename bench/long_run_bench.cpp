@@ -24,14 +24,17 @@
 
 #include "bench/figures.h"
 #include "panels/data_panel.h"
+#include "panels/panel_state.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "project/numbers.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"
 #include "simulation/step.h"
+#include "ui/message_loop.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 
 namespace {
 
@@ -69,7 +72,7 @@ public:
 
 void Press(HWND panel, int id) { SendMessage(GetDlgItem(panel, id), WM_KEYDOWN, VK_RETURN, 0); }
 
-long double Field(int id) { return ReadNumber(GetWindowText(GetDlgItem(hDataDlg, id))); }
+long double Field(int id) { return ReadNumber(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, id))); }
 
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -98,13 +101,13 @@ int main(int argc, char** argv) {
     SetModalResponder(&responder);
     if (!StartUp(instance)) return 1;
     for (int i = 0; i < 300; ++i) PumpMessages(1);
-    Press(hDataDlg, kDataLoad);
-    if (ProjectFileName != responder.project) {
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    if (Panels.Project.ProjectFileName != responder.project) {
         std::fprintf(stderr, "long run: %s did not load\n", responder.project.c_str());
         return 1;
     }
-    Press(hMainBar, kBarTime);
-    while (FpsIndex != 5) Press(hMainBar, kBarFps);  // 20 frames a second
+    Press(Ui.Windows.hMainBar, kBarTime);
+    while (Ui.Choices.FpsIndex != 5) Press(Ui.Windows.hMainBar, kBarFps);  // 20 frames a second
 
     // What START will take: the time step and the body fields as they show.
     SimLocals start;
@@ -120,9 +123,9 @@ int main(int argc, char** argv) {
     start.K1 = k.K1;
     start.K2 = k.K2;
     start.dt = dt;
-    start.ElapsedTime = Sim.ElapsedTime;
+    start.ElapsedTime = SimulationAccess()->ElapsedTime;
 
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hMainBar, kBarStart);
     if (!SimulationRunning()) {
         std::fprintf(stderr, "long run: START did not start the run\n");
         return 1;
@@ -142,16 +145,16 @@ int main(int argc, char** argv) {
         long double t;
         {
             SimulationAccess access;
-            t = Sim.ElapsedTime;
+            t = access->ElapsedTime;
         }
         done = t >= until || now >= deadline || !SimulationRunning();
     }
     const bool ranToTheEnd = SimulationRunning();
     const std::size_t ticksWhileRunning = gTicks.size();
     const double runSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    Press(hMainBar, kBarStop);
+    Press(Ui.Windows.hMainBar, kBarStop);
 
-    const long double elapsed = Sim.ElapsedTime;
+    const long double elapsed = SimulationAccess()->ElapsedTime;
     const long double steps = std::round((elapsed - start.ElapsedTime) / dt);
     std::printf("%.0Lf steps in %.1f s (%.3g steps a second), %zu frame ticks; replaying ...\n", steps, runSeconds,
                 double(steps) / runSeconds, ticksWhileRunning);
@@ -162,9 +165,9 @@ int main(int argc, char** argv) {
     SimLocals s = start;
     bool stepped = true;
     for (long double n = 0; n < steps && stepped; n += 1) stepped = SimulationStep(s);
-    const bool same = stepped && s.X1 == Sim.X[1] && s.Y1 == Sim.Y[1] && s.Z1 == Sim.Z[1] && s.VX1 == Sim.VX[1] &&
-                      s.VY1 == Sim.VY[1] && s.VZ1 == Sim.VZ[1] && s.X2 == Sim.X[2] && s.Y2 == Sim.Y[2] &&
-                      s.Z2 == Sim.Z[2] && s.VX2 == Sim.VX[2] && s.VY2 == Sim.VY[2] && s.VZ2 == Sim.VZ[2] &&
+    const bool same = stepped && s.X1 == SimulationAccess()->X[1] && s.Y1 == SimulationAccess()->Y[1] && s.Z1 == SimulationAccess()->Z[1] && s.VX1 == SimulationAccess()->VX[1] &&
+                      s.VY1 == SimulationAccess()->VY[1] && s.VZ1 == SimulationAccess()->VZ[1] && s.X2 == SimulationAccess()->X[2] && s.Y2 == SimulationAccess()->Y[2] &&
+                      s.Z2 == SimulationAccess()->Z[2] && s.VX2 == SimulationAccess()->VX[2] && s.VY2 == SimulationAccess()->VY[2] && s.VZ2 == SimulationAccess()->VZ[2] &&
                       s.ElapsedTime == elapsed;
     // Each addition rounds by at most half a unit in the last place of the
     // clock, which never exceeds that of the final value.

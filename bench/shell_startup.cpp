@@ -19,10 +19,12 @@
 
 #include "bench/figures.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "shell/startup.h"
+#include "ui/message_loop.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 
 namespace {
 
@@ -52,8 +54,8 @@ extern "C" {
 bool __real__Z11SwapBuffersP10PlatformDC(HDC);
 bool __wrap__Z11SwapBuffersP10PlatformDC(HDC dc) {
     const bool ok = __real__Z11SwapBuffersP10PlatformDC(dc);
-    if (ok && g_firstFrameNs == 0 && IsWindow(hGLWnd) && IsWindowVisible(hGLWnd) &&
-        ReadWindowPixel(hGLWnd, 4, 4) != 0xFFFFFFFFu)
+    if (ok && g_firstFrameNs == 0 && IsWindow(Ui.Windows.hGLWnd) && IsWindowVisible(Ui.Windows.hGLWnd) &&
+        ReadWindowPixel(Ui.Windows.hGLWnd, 4, 4) != 0xFFFFFFFFu)
         g_firstFrameNs = NowNs();
     return ok;
 }

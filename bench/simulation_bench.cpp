@@ -99,27 +99,33 @@ int OtherProcessor(int cpu) {
 // The earth and the moon, one-second steps: a stable orbit for a long run.
 void PutOrbitInRecord() {
     CreateStateArrays();
-    Sim.X[1] = 0; Sim.Y[1] = 0; Sim.Z[1] = 0;
-    Sim.VX[1] = 0; Sim.VY[1] = -12.6L; Sim.VZ[1] = 0;
-    Sim.M[1] = 5.972e24L;
-    Sim.X[2] = 3.844e8L; Sim.Y[2] = 0; Sim.Z[2] = 1e6L;
-    Sim.VX[2] = 0; Sim.VY[2] = 1022; Sim.VZ[2] = 10;
-    Sim.M[2] = 7.342e22L;
-    Sim.dt = 1;
-    Sim.ElapsedTime = 0;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 0; sim->Y[1] = 0; sim->Z[1] = 0;
+        sim->VX[1] = 0; sim->VY[1] = -12.6L; sim->VZ[1] = 0;
+        sim->M[1] = 5.972e24L;
+        sim->X[2] = 3.844e8L; sim->Y[2] = 0; sim->Z[2] = 1e6L;
+        sim->VX[2] = 0; sim->VY[2] = 1022; sim->VZ[2] = 10;
+        sim->M[2] = 7.342e22L;
+        sim->dt = 1;
+        sim->ElapsedTime = 0;
+    }
 }
 
 SimLocals OrbitLocals() {
     PutOrbitInRecord();
     SimLocals s;
-    s.X1 = Sim.X[1]; s.Y1 = Sim.Y[1]; s.Z1 = Sim.Z[1];
-    s.VX1 = Sim.VX[1]; s.VY1 = Sim.VY[1]; s.VZ1 = Sim.VZ[1];
-    s.X2 = Sim.X[2]; s.Y2 = Sim.Y[2]; s.Z2 = Sim.Z[2];
-    s.VX2 = Sim.VX[2]; s.VY2 = Sim.VY[2]; s.VZ2 = Sim.VZ[2];
-    const ForceCoefficients k = ComputeForceCoefficients(Sim.M[1], Sim.M[2]);
+    {
+        SimulationAccess sim;
+        s.X1 = sim->X[1]; s.Y1 = sim->Y[1]; s.Z1 = sim->Z[1];
+        s.VX1 = sim->VX[1]; s.VY1 = sim->VY[1]; s.VZ1 = sim->VZ[1];
+        s.X2 = sim->X[2]; s.Y2 = sim->Y[2]; s.Z2 = sim->Z[2];
+        s.VX2 = sim->VX[2]; s.VY2 = sim->VY[2]; s.VZ2 = sim->VZ[2];
+    }
+    const ForceCoefficients k = ComputeForceCoefficients(SimulationAccess()->M[1], SimulationAccess()->M[2]);
     s.K1 = k.K1;
     s.K2 = k.K2;
-    s.dt = Sim.dt;
+    s.dt = SimulationAccess()->dt;
     s.ElapsedTime = 0;
     return s;
 }
@@ -240,14 +246,14 @@ Measured RunThread(double window, int* snapshots, void (*prepare)() = nullptr) {
         std::this_thread::sleep_until(next);
         SimulationAccess access;
         for (int b = 0; b < 2; ++b) {
-            snap.x[b] = Sim.X[b + 1]; snap.y[b] = Sim.Y[b + 1]; snap.z[b] = Sim.Z[b + 1];
-            snap.vx[b] = Sim.VX[b + 1]; snap.vy[b] = Sim.VY[b + 1]; snap.vz[b] = Sim.VZ[b + 1];
+            snap.x[b] = access->X[b + 1]; snap.y[b] = access->Y[b + 1]; snap.z[b] = access->Z[b + 1];
+            snap.vx[b] = access->VX[b + 1]; snap.vy[b] = access->VY[b + 1]; snap.vz[b] = access->VZ[b + 1];
         }
-        snap.t = Sim.ElapsedTime;
+        snap.t = access->ElapsedTime;
         ++taken;
     }
     std::this_thread::sleep_until(until);
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     while (SimulationRunning()) std::this_thread::sleep_for(std::chrono::microseconds(50));
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     benchmark::DoNotOptimize(snap);
@@ -287,10 +293,10 @@ void SnapshotDuringRun(benchmark::State& state, bool oneProcessor) {
     else
         for (auto _ : state) {
             SimulationAccess access;
-            sum += Sim.X[1] + Sim.X[2] + Sim.ElapsedTime;
+            sum += access->X[1] + access->X[2] + access->ElapsedTime;
         }
     benchmark::DoNotOptimize(sum);
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     while (SimulationRunning()) std::this_thread::sleep_for(std::chrono::microseconds(50));
     Unpin();
 }
@@ -306,10 +312,10 @@ void BM_SnapshotDuringPaceWait(benchmark::State& state) {
     else
         for (auto _ : state) {
             SimulationAccess access;
-            sum += Sim.X[1] + Sim.ElapsedTime;
+            sum += access->X[1] + access->ElapsedTime;
         }
     benchmark::DoNotOptimize(sum);
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     while (SimulationRunning()) std::this_thread::sleep_for(std::chrono::microseconds(50));
     SetRunPace(kAsFastAsPossible);
 }
@@ -420,14 +426,17 @@ bool MeasureRounds() {
 // The Sun-Earth example's bodies and time step (data/Projects/Sun-Earth.txt).
 void PutSunEarthInRecord() {
     CreateStateArrays();
-    Sim.X[1] = 0; Sim.Y[1] = -449168.4L; Sim.Z[1] = 0;
-    Sim.VX[1] = 0.07745642L; Sim.VY[1] = 0; Sim.VZ[1] = -0.04471947L;
-    Sim.M[1] = 1.989e30L;
-    Sim.X[2] = 0; Sim.Y[2] = 149597500000.0L; Sim.Z[2] = 0;
-    Sim.VX[2] = -25797.19L; Sim.VY[2] = 0; Sim.VZ[2] = 14894.01L;
-    Sim.M[2] = 5.972e24L;
-    Sim.dt = 0.1912L;
-    Sim.ElapsedTime = 0;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 0; sim->Y[1] = -449168.4L; sim->Z[1] = 0;
+        sim->VX[1] = 0.07745642L; sim->VY[1] = 0; sim->VZ[1] = -0.04471947L;
+        sim->M[1] = 1.989e30L;
+        sim->X[2] = 0; sim->Y[2] = 149597500000.0L; sim->Z[2] = 0;
+        sim->VX[2] = -25797.19L; sim->VY[2] = 0; sim->VZ[2] = 14894.01L;
+        sim->M[2] = 5.972e24L;
+        sim->dt = 0.1912L;
+        sim->ElapsedTime = 0;
+    }
 }
 
 double ProcessCpuSeconds() {
@@ -450,10 +459,10 @@ bool RunPaced(double pace, double seconds, double* held, double* cpuPercent) {
     {
         SimulationAccess access;
         progress = ReadRunProgress();
-        simulated = Sim.ElapsedTime;
+        simulated = access->ElapsedTime;
     }
     const double cpu1 = ProcessCpuSeconds();
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     while (SimulationRunning()) std::this_thread::sleep_for(std::chrono::microseconds(50));
     SetRunPace(kAsFastAsPossible);
     if (!LastRunEndReason().empty() || progress.seconds <= 0) return false;
@@ -510,7 +519,7 @@ bool MeasurePaces() {
 // out of the window (the next apsis and node are days of simulated time
 // away), so the watch tests every step and no burn comes.
 void NoBurns() {
-    Sim.dt = 0.01L;
+    SimulationAccess()->dt = 0.01L;  // outside a run: costs nothing
     RemoveAllBurns();
 }
 void EveryKindWaiting() {

@@ -47,20 +47,23 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // The earth and the moon, one-second steps: a stable orbit for a long run.
 void PutOrbitInRecord() {
     CreateStateArrays();
-    Sim.X[1] = 0; Sim.Y[1] = 0; Sim.Z[1] = 0;
-    Sim.VX[1] = 0; Sim.VY[1] = -12.6L; Sim.VZ[1] = 0;
-    Sim.M[1] = 5.972e24L;
-    Sim.RO[1] = 5514;
-    Sim.X[2] = 3.844e8L; Sim.Y[2] = 0; Sim.Z[2] = 1e6L;
-    Sim.VX[2] = 0; Sim.VY[2] = 1022; Sim.VZ[2] = 10;
-    Sim.M[2] = 7.342e22L;
-    Sim.RO[2] = 3344;
-    Sim.dt = 1;
-    Sim.ElapsedTime = 0;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 0; sim->Y[1] = 0; sim->Z[1] = 0;
+        sim->VX[1] = 0; sim->VY[1] = -12.6L; sim->VZ[1] = 0;
+        sim->M[1] = 5.972e24L;
+        sim->RO[1] = 5514;
+        sim->X[2] = 3.844e8L; sim->Y[2] = 0; sim->Z[2] = 1e6L;
+        sim->VX[2] = 0; sim->VY[2] = 1022; sim->VZ[2] = 10;
+        sim->M[2] = 7.342e22L;
+        sim->RO[2] = 3344;
+        sim->dt = 1;
+        sim->ElapsedTime = 0;
+    }
 }
 
 void StopRun() {
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     AwaitRunEnd(60000000000LL);
 }
 
@@ -76,7 +79,7 @@ double ThreadRate(const KeyframePolicy& policy, double window) {
     for (auto next = t0 + std::chrono::milliseconds(50); next <= until; next += std::chrono::milliseconds(50)) {
         std::this_thread::sleep_until(next);
         SimulationAccess access;
-        sum += Sim.X[1] + Sim.X[2] + Sim.ElapsedTime;
+        sum += access->X[1] + access->X[2] + access->ElapsedTime;
     }
     std::this_thread::sleep_until(until);
     StopRun();
@@ -187,8 +190,8 @@ bool MeasureLongRun() {
 
     // The last step is the record after STOP, to the bit.
     const std::optional<TimelineMoment> last = RunMomentAt(o.LastStep);
-    if (!last || std::memcmp(&last->State.Locals.X2, &Sim.X[2], 10) != 0 ||
-        std::memcmp(&last->State.Locals.ElapsedTime, &Sim.ElapsedTime, 10) != 0) {
+    if (!last || std::memcmp(&last->State.Locals.X2, &SimulationAccess()->X[2], 10) != 0 ||
+        std::memcmp(&last->State.Locals.ElapsedTime, &SimulationAccess()->ElapsedTime, 10) != 0) {
         std::printf("the replayed last step is not the record\n");
         return false;
     }

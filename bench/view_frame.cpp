@@ -18,11 +18,12 @@
 
 #include "bench/figures.h"
 #include "platform/platform.h"
-#include "shell/globals.h"
 #include "simulation/simulation.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
 #include "view/textures.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -69,56 +70,59 @@ std::string WriteTexture(const std::string& path, int seed) {
 
 bool OpenView() {
     RegisterWindowClass(kRenderWindowClass, RenderProc, CS_HREDRAW | CS_VREDRAW | CS_OWNDC,
-                        hInstance);
-    hRenderHost = CreatePanel(nullptr, "view bench", 0, 0, kViewWidth, kViewHeight, WS_POPUP, 0,
+                        Ui.Windows.hInstance);
+    Ui.Windows.hRenderHost = CreatePanel(nullptr, "view bench", 0, 0, kViewWidth, kViewHeight, WS_POPUP, 0,
                               false);
-    ShowPanel(hRenderHost, HostProc);
-    ShowWindow(hRenderHost, SW_SHOW);
-    hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_VISIBLE, 0, 0, 0,
-                                kViewWidth, kViewHeight, hRenderHost, 0, hInstance);
-    if (hRC == nullptr) return false;
-    RenderWidth = kViewWidth;
-    RenderHeight = kViewHeight;
+    ShowPanel(Ui.Windows.hRenderHost, HostProc);
+    ShowWindow(Ui.Windows.hRenderHost, SW_SHOW);
+    Ui.Windows.hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_VISIBLE, 0, 0, 0,
+                                kViewWidth, kViewHeight, Ui.Windows.hRenderHost, 0, Ui.Windows.hInstance);
+    if (View.GL.hRC == nullptr) return false;
+    Ui.Layout.RenderWidth = kViewWidth;
+    Ui.Layout.RenderHeight = kViewHeight;
     MSG msg;
     for (int i = 0; i < 100 && PeekMessage(&msg, PM_REMOVE); ++i) DispatchMessage(&msg);
 
     CreateStateArrays();
     const std::string dir = "/tmp/";
-    Sim.TexFile[1] = WriteTexture(dir + "zv_bench_tex1.bmp", 1);
-    Sim.TexFile[2] = WriteTexture(dir + "zv_bench_tex2.bmp", 2);
+    View.Looks.TexFile[1] = WriteTexture(dir + "zv_bench_tex1.bmp", 1);
+    View.Looks.TexFile[2] = WriteTexture(dir + "zv_bench_tex2.bmp", 2);
     LoadAllTextures();
-    return Sim.TexId[1] != 0 && Sim.TexId[2] != 0;
+    return View.Looks.TexId[1] != 0 && View.Looks.TexId[2] != 0;
 }
 
 // Two bodies on circles around the origin, as a run would move them.
 void MoveBodies(long tick) {
     const double a = tick * 0.01;
-    Sim.X[1] = 1.5e7 * std::cos(a);
-    Sim.Y[1] = 1.5e7 * std::sin(a);
-    Sim.Z[1] = 1e6 * std::sin(3 * a);
-    Sim.X[2] = -4e6 * std::cos(a);
-    Sim.Y[2] = -4e6 * std::sin(a);
-    Sim.Z[2] = 0;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 1.5e7 * std::cos(a);
+        sim->Y[1] = 1.5e7 * std::sin(a);
+        sim->Z[1] = 1e6 * std::sin(3 * a);
+        sim->X[2] = -4e6 * std::cos(a);
+        sim->Y[2] = -4e6 * std::sin(a);
+        sim->Z[2] = 0;
+    }
 }
 
 std::map<std::string, double> gFigures;  // the last run of each case
 
 // arg: the trail length.
 void BM_ViewFrameTick(benchmark::State& state) {
-    TrailPoints = static_cast<std::int32_t>(state.range(0));
-    ViewerDistance = 8e7;
-    CamElevation = -30;
-    CamAzimuth = 20;
-    LookTo = 1;
-    Sim.Radius[1] = 1.2e6;
-    Sim.Radius[2] = 3e6;
-    Theme = 0;
-    InitGL(RenderWidth, RenderHeight);
+    View.Settings.TrailPoints = static_cast<std::int32_t>(state.range(0));
+    View.Camera.ViewerDistance = 8e7;
+    View.Camera.CamElevation = -30;
+    View.Camera.CamAzimuth = 20;
+    View.Camera.LookTo = 1;
+    View.Looks.Radius[1] = 1.2e6;
+    View.Looks.Radius[2] = 3e6;
+    View.Settings.Theme = 0;
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     long tick = 0;
     MoveBodies(tick);
     ResetTrails();
     // A full trail, as after a while of a run.
-    for (long i = 0; i <= TrailPoints; ++i) {
+    for (long i = 0; i <= View.Settings.TrailPoints; ++i) {
         MoveBodies(++tick);
         RecordTrails();
     }
@@ -146,7 +150,7 @@ BENCHMARK(BM_ViewFrameTick)->Arg(100)->Arg(kMaxTrailPoints)->MinTime(2.0)->Unit(
 }  // namespace
 
 int main(int argc, char** argv) {
-    hInstance = InitPlatform(argc, argv);
+    Ui.Windows.hInstance = InitPlatform(argc, argv);
     if (!OpenView()) {
         std::fprintf(stderr, "view bench: no GL view could be made\n");
         return 1;
@@ -159,6 +163,6 @@ int main(int argc, char** argv) {
     for (const auto& [name, value] : gFigures)
         zvbench::PrintFigure(name, value, "budget",
                              name == "view_tick_budget_trail100" ? "<0.10" : "<1");
-    ShutdownGL(hInstance);
+    ShutdownGL(Ui.Windows.hInstance);
     return 0;
 }

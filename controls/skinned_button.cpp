@@ -3,6 +3,7 @@
 // the rounded region, so the corners keep the button-face colour that
 // WM_SIZE and RRB_SETCORNER fill them with.
 #include "controls/skinned_button.h"
+#include "controls/testing.h"
 
 #include <algorithm>
 #include <cmath>

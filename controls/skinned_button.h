@@ -102,13 +102,8 @@ struct SkinnedButton {
     COLORREF ownFace = 0, ownTextNormal = 0, ownTextDown = 0, ownTextHot = 0;
 };
 
-// The record of a button (tests look at the state through it); 0 for other windows.
-const SkinnedButton* SkinnedButtonRecord(HWND hwnd);
 
 // Where an image of size w x h goes on a W x H client: the placement code
 // (-1..-9, see the code) or the explicit position; halves round to even.
 POINT IconPlacement(int code, int explicitX, int explicitY, int clientWidth, int clientHeight,
                     int width, int height, const ButtonMargins& margins);
-
-// Tests: the next button's record cannot be allocated (its creation fails).
-void FailNextButtonRecordForTest();

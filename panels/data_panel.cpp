@@ -15,15 +15,19 @@
 
 #include "panels/data_panel.h"
 #include "panels/number_fields.h"
+#include "panels/panel_scaffold.h"
+#include "panels/orbit_panel.h"
+#include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "simulation/run_start.h"
 #include "simulation/simulation.h"
-#include "view/gl.h"
+#include "ui/redraw.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -79,23 +83,16 @@ void SetUpIconButton(HWND button, const IconButton& b) {
 }
 
 void MakeField(int id, const char* text, int x, int y, int width) {
-    CreateEditBox(hDataDlg, id, text, x, y, width, 20, kFieldStyle, WS_EX_CLIENTEDGE);
+    CreateEditBox(Ui.Windows.hDataDlg, id, text, x, y, width, 20, kFieldStyle, WS_EX_CLIENTEDGE);
 }
 
-HWND Field(int id) { return GetDlgItem(hDataDlg, id); }
-
-// What the program last wrote into a field, and the value it came from.
-struct Written {
-    std::string text;
-    long double value = 0;
-};
-std::map<int, Written> gWritten;
+HWND Field(int id) { return GetDlgItem(Ui.Windows.hDataDlg, id); }
 
 // The value a field holds: the one it was written from while its text is
 // unchanged, else what its text reads as.
 long double ReadField(int id) {
     const std::string text = GetWindowText(Field(id));
-    if (auto w = gWritten.find(id); w != gWritten.end() && w->second.text == text) return w->second.value;
+    if (auto w = Panels.Data.WrittenFields.find(id); w != Panels.Data.WrittenFields.end() && w->second.text == text) return w->second.value;
     return ReadNumber(text);
 }
 
@@ -104,8 +101,8 @@ long double ShownField(int id) { return ReadNumber(GetWindowText(Field(id))); }
 
 void WriteText(int id, const std::string& text, long double value) {
     SetWindowText(Field(id), text);
-    gWritten[id] = {text, value};
-    ClearNumberMark(hDataDlg, id);
+    Panels.Data.WrittenFields[id] = {text, value};
+    ClearNumberMark(Ui.Windows.hDataDlg, id);
 }
 void WriteField(int id, long double value, std::string_view mask) { WriteText(id, RenderMasked(value, mask), value); }
 
@@ -148,22 +145,13 @@ using BodyValues = std::array<long double, kDataFieldsPerBody>;
 
 // The view drawn afresh for the host's current outer size.
 void RedrawForHostSize() {
-    RECT r;
-    if (GetWindowRect(hRenderHost, &r)) {
-        RenderWidth = r.right - r.left;
-        RenderHeight = r.bottom - r.top;
-    }
-    InitGL(RenderWidth, RenderHeight);
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
+    ReadHostSize();
+    RefreshView();
 }
 
-// The bodies were replaced outside a run: the last run's record has nothing
-// more to say about them.
-void BodiesReplaced() {
-    if (AfterBodiesReplacedHook) AfterBodiesReplacedHook();
-}
+// The bodies were replaced outside a run (a Load, a Reset), once the fields
+// show them: the last run's samples have nothing more to say about them.
+void BodiesReplaced() { ForgetOrbitRun(); }
 
 void Load() {
     if (LoadProject() == 0) return;  // nothing was read
@@ -204,18 +192,13 @@ void Reset() {
 
 void Update() {
     if (!CheckDataFields("UPDATE PROJECT DATA: nothing was changed.")) return;
-    ViewerDistance = static_cast<double>(ReadField(kDataViewer));
+    View.Camera.ViewerDistance = static_cast<double>(ReadField(kDataViewer));
     ApplyDataPanel();
     ApplyDataSettings();
-    InitGL(RenderWidth, RenderHeight);
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
+    RefreshView();
 }
 
 }  // namespace
-
-void (*AfterBodiesReplacedHook)() = nullptr;
 
 void ShowDensityMessage() {
     MessageBox(nullptr, kDensityMessage, "Zorvant", MB_OK | MB_ICONHAND);
@@ -223,75 +206,73 @@ void ShowDensityMessage() {
 
 void BuildDataPanel() {
     // At the picture's own size: it is made for this panel.
-    CreateBackground(hDataDlg, kWidth, kHeight, false);
+    CreateBackground(Ui.Windows.hDataDlg, kWidth, kHeight, false);
     for (const IconButton& b : kIconButtons)
-        SetUpIconButton(CreatePanelButton(hDataDlg, b.id, b.caption, b.x, b.y, 32, 32), b);
-    SetUpTextButton(CreatePanelButton(hDataDlg, kDataUpdate, "UPDATE PROJECT DATA", kProjectX + 10, 68, 220, 18));
+        SetUpIconButton(CreatePanelButton(Ui.Windows.hDataDlg, b.id, b.caption, b.x, b.y, 32, 32), b);
+    SetUpTextButton(CreatePanelButton(Ui.Windows.hDataDlg, kDataUpdate, "UPDATE PROJECT DATA", kProjectX + 10, 68, 220, 18));
 
-    CreateGroupBox(hDataDlg, kNoId, "PROJECT DATA", kProjectX, 11, 240, 80, kFrameStyle);
-    CreateLabel(hDataDlg, kNoId, "dt (s)", kProjectX + 10, 30, 100, 20, kLabelStyle | SS_CENTER);
-    CreateLabel(hDataDlg, kNoId, "Viewer Distance (m)", kProjectX + 130, 30, 100, 20, kLabelStyle | SS_CENTER);
+    CreateGroupBox(Ui.Windows.hDataDlg, kNoId, "PROJECT DATA", kProjectX, 11, 240, 80, kFrameStyle);
+    CreateLabel(Ui.Windows.hDataDlg, kNoId, "dt (s)", kProjectX + 10, 30, 100, 20, kLabelStyle | SS_CENTER);
+    CreateLabel(Ui.Windows.hDataDlg, kNoId, "Viewer Distance (m)", kProjectX + 130, 30, 100, 20, kLabelStyle | SS_CENTER);
     MakeField(kDataDt, "1", kProjectX + 10, 45, 100);
     MakeField(kDataViewer, "1", kProjectX + 130, 45, 100);
 
-    CreateGroupBox(hDataDlg, kNoId, "OBJECT DATA", kObjectX, 11, 610, 80, kFrameStyle);
-    CreateLabel(hDataDlg, kNoId, "OBJ", kObjectX + 10, 30, 30, 20, kLabelStyle | SS_LEFT);
-    CreateLabel(hDataDlg, kNoId, "1", kObjectX + 10, 45, 30, 20, kLabelStyle | SS_LEFT);
-    CreateLabel(hDataDlg, kNoId, "2", kObjectX + 10, 65, 30, 20, kLabelStyle | SS_LEFT);
+    CreateGroupBox(Ui.Windows.hDataDlg, kNoId, "OBJECT DATA", kObjectX, 11, 610, 80, kFrameStyle);
+    CreateLabel(Ui.Windows.hDataDlg, kNoId, "OBJ", kObjectX + 10, 30, 30, 20, kLabelStyle | SS_LEFT);
+    CreateLabel(Ui.Windows.hDataDlg, kNoId, "1", kObjectX + 10, 45, 30, 20, kLabelStyle | SS_LEFT);
+    CreateLabel(Ui.Windows.hDataDlg, kNoId, "2", kObjectX + 10, 65, 30, 20, kLabelStyle | SS_LEFT);
     for (int k = 0; k < kDataFieldsPerBody; ++k)
-        CreateLabel(hDataDlg, kNoId, kColumnHeads[k], kObjectX + 40 + kColumnWidth * k, 30, kColumnWidth, 20,
+        CreateLabel(Ui.Windows.hDataDlg, kNoId, kColumnHeads[k], kObjectX + 40 + kColumnWidth * k, 30, kColumnWidth, 20,
                     kLabelStyle | SS_CENTER);
     for (int k = 0; k < kDataFieldsPerBody; ++k)
         MakeField(kDataBody1 + k, "0", kObjectX + 40 + kColumnWidth * k, 45, kColumnWidth);
     for (int k = 0; k < kDataFieldsPerBody; ++k)
         MakeField(kDataBody2 + k, "0", kObjectX + 40 + kColumnWidth * k, 65, kColumnWidth);
 
-    SetUpExitButton(CreatePanelButton(hDataDlg, kDataExit, "EXIT", 982, 10, 31, 31));
+    SetUpExitButton(CreatePanelButton(Ui.Windows.hDataDlg, kDataExit, "EXIT", 982, 10, 31, 31));
 
     // A reader names each field by its row and column, as the refusals do,
     // and the update button by its caption (its tip says only "Update").
     for (const NumberField& f : NumberFields()) SetAccessibleName(Field(f.id), f.name);
-    SetAccessibleName(GetDlgItem(hDataDlg, kDataUpdate), "UPDATE PROJECT DATA");
+    SetAccessibleName(GetDlgItem(Ui.Windows.hDataDlg, kDataUpdate), "UPDATE PROJECT DATA");
 
     // The wheel zoom changes the viewer distance: its field follows.
-    AfterZoomHook = ShowDataSettings;
+    View.AfterZoomHook = ShowDataSettings;
 }
 
-std::int32_t DataPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        for (const Tip& t : kTips) AttachTooltip(hwnd, t.id, t.text);
-        return 0;
-    case WM_COMMAND:
-        if (HIWORD(wParam) == EN_KILLFOCUS) {
-            // Left by the focus: a field that is not a number is marked now.
-            if (const int id = static_cast<int>(LOWORD(wParam)); IsNumberField(id)) CheckNumberField(hwnd, id);
-            return 0;
-        }
-        switch (ButtonCommandId(wParam)) {
-        case kDataLoad: Load(); break;
-        case kDataSave: Save(); break;
-        case kDataReset: Reset(); break;
-        case kDataUpdate: Update(); break;
-        // The bar's record stays as it is: its next press only records the
-        // panel as hidden.
-        case kDataExit: ShowWindow(hwnd, SW_HIDE); break;
-        default: break;
-        }
-        return 0;
-    case WM_CLOSE:
-    case WM_DESTROY:
-        return 1;
-    default:
-        return 0;
+namespace {
+
+void AttachDataTips(HWND panel) {
+    for (const Tip& t : kTips) AttachTooltip(panel, t.id, t.text);
+}
+
+void RunDataCommand(HWND, int id) {
+    switch (id) {
+    case kDataLoad: Load(); break;
+    case kDataSave: Save(); break;
+    case kDataReset: Reset(); break;
+    case kDataUpdate: Update(); break;
+    default: break;
     }
 }
 
-bool CheckDataFields(const std::string& refusal) { return RequireNumbers(hDataDlg, NumberFields(), refusal); }
+void CheckLeftDataField(HWND panel, int id) {
+    if (IsNumberField(id)) CheckNumberField(panel, id);
+}
+
+constexpr PanelParts kDataParts = {AttachDataTips, RunDataCommand, CheckLeftDataField};
+
+}  // namespace
+
+std::int32_t DataPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    return PanelMessage(kDataParts, hwnd, message, wParam);
+}
+
+bool CheckDataFields(const std::string& refusal) { return RequireNumbers(Ui.Windows.hDataDlg, NumberFields(), refusal); }
 
 void ApplyDataSettings() {
-    ViewerDistance = static_cast<double>(ReadField(kDataViewer));
-    Sim.dt = ReadField(kDataDt);
+    View.Camera.ViewerDistance = static_cast<double>(ReadField(kDataViewer));
+    SimulationAccess()->dt = ReadField(kDataDt);
 }
 
 void ApplyDataPanel() {
@@ -300,45 +281,48 @@ void ApplyDataPanel() {
         for (int k = 0; k < kDataFieldsPerBody; ++k) v[k] = ReadField(FirstField(b) + k);
         bool zeroDensity;
         {
-            SimulationAccess access;
-            Sim.X[b] = v[0];
-            Sim.Y[b] = v[1];
-            Sim.Z[b] = v[2];
-            Sim.VX[b] = v[3];
-            Sim.VY[b] = v[4];
-            Sim.VZ[b] = v[5];
-            Sim.M[b] = v[6];
-            Sim.RO[b] = v[7];
-            zeroDensity = MendZeroDensity(Sim.RO[b]);  // the field keeps its text
+            SimulationAccess sim;
+            sim->X[b] = v[0];
+            sim->Y[b] = v[1];
+            sim->Z[b] = v[2];
+            sim->VX[b] = v[3];
+            sim->VY[b] = v[4];
+            sim->VZ[b] = v[5];
+            sim->M[b] = v[6];
+            sim->RO[b] = v[7];
+            zeroDensity = MendZeroDensity(sim->RO[b]);  // the field keeps its text
         }
         if (zeroDensity) ShowDensityMessage();
         ComputeRadius(b);
     }
-    LookAtX = LookAtY = LookAtZ = 0;
+    View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 0;
     ResetTrails();
 }
 
 void ShowDataSettings() {
-    WriteField(kDataDt, Sim.dt, kSettingMask);
-    WriteField(kDataViewer, ViewerDistance, kSettingMask);
+    WriteField(kDataDt, SimulationAccess()->dt, kSettingMask);
+    WriteField(kDataViewer, View.Camera.ViewerDistance, kSettingMask);
 }
 
 void ShowDataVelocity(int body) {
     if (body < 1 || body > 2 || body > Sim.BodyCount) return;
     long double v[3];
     {
-        SimulationAccess access;
-        v[0] = Sim.VX[body];
-        v[1] = Sim.VY[body];
-        v[2] = Sim.VZ[body];
+        SimulationAccess sim;
+        v[0] = sim->VX[body];
+        v[1] = sim->VY[body];
+        v[2] = sim->VZ[body];
     }
     for (int k = 0; k < 3; ++k) WriteField(FirstField(body) + 3 + k, v[k], kBodyMask);
 }
 
 void TakeNonZeroTimeStep() {
-    if (Sim.dt != 0) return;
-    Sim.dt = 1;
-    WriteField(kDataDt, Sim.dt, kSettingMask);
+    {
+        SimulationAccess sim;
+        if (sim->dt != 0) return;
+        sim->dt = 1;
+    }
+    WriteField(kDataDt, 1, kSettingMask);
     MessageBox(nullptr, "dt cannot be 0 (zero) ; changed to : 1 s", "Zorvant", MB_OK | MB_ICONHAND);
 }
 
@@ -347,10 +331,10 @@ void ShowDataBodies() {
     bool zeroDensity[3] = {false, false, false};
     {
         // One hold for both bodies, so the fields show one moment of the run.
-        SimulationAccess access;
+        SimulationAccess sim;
         for (int b = 1; b <= 2 && b <= Sim.BodyCount; ++b) {
-            v[b] = {Sim.X[b], Sim.Y[b], Sim.Z[b], Sim.VX[b], Sim.VY[b], Sim.VZ[b], Sim.M[b], Sim.RO[b]};
-            zeroDensity[b] = MendZeroDensity(Sim.RO[b]);
+            v[b] = {sim->X[b], sim->Y[b], sim->Z[b], sim->VX[b], sim->VY[b], sim->VZ[b], sim->M[b], sim->RO[b]};
+            zeroDensity[b] = MendZeroDensity(sim->RO[b]);
         }
     }
     // The boxes only now: a box waits for the user, the run must not.

@@ -25,9 +25,8 @@ inline constexpr int kDataFieldsPerBody = 8;
 // The box that says a density of 0 became 1.
 void ShowDensityMessage();
 
-// Full path of the current project file; "" at start-up and after a load
-// that read nothing.
-extern std::string ProjectFileName;
+// The project's file name and what its last load found are the panels'
+// record (Panels.Project, panels/panel_state.h).
 
 // Asks for a file and writes dt, ViewerDistance and the bodies' current
 // values into it. 0 when the dialog was cancelled, else 1 (also when nothing
@@ -35,15 +34,6 @@ extern std::string ProjectFileName;
 int SaveProject();
 // The same with the values to write given.
 int SaveProject(const ProjectValues& values);
-
-// What every save does once its dialog has given `path`: "NOTHING SAVED"
-// for an empty name or a declined overwrite; else `write(path)`, whose
-// reason, when not empty, is shown under "Error" as "The <what> could not be
-// saved: <path>" followed by it; else `saved` (when given) and the box
-// `savedText`. True when the file was written.
-bool SaveChosenFile(const std::string& path, const std::string& what, const std::string& savedText,
-                    const std::function<std::string(const std::string&)>& write,
-                    const std::function<void()>& saved = {});
 
 // Asks for a file and reads it into the initial copy of the bodies, which
 // then becomes the current state, with the clock at 0. Returns 1 when a

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "panels/number_fields.h"
+#include "panels/panel_scaffold.h"
+#include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "simulation/simulation.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
-
-double ImpulseVX = 0, ImpulseVY = 0, ImpulseVZ = 0, ImpulseMass = 0;
 
 namespace {
 
@@ -46,54 +46,57 @@ const NumberField kNumberFields[] = {
 };
 
 double ReadField(int id) {
-    return static_cast<double>(ReadNumber(GetWindowText(GetDlgItem(hImpulseDlg, id))));
+    return static_cast<double>(ReadNumber(GetWindowText(GetDlgItem(Ui.Windows.hImpulseDlg, id))));
 }
 
 }  // namespace
 
 void BuildImpulsePanel() {
-    CreateBackground(hImpulseDlg, kWidth, kHeight, true);
-    SetUpTextButton(CreatePanelButton(hImpulseDlg, kImpulseToBody1, "TO OBJECT 1", 10, 10, 80, 20));
-    SetUpTextButton(CreatePanelButton(hImpulseDlg, kImpulseToBody2, "TO OBJECT 2", 10, 35, 80, 20));
-    CreateGroupBox(hImpulseDlg, kNoId, "IMPACT OBJECT DATA", 110, 5, 300, 55,
+    CreateBackground(Ui.Windows.hImpulseDlg, kWidth, kHeight, true);
+    SetUpTextButton(CreatePanelButton(Ui.Windows.hImpulseDlg, kImpulseToBody1, "TO OBJECT 1", 10, 10, 80, 20));
+    SetUpTextButton(CreatePanelButton(Ui.Windows.hImpulseDlg, kImpulseToBody2, "TO OBJECT 2", 10, 35, 80, 20));
+    CreateGroupBox(Ui.Windows.hImpulseDlg, kNoId, "IMPACT OBJECT DATA", 110, 5, 300, 55,
                    WS_CHILD | WS_VISIBLE | BS_CENTER);
     for (const Label& l : kHeads)
-        CreateLabel(hImpulseDlg, kNoId, l.text, l.x, 21, 70, 20, WS_CHILD | WS_VISIBLE | SS_CENTER);
+        CreateLabel(Ui.Windows.hImpulseDlg, kNoId, l.text, l.x, 21, 70, 20, WS_CHILD | WS_VISIBLE | SS_CENTER);
     for (int i = 0; i < static_cast<int>(std::size(kFields)); ++i)
-        CreateEditBox(hImpulseDlg, kFields[i], "0", kHeads[i].x, 36, 70, 20,
+        CreateEditBox(Ui.Windows.hImpulseDlg, kFields[i], "0", kHeads[i].x, 36, 70, 20,
                       WS_CHILD | WS_VISIBLE | ES_RIGHT | WS_TABSTOP, WS_EX_CLIENTEDGE);
-    SetUpExitButton(CreatePanelButton(hImpulseDlg, kPanelExit, "EXIT", 442, 10, 31, 31));
+    SetUpExitButton(CreatePanelButton(Ui.Windows.hImpulseDlg, kPanelExit, "EXIT", 442, 10, 31, 31));
     // A reader names each field by the panel and its column.
     for (int i = 0; i < static_cast<int>(std::size(kFields)); ++i)
-        SetAccessibleName(GetDlgItem(hImpulseDlg, kFields[i]), std::string("IMPULSE ") + kHeads[i].text);
+        SetAccessibleName(GetDlgItem(Ui.Windows.hImpulseDlg, kFields[i]), std::string("IMPULSE ") + kHeads[i].text);
 }
 
 void ApplyImpulse(int body) {
-    if (!RequireNumbers(hImpulseDlg, kNumberFields,
+    if (!RequireNumbers(Ui.Windows.hImpulseDlg, kNumberFields,
                         "TO OBJECT " + std::to_string(body) + ": no impulse was given."))
         return;
-    ImpulseVX = ReadField(kImpulseVX);
-    ImpulseVY = ReadField(kImpulseVY);
-    ImpulseVZ = ReadField(kImpulseVZ);
-    ImpulseMass = ReadField(kImpulseMassField);
-    if (body < 1 || body > Sim.BodyCount || static_cast<std::size_t>(body) >= Sim.M.size()) return;
+    ImpulsePanelState& object = Panels.Impulse;
+    object.ImpulseVX = ReadField(kImpulseVX);
+    object.ImpulseVY = ReadField(kImpulseVY);
+    object.ImpulseVZ = ReadField(kImpulseVZ);
+    object.ImpulseMass = ReadField(kImpulseMassField);
+    if (body < 1 || body > Sim.BodyCount) return;
 
     bool massless = false, changed = false;
     {
         // During a run the thread waits between two steps, so the change is
         // neither torn nor overwritten by the step in flight.
-        SimulationAccess access;
-        const long double mass = Sim.M[body];
+        SimulationAccess sim;
+        if (static_cast<std::size_t>(body) >= sim->M.size()) return;
+        const long double mass = sim->M[body];
         if (mass == 0) {
             // Dividing by it would give the body an infinite or undefined speed.
             massless = true;
         } else {
-            const long double before[3] = {Sim.VX[body], Sim.VY[body], Sim.VZ[body]};
+            const long double before[3] = {sim->VX[body], sim->VY[body], sim->VZ[body]};
             // Product, then the division by the body's mass, then the sum.
-            Sim.VX[body] = Sim.VX[body] + (static_cast<long double>(ImpulseMass) * ImpulseVX) / mass;
-            Sim.VY[body] = Sim.VY[body] + (static_cast<long double>(ImpulseMass) * ImpulseVY) / mass;
-            Sim.VZ[body] = Sim.VZ[body] + (static_cast<long double>(ImpulseMass) * ImpulseVZ) / mass;
-            changed = Sim.VX[body] != before[0] || Sim.VY[body] != before[1] || Sim.VZ[body] != before[2];
+            const long double m = object.ImpulseMass;
+            sim->VX[body] = sim->VX[body] + (m * object.ImpulseVX) / mass;
+            sim->VY[body] = sim->VY[body] + (m * object.ImpulseVY) / mass;
+            sim->VZ[body] = sim->VZ[body] + (m * object.ImpulseVZ) / mass;
+            changed = sim->VX[body] != before[0] || sim->VY[body] != before[1] || sim->VZ[body] != before[2];
         }
     }
     // Only now: a box waits for the user, the run must not.
@@ -109,33 +112,29 @@ void ApplyImpulse(int body) {
     if (SimulationRunning() || !changed) return;
     ShowDataVelocity(body);
     FollowRecordedBodies();
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
+    RedrawView();
 }
 
+namespace {
+
+void AttachImpulseTips(HWND panel) {
+    for (const Tip& t : kTips) AttachTooltip(panel, t.id, t.text);
+}
+
+void RunImpulseCommand(HWND, int id) {
+    if (id == kImpulseToBody1) ApplyImpulse(1);
+    else if (id == kImpulseToBody2) ApplyImpulse(2);
+}
+
+void CheckLeftImpulseField(HWND panel, int id) {
+    for (const NumberField& f : kNumberFields)
+        if (f.id == id) CheckNumberField(panel, f.id);
+}
+
+constexpr PanelParts kImpulseParts = {AttachImpulseTips, RunImpulseCommand, CheckLeftImpulseField};
+
+}  // namespace
+
 std::int32_t ImpulsePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        for (const Tip& t : kTips) AttachTooltip(hwnd, t.id, t.text);
-        return 0;
-    case WM_COMMAND:
-        if (HIWORD(wParam) == EN_KILLFOCUS) {
-            for (const NumberField& f : kNumberFields)
-                if (f.id == static_cast<int>(LOWORD(wParam))) CheckNumberField(hwnd, f.id);
-            return 0;
-        }
-        switch (ButtonCommandId(wParam)) {
-        case kImpulseToBody1: ApplyImpulse(1); break;
-        case kImpulseToBody2: ApplyImpulse(2); break;
-        case kPanelExit: ShowWindow(hwnd, SW_HIDE); break;
-        default: break;
-        }
-        return 0;
-    case WM_CLOSE:
-    case WM_DESTROY:
-        return 1;
-    default:
-        return 0;
-    }
+    return PanelMessage(kImpulseParts, hwnd, message, wParam);
 }

@@ -10,16 +10,18 @@
 #include <optional>
 
 #include "panels/number_fields.h"
+#include "panels/panel_scaffold.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "simulation/exact_orbit.h"
 #include "simulation/record_bodies.h"
 #include "simulation/run_burns.h"
 #include "simulation/simulation.h"
 #include "view/ghost.h"
+#include "ui/redraw.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
 
 namespace {
@@ -127,10 +129,10 @@ RecordNow ReadRecord() {
     RecordNow r;
     SimulationAccess access;
     if (Sim.BodyCount < 2 || !BodyArraysHold(2)) return r;
-    LoadBodies(r.Bodies);
-    r.Bodies.dt = Sim.dt;
-    r.M1 = Sim.M[1];
-    r.M2 = Sim.M[2];
+    LoadBodies(r.Bodies, *access);
+    r.Bodies.dt = access->dt;
+    r.M1 = access->M[1];
+    r.M2 = access->M[2];
     r.Holds = true;
     return r;
 }
@@ -140,15 +142,13 @@ std::string Bits(const SimLocals& s, long double m1, long double m2) {
     return std::string(reinterpret_cast<const char*>(v), sizeof v);
 }
 
-void Redraw() { RefreshView(); }
-
 void SetGhost(bool shown, GhostConic g = {}) {
     PreviewGhostRecord& p = PreviewGhostState();
     const bool was = p.Shown;
     p.Shown = shown;
     p.Ghost = std::move(g);
     ManoeuvrePanelState().GhostShown = shown;
-    if ((shown || was) && !SimulationRunning()) Redraw();  // a run's frames draw it
+    if ((shown || was) && !SimulationRunning()) RefreshView();  // a run's frames draw it
 }
 
 // A transfer's first burn comes at the moment chosen for a burn (at a
@@ -256,7 +256,7 @@ void AfterBurnNow(const BurnScheduled& b, int body) {
     if (!b.AppliedNow || SimulationRunning()) return;
     ShowDataVelocity(body);
     FollowRecordedBodies();
-    Redraw();
+    RefreshView();
 }
 
 void Apply() {
@@ -372,54 +372,56 @@ void BuildManoeuvrePanel() {
     SetUpExitButton(CreatePanelButton(d, kPanelExit, "EXIT", 392, 6, 31, 31));
 }
 
+namespace {
+
+void InitManoeuvrePanel(HWND panel) {
+    for (const MomentButton& b : kMoments) AttachTooltip(panel, b.id, b.tip);
+    AttachTooltip(panel, kManApply, "Schedule the burn (at now: apply it now)");
+    AttachTooltip(panel, kManHohmann, "Schedule a Hohmann transfer to the radius R: a burn at the moment chosen above and one at arrival");
+    AttachTooltip(panel, kManCircApo, "Schedule a burn that makes the orbit circular at the next apoapsis");
+    AttachTooltip(panel, kManCircPeri, "Schedule a burn that makes the orbit circular at the next periapsis");
+    AttachTooltip(panel, kPanelExit, "Hide MANOEUVRE Dialog");
+    Choose(ManoeuvrePanelState().When);
+    SetTimer(panel, kTimerId, kTimerMs);
+}
+
+void RunManoeuvreCommand(HWND, int id) {
+    for (const MomentButton& b : kMoments)
+        if (b.id == id) Choose(b.moment);
+    if (id >= kManRemove && id < kManRemove + kManoeuvreRows) {
+        const std::size_t row = static_cast<std::size_t>(id - kManRemove);
+        const ManoeuvrePanelRecord& r = ManoeuvrePanelState();
+        if (row < r.Listed.size()) RemoveBurn(r.Listed[row]);
+        Look(true);
+    }
+    switch (id) {
+    case kManApply: Apply(); break;
+    case kManHohmann: Hohmann(); break;
+    case kManCircApo: Circularise(BurnMoment::Apoapsis); break;
+    case kManCircPeri: Circularise(BurnMoment::Periapsis); break;
+    default: break;
+    }
+}
+
+void CheckLeftManoeuvreField(HWND panel, int id) {
+    for (const FieldPlace& f : kFields)
+        if (f.id == id) CheckNumberField(panel, f.id);
+}
+
+void ManoeuvreExited(HWND) {
+    ManoeuvrePanelState().Shown = SW_HIDE;
+    Look(true);
+}
+
+constexpr PanelParts kManoeuvreParts = {InitManoeuvrePanel, RunManoeuvreCommand, CheckLeftManoeuvreField, nullptr,
+                                        ManoeuvreExited};
+
+}  // namespace
+
 std::int32_t ManoeuvrePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        for (const MomentButton& b : kMoments) AttachTooltip(hwnd, b.id, b.tip);
-        AttachTooltip(hwnd, kManApply, "Schedule the burn (at now: apply it now)");
-        AttachTooltip(hwnd, kManHohmann, "Schedule a Hohmann transfer to the radius R: a burn at the moment chosen above and one at arrival");
-        AttachTooltip(hwnd, kManCircApo, "Schedule a burn that makes the orbit circular at the next apoapsis");
-        AttachTooltip(hwnd, kManCircPeri, "Schedule a burn that makes the orbit circular at the next periapsis");
-        AttachTooltip(hwnd, kPanelExit, "Hide MANOEUVRE Dialog");
-        Choose(ManoeuvrePanelState().When);
-        SetTimer(hwnd, kTimerId, kTimerMs);
-        return 0;
-    case WM_TIMER:
+    if (message == WM_TIMER) {
         if (wParam == kTimerId) Look(false);
         return 0;
-    case WM_COMMAND: {
-        if (HIWORD(wParam) == EN_KILLFOCUS) {
-            for (const FieldPlace& f : kFields)
-                if (f.id == static_cast<int>(LOWORD(wParam))) CheckNumberField(hwnd, f.id);
-            return 0;
-        }
-        const int id = ButtonCommandId(wParam);
-        for (const MomentButton& b : kMoments)
-            if (b.id == id) Choose(b.moment);
-        if (id >= kManRemove && id < kManRemove + kManoeuvreRows) {
-            const std::size_t row = static_cast<std::size_t>(id - kManRemove);
-            const ManoeuvrePanelRecord& r = ManoeuvrePanelState();
-            if (row < r.Listed.size()) RemoveBurn(r.Listed[row]);
-            Look(true);
-        }
-        switch (id) {
-        case kManApply: Apply(); break;
-        case kManHohmann: Hohmann(); break;
-        case kManCircApo: Circularise(BurnMoment::Apoapsis); break;
-        case kManCircPeri: Circularise(BurnMoment::Periapsis); break;
-        case kPanelExit:
-            ShowWindow(hwnd, SW_HIDE);
-            ManoeuvrePanelState().Shown = SW_HIDE;
-            Look(true);
-            break;
-        default: break;
-        }
-        return 0;
     }
-    case WM_CLOSE:
-    case WM_DESTROY:
-        return 1;
-    default:
-        return 0;
-    }
+    return PanelMessage(kManoeuvreParts, hwnd, message, wParam);
 }

@@ -1,8 +1,8 @@
 #include "panels/number_fields.h"
 
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ Diagnosis Check(HWND panel, int id, bool notNegative) {
     Diagnosis d = Diagnose(GetWindowText(field), notNegative);
     SetEditBoxMarked(field, !d.ok);
     if (!d.ok) AttachTooltip(panel, id, WithNote(d.tip, d));
-    else if (IsWindow(hTooltip) && TooltipHasTool(hTooltip, field)) TooltipDeleteTool(hTooltip, field);
+    else if (IsWindow(Ui.Windows.hTooltip) && TooltipHasTool(Ui.Windows.hTooltip, field)) TooltipDeleteTool(Ui.Windows.hTooltip, field);
     return d;
 }
 
@@ -62,7 +62,7 @@ void ClearNumberMark(HWND panel, int id) {
     HWND field = GetDlgItem(panel, id);
     if (!IsEditBoxMarked(field)) return;
     SetEditBoxMarked(field, false);
-    if (IsWindow(hTooltip) && TooltipHasTool(hTooltip, field)) TooltipDeleteTool(hTooltip, field);
+    if (IsWindow(Ui.Windows.hTooltip) && TooltipHasTool(Ui.Windows.hTooltip, field)) TooltipDeleteTool(Ui.Windows.hTooltip, field);
 }
 
 bool RequireNumbers(HWND panel, std::span<const NumberField> fields, const std::string& refusal) {

@@ -1,6 +1,7 @@
-// The four tool panels (DATA, IMPULSE, TIME, VIEW): the builders that put
-// their controls on the panel windows made at start-up, their callbacks, and
-// the operations the control bar and the frame tick call on them.
+// Four of the tool panels (DATA, IMPULSE, TIME, VIEW; ORBIT and TIMELINE
+// have their own headers): the builders that put their controls on the
+// panel windows made at start-up, their callbacks, and the operations the
+// control bar and the frame tick call on them.
 // User-interface thread only.
 #pragma once
 
@@ -32,10 +33,6 @@ void ShowDataVelocity(int body);
 // START, after ApplyDataSettings: a time step of 0 becomes 1 in the state
 // and in its field, with a box that says so (as a density of 0 does).
 void TakeNonZeroTimeStep();
-// Run after a Load that read a project and after a Reset outside a run,
-// once the fields show the new bodies; the shell forgets the last run's
-// samples there. May stay 0.
-extern void (*AfterBodiesReplacedHook)();
 // DATA panel: marks every field whose text is not a number; when there is
 // one, a box names each after the first line refusal, and the result is
 // false: the command that would read them then changes nothing.

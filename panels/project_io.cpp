@@ -6,23 +6,22 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/panel_state.h"
 #include "panels/recent_folders.h"
-#include "platform/platform.h"
+#include "panels/save_dialog.h"
 #include "project/project_file.h"
-#include "shell/globals.h"
 #include "simulation/run_start.h"
 #include "simulation/simulation.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
-
-std::string ProjectFileName;
+#include "view/view_state.h"
 
 namespace {
 
-constexpr UINT kOverwriteQuestion = MB_OKCANCEL | MB_DEFBUTTON2 | MB_TASKMODAL;  // 0x2101
 constexpr std::uint32_t kOpenFlags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_LONGNAMES;
 
 // The examples' folder, which the program ships.
-std::string ProjectFolder() { return AppPath + "Projects/"; }
+std::string ProjectFolder() { return Ui.AppPath + "Projects/"; }
 
 // Where Save proposes to write a project named `fileName` (a full path once
 // loaded or saved, else a bare name): the folder of that path, else the one
@@ -46,46 +45,41 @@ void ProposeSave(const std::string& fileName, FileDialogRequest& request) {
     request.fileName = fileName;
 }
 
-// What the last load found damaged, for ShowLoadDamage.
-std::vector<std::string> gDamage;
-
-void NothingSaved() { MessageBox(nullptr, "NOTHING SAVED", "ZORVANT", MB_OK | MB_ICONEXCLAMATION); }
-
 ProjectValues CurrentValues() {
     ProjectValues v;
-    SimulationAccess access;
-    v.dt = Sim.dt;
-    v.ViewerDistance = ViewerDistance;
+    SimulationAccess sim;
+    v.dt = sim->dt;
+    v.ViewerDistance = View.Camera.ViewerDistance;
     for (int b = 1; b <= ProjectValues::kBodies && b <= Sim.BodyCount; ++b) {
         ProjectBody& p = v.Body[static_cast<std::size_t>(b)];
-        p.X = Sim.X[b];
-        p.Y = Sim.Y[b];
-        p.Z = Sim.Z[b];
-        p.VX = Sim.VX[b];
-        p.VY = Sim.VY[b];
-        p.VZ = Sim.VZ[b];
-        p.M = Sim.M[b];
-        p.RO = Sim.RO[b];
+        p.X = sim->X[b];
+        p.Y = sim->Y[b];
+        p.Z = sim->Z[b];
+        p.VX = sim->VX[b];
+        p.VY = sim->VY[b];
+        p.VZ = sim->VZ[b];
+        p.M = sim->M[b];
+        p.RO = sim->RO[b];
     }
     return v;
 }
 
 void TakeInitialCopy(const ProjectValues& v) {
-    SimulationAccess access;
+    SimulationAccess sim;
     // A project is a start: its clock starts at 0, as zorvant-batch's does.
-    Sim.ElapsedTime = 0;
-    Sim.dt = v.dt;
-    ViewerDistance = v.ViewerDistance;
+    sim->ElapsedTime = 0;
+    sim->dt = v.dt;
+    View.Camera.ViewerDistance = v.ViewerDistance;
     for (int b = 1; b <= ProjectValues::kBodies && b <= Sim.BodyCount; ++b) {
         const ProjectBody& p = v.Body[static_cast<std::size_t>(b)];
-        Sim.X0[b] = p.X;
-        Sim.Y0[b] = p.Y;
-        Sim.Z0[b] = p.Z;
-        Sim.VX0[b] = p.VX;
-        Sim.VY0[b] = p.VY;
-        Sim.VZ0[b] = p.VZ;
-        Sim.M0[b] = p.M;
-        Sim.RO0[b] = p.RO;
+        sim->X0[b] = p.X;
+        sim->Y0[b] = p.Y;
+        sim->Z0[b] = p.Z;
+        sim->VX0[b] = p.VX;
+        sim->VY0[b] = p.VY;
+        sim->VZ0[b] = p.VZ;
+        sim->M0[b] = p.M;
+        sim->RO0[b] = p.RO;
     }
 }
 
@@ -94,11 +88,11 @@ void TakeInitialCopy(const ProjectValues& v) {
 int SaveProject() { return SaveProject(CurrentValues()); }
 
 int SaveProject(const ProjectValues& values) {
-    if (ProjectFileName.empty()) ProjectFileName = "objects.TXT";
+    if (Panels.Project.ProjectFileName.empty()) Panels.Project.ProjectFileName = "objects.TXT";
     FileDialogRequest request;
-    request.owner = hDataDlg;
+    request.owner = Ui.Windows.hDataDlg;
     request.title = "Save Project";
-    ProposeSave(ProjectFileName, request);
+    ProposeSave(Panels.Project.ProjectFileName, request);
     request.filterText = "TXT(*.TXT)";
     request.filterPattern = "*.TXT";
     request.defaultExtension = "TXT";
@@ -113,42 +107,21 @@ int SaveProject(const ProjectValues& values) {
     SaveChosenFile(
         chosen, "project", "PROJECT SAVED OK", [&](const std::string& path) { return SaveProjectFile(path, values); },
         [&] {
-            ProjectFileName = chosen;
-            SetWindowText(hDataDlg, "ZORVANT DATA - " + ProjectFileName);
-            RememberFolderOf(FolderKind::SavedProjects, ProjectFileName);
+            Panels.Project.ProjectFileName = chosen;
+            SetWindowText(Ui.Windows.hDataDlg, "ZORVANT DATA - " + Panels.Project.ProjectFileName);
+            RememberFolderOf(FolderKind::SavedProjects, Panels.Project.ProjectFileName);
         });
     return 1;
 }
 
-bool SaveChosenFile(const std::string& path, const std::string& what, const std::string& savedText,
-                    const std::function<std::string(const std::string&)>& write,
-                    const std::function<void()>& saved) {
-    if (path.empty() ||
-        (PathExists(path) &&
-         MessageBox(nullptr, "FILE EXIST - DO YOU WANT TO OVERWRITE ?", "Critical Warning", kOverwriteQuestion) !=
-             IDOK)) {
-        NothingSaved();
-        return false;
-    }
-    const std::string reason = write(path);
-    if (!reason.empty()) {
-        MessageBox(nullptr, "The " + what + " could not be saved: " + path + "\n" + reason, "Error",
-                   MB_OK | MB_ICONHAND);
-        return false;
-    }
-    if (saved) saved();
-    MessageBox(nullptr, savedText, "ZORVANT", MB_OK | MB_ICONINFORMATION);
-    return true;
-}
-
 int LoadProject() {
     // A load that fails changes nothing: the name and the title stay.
-    const std::string previousName = ProjectFileName;
-    const std::string previousTitle = GetWindowText(hDataDlg);
-    gDamage.clear();
-    ProjectFileName.clear();
+    const std::string previousName = Panels.Project.ProjectFileName;
+    const std::string previousTitle = GetWindowText(Ui.Windows.hDataDlg);
+    Panels.Project.LoadDamage.clear();
+    Panels.Project.ProjectFileName.clear();
     FileDialogRequest request;
-    request.owner = hDataDlg;
+    request.owner = Ui.Windows.hDataDlg;
     request.title = "Open Project";
     request.initialFolder = RememberedFolder(FolderKind::Projects, ProjectFolder());
     request.filterText = "TXT(*.txt)";
@@ -156,11 +129,11 @@ int LoadProject() {
     request.defaultExtension = "TXT";
     request.flags = kOpenFlags;
     const int result = GetOpenFileName(request);
-    ProjectFileName = request.fileName;
+    Panels.Project.ProjectFileName = request.fileName;
 
-    SetWindowText(hDataDlg, "DATA dialog - " + ProjectFileName);
-    if (ProjectFileName.empty() || result != 1) {
-        ProjectFileName.clear();
+    SetWindowText(Ui.Windows.hDataDlg, "DATA dialog - " + Panels.Project.ProjectFileName);
+    if (Panels.Project.ProjectFileName.empty() || result != 1) {
+        Panels.Project.ProjectFileName.clear();
         MessageBox(nullptr, "Nothing changed !", "ZORVANT", MB_OK);
         return 0;
     }
@@ -170,13 +143,13 @@ int LoadProject() {
     std::vector<std::string> damage;
     ProjectLoadOptions options;
     options.Warnings = &damage;
-    const std::string reason = LoadProjectFile(ProjectFileName, values, options);
+    const std::string reason = LoadProjectFile(Panels.Project.ProjectFileName, values, options);
     if (!reason.empty()) {
         // A file that cannot be read, or holds no project, must not load as
         // zeros: nothing changes.
-        const std::string path = ProjectFileName;
-        ProjectFileName = previousName;
-        SetWindowText(hDataDlg, previousTitle);
+        const std::string path = Panels.Project.ProjectFileName;
+        Panels.Project.ProjectFileName = previousName;
+        SetWindowText(Ui.Windows.hDataDlg, previousTitle);
         if (reason == kNotAProjectFile)
             MessageBox(nullptr, "This is not a project file", "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
         else
@@ -185,26 +158,26 @@ int LoadProject() {
         return 0;
     }
 
-    RememberFolderOf(FolderKind::Projects, ProjectFileName);
+    RememberFolderOf(FolderKind::Projects, Panels.Project.ProjectFileName);
     TakeInitialCopy(values);
     ResetState();
     for (int b = 1; b <= Sim.BodyCount; ++b) {
         // The initial copy keeps its 0: a later Reset brings it back.
-        if (MendZeroDensity(Sim.RO[b])) ShowDensityMessage();
+        if (MendZeroDensity(SimulationAccess()->RO[b])) ShowDensityMessage();
         ComputeRadius(b);
     }
-    LookAtX = LookAtY = LookAtZ = 0;
+    View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 0;
     ResetTrails();
     // Told once the panel and the view show what was loaded.
-    gDamage = std::move(damage);
+    Panels.Project.LoadDamage = std::move(damage);
     return 1;
 }
 
 void ShowLoadDamage() {
-    if (gDamage.empty()) return;
-    const std::vector<std::string> lines = std::move(gDamage);
-    gDamage.clear();
-    MessageBox(nullptr, DamageWarningText(ProjectFileName, lines), "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+    if (Panels.Project.LoadDamage.empty()) return;
+    const std::vector<std::string> lines = std::move(Panels.Project.LoadDamage);
+    Panels.Project.LoadDamage.clear();
+    MessageBox(nullptr, DamageWarningText(Panels.Project.ProjectFileName, lines), "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
 }
 
 std::string DamageWarningText(const std::string& path, const std::vector<std::string>& lines) {

@@ -5,6 +5,7 @@
 // overwrite question, the whole-file write and the boxes).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "panels/recent_folders.h"
@@ -33,3 +34,12 @@ std::string SaveStartFolder(const SavedKind& kind);
 // the file chosen. 0 when the dialog was cancelled, else 1 (the boxes say
 // what happened), as Save does.
 int SaveThroughDialog(HWND owner, const SavedKind& kind, const std::string& proposed, const std::string& bytes);
+
+// What every save does once its dialog has given `path`: "NOTHING SAVED"
+// for an empty name or a declined overwrite; else `write(path)`, whose
+// reason, when not empty, is shown under "Error" as "The <what> could not be
+// saved: <path>" followed by it; else `saved` (when given) and the box
+// `savedText`. True when the file was written.
+bool SaveChosenFile(const std::string& path, const std::string& what, const std::string& savedText,
+                    const std::function<std::string(const std::string&)>& write,
+                    const std::function<void()>& saved = {});

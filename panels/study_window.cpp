@@ -12,8 +12,9 @@
 #include "panels/save_dialog.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
+#include "ui/window_state.h"
+#include "ui/message_loop.h"
+#include "ui/skin.h"
 #include "view/gl.h"
 
 // A study in progress or done. The coordinating thread runs the study (its
@@ -418,4 +419,4 @@ int SaveAccuracyStudyPicture() {
     return SaveThroughDialog(Dlg(), kStudyPngKind, ProjectFileStem() + "-study.png", png);
 }
 
-void ShowAccuracyStudyTheme() { LogChartSetColours(Control(kStudyChart), ChartColoursForTheme(Theme, HighContrast)); }
+void ShowAccuracyStudyTheme() { LogChartSetColours(Control(kStudyChart), ChartColoursForTheme(View.Settings.Theme, View.Settings.HighContrast)); }

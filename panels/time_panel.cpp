@@ -6,12 +6,14 @@
 #include <cmath>
 #include <string>
 
+#include "panels/panel_scaffold.h"
+#include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "simulation/simulation.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ long double ScaleOf(int unit) {
     case 1: return 1.0L;
     case 2: return 1.0L / 3600;
     case 3: return 1.0L / (24 * 3600);
-    default: return 1.0L / static_cast<long double>(Sim.SecondsPerYear);
+    default: return 1.0L / static_cast<long double>(TimePanelState::SecondsPerYear);
     }
 }
 
@@ -49,10 +51,11 @@ long double ScaleOf(int unit) {
 constexpr std::array<int, 6> kDisplayPoints = {14, 12, 11, 10, 9, 8};
 
 HFONT DisplayFont(std::size_t i) {
-    static std::array<HFONT, kDisplayPoints.size()> smaller{};
-    if (i == 0 && hTimeFont) return hTimeFont;
-    if (!smaller[i]) smaller[i] = CreateUiFont("FONT_MAIN", kDisplayPoints[i]);
-    return smaller[i];
+    static_assert(std::tuple_size_v<decltype(Panels.Time.SmallerFonts)> == kDisplayPoints.size());
+    if (i == 0 && Panels.Time.hTimeFont) return Panels.Time.hTimeFont;
+    HFONT& font = Panels.Time.SmallerFonts[i];
+    if (!font) font = CreateUiFont("FONT_MAIN", kDisplayPoints[i]);
+    return font;
 }
 
 void FitDisplayFont(HWND label, const std::string& text) {
@@ -75,39 +78,39 @@ void FitDisplayFont(HWND label, const std::string& text) {
 const char* TimeUnitName(int unit) { return unit >= 0 && unit < kUnitCount ? kUnits[unit].caption : ""; }
 
 void BuildTimePanel() {
-    CreateBackground(hTimeDlg, kWidth, kHeight, true);
-    HWND display = CreateLabel(hTimeDlg, kTimeDisplay, "0", 175, 8, 100, 20, WS_CHILD | WS_VISIBLE | SS_RIGHT);
+    CreateBackground(Ui.Windows.hTimeDlg, kWidth, kHeight, true);
+    HWND display = CreateLabel(Ui.Windows.hTimeDlg, kTimeDisplay, "0", 175, 8, 100, 20, WS_CHILD | WS_VISIBLE | SS_RIGHT);
     SetLiveLabelColours(display);
-    SendMessage(display, WM_SETFONT, reinterpret_cast<WPARAM>(hTimeFont), 0);
+    SendMessage(display, WM_SETFONT, reinterpret_cast<WPARAM>(Panels.Time.hTimeFont), 0);
     // A value a reader can follow: its name, then what it shows.
     SetAccessibleName(display, "Elapsed TIME");
-    CreateGroupBox(hTimeDlg, kNoId, "TIME UNIT", 6, 6, 160, 50, WS_CHILD | WS_VISIBLE | BS_CENTER);
+    CreateGroupBox(Ui.Windows.hTimeDlg, kNoId, "TIME UNIT", 6, 6, 160, 50, WS_CHILD | WS_VISIBLE | BS_CENTER);
     // Inside the frame, from its left edge 6: 5, 35, 65, 95, 125.
     for (int i = 0; i < kUnitCount; ++i)
-        SetUpTextButton(CreatePanelButton(hTimeDlg, kUnits[i].id, kUnits[i].caption, 6 + 5 + 30 * i, 30, 30, 20));
-    SetUpTextButton(CreatePanelButton(hTimeDlg, kTimeReset, "TIME=0", 175, 30, 100, 20));
-    SetUpExitButton(CreatePanelButton(hTimeDlg, kPanelExit, "EXIT", 283, 10, 31, 31));
+        SetUpTextButton(CreatePanelButton(Ui.Windows.hTimeDlg, kUnits[i].id, kUnits[i].caption, 6 + 5 + 30 * i, 30, 30, 20));
+    SetUpTextButton(CreatePanelButton(Ui.Windows.hTimeDlg, kTimeReset, "TIME=0", 175, 30, 100, 20));
+    SetUpExitButton(CreatePanelButton(Ui.Windows.hTimeDlg, kPanelExit, "EXIT", 283, 10, 31, 31));
 }
 
 void SetTimeUnit(int unit) {
     if (unit < 0 || unit >= kUnitCount) return;
-    Sim.TimeUnit = static_cast<std::uint8_t>(unit);
-    Sim.TimeScale = static_cast<double>(ScaleOf(unit));
+    Panels.Time.TimeUnit = static_cast<std::uint8_t>(unit);
+    Panels.Time.TimeScale = static_cast<double>(ScaleOf(unit));
     UpdateTimeDisplay();
 }
 
 void ResetElapsedTime() {
     {
         // Between two steps, so the step in flight cannot add to the old time.
-        SimulationAccess access;
-        Sim.ElapsedTime = 0;
+        SimulationAccess sim;
+        sim->ElapsedTime = 0;
     }
     UpdateTimeDisplay();
 }
 
 std::string TimeDisplayText(long double elapsed) {
-    const double shown = static_cast<double>(static_cast<long double>(Sim.TimeScale) * elapsed);
-    const int unit = Sim.TimeUnit;
+    const double shown = static_cast<double>(static_cast<long double>(Panels.Time.TimeScale) * elapsed);
+    const int unit = Panels.Time.TimeUnit;
     if (unit >= kUnitCount) return "";
     // By size, whatever the sign: a long time below 0 in the fixed mask would
     // not fit the display. Not-a-number fails the test and takes the
@@ -117,41 +120,35 @@ std::string TimeDisplayText(long double elapsed) {
 }
 
 void UpdateTimeDisplay() {
-    long double elapsed;
-    {
-        SimulationAccess access;
-        elapsed = Sim.ElapsedTime;
-    }
-    Sim.ShownTime = static_cast<double>(static_cast<long double>(Sim.TimeScale) * elapsed);
+    const long double elapsed = SimulationAccess()->ElapsedTime;
+    Panels.Time.ShownTime = static_cast<double>(static_cast<long double>(Panels.Time.TimeScale) * elapsed);
     const std::string text = TimeDisplayText(elapsed);
     if (text.empty()) return;
-    HWND label = GetDlgItem(hTimeDlg, kTimeDisplay);
+    HWND label = GetDlgItem(Ui.Windows.hTimeDlg, kTimeDisplay);
     SetWindowText(label, text);
     FitDisplayFont(label, text);
 }
 
+namespace {
+
+void AttachTimeTips(HWND panel) {
+    AttachTooltip(panel, kTimeDisplay, "Elapsed TIME");
+    for (const Unit& u : kUnits) AttachTooltip(panel, u.id, u.tip);
+    AttachTooltip(panel, kTimeReset, "Reset TIME to 0");
+    AttachTooltip(panel, kPanelExit, "Hide TIME Dialog");
+}
+
+void RunTimeCommand(HWND, int id) {
+    if (id >= kTimeMicroseconds && id <= kTimeYears)
+        SetTimeUnit(id - kTimeMicroseconds);
+    else if (id == kTimeReset)
+        ResetElapsedTime();
+}
+
+constexpr PanelParts kTimeParts = {AttachTimeTips, RunTimeCommand};
+
+}  // namespace
+
 std::int32_t TimePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        AttachTooltip(hwnd, kTimeDisplay, "Elapsed TIME");
-        for (const Unit& u : kUnits) AttachTooltip(hwnd, u.id, u.tip);
-        AttachTooltip(hwnd, kTimeReset, "Reset TIME to 0");
-        AttachTooltip(hwnd, kPanelExit, "Hide TIME Dialog");
-        return 0;
-    case WM_COMMAND: {
-        const int id = ButtonCommandId(wParam);
-        if (id >= kTimeMicroseconds && id <= kTimeYears)
-            SetTimeUnit(id - kTimeMicroseconds);
-        else if (id == kTimeReset)
-            ResetElapsedTime();
-        else if (id == kPanelExit)
-            ShowWindow(hwnd, SW_HIDE);
-        return 0;
-    }
-    case WM_CLOSE:
-    case WM_DESTROY:
-        return 1;
-    default:
-        return 0;
-    }
+    return PanelMessage(kTimeParts, hwnd, message, wParam);
 }

@@ -4,14 +4,17 @@
 #include <cstring>
 
 #include "panels/data_panel.h"
+#include "panels/orbit_panel.h"
+#include "panels/panel_scaffold.h"
 #include "panels/panels.h"
 #include "panels/recent_folders.h"
 #include "panels/tool_panels.h"
 #include "project/run_archive.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "simulation/simulation.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
+#include "view/view_state.h"
 
 TimelinePanelRecord TimelinePanel;
 
@@ -112,7 +115,7 @@ void ShowNoRun() {
 // first, back to where the trails were last shown again, then the moment.
 std::vector<TrailSample> TrailAt(std::uint64_t step, const TrailSample& head) {
     const std::vector<TimelineTrailSample>& log = P().Trail;
-    const std::size_t most = static_cast<std::size_t>(std::clamp(TrailPoints, 0, kMaxTrailPoints));
+    const std::size_t most = static_cast<std::size_t>(std::clamp(View.Settings.TrailPoints, 0, kMaxTrailPoints));
     auto end = std::lower_bound(log.begin(), log.end(), step,
                                 [](const TimelineTrailSample& s, std::uint64_t k) { return s.Step < k; });
     std::vector<TrailSample> newestFirst;
@@ -146,12 +149,6 @@ void LogTrailSample(const TimelineTrailSample& sample) {
     p.Trail.push_back(sample);
 }
 
-void Redraw() {
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
-}
-
 // The run now, as one park sees it: the timeline, and the bodies and the
 // clock the record holds at its last step.
 struct RunNow {
@@ -160,12 +157,12 @@ struct RunNow {
 };
 RunNow ReadRunNow() {
     RunNow now;
-    SimulationAccess access;
+    SimulationAccess sim;
     now.timeline = ReadRunTimelineOverview(false);
-    if (Sim.X.size() < 3) return now;
-    now.s.X1 = Sim.X[1]; now.s.Y1 = Sim.Y[1]; now.s.Z1 = Sim.Z[1];
-    now.s.X2 = Sim.X[2]; now.s.Y2 = Sim.Y[2]; now.s.Z2 = Sim.Z[2];
-    now.s.ElapsedTime = Sim.ElapsedTime;
+    if (sim->X.size() < 3) return now;
+    now.s.X1 = sim->X[1]; now.s.Y1 = sim->Y[1]; now.s.Z1 = sim->Z[1];
+    now.s.X2 = sim->X[2]; now.s.Y2 = sim->Y[2]; now.s.Z2 = sim->Z[2];
+    now.s.ElapsedTime = sim->ElapsedTime;
     return now;
 }
 
@@ -194,7 +191,7 @@ void Moved(std::uint64_t step) {
         if (p.StopRun) {
             p.StopRun();
         } else {
-            Sim.StopFlag = 1;
+            Sim.StopFlag.RequestStop();
             AwaitRunEnd(std::int64_t{5} * 1000000000);
         }
     }
@@ -255,26 +252,26 @@ void BuildTimelinePanel() {
     ShowNoRun();
 }
 
+namespace {
+
+void AttachTimelineTips(HWND panel) {
+    for (const Tip& t : kTips) AttachTooltip(panel, t.id, t.text);
+}
+
+void RunTimelineCommand(HWND, int id) {
+    if (id == kTimelineGoOn) GoOnFromShownMoment();
+}
+
+void TimelineNotified(HWND, int id, unsigned code) {
+    if (id == kTimelineSlider && code == kSliderMoved) Moved(SliderPosition(Control(kTimelineSlider)));
+}
+
+constexpr PanelParts kTimelineParts = {AttachTimelineTips, RunTimelineCommand, nullptr, TimelineNotified};
+
+}  // namespace
+
 std::int32_t TimelinePanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-        case WM_INITDIALOG:
-            for (const Tip& t : kTips) AttachTooltip(hwnd, t.id, t.text);
-            return 0;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == kTimelineSlider && HIWORD(wParam) == kSliderMoved) {
-                Moved(SliderPosition(Control(kTimelineSlider)));
-                return 0;
-            }
-            switch (ButtonCommandId(wParam)) {
-                case kTimelineGoOn: GoOnFromShownMoment(); break;
-                case kPanelExit: ShowWindow(hwnd, SW_HIDE); break;
-                default: break;
-            }
-            return 0;
-        case WM_CLOSE:
-        case WM_DESTROY: return 1;
-        default: return 0;
-    }
+    return PanelMessage(kTimelineParts, hwnd, message, wParam);
 }
 
 void TimelineRunStarted(bool goingOn) {
@@ -295,7 +292,7 @@ void TimelineRunStarted(bool goingOn) {
 
 void TimelineFrameTick() {
     const RunNow now = ReadRunNow();
-    LogTrailSample({now.timeline.LastStep, PlacesOf(now.s), HideTrails != 0});
+    LogTrailSample({now.timeline.LastStep, PlacesOf(now.s), View.Settings.HideTrails != 0});
     Follow(now);
 }
 
@@ -307,33 +304,32 @@ void TimelineRunStopped() {
     if (p.Busy) return;  // the moment chosen is shown next
     long double clock;
     {
-        SimulationAccess access;
-        clock = Sim.ElapsedTime;
+        clock = SimulationAccess()->ElapsedTime;
     }
     p.ShownStep = p.LastStep;
     SetSliderPosition(Control(kTimelineSlider), p.LastStep);
     ShowLabels(p.LastStep, clock, NoteFor(p.LastStep));
 }
 
-void ShowTimelineTheme() { SetSliderColours(Control(kTimelineSlider), TimelineSliderColours(Theme, HighContrast)); }
+void ShowTimelineTheme() { SetSliderColours(Control(kTimelineSlider), TimelineSliderColours(View.Settings.Theme, View.Settings.HighContrast)); }
 
 bool ShowTimelineMoment(std::uint64_t step) {
     if (SimulationRunning()) return false;
     const std::optional<TimelineMoment> m = RunMomentAt(step);
     if (!m) return false;
     const std::optional<TimelineMoment> reference = RunMeasureReference(step);
-    const bool dtChanged = !SameBits(Sim.dt, m->State.Locals.dt);
+    const bool dtChanged = !SameBits(SimulationAccess()->dt, m->State.Locals.dt);
     if (!PutMomentInRecord(*m)) return false;
     // The fields stand for the moment's exact values: START takes them so.
     if (dtChanged) ShowDataSettings();
     ShowDataBodies();
     UpdateTimeDisplay();
     TimelinePanelRecord& p = P();
-    if (p.ShowOrbitMoment) p.ShowOrbitMoment(*m, reference ? reference->State : m->State);
+    ShowOrbitMoment(*m, reference ? reference->State : m->State);
     const std::vector<TrailSample> trail = TrailAt(step, PlacesOf(m->State.Locals));
     RebuildTrails(trail);
     UpdateLookAt();
-    Redraw();
+    RedrawView();
     ReadTimeline(false);
     p.ShownStep = step;
     SetSliderPosition(Control(kTimelineSlider), step);
@@ -374,7 +370,7 @@ std::string OpenRunRefusal(const std::string& path, const std::string& reason) {
 
 int OpenRun() {
     FileDialogRequest request;
-    request.owner = hRenderHost;
+    request.owner = Ui.Windows.hRenderHost;
     request.title = "Open Run";
     request.initialFolder = RememberedFolder(FolderKind::Runs, DocumentsFolder());
     request.filterText = "ZVA(*.zva)";
@@ -398,7 +394,7 @@ int OpenRun() {
     p.Trail.clear();
     p.TrailStride = 1;
     // The last run's samples and chart are of other bodies now.
-    if (AfterBodiesReplacedHook) AfterBodiesReplacedHook();
+    ForgetOrbitRun();
     ReadTimeline(true);
     ShowTimelineMoment(p.LastStep);
     return 1;

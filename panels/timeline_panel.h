@@ -69,9 +69,8 @@ struct TimelinePanelRecord {
     std::uint64_t TrailStride = 1, TrailTicks = 0;
     // What the panel asks of the shell, which sets them at start-up; each may
     // stay 0 (then the panel does without).
-    void (*StopRun)() = nullptr;                    // the bar's STOP
-    bool (*GoOn)(std::uint64_t step) = nullptr;     // the bar's start going on from the step
-    void (*ShowOrbitMoment)(const TimelineMoment& now, const TimelineState& reference) = nullptr;
+    void (*StopRun)() = nullptr;                 // the bar's STOP
+    bool (*GoOn)(std::uint64_t step) = nullptr;  // the bar's start going on from the step
 };
 extern TimelinePanelRecord TimelinePanel;
 // Start values (start-up).

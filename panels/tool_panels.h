@@ -48,9 +48,6 @@ enum ViewId : int {
     kViewExact = 141,  // Show exact orbit, below EXIT
 };
 
-// The impacting object as the last press read it (m/s, m/s, m/s, kg).
-extern double ImpulseVX, ImpulseVY, ImpulseVZ, ImpulseMass;
-
 // Reads the object from the IMPULSE panel's fields and adds its momentum to
 // body's velocity (body 1 or 2), between two steps when a run is going;
 // outside a run the DATA panel's velocity fields of the body show the new
@@ -65,9 +62,6 @@ void SetTimeUnit(int unit);
 // TIME panel: the clock back to 0, between two steps when a run is going;
 // the display shows it at once.
 void ResetElapsedTime();
-
-// The view drawn afresh: the GL set-up for the host's size, then the scene.
-void RefreshView();
 
 // VIEW panel's EXACT and the view menu's Show exact orbit: the ghost of the
 // exact orbit shown or hidden (ShowExactOrbit, view/ghost.h), the button

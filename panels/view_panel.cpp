@@ -6,15 +6,16 @@
 #include <string>
 
 #include "panels/number_fields.h"
-#include "panels/panels.h"
+#include "panels/panel_scaffold.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
+#include "ui/redraw.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/ghost.h"
-#include "view/gl.h"
 #include "view/scene.h"
 #include "view/textures.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ constexpr COLORREF kShownFace = RGB(0, 120, 0), kShownText = RGB(255, 255, 255);
 constexpr COLORREF kHiddenFace = RGB(0, 0, 0), kHiddenText = RGB(128, 128, 128);
 
 void MakeButton(const Button& b) {
-    HWND button = CreatePanelButton(hViewDlg, b.id, b.caption, b.x, 30, b.width, 20);
+    HWND button = CreatePanelButton(Ui.Windows.hViewDlg, b.id, b.caption, b.x, 30, b.width, 20);
     SetUpTextButton(button);
     // The two image buttons share one tip: a reader tells them by body.
     if (b.id == kViewImage1 || b.id == kViewImage2)
@@ -63,15 +64,15 @@ void MakeButton(const Button& b) {
 
 // A tab stop, named for a reader by the button it goes with.
 void MakeField(int id, const char* text, int x, const char* name) {
-    SetAccessibleName(CreateEditBox(hViewDlg, id, text, x, 30, 30, 20,
+    SetAccessibleName(CreateEditBox(Ui.Windows.hViewDlg, id, text, x, 30, 30, 20,
                                     WS_CHILD | WS_VISIBLE | ES_RIGHT | WS_TABSTOP, WS_EX_CLIENTEDGE),
                       name);
 }
 
-long double ReadField(int id) { return ReadNumber(GetWindowText(GetDlgItem(hViewDlg, id))); }
+long double ReadField(int id) { return ReadNumber(GetWindowText(GetDlgItem(Ui.Windows.hViewDlg, id))); }
 
 void ChooseImage(int body) {
-    ChooseTextureImage(body, hViewDlg, AppPath);
+    ChooseTextureImage(body, Ui.Windows.hViewDlg, Ui.AppPath);
     // Also after a cancel: every body's texture is made afresh from its file.
     LoadAllTextures();
     RefreshView();
@@ -86,15 +87,15 @@ struct ShowButton {
     std::int16_t* flag;
     bool showsWhenSet;  // the flag says shown (not hidden) when it is not 0
 };
-const ShowButton kShowButtons[] = {{kViewAxes, &HideAxes, false},
-                                   {kViewLines, &HideLines, false},
-                                   {kViewTrails, &HideTrails, false},
-                                   {kViewSpheres, &HideSpheres, false},
+const ShowButton kShowButtons[] = {{kViewAxes, &View.Settings.HideAxes, false},
+                                   {kViewLines, &View.Settings.HideLines, false},
+                                   {kViewTrails, &View.Settings.HideTrails, false},
+                                   {kViewSpheres, &View.Settings.HideSpheres, false},
                                    {kViewExact, &ExactOrbitState().ShowExactOrbit, true}};
 
 void ShowToggleState(const ShowButton& b) {
     constexpr LPARAM kRedraw = 0x80;
-    HWND button = GetDlgItem(hViewDlg, b.id);
+    HWND button = GetDlgItem(Ui.Windows.hViewDlg, b.id);
     const bool shown = (*b.flag != 0) == b.showsWhenSet;
     SendMessage(button, RRB_SETFACECOLOR, shown ? kShownFace : kHiddenFace, kRedraw);
     SendMessage(button, RRB_SETTEXTCOLOR, shown ? kShownText : kHiddenText, kRedraw);
@@ -113,28 +114,21 @@ void Toggle(int id) {
 
 void ToggleExactOrbit() { Toggle(kViewExact); }
 
-void RefreshView() {
-    InitGL(RenderWidth, RenderHeight);
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
-}
-
 void BuildViewPanel() {
-    CreateBackground(hViewDlg, kWidth, kHeight, true);
-    CreateGroupBox(hViewDlg, kNoId, "LOAD IMAGE", 6, 6, 130, 50, kFrameStyle);
+    CreateBackground(Ui.Windows.hViewDlg, kWidth, kHeight, true);
+    CreateGroupBox(Ui.Windows.hViewDlg, kNoId, "LOAD IMAGE", 6, 6, 130, 50, kFrameStyle);
     MakeButton(kButtons[0]);
     MakeButton(kButtons[1]);
-    CreateGroupBox(hViewDlg, kNoId, "PARAMS", 145, 6, 260, 50, kFrameStyle);
+    CreateGroupBox(Ui.Windows.hViewDlg, kNoId, "PARAMS", 145, 6, 260, 50, kFrameStyle);
     MakeButton(kButtons[2]);
     MakeButton(kButtons[3]);
     // Each box directly to the right of its button.
     MakeField(kViewTrailField, "100", 145 + 100, kButtons[2].caption);
     MakeField(kViewScaleField, "1", 145 + 220, kButtons[3].caption);
-    CreateGroupBox(hViewDlg, kNoId, "SHOW :", 415, 6, 168, 50, kFrameStyle);
+    CreateGroupBox(Ui.Windows.hViewDlg, kNoId, "SHOW :", 415, 6, 168, 50, kFrameStyle);
     for (int i = 4; i < 8; ++i) MakeButton(kButtons[i]);
-    SetUpExitButton(CreatePanelButton(hViewDlg, kPanelExit, "EXIT", 600, 10, 31, 31));
-    HWND exact = CreatePanelButton(hViewDlg, kExactButton.id, kExactButton.caption, kExactButton.x, kExactY,
+    SetUpExitButton(CreatePanelButton(Ui.Windows.hViewDlg, kPanelExit, "EXIT", 600, 10, 31, 31));
+    HWND exact = CreatePanelButton(Ui.Windows.hViewDlg, kExactButton.id, kExactButton.caption, kExactButton.x, kExactY,
                                    kExactButton.width, 20);
     SetUpTextButton(exact);
     // Named as the other SHOW buttons are; the tooltip says what it shows.
@@ -142,47 +136,47 @@ void BuildViewPanel() {
     for (const ShowButton& b : kShowButtons) ShowToggleState(b);
 }
 
-std::int32_t ViewPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        for (const Button& b : kButtons) AttachTooltip(hwnd, b.id, b.tip);
-        AttachTooltip(hwnd, kPanelExit, "Hide VIEW Dialog");
-        AttachTooltip(hwnd, kExactButton.id, kExactButton.tip);
-        return 0;
-    case WM_COMMAND:
-        if (HIWORD(wParam) == EN_KILLFOCUS) {
-            // Left by the focus: a field whose text would be refused is marked now.
-            for (const NumberField* f : {&kTrailField, &kScaleField})
-                if (f->id == static_cast<int>(LOWORD(wParam))) CheckNumberField(hwnd, *f);
-            return 0;
-        }
-        switch (ButtonCommandId(wParam)) {
-        case kViewImage1: ChooseImage(1); break;
-        case kViewImage2: ChooseImage(2); break;
-        case kViewTrailPoints:
-            if (!RequireNumbers(hwnd, {&kTrailField, 1}, "TRAIL POINTS: nothing was changed.")) break;
-            // Rounded half to even and kept within what the trail buffers hold.
-            TrailPoints = TrailPointsFromNumber(ReadField(kViewTrailField));
-            RefreshView();
-            break;
-        case kViewSphereScale:
-            if (!RequireNumbers(hwnd, {&kScaleField, 1}, "SPHERE SCALE: nothing was changed.")) break;
-            SphereScale = static_cast<double>(ReadField(kViewScaleField));
-            RefreshView();
-            break;
-        case kViewAxes:
-        case kViewLines:
-        case kViewTrails:
-        case kViewSpheres:
-        case kViewExact: Toggle(ButtonCommandId(wParam)); break;
-        case kPanelExit: ShowWindow(hwnd, SW_HIDE); break;
-        default: break;
-        }
-        return 0;
-    case WM_CLOSE:  // consumed: the panel stays open
-    case WM_DESTROY:
-        return 1;
-    default:
-        return 0;
+namespace {
+
+void AttachViewTips(HWND panel) {
+    for (const Button& b : kButtons) AttachTooltip(panel, b.id, b.tip);
+    AttachTooltip(panel, kPanelExit, "Hide VIEW Dialog");
+    AttachTooltip(panel, kExactButton.id, kExactButton.tip);
+}
+
+void RunViewCommand(HWND panel, int id) {
+    switch (id) {
+    case kViewImage1: ChooseImage(1); break;
+    case kViewImage2: ChooseImage(2); break;
+    case kViewTrailPoints:
+        if (!RequireNumbers(panel, {&kTrailField, 1}, "TRAIL POINTS: nothing was changed.")) break;
+        // Rounded half to even and kept within what the trail buffers hold.
+        View.Settings.TrailPoints = TrailPointsFromNumber(ReadField(kViewTrailField));
+        RefreshView();
+        break;
+    case kViewSphereScale:
+        if (!RequireNumbers(panel, {&kScaleField, 1}, "SPHERE SCALE: nothing was changed.")) break;
+        View.Settings.SphereScale = static_cast<double>(ReadField(kViewScaleField));
+        RefreshView();
+        break;
+    case kViewAxes:
+    case kViewLines:
+    case kViewTrails:
+    case kViewSpheres:
+    case kViewExact: Toggle(id); break;
+    default: break;
     }
+}
+
+void CheckLeftViewField(HWND panel, int id) {
+    for (const NumberField* f : {&kTrailField, &kScaleField})
+        if (f->id == id) CheckNumberField(panel, *f);
+}
+
+constexpr PanelParts kViewParts = {AttachViewTips, RunViewCommand, CheckLeftViewField};
+
+}  // namespace
+
+std::int32_t ViewPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    return PanelMessage(kViewParts, hwnd, message, wParam);
 }

@@ -503,9 +503,6 @@ void SetAccessibleName(HWND hwnd, const std::string& name);
 std::string GetAccessibleName(HWND hwnd);
 std::string GetAccessibleDescription(HWND hwnd);
 AccessibleRole GetAccessibleRole(HWND hwnd);
-// Tests: does what a reader's press action does (its BM_CLICK is posted and
-// comes with the next messages). False for a window that has no press action.
-bool DoAccessiblePressForTest(HWND hwnd);
 
 // A slider's value as a reader is told it: a number within minimum..maximum
 // and the words for it ("step 1200, 3.600e3 s"). Readers that follow it are
@@ -565,32 +562,6 @@ bool SetKeyShortcut(WPARAM virtualKey, UINT modifiers, HWND button);
 // The shortcut of a button as a reader announces it ("F5", "Alt+D"); "" for none.
 std::string GetKeyShortcutText(HWND button);
 
-// ------------------------------------------------------------- scripted modals
-
-// Tests answer every modal window from a script instead of showing it.
-struct ModalRecord {
-    enum Kind { Box, OpenDialog, SaveDialog, Menu } kind = Box;
-    std::string text, caption;  // box text and caption; dialog title in caption
-    UINT flags = 0;             // box flags or dialog flags
-    FileDialogRequest request;  // dialogs: the request as given
-    std::vector<MenuEntry> menu;  // menus: the entries
-    POINT at;                     // menus: where it was asked to show
-};
-class ModalResponder {
-public:
-    virtual ~ModalResponder() = default;
-    // Answer a box: IDOK, IDCANCEL ...
-    virtual int AnswerBox(const ModalRecord& record) = 0;
-    // Answer a dialog: true and a full path to confirm (it becomes the
-    // request's file name as given: no default extension is added), false to
-    // cancel.
-    virtual bool AnswerDialog(const ModalRecord& record, std::string& path) = 0;
-    // Answer a menu: the command id of the item chosen, 0 to dismiss it. An
-    // id that is not an item of the menu, or a greyed one, counts as 0.
-    virtual int AnswerMenu(const ModalRecord&) { return 0; }
-};
-// nullptr restores the real boxes and dialogs.
-void SetModalResponder(ModalResponder* responder);
 
 // ------------------------------------------------------------ fonts
 
@@ -713,13 +684,6 @@ void SetWindowIcons(HWND hwnd, HICON large, HICON small);
 // "" when it cannot be made (no pixels, or too few bytes given).
 std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgb);
 
-// Pixels of what a window shows, for tests: the colour at a client point,
-// and those of a client rectangle, row by row (empty when it is not all
-// inside the client area).
-COLORREF ReadWindowPixel(HWND hwnd, int x, int y);
-std::vector<COLORREF> ReadWindowPixels(HWND hwnd, const RECT& rect);
-// Pixels of a memory context, for tests.
-COLORREF GetPixel(HDC dc, int x, int y);
 // The whole bitmap of a memory context in device pixels, rows from the top,
 // 3 bytes (red, green, blue) a pixel, for EncodePng; false (nothing set)
 // for any other context.
@@ -741,9 +705,9 @@ HDC GetDC(HWND hwnd);  // the window's own context; 0 when it has no GL surface
 int ReleaseDC(HWND hwnd, HDC dc);
 int ChoosePixelFormat(HDC dc, const PixelFormatRequest& request);  // 0: none suitable
 bool SetPixelFormat(HDC dc, int format, const PixelFormatRequest& request);
-HGLRC CreateGLContext(HDC dc);                // 0 on failure
+HGLRC CreateRenderingContext(HDC dc);         // 0 on failure
 bool MakeCurrent(HDC dc, HGLRC context);      // (0, 0) makes none current
-bool DeleteGLContext(HGLRC context);
+bool DeleteRenderingContext(HGLRC context);
 bool SwapBuffers(HDC dc);
 // The part of a GL surface that shows, in client coordinates: the surface
 // is cut to its parents' client areas, as a child window is. SIMPLEREGION
@@ -752,7 +716,3 @@ bool SwapBuffers(HDC dc);
 constexpr int NULLREGION = 1;
 constexpr int SIMPLEREGION = 2;
 int GetClipBox(HDC dc, RECT* rect);
-
-// Tests force one step of the context set-up to fail: 1 ChoosePixelFormat,
-// 2 SetPixelFormat, 3 CreateGLContext, 4 MakeCurrent; 0 for none.
-void ForceGLFailureForTest(int step);

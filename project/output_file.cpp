@@ -30,7 +30,10 @@ constexpr std::size_t kTempStemBytes = 180;
 constexpr std::string_view kTempMark = ".zv-partial-";
 constexpr std::size_t kRandomChars = 6;
 
-std::string FolderOf(const std::string& path) {
+// The directory to open for a path: "." for a bare name, "/" at the root,
+// else the part before the last "/" (no trailing one). Not the folders of
+// panels/recent_folders, which keep their "/".
+std::string DirectoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
@@ -231,7 +234,7 @@ std::string FollowLinks(const std::string& path) {
         if (to[0] == '/') {
             p = to;
         } else {
-            std::string beside = FolderOf(p);
+            std::string beside = DirectoryOf(p);
             beside += '/';
             beside += to;
             p = std::move(beside);
@@ -265,7 +268,7 @@ std::string OutputIdentity(const std::string& path) {
     if (::stat(target.c_str(), &st) == 0) return byInode();
     const std::size_t slash = target.rfind('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    char* folder = ::realpath(FolderOf(target).c_str(), nullptr);
+    char* folder = ::realpath(DirectoryOf(target).c_str(), nullptr);
     if (!folder) return "path " + target;
     std::string p = std::string("path ") + folder + (folder[std::strlen(folder) - 1] == '/' ? "" : "/") + base;
     std::free(folder);
@@ -306,7 +309,7 @@ int OutputFile::OpenNamed(const std::string& path, bool waitForReader) {
     base_ = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     // Names relative to the folder: a path as long as a path may be has no
     // room for a longer temporary path beside it.
-    const std::string folder = FolderOf(target_);
+    const std::string folder = DirectoryOf(target_);
     dirFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // A folder we may write but not list still takes the file.
     if (dirFd_ < 0 && errno == EACCES) dirFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);

@@ -4,22 +4,21 @@
 #include <string>
 
 #include "controls/skinned_button.h"
-#include "panels/data_panel.h"
+#include "panels/orbit_panel.h"
 #include "panels/panels.h"
 #include "panels/timeline_panel.h"
 #include "project/numbers.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
+#include "shell/host_layout.h"
 #include "shell/panel_windows.h"
-#include "shell/render_window.h"
-#include "shell/run_samples.h"
-#include "shell/skin.h"
-#include "shell/startup.h"
-#include "simulation/run_timeline.h"
+#include "shell/run.h"
 #include "simulation/simulation.h"
+#include "ui/redraw.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
 #include "view/textures.h"
+#include "view/view_state.h"
 
 const BarControl kBarControls[] = {
     {kBackgroundId, "", 0, 0, kBarBackgroundWidth, kBarBackgroundHeight, BarSetUp::Background, nullptr, 0},
@@ -147,8 +146,8 @@ void SetUpButton(HWND button, const BarControl& c) {
 // Shown again, the display shows the clock as it is now, not as it was
 // when the panel went.
 void ToggleTimePanel() {
-    if (TimeDlgShown != SW_SHOW) UpdateTimeDisplay();
-    TogglePanel(hTimeDlg, TimeDlgShown);
+    if (Ui.Bar.TimeDlgShown != SW_SHOW) UpdateTimeDisplay();
+    TogglePanel(Ui.Windows.hTimeDlg, Ui.Bar.TimeDlgShown);
 }
 
 // Commands by control id; an id missing here has no command.
@@ -159,10 +158,10 @@ struct BarCommand {
 const BarCommand kBarCommands[] = {
     {kBarStart, StartRunCommand},
     {kBarStop, StopRunCommand},
-    {kBarData, [] { TogglePanel(hDataDlg, DataDlgShown); }},
-    {kBarImpulse, [] { TogglePanel(hImpulseDlg, ImpulseDlgShown); }},
+    {kBarData, [] { TogglePanel(Ui.Windows.hDataDlg, Ui.Bar.DataDlgShown); }},
+    {kBarImpulse, [] { TogglePanel(Ui.Windows.hImpulseDlg, Ui.Bar.ImpulseDlgShown); }},
     {kBarTime, ToggleTimePanel},
-    {kBarView, [] { TogglePanel(hViewDlg, ViewDlgShown); }},
+    {kBarView, [] { TogglePanel(Ui.Windows.hViewDlg, Ui.Bar.ViewDlgShown); }},
     {kBarLookOrigin, LookToOrigin},
     {kBarLookBody1, [] { LookToBody(1); }},
     {kBarLookBody2, [] { LookToBody(2); }},
@@ -175,316 +174,120 @@ const BarCommand kBarCommands[] = {
     {kBarManoeuvre, ToggleManoeuvrePanel},
 };
 
-struct FrameRate {
-    unsigned interval;  // ms; 0: no timer
-    const char* label;
-};
-constexpr FrameRate kFrameRates[] = {
-    {0, "0 FPS (OFF)"}, {1000, "1 FPS"}, {500, "2 FPS"}, {200, "5 FPS"}, {100, "10 FPS"}, {50, "20 FPS"},
-};
-constexpr int kFrameRateCount = static_cast<int>(std::size(kFrameRates));
-
-// True from a START that started a run until the next STOP: what the bar
-// shows, whatever the thread has done since.
-bool gRunOnBar = false;
-
-void EnableIn(HWND panel, int id, bool enable) {
-    if (HWND control = IsWindow(panel) ? GetDlgItem(panel, id) : nullptr) EnableWindow(control, enable);
-}
-
-void SetRunControls(bool enable) {
-    EnableIn(hMainBar, kBarStart, enable);
-    EnableIn(hMainBar, kBarEnd, enable);
-    EnableIn(hDataDlg, kDataLoad, enable);
-    EnableIn(hDataDlg, kDataSave, enable);
-    EnableIn(hDataDlg, kDataUpdate, enable);
-}
-
-void SetDataFields(bool enable) {
-    for (int first : {kDataBody1, kDataBody2})
-        for (int k = 0; k < kDataFieldsPerBody; ++k) EnableIn(hDataDlg, first + k, enable);
-    EnableIn(hDataDlg, kDataViewer, enable);
-    EnableIn(hDataDlg, kDataDt, enable);
-}
-
-void Redraw() {
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
-}
-
-// ShutdownGL destroys the render window: its handle goes with it.
+// ShutdownGL destroys the render window, if the host's end has not yet; its
+// WM_DESTROY releases the context and posts the quit message
+// (RenderWndProc). The handle goes with it.
 void ShutDownView() {
-    ShutdownGL(hInstance);
-    hGLWnd = nullptr;
+    ShutdownGL(Ui.Windows.hInstance);
+    Ui.Windows.hGLWnd = nullptr;
 }
 
-void ReadHostOuterSize() {
-    RECT r;
-    if (!GetWindowRect(hRenderHost, &r)) return;
-    RenderWidth = r.right - r.left;
-    RenderHeight = r.bottom - r.top;
-}
 
 }  // namespace
 
-void DisableRunControls() { SetRunControls(false); }
-void EnableRunControls() { SetRunControls(true); }
-void DisableDataFields() { SetDataFields(false); }
-void EnableDataFields() { SetDataFields(true); }
 
-unsigned FrameInterval(int fpsIndex) {
-    return fpsIndex >= 0 && fpsIndex < kFrameRateCount ? kFrameRates[fpsIndex].interval : 0;
-}
 
-const char* FrameRateLabel(int fpsIndex) {
-    return fpsIndex >= 0 && fpsIndex < kFrameRateCount ? kFrameRates[fpsIndex].label : "";
-}
-
-void SetFrameTimer(int fpsIndex) {
-    if (const unsigned ms = FrameInterval(fpsIndex); ms != 0)
-        SetTimer(hGLWnd, kFrameTimerId, ms);
-    else
-        KillTimer(hGLWnd, kFrameTimerId);
-}
-
-namespace {
-
-// While the bar shows a run, this timer looks a few times a second whether
-// the run ended by itself: without frame ticks (0 FPS) or between slow ones
-// nothing else would notice.
-constexpr WPARAM kRunWatchTimerId = 501;
-constexpr unsigned kRunWatchMs = 250;
-
-void WatchRun() {
-    if (!gRunOnBar) {
-        KillTimer(hMainBar, kRunWatchTimerId);
-        return;
-    }
-    if (SimulationRunning()) {
-        // Without frame ticks the clock and the run's figures are shown
-        // from here; the view and the DATA fields wait for STOP.
-        if (FrameInterval(FpsIndex) == 0) {
-            if (TimeDlgShown == SW_SHOW) UpdateTimeDisplay();
-            RefreshOrbitRunFigures();
-            TimelineFollowRun();
-        }
-        return;
-    }
-    // With frames on, the last samples are shown first; the tick then
-    // notices the end itself.
-    if (FrameInterval(FpsIndex) != 0)
-        FrameTick();
-    else
-        NoticeRunEnd();
-}
-
-}  // namespace
-
-namespace {
-
-// What START and a go-on share once the record holds the run's start: the
-// run started by `start` ("" or its refusal), then the bar, the timers and
-// the panels as a run has them. False, with a box and everything as
-// before, when it was refused.
-bool BeginRunOnBar(const std::string& refused, bool goingOn) {
-    if (!refused.empty()) {
-        // Nothing started: the bar stays idle and says why.
-        MessageBox(nullptr, refused, "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
-        EnableRunControls();
-        EnableDataFields();
-        return false;
-    }
-    gRunOnBar = true;
-    OrbitRunStarted();
-    TimelineRunStarted(goingOn);
-    SetFrameTimer(FpsIndex);
-    SetTimer(hMainBar, kRunWatchTimerId, kRunWatchMs);
-    SetFocus(hRenderHost);
-    return true;
-}
-
-}  // namespace
-
-void StartRunCommand() {
-    if (SimulationRunning()) return;
-    if (!CheckDataFields("START: nothing was started.")) return;
-    DisableRunControls();
-    DisableDataFields();
-    ApplyDataSettings();
-    TakeNonZeroTimeStep();
-    ApplyDataPanel();
-    PrepareRunSamples();
-    BeginRunOnBar(StartSimulation(), false);
-}
-
-bool GoOnRunCommand(std::uint64_t step) {
-    if (SimulationRunning()) return false;
-    DisableRunControls();
-    DisableDataFields();
-    // The record holds the moment (the TIMELINE panel showed it): the run's
-    // figures start from it.
-    PrepareRunSamples();
-    return BeginRunOnBar(GoOnFromStep(step), true);
-}
-
-void StopRunCommand() {
-    const bool ran = gRunOnBar;
-    gRunOnBar = false;
-    KillTimer(hMainBar, kRunWatchTimerId);
-    EnableRunControls();
-    KillTimer(hGLWnd, kFrameTimerId);
-    Sim.StopFlag = 1;
-    // The bar and the panels keep working while the thread ends its step:
-    // waiting messages are dispatched; when there are none, the wait sleeps
-    // at most 1 ms (it ends the moment the run does, and wakes the thread
-    // again meanwhile).
-    while (SimulationRunning()) {
-        MSG waiting;
-        if (PeekMessage(&waiting, PM_NOREMOVE))
-            PumpMessages(1);
-        else
-            AwaitRunEnd(1000000);
-    }
-    // The fields, the clock and the view show where the run ended, whatever
-    // the last frame tick saw, and so the next START goes on from exactly
-    // there.
-    if (ran) {
-        ShowDataBodies();
-        UpdateTimeDisplay();
-        if (FrameInterval(FpsIndex) == 0)
-            ResetTrails();  // nothing was sampled: a trail would be one chord across the run
-        FollowRecordedBodies();
-        Redraw();
-        OrbitRunStopped();
-        TimelineRunStopped();
-    }
-    EnableDataFields();
-}
-
-void NoticeRunEnd() {
-    if (!gRunOnBar || SimulationRunning()) return;
-    const std::string reason = LastRunEndReason();
-    if (reason.empty()) return;
-    StopRunCommand();
-    MessageBox(nullptr, reason, "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
-}
 
 void LookToOrigin() {
-    LookTo = 0;
-    LookAtX = LookAtY = LookAtZ = 0;
-    SetWindowText(GetDlgItem(hMainBar, kBarLookLabel), "LOOK TO (0,0,0)");
-    InitGL(RenderWidth, RenderHeight);
-    Redraw();
+    View.Camera.LookTo = 0;
+    View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 0;
+    SetWindowText(GetDlgItem(Ui.Windows.hMainBar, kBarLookLabel), "LOOK TO (0,0,0)");
+    RefreshView();
 }
 
 void LookToBody(int body) {
     if (body < 1 || body > Sim.BodyCount) return;
-    LookTo = body;
-    SetWindowText(GetDlgItem(hMainBar, kBarLookLabel), "LOOK TO OBJECT :" + FormatLabel(body));
+    View.Camera.LookTo = body;
+    SetWindowText(GetDlgItem(Ui.Windows.hMainBar, kBarLookLabel), "LOOK TO OBJECT :" + FormatLabel(body));
     {
-        SimulationAccess access;
-        LookAtX = static_cast<double>(Sim.X[body]);
-        LookAtY = static_cast<double>(Sim.Y[body]);
-        LookAtZ = static_cast<double>(Sim.Z[body]);
+        SimulationAccess sim;
+        View.Camera.LookAtX = static_cast<double>(sim->X[body]);
+        View.Camera.LookAtY = static_cast<double>(sim->Y[body]);
+        View.Camera.LookAtZ = static_cast<double>(sim->Z[body]);
     }
-    Redraw();
-}
-
-void NextFrameRate() {
-    KillTimer(hGLWnd, kFrameTimerId);
-    if (++FpsIndex >= kFrameRateCount || FpsIndex < 0) FpsIndex = 0;
-    SetWindowText(GetDlgItem(hMainBar, kBarFpsLabel), FrameRateLabel(FpsIndex));
-    // Stopped, the new rate waits for the next START.
-    if (Sim.StopFlag == 0) SetFrameTimer(FpsIndex);
+    RedrawView();
 }
 
 void ChangeTheme() {
-    Theme = static_cast<std::int16_t>(~Theme);
+    View.Settings.Theme = static_cast<std::int16_t>(~View.Settings.Theme);
     ShowOrbitTheme();
     ShowTimelineTheme();
-    InitGL(RenderWidth, RenderHeight);
-    Redraw();
+    RefreshView();
 }
-
-namespace {
-// The host's outer rectangle when the full-screen layout was chosen.
-RECT gHostBeforeFullScreen{};
-}  // namespace
 
 bool RememberedHighContrast() { return GetUserSetting(kHighContrastSetting, "0") == "1"; }
 
 void SetHighContrastLook(bool on) {
-    HighContrast = on ? -1 : 0;
+    View.Settings.HighContrast = on ? -1 : 0;
     // The system colours first: every window hears of them.
     SetHighContrast(on);
     ShowOrbitTheme();
     ShowTimelineTheme();
-    if (IsWindow(hGLWnd)) {
-        InitGL(RenderWidth, RenderHeight);
-        Redraw();
+    if (IsWindow(Ui.Windows.hGLWnd)) {
+        RefreshView();
     }
 }
 
 void ToggleHighContrast() {
-    const bool on = HighContrast == 0;
+    const bool on = View.Settings.HighContrast == 0;
     SetHighContrastLook(on);
     SetUserSetting(kHighContrastSetting, on ? "1" : "0");
 }
 
+void ToggleOrbitPanel() { TogglePanel(Ui.Windows.hOrbitDlg, Ui.Bar.OrbitDlgShown); }
+
 void ToggleFullScreen() {
-    FullScreen = static_cast<std::int16_t>(~FullScreen);
-    RECT& before = gHostBeforeFullScreen;
-    if (FullScreen != 0) {
-        if (!GetWindowRect(hRenderHost, &before)) before = RECT{};
-        MoveWindow(hRenderHost, 0, 0, WorkAreaWidth, WorkAreaHeight - 1, true);
+    Ui.Layout.FullScreen = static_cast<std::int16_t>(~Ui.Layout.FullScreen);
+    RECT& before = Ui.Layout.BeforeFullScreen;
+    if (Ui.Layout.FullScreen != 0) {
+        if (!GetWindowRect(Ui.Windows.hRenderHost, &before)) before = RECT{};
+        MoveWindow(Ui.Windows.hRenderHost, 0, 0, Ui.Layout.WorkAreaWidth, Ui.Layout.WorkAreaHeight - 1, true);
     } else if (before.right > before.left && before.bottom > before.top) {
         // Back where it was and as large, the view filling it as before: a
         // fixed centred 1030 x 500 would move the host away from the user's
         // place and slip it under the DATA panel.
-        MoveWindow(hRenderHost, before.left, before.top, before.right - before.left, before.bottom - before.top,
+        MoveWindow(Ui.Windows.hRenderHost, before.left, before.top, before.right - before.left, before.bottom - before.top,
                    true);
         before = RECT{};
-        LayOutRenderWindow(hRenderHost);
+        LayOutRenderWindow(Ui.Windows.hRenderHost);
         return;
     } else {
-        MoveWindow(hRenderHost, RoundHalfEven(WorkAreaWidth / 2.0 - 512), RoundHalfEven(WorkAreaHeight / 2.0 - 250),
+        MoveWindow(Ui.Windows.hRenderHost, RoundHalfEven(Ui.Layout.WorkAreaWidth / 2.0 - 512), RoundHalfEven(Ui.Layout.WorkAreaHeight / 2.0 - 250),
                    1030, 500, true);
     }
-    ReadHostOuterSize();
+    ReadHostSize();
     // The host's own re-layout gave the view the full height; one less here.
-    MoveWindow(hGLWnd, 0, 0, RenderWidth, RenderHeight - 1, true);
-    InitGL(RenderWidth, RenderHeight);
-    Redraw();
+    MoveWindow(Ui.Windows.hGLWnd, 0, 0, Ui.Layout.RenderWidth, Ui.Layout.RenderHeight - 1, true);
+    RefreshView();
 }
 
 void BuildControlBar() {
-    gRunOnBar = false;
+    Ui.Bar.RunOnBar = false;
     for (const BarControl& c : kBarControls) {
         switch (c.setUp) {
         case BarSetUp::Background:
-            CreateBackground(hMainBar, c.width, c.height, true);
+            CreateBackground(Ui.Windows.hMainBar, c.width, c.height, true);
             break;
         case BarSetUp::Label:
-            SetLiveLabelColours(CreateLabel(hMainBar, c.id, c.text, c.x, c.y, c.width, c.height, SS_CENTER));
+            SetLiveLabelColours(CreateLabel(Ui.Windows.hMainBar, c.id, c.text, c.x, c.y, c.width, c.height, SS_CENTER));
             break;
         default:
-            SetUpButton(CreateSkinnedButton(hMainBar, c.id, c.text, c.x, c.y, c.width, c.height,
+            SetUpButton(CreateSkinnedButton(Ui.Windows.hMainBar, c.id, c.text, c.x, c.y, c.width, c.height,
                                             WS_CHILD | WS_VISIBLE, 0, 1),
                         c);
             break;
         }
     }
     for (int i = 1; i < kBarTabOrderCount; ++i)
-        SetTabOrder(GetDlgItem(hMainBar, kBarTabOrder[i - 1]), GetDlgItem(hMainBar, kBarTabOrder[i]));
-    for (const BarShortcut& k : kBarShortcuts) SetKeyShortcut(k.key, k.modifiers, GetDlgItem(hMainBar, k.id));
+        SetTabOrder(GetDlgItem(Ui.Windows.hMainBar, kBarTabOrder[i - 1]), GetDlgItem(Ui.Windows.hMainBar, kBarTabOrder[i]));
+    for (const BarShortcut& k : kBarShortcuts) SetKeyShortcut(k.key, k.modifiers, GetDlgItem(Ui.Windows.hMainBar, k.id));
 }
 
 void InitialiseControlBar() {
-    for (const BarTip& t : kBarTips) AttachTooltip(hMainBar, t.id, t.text);
-    AppPath = GetAppPath();
-    Sim.TexFile[1] = AppPath + "def_1.bmp";
-    Sim.TexFile[2] = AppPath + "def_2.bmp";
+    for (const BarTip& t : kBarTips) AttachTooltip(Ui.Windows.hMainBar, t.id, t.text);
+    Ui.AppPath = GetAppPath();
+    View.Looks.TexFile[1] = Ui.AppPath + "def_1.bmp";
+    View.Looks.TexFile[2] = Ui.AppPath + "def_2.bmp";
     LoadAllTextures();
 }
 
@@ -497,15 +300,13 @@ void RunBarCommand(int id) {
 }
 
 void EndProgram() {
-    Sim.StopFlag = 1;  // a running thread stops after its step; nothing waits for it
-    EndWindow(hRenderHost);
-    EndWindow(hDataDlg);
-    EndWindow(hImpulseDlg);
-    EndWindow(hTimeDlg);
-    EndWindow(hViewDlg);
+    Sim.StopFlag.RequestStop();  // a running thread stops after its step; nothing waits for it
+    EndWindow(Ui.Windows.hRenderHost);
+    // The host took the panels it owns with it; each row ends its own all
+    // the same, so no panel depends on who owns it.
+    for (int i = 0; i < kToolPanelCount; ++i) EndWindow(*kToolPanels[i].handle);
     ShutDownView();
-    SendMessage(hGLWnd, WM_DESTROY, 0, 0);
-    EndWindow(hMainBar);
+    EndWindow(Ui.Windows.hMainBar);
 }
 
 std::int32_t ControlBarProc(HWND, UINT message, WPARAM wParam, LPARAM) {
@@ -519,10 +320,10 @@ std::int32_t ControlBarProc(HWND, UINT message, WPARAM wParam, LPARAM) {
         return 0;
     }
     case WM_SYSCOMMAND:
-        if (wParam == SC_MINIMIZE) ShowWindow(hRenderHost, SW_MINIMIZE);
+        if (wParam == SC_MINIMIZE) ShowWindow(Ui.Windows.hRenderHost, SW_MINIMIZE);
         return 0;
     case WM_SIZE:
-        if (wParam == SIZE_MINIMIZED) ShowWindow(hRenderHost, SW_MINIMIZE);
+        if (wParam == SIZE_MINIMIZED) ShowWindow(Ui.Windows.hRenderHost, SW_MINIMIZE);
         return 0;
     case WM_TIMER:
         if (wParam == kRunWatchTimerId) WatchRun();
@@ -530,8 +331,7 @@ std::int32_t ControlBarProc(HWND, UINT message, WPARAM wParam, LPARAM) {
     case WM_CLOSE:
     case WM_DESTROY:
         ShutDownView();
-        EndWindow(hRenderHost);
-        SendMessage(hGLWnd, WM_DESTROY, 0, 0);
+        EndWindow(Ui.Windows.hRenderHost);
         return 1;
     default:
         return 0;

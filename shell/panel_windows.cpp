@@ -4,28 +4,28 @@
 
 #include "panels/data_panel.h"
 #include "panels/manoeuvre_panel.h"
+#include "panels/orbit_panel.h"
 #include "panels/panels.h"
 #include "panels/timeline_panel.h"
 #include "panels/study_window.h"
 #include "panels/tool_panels.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
+#include "ui/window_state.h"
 
 const ToolPanel kToolPanels[] = {
     // x centres each panel on the host's 1024-pixel client, less the frame.
-    {&hDataDlg, &DataDlgShown, "DATA dialog", 1024 / 2 - 1024 / 2 - 4, 510, 1024, 100, BuildDataPanel,
+    {&Ui.Windows.hDataDlg, &Ui.Bar.DataDlgShown, "DATA dialog", 1024 / 2 - 1024 / 2 - 4, 510, 1024, 100, BuildDataPanel,
      DataPanelProc},
-    {&hImpulseDlg, &ImpulseDlgShown, "IMPULSE dialog", 1024 / 2 - 480 / 2 - 6, 250, 480, 65,
+    {&Ui.Windows.hImpulseDlg, &Ui.Bar.ImpulseDlgShown, "IMPULSE dialog", 1024 / 2 - 480 / 2 - 6, 250, 480, 65,
      BuildImpulsePanel, ImpulsePanelProc},
-    {&hTimeDlg, &TimeDlgShown, "TIME dialog", 1024 / 2 - 320 / 2 - 6, 0, 320, 65, BuildTimePanel,
+    {&Ui.Windows.hTimeDlg, &Ui.Bar.TimeDlgShown, "TIME dialog", 1024 / 2 - 320 / 2 - 6, 0, 320, 65, BuildTimePanel,
      TimePanelProc},
-    {&hViewDlg, &ViewDlgShown, "VIEW dialog", 1024 / 2 - 640 / 2 - 6, 400, 640, 65, BuildViewPanel,
+    {&Ui.Windows.hViewDlg, &Ui.Bar.ViewDlgShown, "VIEW dialog", 1024 / 2 - 640 / 2 - 6, 400, 640, 65, BuildViewPanel,
      ViewPanelProc},
     // Level with TIME and right of VIEW (the widest panel over the view),
     // with room for a window manager's frame: with the host at its start-up
     // place on a 1920 x 1080 screen it hides no other panel and no bar
     // control, only the view's right side.
-    {&hOrbitDlg, &OrbitDlgShown, "ORBIT dialog", 1024 / 2 + 640 / 2 + 14, 0, kOrbitPanelWidth,
+    {&Ui.Windows.hOrbitDlg, &Ui.Bar.OrbitDlgShown, "ORBIT dialog", 1024 / 2 + 640 / 2 + 14, 0, kOrbitPanelWidth,
      kOrbitPanelHeight, BuildOrbitPanel, OrbitPanelProc},
     // Under the DATA panel, as wide: the moments of the run below the
     // fields that show them.
@@ -51,8 +51,8 @@ void PutAway(const ToolPanel& panel) {
 // A command that moves the bodies themselves during a run: the energy
 // changes by the user's hand, not by the integration.
 bool MovesBodies(HWND panel, int id) {
-    return (panel == hImpulseDlg && (id == kImpulseToBody1 || id == kImpulseToBody2)) ||
-           (panel == hDataDlg && id == kDataReset);
+    return (panel == Ui.Windows.hImpulseDlg && (id == kImpulseToBody1 || id == kImpulseToBody2)) ||
+           (panel == Ui.Windows.hDataDlg && id == kDataReset);
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ std::int32_t ToolPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             return 1;
         case SC_MINIMIZE:
             // Minimised with the host, the host's restore brings it back.
-            if (!IsIconic(hRenderHost)) PutAway(*panel);
+            if (!IsIconic(Ui.Windows.hRenderHost)) PutAway(*panel);
             return 1;
         default:
             break;

@@ -2,30 +2,16 @@
 
 #include <cstdlib>
 
-#include "panels/panels.h"
-#include "panels/timeline_panel.h"
-#include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
+#include "shell/run.h"
 #include "shell/view_menu.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
 
-std::int32_t MouseKeys = 0;
-std::int32_t MouseX = 0, MouseY = 0;
-
 namespace {
 
-// A right-button press in the view. Dragged, it turns the camera as the
-// middle button does, so a touchpad without a middle button can turn it;
-// released where it went down, it opens the view's menu.
-struct RightPress {
-    bool down = false;
-    bool dragging = false;  // it moved kRightDragPixels or more
-    std::int32_t x = 0, y = 0;
-};
-RightPress gRightPress;
-
+// A right-button press (Ui.Pointer.Right) dragged turns the camera as the
+// middle button does, so a touchpad without a middle button can turn it.
 // Less than this much movement is a click (a touchpad's tap wobbles).
 constexpr std::int32_t kRightDragPixels = 4;
 
@@ -56,38 +42,23 @@ void ViewKey(WPARAM key) {
 void TurnView(HWND hwnd) {
     SetFocus(hwnd);
     // The middle button's turn, whichever button drags.
-    OrbitCamera(static_cast<std::int32_t>(MK_MBUTTON), MouseX, MouseY);
+    OrbitCamera(static_cast<std::int32_t>(MK_MBUTTON), Ui.Pointer.MouseX, Ui.Pointer.MouseY);
     UpdateCamera();
     RenderFrame();
 }
 
 }  // namespace
 
-void FrameTick() {
-    RecordTrails();
-    if (TimeDlgShown == SW_SHOW) UpdateTimeDisplay();
-    if (DataDlgShown == SW_SHOW) ShowDataBodies();
-    // Always: the run's samples are kept for export whether it is shown or not.
-    UpdateOrbitPanel();
-    TimelineFrameTick();
-    UpdateLookAt();
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
-    // After the last samples are shown: a run that ended by itself is
-    // stopped on the bar too.
-    NoticeRunEnd();
-}
 
 void ReleaseRenderContext(HWND window) {
-    if (hDC != nullptr) MakeCurrent(hDC, nullptr);
-    if (hRC != nullptr) {
-        DeleteGLContext(hRC);
-        hRC = nullptr;
+    if (View.GL.hDC != nullptr) MakeCurrent(View.GL.hDC, nullptr);
+    if (View.GL.hRC != nullptr) {
+        DeleteRenderingContext(View.GL.hRC);
+        View.GL.hRC = nullptr;
     }
-    if (hDC != nullptr) {
-        ReleaseDC(window, hDC);
-        hDC = nullptr;
+    if (View.GL.hDC != nullptr) {
+        ReleaseDC(window, View.GL.hDC);
+        View.GL.hDC = nullptr;
     }
     PostQuitMessage(0);
 }
@@ -109,24 +80,24 @@ LRESULT RenderWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_LBUTTONDOWN:
         // The host has no caption: a press in the view moves it instead.
-        PostMessage(hRenderHost, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+        PostMessage(Ui.Windows.hRenderHost, WM_NCLBUTTONDOWN, HTCAPTION, 0);
         return 0;
     case WM_MBUTTONDOWN:
         BeginOrbit();
         return 0;
     case WM_RBUTTONDOWN:
         // Alone: with another button held it is neither a drag nor a click.
-        gRightPress = {};
+        Ui.Pointer.Right = {};
         if ((wParam & kOtherButtons) == 0) {
-            gRightPress.down = true;
-            gRightPress.x = static_cast<std::int32_t>(LOWORD(static_cast<std::uintptr_t>(lParam)));
-            gRightPress.y = static_cast<std::int32_t>(HIWORD(static_cast<std::uintptr_t>(lParam)));
+            Ui.Pointer.Right.down = true;
+            Ui.Pointer.Right.x = static_cast<std::int32_t>(LOWORD(static_cast<std::uintptr_t>(lParam)));
+            Ui.Pointer.Right.y = static_cast<std::int32_t>(HIWORD(static_cast<std::uintptr_t>(lParam)));
             BeginOrbit();
         }
         return 0;
     case WM_RBUTTONUP: {
-        const bool click = gRightPress.down && !gRightPress.dragging && (wParam & kOtherButtons) == 0;
-        gRightPress = {};
+        const bool click = Ui.Pointer.Right.down && !Ui.Pointer.Right.dragging && (wParam & kOtherButtons) == 0;
+        Ui.Pointer.Right = {};
         if (click) {
             POINT at{static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))),
                      static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(lParam)))};
@@ -136,22 +107,22 @@ LRESULT RenderWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_MOUSEMOVE:
-        MouseKeys = static_cast<std::int32_t>(LOWORD(wParam));
-        MouseX = static_cast<std::int32_t>(LOWORD(static_cast<std::uintptr_t>(lParam)));
-        MouseY = static_cast<std::int32_t>(HIWORD(static_cast<std::uintptr_t>(lParam)));
-        if (MouseKeys == static_cast<std::int32_t>(MK_MBUTTON)) {
+        Ui.Pointer.MouseKeys = static_cast<std::int32_t>(LOWORD(wParam));
+        Ui.Pointer.MouseX = static_cast<std::int32_t>(LOWORD(static_cast<std::uintptr_t>(lParam)));
+        Ui.Pointer.MouseY = static_cast<std::int32_t>(HIWORD(static_cast<std::uintptr_t>(lParam)));
+        if (Ui.Pointer.MouseKeys == static_cast<std::int32_t>(MK_MBUTTON)) {
             SetFocus(hwnd);
-            OrbitCamera(MouseKeys, MouseX, MouseY);
+            OrbitCamera(Ui.Pointer.MouseKeys, Ui.Pointer.MouseX, Ui.Pointer.MouseY);
             UpdateCamera();
             RenderFrame();
         }
-        if (gRightPress.down && !(wParam & MK_RBUTTON)) gRightPress = {};  // its release went elsewhere
-        if (gRightPress.down && !gRightPress.dragging &&
-            (std::abs(MouseX - gRightPress.x) >= kRightDragPixels ||
-             std::abs(MouseY - gRightPress.y) >= kRightDragPixels))
-            gRightPress.dragging = true;
+        if (Ui.Pointer.Right.down && !(wParam & MK_RBUTTON)) Ui.Pointer.Right = {};  // its release went elsewhere
+        if (Ui.Pointer.Right.down && !Ui.Pointer.Right.dragging &&
+            (std::abs(Ui.Pointer.MouseX - Ui.Pointer.Right.x) >= kRightDragPixels ||
+             std::abs(Ui.Pointer.MouseY - Ui.Pointer.Right.y) >= kRightDragPixels))
+            Ui.Pointer.Right.dragging = true;
         // Like the middle button's: the right button alone, no Shift, no Ctrl.
-        if (gRightPress.dragging && MouseKeys == static_cast<std::int32_t>(MK_RBUTTON)) TurnView(hwnd);
+        if (Ui.Pointer.Right.dragging && Ui.Pointer.MouseKeys == static_cast<std::int32_t>(MK_RBUTTON)) TurnView(hwnd);
         return 0;
     case WM_MOUSEWHEEL:
         ZoomCamera(static_cast<std::int16_t>(HIWORD(wParam)));

@@ -1,28 +1,16 @@
-// The OpenGL render window inside the host: its procedure, the frame tick
-// and the release of the context when it goes.
+// The OpenGL render window inside the host: its procedure and the release of
+// the context when it goes.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/platform.h"
 
-// The last pointer move over the view: the key and button flags and the
-// position in client pixels (each coordinate an unsigned 16-bit value).
-extern std::int32_t MouseKeys;
-extern std::int32_t MouseX, MouseY;
-
-// Id of the frame timer on the render window.
-inline constexpr WPARAM kFrameTimerId = 500;
-
 // Cross-hair pointer, its own device context (the GL surface), redrawn
 // whole on every resize.
 inline constexpr UINT kRenderWindowClassStyle = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
 
 LRESULT RenderWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-// One frame of a run: trail samples, the shown panels' live values, the
-// look-at point, then the scene drawn anew.
-void FrameTick();
 
 // Lets go of the context of the render window: none current, the context
 // deleted, the device context released, then the quit message. A step whose

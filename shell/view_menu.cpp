@@ -6,24 +6,23 @@
 
 #include "panels/data_panel.h"
 #include "panels/manoeuvre_panel.h"
+#include "panels/orbit_panel.h"
+#include "panels/panel_state.h"
 #include "panels/recent_folders.h"
+#include "panels/run_samples.h"
 #include "panels/save_dialog.h"
 #include "panels/study_window.h"
 #include "panels/timeline_panel.h"
 #include "panels/tool_panels.h"
 #include "project/output_file.h"
-#include "project/project_file.h"
 #include "project/run_archive.h"
 #include "shell/control_bar.h"
-#include "shell/exact_run.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
-#include "shell/pace.h"
+#include "panels/exact_run.h"
 #include "shell/panel_windows.h"
-#include "shell/run_samples.h"
 #include "simulation/run_timeline.h"
 #include "simulation/simulation.h"
-#include "view/gl.h"
+#include "ui/pace.h"
+#include "ui/window_state.h"
 #include "view/ghost.h"
 #include "view/scene.h"
 
@@ -37,23 +36,13 @@ constexpr SavedKind kRun = {"Save Run",       "ZVA(*.zva)", "*.zva", "zva", "run
                             "RUN SAVED OK",   UserFolder::Documents, FolderKind::Runs};
 
 std::string ElapsedSeconds() {
-    long double elapsed;
-    {
-        SimulationAccess access;
-        elapsed = Sim.ElapsedTime;
-    }
+    const long double elapsed = SimulationAccess()->ElapsedTime;
     // Whole seconds read best in a name; the digits of a step are no use there.
     double t = static_cast<double>(elapsed);
     if (std::fabs(t) >= 1 && std::fabs(t) < 1e15) t = std::round(t);
     char buf[40];
     const auto r = std::to_chars(buf, buf + sizeof buf, t);
     return std::string(buf, r.ptr) + "s";
-}
-
-void Redraw() {
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
 }
 
 }  // namespace
@@ -65,8 +54,8 @@ std::string RunFileName() { return ProjectFileStem() + "-" + ElapsedSeconds() + 
 void ResetViewMenuFolders() { ForgetRememberedFolders(); }
 
 void ToggleAlwaysShowBodies() {
-    AlwaysShowBodies = static_cast<std::int16_t>(~AlwaysShowBodies);
-    Redraw();
+    View.Settings.AlwaysShowBodies = static_cast<std::int16_t>(~View.Settings.AlwaysShowBodies);
+    RedrawView();
 }
 
 int SavePicture() {
@@ -79,11 +68,11 @@ int SavePicture() {
         MessageBox(nullptr, "The view could not be read: no picture was saved.", "Error", MB_OK | MB_ICONHAND);
         return 1;
     }
-    return SaveThroughDialog(hRenderHost, kPicture, PictureFileName(), png);
+    return SaveThroughDialog(Ui.Windows.hRenderHost, kPicture, PictureFileName(), png);
 }
 
 int ExportSamples(EnergyKind kind, std::span<const RunSample> samples) {
-    return SaveThroughDialog(hRenderHost, kSamples, SamplesFileName(), RunSamplesCsv(kind, samples));
+    return SaveThroughDialog(Ui.Windows.hRenderHost, kSamples, SamplesFileName(), RunSamplesCsv(kind, samples));
 }
 
 int ExportSamples() {
@@ -100,16 +89,16 @@ int SaveRun() {
         MessageBox(nullptr, "There is no run to save: START one first.", "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
         return 1;
     }
-    return SaveThroughDialog(hRenderHost, kRun, RunFileName(), EncodeRunArchive(timeline));
+    return SaveThroughDialog(Ui.Windows.hRenderHost, kRun, RunFileName(), EncodeRunArchive(timeline));
 }
 
 HMENU BuildViewMenu() {
     HMENU pace = CreatePopupMenu();
     for (int i = 0; i < kPaceChoiceCount; ++i)
-        AppendMenu(pace, MF_STRING | (i == PaceIndex ? MF_CHECKED : 0), kViewMenuPace + i,
+        AppendMenu(pace, MF_STRING | (i == Ui.Choices.PaceIndex ? MF_CHECKED : 0), kViewMenuPace + i,
                    kPaceChoices[static_cast<std::size_t>(i)].Label);
     HMENU menu = CreatePopupMenu();
-    AppendMenu(menu, MF_STRING | (OrbitDlgShown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowOrbit,
+    AppendMenu(menu, MF_STRING | (Ui.Bar.OrbitDlgShown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowOrbit,
                "Show ORBIT dialog");
     AppendMenu(menu, MF_POPUP, reinterpret_cast<std::uintptr_t>(pace), "Pace");
     AppendMenu(menu, MF_SEPARATOR, 0, "");
@@ -126,17 +115,17 @@ HMENU BuildViewMenu() {
     AppendMenu(menu, MF_STRING | (ManoeuvrePanelState().Shown == SW_SHOW ? MF_CHECKED : 0), kViewMenuShowManoeuvre,
                "Show MANOEUVRE dialog");
     AppendMenu(menu, MF_SEPARATOR, 0, "");
-    AppendMenu(menu, MF_STRING | (AlwaysShowBodies != 0 ? MF_CHECKED : 0), kViewMenuAlwaysShowBodies,
+    AppendMenu(menu, MF_STRING | (View.Settings.AlwaysShowBodies != 0 ? MF_CHECKED : 0), kViewMenuAlwaysShowBodies,
                "Always show bodies");
     AppendMenu(menu, MF_STRING | (ExactOrbitState().ShowExactOrbit != 0 ? MF_CHECKED : 0), kViewMenuShowExactOrbit,
                "Show exact orbit");
-    AppendMenu(menu, MF_STRING | (HighContrast != 0 ? MF_CHECKED : 0), kViewMenuHighContrast, "High contrast");
+    AppendMenu(menu, MF_STRING | (View.Settings.HighContrast != 0 ? MF_CHECKED : 0), kViewMenuHighContrast, "High contrast");
     return menu;
 }
 
 void RunViewMenuCommand(int id) {
     if (id >= kViewMenuPace && id < kViewMenuPace + kPaceChoiceCount) {
-        SetPace(id - kViewMenuPace);
+        ChoosePace(id - kViewMenuPace);
         return;
     }
     switch (id) {
@@ -157,8 +146,8 @@ void RunViewMenuCommand(int id) {
 
 void ShowViewMenu(int x, int y) {
     HMENU menu = BuildViewMenu();
-    const int id = TrackPopupMenu(menu, x, y, hRenderHost);
+    const int id = TrackPopupMenu(menu, x, y, Ui.Windows.hRenderHost);
     DestroyMenu(menu);
     // The program may have ended while the menu was open.
-    if (id != 0 && IsWindow(hGLWnd)) RunViewMenuCommand(id);
+    if (id != 0 && IsWindow(Ui.Windows.hGLWnd)) RunViewMenuCommand(id);
 }

@@ -22,11 +22,11 @@ enum ViewMenuId : int {
     kViewMenuShowTimeline = 6,
     kViewMenuSaveRun = 7,
     kViewMenuOpenRun = 8,
-    // The exact orbit (shell/exact_run.h, panels/study_window.h).
+    // The exact orbit (panels/exact_run.h, panels/study_window.h).
     kViewMenuShowExactOrbit = 30,
     kViewMenuAccuracyStudy = 31,
     kViewMenuShowManoeuvre = 32,
-    kViewMenuPace = 100,  // + the index of the pace choice (shell/pace.h)
+    kViewMenuPace = 100,  // + the index of the pace choice (ui/pace.h)
 };
 
 // The menu as things stand: Show ORBIT dialog checked while the panel is
@@ -53,7 +53,7 @@ int SavePicture();
 
 // Export samples...: the samples as CSV (zorvant-batch's columns and number
 // form, then r and v) into a file chosen in the save dialog. Returns as
-// SavePicture. Without arguments: the run's samples (shell/run_samples.h),
+// SavePicture. Without arguments: the run's samples (panels/run_samples.h),
 // from its START to its STOP, or to the last frame tick while it goes on.
 int ExportSamples(EnergyKind kind, std::span<const RunSample> samples);
 int ExportSamples();

@@ -45,12 +45,12 @@ struct RecordNow {
     SimLocals Bodies;
     long double M1 = 0, M2 = 0;
 };
-RecordNow ReadRecord() {
+RecordNow ReadRecord(const SimulationRecord& record) {
     RecordNow r;
-    LoadBodies(r.Bodies);
-    r.Bodies.dt = Sim.dt;
-    r.M1 = Sim.M[1];
-    r.M2 = Sim.M[2];
+    LoadBodies(r.Bodies, record);
+    r.Bodies.dt = record.dt;
+    r.M1 = record.M[1];
+    r.M2 = record.M[2];
     return r;
 }
 
@@ -65,7 +65,7 @@ std::string Refusal(const BurnSpec& b) {
 bool RecordHoldsBodies() { return Sim.BodyCount >= 2 && BodyArraysHold(2); }
 
 // In an open access (or outside a run): the burn scheduled, or at now applied.
-BurnScheduled ScheduleInAccess(const BurnSpec& b, std::uint64_t after) {
+BurnScheduled ScheduleInAccess(SimulationRecord& record, const BurnSpec& b, std::uint64_t after) {
     BurnScheduled r;
     if (!RecordHoldsBodies()) {
         r.Why = "The simulation state has not been created.";
@@ -74,8 +74,8 @@ BurnScheduled ScheduleInAccess(const BurnSpec& b, std::uint64_t after) {
     r.Why = Refusal(b);
     if (!r.Why.empty()) return r;
     SimLocals s;
-    LoadBodies(s);
-    s.dt = Sim.dt;
+    LoadBodies(s, record);
+    s.dt = record.dt;
     const OrbitFrame f = OrbitFrameOf(s, b.Body);
     if (!f.Defined) {
         r.Why = f.Why;
@@ -89,7 +89,7 @@ BurnScheduled ScheduleInAccess(const BurnSpec& b, std::uint64_t after) {
     const AppliedBurn a = ApplyBurn(s, b);
     r.AppliedNow = true;
     r.DeltaV = a.DeltaV;
-    StoreBodies(s);
+    StoreBodies(s, record);
     const bool running = SimulationRunning();
     if (running) TagRunChange(TimelineEventKind::Burn);
     // During a run the count is that of the park: the burn comes before the next step.
@@ -124,7 +124,7 @@ void BurnsParked(const SimLocals& s) { gBurns.Watch.Arm(s); }
 
 BurnScheduled ScheduleBurn(const BurnSpec& b) {
     SimulationAccess access;
-    return ScheduleInAccess(b, 0);
+    return ScheduleInAccess(*access, b, 0);
 }
 
 HohmannScheduled ScheduleHohmann(long double radius, int body, BurnMoment first, long double firstTime) {
@@ -134,19 +134,19 @@ HohmannScheduled ScheduleHohmann(long double radius, int body, BurnMoment first,
         h.Why = "The simulation state has not been created.";
         return h;
     }
-    const RecordNow now = ReadRecord();
+    const RecordNow now = ReadRecord(*access);
     h.Plan = PlanHohmann(now.Bodies, now.M1, now.M2, radius, body, first, firstTime);
     if (!h.Plan.Defined) {
         h.Why = h.Plan.Why;
         return h;
     }
-    h.First = ScheduleInAccess(h.Plan.First, 0);
+    h.First = ScheduleInAccess(*access, h.Plan.First, 0);
     if (!h.First.Why.empty()) {
         h.Why = h.First.Why;
         return h;
     }
     // After a first at now the second is watched from the state it left.
-    h.Second = ScheduleInAccess(h.Plan.Second, h.First.AppliedNow ? 0 : h.First.Id);
+    h.Second = ScheduleInAccess(*access, h.Plan.Second, h.First.AppliedNow ? 0 : h.First.Id);
     if (!h.Second.Why.empty()) h.Why = h.Second.Why;
     return h;
 }
@@ -158,13 +158,13 @@ CirculariseScheduled ScheduleCircularise(BurnMoment apsis, int body) {
         c.Why = "The simulation state has not been created.";
         return c;
     }
-    const RecordNow now = ReadRecord();
+    const RecordNow now = ReadRecord(*access);
     c.Plan = PlanCircularise(now.Bodies, now.M1, now.M2, apsis, body);
     if (!c.Plan.Defined) {
         c.Why = c.Plan.Why;
         return c;
     }
-    c.Burn = ScheduleInAccess(c.Plan.Burn, 0);
+    c.Burn = ScheduleInAccess(*access, c.Plan.Burn, 0);
     c.Why = c.Burn.Why;
     return c;
 }

@@ -41,31 +41,30 @@ bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 
 // never sized (a run needs only the bodies' own arrays).
 long double Of(const std::vector<long double>& v, int b) { return static_cast<std::size_t>(b) < v.size() ? v[b] : 0; }
 
-TimelineState StateFromRecord(const SimLocals& s) {
+TimelineState StateFromRecord(const SimulationRecord& r, const SimLocals& s) {
     TimelineState t;
     t.Locals = s;
-    t.M1 = Of(Sim.M, 1);
-    t.M2 = Of(Sim.M, 2);
-    t.RO1 = Of(Sim.RO, 1);
-    t.RO2 = Of(Sim.RO, 2);
+    t.M1 = Of(r.M, 1);
+    t.M2 = Of(r.M, 2);
+    t.RO1 = Of(r.RO, 1);
+    t.RO2 = Of(r.RO, 2);
     return t;
 }
 
-bool IsInitialCopy(const TimelineState& t) {
+bool IsInitialCopy(const SimulationRecord& r, const TimelineState& t) {
     const SimLocals& s = t.Locals;
     const long double now[] = {s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1, s.X2, s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2,
                                t.M1, t.M2, t.RO1, t.RO2};
-    const long double copy[] = {Of(Sim.X0, 1), Of(Sim.Y0, 1), Of(Sim.Z0, 1), Of(Sim.VX0, 1), Of(Sim.VY0, 1),
-                                Of(Sim.VZ0, 1), Of(Sim.X0, 2), Of(Sim.Y0, 2), Of(Sim.Z0, 2), Of(Sim.VX0, 2),
-                                Of(Sim.VY0, 2), Of(Sim.VZ0, 2), Of(Sim.M0, 1), Of(Sim.M0, 2), Of(Sim.RO0, 1),
-                                Of(Sim.RO0, 2)};
+    const long double copy[] = {Of(r.X0, 1), Of(r.Y0, 1), Of(r.Z0, 1), Of(r.VX0, 1), Of(r.VY0, 1), Of(r.VZ0, 1),
+                                Of(r.X0, 2), Of(r.Y0, 2), Of(r.Z0, 2), Of(r.VX0, 2), Of(r.VY0, 2), Of(r.VZ0, 2),
+                                Of(r.M0, 1), Of(r.M0, 2), Of(r.RO0, 1), Of(r.RO0, 2)};
     for (std::size_t i = 0; i < std::size(now); ++i)
         if (!SameBits(now[i], copy[i])) return false;
     return true;
 }
 
 // What a change was, from what it changed.
-TimelineEventKind KindOf(const TimelineState& was, const TimelineState& now) {
+TimelineEventKind KindOf(const SimulationRecord& r, const TimelineState& was, const TimelineState& now) {
     const SimLocals &a = was.Locals, &b = now.Locals;
     const bool moved = !SameBits(a.X1, b.X1) || !SameBits(a.Y1, b.Y1) || !SameBits(a.Z1, b.Z1) ||
                        !SameBits(a.X2, b.X2) || !SameBits(a.Y2, b.Y2) || !SameBits(a.Z2, b.Z2);
@@ -76,7 +75,7 @@ TimelineEventKind KindOf(const TimelineState& was, const TimelineState& now) {
                        !SameBits(was.RO2, now.RO2);
     if (!moved && !sped && !shown && clock) return TimelineEventKind::Clock;
     if (!moved && sped && !shown && !clock) return TimelineEventKind::Impulse;
-    if (IsInitialCopy(now)) return TimelineEventKind::Reset;
+    if (IsInitialCopy(r, now)) return TimelineEventKind::Reset;
     return TimelineEventKind::Edit;
 }
 
@@ -84,7 +83,7 @@ TimelineEventKind KindOf(const TimelineState& was, const TimelineState& now) {
 
 // ---- the thread's side (timeline_hooks.h)
 
-void TimelineRunStarts(const SimLocals& start, bool goingOn) {
+void TimelineRunStarts(const SimulationRecord& record, const SimLocals& start, bool goingOn) {
     gTag = 0;
     if (goingOn) {
         gTimeline.TruncateAfter(gGoOnStep);
@@ -92,7 +91,7 @@ void TimelineRunStarts(const SimLocals& start, bool goingOn) {
         return;
     }
     gTimeline = RunTimeline(gPolicy);
-    gTimeline.Begin(StateFromRecord(start));
+    gTimeline.Begin(StateFromRecord(record, start));
     gBase = 0;
 }
 
@@ -100,12 +99,13 @@ std::uint64_t TimelineStepsToNextKeyframe(std::uint64_t steps) { return gTimelin
 
 void TimelineReached(std::uint64_t steps, const SimLocals& s) { gTimeline.Reached(gBase + steps, s); }
 
-void TimelineParked(const SimLocals& before, const SimLocals& after, std::uint64_t steps) {
+void TimelineParked(const SimulationRecord& record, const SimLocals& before, const SimLocals& after,
+                    std::uint64_t steps) {
     const TimelineState was = gTimeline.StateWith(before);
-    const TimelineState now = StateFromRecord(after);
+    const TimelineState now = StateFromRecord(record, after);
     if (!SameState(was, now)) {
         const TimelineEventKind kind =
-            KnownEventKind(gTag) ? static_cast<TimelineEventKind>(gTag) : KindOf(was, now);
+            KnownEventKind(gTag) ? static_cast<TimelineEventKind>(gTag) : KindOf(record, was, now);
         gTimeline.Change(gBase + steps, now, kind);
     }
     gTag = 0;
@@ -129,7 +129,7 @@ void TagRunChange(TimelineEventKind kind) { gTag = static_cast<std::uint8_t>(kin
 
 RunTimelineOverview ReadRunTimelineOverview(bool withMarks) {
     RunTimelineOverview o;
-    SimulationAccess access;
+    SimulationAccess access;  // during a run, the timeline as of one park
     o.Exists = !gTimeline.Empty();
     o.Running = SimulationRunning();
     o.FirstStep = gTimeline.FirstStep();
@@ -193,21 +193,20 @@ std::string ReplaceRunTimeline(RunTimeline t) {
 
 bool PutMomentInRecord(const TimelineMoment& m) {
     if (SimulationRunning()) return false;
-    for (const auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO})
+    SimulationAccess sim;
+    for (const auto* v : {&sim->X, &sim->Y, &sim->Z, &sim->VX, &sim->VY, &sim->VZ, &sim->M, &sim->RO})
         if (v->size() < 3) return false;
     const SimLocals& s = m.State.Locals;
-    Sim.X[1] = s.X1; Sim.Y[1] = s.Y1; Sim.Z[1] = s.Z1;
-    Sim.VX[1] = s.VX1; Sim.VY[1] = s.VY1; Sim.VZ[1] = s.VZ1;
-    Sim.X[2] = s.X2; Sim.Y[2] = s.Y2; Sim.Z[2] = s.Z2;
-    Sim.VX[2] = s.VX2; Sim.VY[2] = s.VY2; Sim.VZ[2] = s.VZ2;
-    Sim.ElapsedTime = s.ElapsedTime;
-    Sim.dt = s.dt;
-    Sim.M[1] = m.State.M1;
-    Sim.M[2] = m.State.M2;
-    Sim.RO[1] = m.State.RO1;
-    Sim.RO[2] = m.State.RO2;
-    ComputeRadius(1);
-    ComputeRadius(2);
+    sim->X[1] = s.X1; sim->Y[1] = s.Y1; sim->Z[1] = s.Z1;
+    sim->VX[1] = s.VX1; sim->VY[1] = s.VY1; sim->VZ[1] = s.VZ1;
+    sim->X[2] = s.X2; sim->Y[2] = s.Y2; sim->Z[2] = s.Z2;
+    sim->VX[2] = s.VX2; sim->VY[2] = s.VY2; sim->VZ[2] = s.VZ2;
+    sim->ElapsedTime = s.ElapsedTime;
+    sim->dt = s.dt;
+    sim->M[1] = m.State.M1;
+    sim->M[2] = m.State.M2;
+    sim->RO[1] = m.State.RO1;
+    sim->RO[2] = m.State.RO2;
     return true;
 }
 

@@ -88,8 +88,9 @@ RunTimeline CopyRunTimeline();
 std::string ReplaceRunTimeline(RunTimeline t);
 
 // Outside a run: the record holds the moment's bodies, clock, dt, masses and
-// densities (radii recomputed); the initial copy is not touched. False,
-// changing nothing, during a run.
+// densities; the initial copy is not touched. False, changing nothing,
+// during a run. The spheres' radii are the view's (ComputeRadius,
+// view/scene.h): whoever shows the moment has them follow.
 bool PutMomentInRecord(const TimelineMoment& m);
 
 // Outside a run: drops what the timeline holds after `step`, puts the state

@@ -6,8 +6,8 @@
 
 #include "simulation/state.h"
 
-// Sizes every per-body array for Sim.BodyCount bodies (all 0, texture slots
-// empty) and sets SecondsPerYear. Called once at start-up.
+// Sizes every per-body array for Sim.BodyCount bodies (all 0). Called once
+// at start-up.
 void CreateStateArrays();
 
 // Copies the initial copy X0..RO0 into the current values of every body.
@@ -15,12 +15,14 @@ void CreateStateArrays();
 // thread continues from the copied values with the coefficients of its start.
 void ResetState();
 
-// True when every per-body array of the record (the current values, the
-// initial copy and Radius) has an element for each body 1..bodies.
+// True when every per-body array of the record (the current values and the
+// initial copy) has an element for each body 1..bodies.
 bool BodyArraysHold(int bodies);
 
-// Radius(body) = ((3 * M) / 4 / Pi / RO) ^ (1/3), evaluated in that order.
-void ComputeRadius(int body);
+// The radius of a sphere of this mass and density:
+// ((3 * mass) / 4 / Pi / density) ^ (1/3), evaluated in that order. A
+// negative mass or density gives NaN, a density of 0 infinity; neither traps.
+double SphereRadius(long double mass, long double density);
 
 // Starts a run from the record as it stands, by PrepareRun
 // (simulation/run_start.h): replaces a dt of 0 by 1 in the record, computes
@@ -79,8 +81,9 @@ inline constexpr double kAsFastAsPossible = 0;
 bool SetRunPace(double simulatedSecondsPerSecond);
 double RunPace();  // the setting, kAsFastAsPossible or a positive finite value
 
-// Scoped access to the record from the user-interface thread. During a run it
-// parks the integration thread between two steps and brings X..VZ and
+// Scoped access to the record from the user-interface thread, and the only
+// way to it (the record is a private member of Sim). During a run it parks
+// the integration thread between two steps and brings X..VZ and
 // ElapsedTime up to date; on leaving, the thread continues from whatever the
 // record then holds (an impulse, a clock reset, a reset of the bodies). Outside
 // a run it costs nothing. Keep the scope short: never open a dialog inside it,
@@ -93,6 +96,12 @@ public:
     ~SimulationAccess();
     SimulationAccess(const SimulationAccess&) = delete;
     SimulationAccess& operator=(const SimulationAccess&) = delete;
+
+    // The record, for as long as the access lasts:
+    //   SimulationAccess sim;
+    //   sim->VX[1] += dv;
+    SimulationRecord& operator*() const { return Sim.record_; }
+    SimulationRecord* operator->() const { return &Sim.record_; }
 
 private:
     bool parked_ = false;

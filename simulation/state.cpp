@@ -1,4 +1,5 @@
 // The process-wide record and the operations on it as a whole.
+#include <array>
 #include <cmath>
 
 #include "simulation/futex.h"
@@ -23,49 +24,52 @@ SimulationState& Sim = gRecord.record;
 
 void RunControl::Wake() const { FutexWakeAll(word); }
 
+namespace {
+
+// The sixteen per-body arrays: the current values and the initial copy.
+std::array<std::vector<long double>*, 16> BodyArrays(SimulationRecord& r) {
+    return {&r.X, &r.Y, &r.Z, &r.VX, &r.VY, &r.VZ, &r.M, &r.RO,
+            &r.X0, &r.Y0, &r.Z0, &r.VX0, &r.VY0, &r.VZ0, &r.M0, &r.RO0};
+}
+
+}  // namespace
+
 bool BodyArraysHold(int bodies) {
     if (bodies < 0) return false;
     const std::size_t n = static_cast<std::size_t>(bodies) + 1;
-    for (const auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO,
-                          &Sim.X0, &Sim.Y0, &Sim.Z0, &Sim.VX0, &Sim.VY0, &Sim.VZ0, &Sim.M0, &Sim.RO0})
+    SimulationAccess sim;
+    for (const auto* v : BodyArrays(*sim))
         if (v->size() < n) return false;
-    return Sim.Radius.size() >= n;
+    return true;
 }
 
 void CreateStateArrays() {
     // A parked run (if any) must not see the arrays while they are rebuilt.
-    SimulationAccess access;
+    SimulationAccess sim;
     const std::size_t n = Sim.BodyCount > 0 ? static_cast<std::size_t>(Sim.BodyCount) + 1 : 1;
-    for (auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO,
-                    &Sim.X0, &Sim.Y0, &Sim.Z0, &Sim.VX0, &Sim.VY0, &Sim.VZ0, &Sim.M0, &Sim.RO0})
-        v->assign(n, 0.0L);
-    Sim.Radius.assign(n, 0.0);
-    Sim.TexFile.assign(n, std::string());
-    Sim.TexId.assign(n, 0u);
-    Sim.SecondsPerYear = 24.0 * 3600.0 * 365.0;
+    for (auto* v : BodyArrays(*sim)) v->assign(n, 0.0L);
 }
 
 void ResetState() {
     // During a run the thread is parked and continues from the copied values.
-    SimulationAccess access;
+    SimulationAccess sim;
     if (!BodyArraysHold(Sim.BodyCount)) return;
     TagRunChange(TimelineEventKind::Reset);  // the timeline's mark, if a run goes on
     for (int b = 1; b <= Sim.BodyCount; ++b) {
-        Sim.X[b] = Sim.X0[b];
-        Sim.Y[b] = Sim.Y0[b];
-        Sim.Z[b] = Sim.Z0[b];
-        Sim.VX[b] = Sim.VX0[b];
-        Sim.VY[b] = Sim.VY0[b];
-        Sim.VZ[b] = Sim.VZ0[b];
-        Sim.M[b] = Sim.M0[b];
-        Sim.RO[b] = Sim.RO0[b];
+        sim->X[b] = sim->X0[b];
+        sim->Y[b] = sim->Y0[b];
+        sim->Z[b] = sim->Z0[b];
+        sim->VX[b] = sim->VX0[b];
+        sim->VY[b] = sim->VY0[b];
+        sim->VZ[b] = sim->VZ0[b];
+        sim->M[b] = sim->M0[b];
+        sim->RO[b] = sim->RO0[b];
     }
 }
 
-void ComputeRadius(int body) {
-    if (body < 1 || body > Sim.BodyCount || !BodyArraysHold(Sim.BodyCount)) return;
+double SphereRadius(long double mass, long double density) {
     // Left to right as the rule is written. A negative mass or density gives
     // a negative base and so NaN; a density of 0 gives infinity. Neither traps.
-    const long double base = (((3 * Sim.M[body]) / 4) / Sim.Pi) / Sim.RO[body];
-    Sim.Radius[body] = static_cast<double>(powl(base, 1.0L / 3));
+    const long double base = (((3 * mass) / 4) / SimulationState::Pi) / density;
+    return static_cast<double>(powl(base, 1.0L / 3));
 }

@@ -1,13 +1,16 @@
 // The process-wide simulation record: the two bodies, their initial copy, the
-// time step, the clock and the run hand-over between the user-interface thread
-// and the integration thread. Created once at start-up, never destroyed, so a
-// thread still running at exit stays safe.
+// time step and the clock (SimulationRecord), and the run hand-over between
+// the user-interface thread and the integration thread (StopFlag,
+// hSimThread). Created once at start-up, never destroyed, so a thread still
+// running at exit stays safe.
 //
-// Threads: outside a run everything here belongs to the user-interface thread.
-// During a run the integration thread keeps the bodies and the clock in its own
-// locals; the record's X..VZ and ElapsedTime are brought up to date only inside
-// a SimulationAccess (simulation.h), and every user-interface read or write of
-// them during a run goes through one.
+// Threads: the hand-over is two atomics, for either thread at any time. The
+// record itself is reached only through a SimulationAccess (simulation.h):
+// during a run the integration thread keeps the bodies and the clock in its
+// own locals, and an access parks it between two steps and brings the record
+// up to date; outside a run an access costs nothing. Code without an access
+// has no way to the record, so a read or write that forgot one does not
+// compile.
 #pragma once
 
 #include <atomic>
@@ -27,13 +30,12 @@ public:
     static constexpr std::uint32_t kPark = 2u;
     static constexpr std::uint32_t kPace = 4u;
 
-    // StopFlag reads as 1 (stop requested, or no run) or 0 (keep stepping).
-    RunControl& operator=(double stop) {
-        if (stop != 0) Raise(kStop);
-        else Lower(kStop);
-        return *this;
-    }
-    operator double() const { return (word.load(std::memory_order_acquire) & kStop) ? 1.0 : 0.0; }
+    // The stop request (StopFlag 1): a running thread ends after its step,
+    // waking it if it sleeps. It stays until START clears the word.
+    void RequestStop() { Raise(kStop); }
+    // True while a stop is requested or no run was started since (StopFlag
+    // 1); false from START on (StopFlag 0) until a stop request.
+    bool StopRequested() const { return (word.load(std::memory_order_acquire) & kStop) != 0; }
 
     // Sets or clears bits, then wakes every thread sleeping on the word.
     // Read-modify-writes, so they are ordered with the thread's own loads of
@@ -53,38 +55,41 @@ public:
     std::atomic<std::uint32_t> word{kStop};
 };
 
-// Opaque handle of the running integration thread; 0 when there is none.
-using SimThreadHandle = std::uintptr_t;
+// The number of the run in progress, counting every START of the process
+// (never 0); 0 when no run is in progress.
+using RunCounter = std::uintptr_t;
 
-struct SimulationState {
-    int BodyCount = 2;  // number of bodies; never changes
-
+// The bodies, their initial copy, the step and the clock: the part of the
+// simulation record that only a SimulationAccess hands out.
+struct SimulationRecord {
     // Current bodies, indexed 1..BodyCount (element 0 unused). SI units.
     std::vector<long double> X, Y, Z;     // position, m
     std::vector<long double> VX, VY, VZ;  // velocity, m/s
     std::vector<long double> M;           // mass, kg
-    std::vector<long double> RO;          // density, kg/m^3; only for Radius
+    std::vector<long double> RO;          // density, kg/m^3; only for the drawn radius
 
     // Initial copy: the project last loaded; read only by ResetState.
     std::vector<long double> X0, Y0, Z0, VX0, VY0, VZ0, M0, RO0;
 
-    std::vector<double> Radius;  // drawn sphere radius, m (see ComputeRadius)
-
-    // Per-body texture slots, owned by the view: bitmap path and GL texture name.
-    std::vector<std::string> TexFile;
-    std::vector<unsigned> TexId;
-
     long double dt = 0;           // integration step, s
     long double ElapsedTime = 0;  // simulated time, s
-    std::uint8_t TimeUnit = 1;    // time display unit: 0 us, 1 s, 2 h, 3 d, 4 y
-    double TimeScale = 1.0;       // seconds -> display unit
-    double SecondsPerYear = 0;    // 24 * 3600 * 365, set by CreateStateArrays
-    double ShownTime = 0;         // value last written to the time display
+};
 
-    RunControl StopFlag;                         // 1 no run / stop requested, 0 running
-    std::atomic<SimThreadHandle> hSimThread{0};  // running thread, 0 when none
+class SimulationState {
+public:
+    static constexpr int BodyCount = 2;  // number of bodies; never changes
+    static constexpr double Pi = 3.141592653589793;
 
-    double Pi = 3.141592653589793;
+    RunControl StopFlag;                    // stop requested or no run (1), or running (0)
+    std::atomic<RunCounter> hSimThread{0};  // the run in progress, 0 when none
+
+private:
+    // The two ways to the record: a SimulationAccess, and the integration
+    // thread's own (simulation/thread.cpp), which holds it while it parks,
+    // starts and ends.
+    friend class SimulationAccess;
+    friend class IntegrationThread;
+    SimulationRecord record_;
 };
 
 // The one record. It lives in storage that is never destroyed (state.cpp), so a

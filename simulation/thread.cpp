@@ -50,6 +50,14 @@
 #include "simulation/testing.h"
 #include "simulation/timeline_hooks.h"
 
+// The integration thread's own way to the record, which it holds without a
+// SimulationAccess: before its first step, while it is parked (the other
+// side waits for it to take the record back) and once it stops.
+class IntegrationThread {
+public:
+    static SimulationRecord& Record() { return Sim.record_; }
+};
+
 namespace {
 
 constexpr const char* kRunning = "A run is already in progress.";
@@ -222,7 +230,7 @@ enum class After { Continue, Stop, StopWhileParked };
         }
         if (!(w & RunControl::kPark)) return After::Continue;
 
-        StoreBodies(s);
+        StoreBodies(s, IntegrationThread::Record());
         gRunSteps = steps;
         SetParked(kParked);
         for (;;) {
@@ -232,8 +240,8 @@ enum class After { Continue, Stop, StopWhileParked };
             AwaitWordChange(w);
         }
         const SimLocals stored = s;
-        LoadBodies(s);  // impulses, a clock reset, a reset of the bodies
-        TimelineParked(stored, s, steps);  // timeline: the change as an event
+        LoadBodies(s, IntegrationThread::Record());  // impulses, a clock reset, a reset of the bodies
+        TimelineParked(IntegrationThread::Record(), stored, s, steps);  // timeline: the change as an event
         BurnsParked(s);                    // burns: scheduled or removed meanwhile, watched from here
         SetParked(kStepping);
         // Look at the word again: a stop may have come with the release.
@@ -244,10 +252,10 @@ void* SimulationThread(void*) {
     PrepareFloatingPoint();
 
     SimLocals s;
-    LoadBodies(s);
+    LoadBodies(s, IntegrationThread::Record());
     s.K1 = gRunCoefficients.K1;
     s.K2 = gRunCoefficients.K2;
-    s.dt = Sim.dt;
+    s.dt = IntegrationThread::Record().dt;
     BurnsRunStarts(s);
     Pacer pacer;
     pacer.Restart(gPace.load(std::memory_order_acquire), s.dt, gRunStartNs.load(std::memory_order_relaxed), 1);
@@ -277,12 +285,12 @@ void* SimulationThread(void*) {
     }
 
     if (end != After::StopWhileParked) {  // else the park put them there
-        StoreBodies(s);
+        StoreBodies(s, IntegrationThread::Record());
         gRunSteps = steps;
     }
     if (reason) {
         gEndReason.store(reason, std::memory_order_relaxed);
-        Sim.StopFlag = 1;  // no run any more; only START clears it
+        Sim.StopFlag.RequestStop();  // no run any more; only START clears it
     }
     gRunEndNs.store(MonotonicNs(), std::memory_order_release);
     SetParked(kEnded);
@@ -306,20 +314,20 @@ bool CreateDetachedThread() {
 
 }  // namespace
 
-void LoadBodies(SimLocals& s) {
-    s.X1 = Sim.X[1]; s.Y1 = Sim.Y[1]; s.Z1 = Sim.Z[1];
-    s.VX1 = Sim.VX[1]; s.VY1 = Sim.VY[1]; s.VZ1 = Sim.VZ[1];
-    s.X2 = Sim.X[2]; s.Y2 = Sim.Y[2]; s.Z2 = Sim.Z[2];
-    s.VX2 = Sim.VX[2]; s.VY2 = Sim.VY[2]; s.VZ2 = Sim.VZ[2];
-    s.ElapsedTime = Sim.ElapsedTime;
+void LoadBodies(SimLocals& s, const SimulationRecord& r) {
+    s.X1 = r.X[1]; s.Y1 = r.Y[1]; s.Z1 = r.Z[1];
+    s.VX1 = r.VX[1]; s.VY1 = r.VY[1]; s.VZ1 = r.VZ[1];
+    s.X2 = r.X[2]; s.Y2 = r.Y[2]; s.Z2 = r.Z[2];
+    s.VX2 = r.VX[2]; s.VY2 = r.VY[2]; s.VZ2 = r.VZ[2];
+    s.ElapsedTime = r.ElapsedTime;
 }
 
-void StoreBodies(const SimLocals& s) {
-    Sim.X[1] = s.X1; Sim.Y[1] = s.Y1; Sim.Z[1] = s.Z1;
-    Sim.VX[1] = s.VX1; Sim.VY[1] = s.VY1; Sim.VZ[1] = s.VZ1;
-    Sim.X[2] = s.X2; Sim.Y[2] = s.Y2; Sim.Z[2] = s.Z2;
-    Sim.VX[2] = s.VX2; Sim.VY[2] = s.VY2; Sim.VZ[2] = s.VZ2;
-    Sim.ElapsedTime = s.ElapsedTime;
+void StoreBodies(const SimLocals& s, SimulationRecord& r) {
+    r.X[1] = s.X1; r.Y[1] = s.Y1; r.Z[1] = s.Z1;
+    r.VX[1] = s.VX1; r.VY[1] = s.VY1; r.VZ[1] = s.VZ1;
+    r.X[2] = s.X2; r.Y[2] = s.Y2; r.Z[2] = s.Z2;
+    r.VX[2] = s.VX2; r.VY[2] = s.VY2; r.VZ[2] = s.VZ2;
+    r.ElapsedTime = s.ElapsedTime;
 }
 
 void FailNextThreadStartForTesting() { gFailNextStart = true; }
@@ -330,29 +338,32 @@ namespace {
 
 // START, or a go-on with the coefficients it had (goOn).
 std::string StartRun(const ForceCoefficients* goOn) {
+    static_assert(SimulationState::BodyCount >= 2);
     if (Sim.hSimThread.load(std::memory_order_acquire) != 0) return kRunning;
-    if (Sim.BodyCount < 2 || !BodyArraysHold(2)) return kNoArrays;
+    if (!BodyArraysHold(2)) return kNoArrays;
+    {
+        SimulationAccess sim;  // no run yet: it parks nothing
+        // The record's densities were taken with their rule already (the
+        // DATA panel, a load); a run's start does not write them.
+        RunStartValues values;
+        LoadBodies(values.Bodies, *sim);
+        values.Bodies.dt = sim->dt;
+        values.M1 = sim->M[1];
+        values.M2 = sim->M[2];
+        values.RO1 = sim->RO[1];
+        values.RO2 = sim->RO[2];
+        const PreparedRun run = PrepareRun(values);
+        if (run.Refusal != SeparationFault::None) return StartRefusalSentence(run.Refusal);
 
-    // The record's densities were taken with their rule already (the DATA
-    // panel, a load); a run's start does not write them.
-    RunStartValues values;
-    LoadBodies(values.Bodies);
-    values.Bodies.dt = Sim.dt;
-    values.M1 = Sim.M[1];
-    values.M2 = Sim.M[2];
-    values.RO1 = Sim.RO[1];
-    values.RO2 = Sim.RO[2];
-    const PreparedRun run = PrepareRun(values);
-    if (run.Refusal != SeparationFault::None) return StartRefusalSentence(run.Refusal);
-
-    // Here rather than in the thread, so later reads of dt never race.
-    Sim.dt = run.Values.Bodies.dt;
-    gRunCoefficients = goOn ? *goOn : ForceCoefficients{run.Values.Bodies.K1, run.Values.Bodies.K2};
-    SimLocals probe = run.Values.Bodies;
-    probe.K1 = gRunCoefficients.K1;
-    probe.K2 = gRunCoefficients.K2;
-    probe.dt = Sim.dt;
-    TimelineRunStarts(probe, goOn != nullptr);  // timeline: a new one, or the one going on
+        // Here rather than in the thread, so later reads of dt never race.
+        sim->dt = run.Values.Bodies.dt;
+        gRunCoefficients = goOn ? *goOn : ForceCoefficients{run.Values.Bodies.K1, run.Values.Bodies.K2};
+        SimLocals probe = run.Values.Bodies;
+        probe.K1 = gRunCoefficients.K1;
+        probe.K2 = gRunCoefficients.K2;
+        probe.dt = sim->dt;
+        TimelineRunStarts(*sim, probe, goOn != nullptr);  // timeline: a new one, or the one going on
+    }
     gEndReason.store(nullptr, std::memory_order_relaxed);
     gRunSteps = 0;
     const std::int64_t startNs = MonotonicNs();

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "simulation/state.h"
 #include "simulation/step.h"
 
 // START, on the user-interface thread before the thread exists, with the
 // state the run starts from (coefficients and dt included): a new timeline,
 // or (goingOn) the one GoOnFromStep prepared.
-void TimelineRunStarts(const SimLocals& start, bool goingOn);
+void TimelineRunStarts(const SimulationRecord& record, const SimLocals& start, bool goingOn);
 
 // The integration thread: how many steps it may make before the next
 // keyframe; that it has made `steps` and holds s (a keyframe when due).
@@ -20,7 +21,8 @@ void TimelineReached(std::uint64_t steps, const SimLocals& s);
 
 // The integration thread, parked after `steps`, has taken the record back
 // (before it says so): `before` is what it stored, `after` what it took.
-void TimelineParked(const SimLocals& before, const SimLocals& after, std::uint64_t steps);
+void TimelineParked(const SimulationRecord& record, const SimLocals& before, const SimLocals& after,
+                    std::uint64_t steps);
 
 // thread.cpp: starts a run as StartSimulation does, but with the given
 // coefficients instead of those of the record's masses, on the timeline as

@@ -129,7 +129,7 @@ inline LRESULT ViewProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         g_scene.dc = GetDC(h);
         const int format = ChoosePixelFormat(g_scene.dc, request);
         if (format && SetPixelFormat(g_scene.dc, format, request)) {
-            g_scene.rc = CreateGLContext(g_scene.dc);
+            g_scene.rc = CreateRenderingContext(g_scene.dc);
             if (g_scene.rc) MakeCurrent(g_scene.dc, g_scene.rc);
         }
         return 0;
@@ -148,7 +148,7 @@ inline LRESULT ViewProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         return 0;
     case WM_DESTROY:
         MakeCurrent(g_scene.dc, nullptr);
-        if (g_scene.rc) DeleteGLContext(g_scene.rc);
+        if (g_scene.rc) DeleteRenderingContext(g_scene.rc);
         g_scene.rc = nullptr;
         PostQuitMessage(0);
         return 0;

@@ -43,7 +43,7 @@ std::array<float, 3> GhostColour(std::int16_t theme, std::int16_t highContrast) 
 
 void EmitGhost(const SceneCalls& gl, const GhostConic& g, bool lit) {
     if (g.Points.empty() && !g.HasMarkers) return;
-    const std::array<float, 3> c = GhostColour(Theme, HighContrast);
+    const std::array<float, 3> c = GhostColour(View.Settings.Theme, View.Settings.HighContrast);
     if (lit) gl.Disable(GL_LIGHTING);
     if (g.Points.size() >= 2) {
         gl.Begin(GL_LINE_STRIP);
@@ -55,7 +55,7 @@ void EmitGhost(const SceneCalls& gl, const GhostConic& g, bool lit) {
         gl.Enable(GL_POINT_SMOOTH);
         gl.Enable(GL_BLEND);
         gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        gl.PointSize(static_cast<GLfloat>(kGhostMarkerPixels * ViewPixelRatio));
+        gl.PointSize(static_cast<GLfloat>(kGhostMarkerPixels * View.GL.ViewPixelRatio));
         gl.DepthRange(0, 1 - kGhostDepthLead);
         gl.Begin(GL_POINTS);
         gl.Color4f(c[0], c[1], c[2], 1.0f);

@@ -5,30 +5,14 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "view/scene.h"
-
-HDC hDC = nullptr;
-HGLRC hRC = nullptr;
-
-double FieldOfView = 15;
-double Aspect = 0;
-double NearPlane = 0;
-double FarPlane = 0;
-std::int16_t Theme = 0;
-std::int16_t HighContrast = 0;
-int ViewportHeight = 0;
-int SetUpWidth = 0, SetUpHeight = 0;
-double ViewPixelRatio = 1;
 
 namespace {
-
-HWND gWindow = nullptr;  // the render window the context belongs to
 
 // OpenGL, drawing to a window, double buffered.
 constexpr std::uint32_t kPixelFormatFlags = 0x25;
 
 double DevicePixelRatio() {
-    const double ratio = gWindow != nullptr ? GetDevicePixelRatio(gWindow) : 1.0;
+    const double ratio = View.GL.Window != nullptr ? GetDevicePixelRatio(View.GL.Window) : 1.0;
     return ratio > 0 && ratio < 16 ? ratio : 1.0;
 }
 
@@ -39,50 +23,50 @@ void FailGLSetUp(const char* text) {
 
 }  // namespace
 
-HWND ViewWindow() { return gWindow; }
+HWND ViewWindow() { return View.GL.Window; }
 
 void CreateGLContext(HWND window) {
-    gWindow = window;
-    hDC = GetDC(window);
+    View.GL.Window = window;
+    View.GL.hDC = GetDC(window);
 
     PixelFormatRequest request;
     request.flags = kPixelFormatFlags;
     request.colorBits = 24;
     request.depthBits = 24;
 
-    const int format = ChoosePixelFormat(hDC, request);
+    const int format = ChoosePixelFormat(View.GL.hDC, request);
     if (format == 0) {
         FailGLSetUp("Can't Find A Suitable PixelFormat.");
         return;
     }
-    if (!SetPixelFormat(hDC, format, request)) {
+    if (!SetPixelFormat(View.GL.hDC, format, request)) {
         FailGLSetUp("Can't Set The PixelFormat.");
         return;
     }
-    hRC = CreateGLContext(hDC);
-    if (hRC == nullptr) {
+    View.GL.hRC = CreateRenderingContext(View.GL.hDC);
+    if (View.GL.hRC == nullptr) {
         FailGLSetUp("Can't Create A GL Rendering Context.");
         return;
     }
-    if (!MakeCurrent(hDC, hRC)) {
+    if (!MakeCurrent(View.GL.hDC, View.GL.hRC)) {
         FailGLSetUp("Can't activate GLRC.");
         return;
     }
 }
 
 void InitGL(int width, int height) {
-    SetUpWidth = width;
-    SetUpHeight = height;
-    FieldOfView = 15;
+    View.GL.SetUpWidth = width;
+    View.GL.SetUpHeight = height;
+    View.GL.FieldOfView = 15;
     // A minimised host reports a height of 0; any finite aspect will do until
     // the next resize.
-    Aspect = height != 0 ? static_cast<double>(width) / static_cast<double>(height) : 1.0;
-    NearPlane = ViewerDistance / 1000;
-    FarPlane = ViewerDistance * 1000;
+    View.GL.Aspect = height != 0 ? static_cast<double>(width) / static_cast<double>(height) : 1.0;
+    View.GL.NearPlane = View.Camera.ViewerDistance / 1000;
+    View.GL.FarPlane = View.Camera.ViewerDistance * 1000;
 
-    if (Theme == 0)
+    if (View.Settings.Theme == 0)
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    else if (HighContrast != 0)
+    else if (View.Settings.HighContrast != 0)
         glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
     else
         glClearColor(0.9f, 0.95f, 0.95f, 0.0f);
@@ -94,15 +78,15 @@ void InitGL(int width, int height) {
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(FieldOfView, Aspect, NearPlane, FarPlane);
+    gluPerspective(View.GL.FieldOfView, View.GL.Aspect, View.GL.NearPlane, View.GL.FarPlane);
 
     // The sizes are layout pixels; on a scaled (high-DPI) screen the surface
     // has more device pixels, and the viewport must cover all of them.
     const double ratio = DevicePixelRatio();
-    ViewPixelRatio = ratio;
-    ViewportHeight = static_cast<int>(std::lround(height * ratio));
+    View.GL.ViewPixelRatio = ratio;
+    View.GL.ViewportHeight = static_cast<int>(std::lround(height * ratio));
     glViewport(0, 0, static_cast<GLsizei>(std::lround(width * ratio)),
-               static_cast<GLsizei>(ViewportHeight));
+               static_cast<GLsizei>(View.GL.ViewportHeight));
     glMatrixMode(GL_MODELVIEW);
 
     glDisable(GL_BLEND);
@@ -130,17 +114,17 @@ void InitGL(int width, int height) {
 
 int ShutdownGL(HINSTANCE instance) {
     MakeCurrent(nullptr, nullptr);
-    if (hRC != nullptr) {
-        DeleteGLContext(hRC);
-        hRC = nullptr;
+    if (View.GL.hRC != nullptr) {
+        DeleteRenderingContext(View.GL.hRC);
+        View.GL.hRC = nullptr;
     }
-    if (hDC != nullptr) {
-        ReleaseDC(gWindow, hDC);
-        hDC = nullptr;
+    if (View.GL.hDC != nullptr) {
+        ReleaseDC(View.GL.Window, View.GL.hDC);
+        View.GL.hDC = nullptr;
     }
-    if (gWindow != nullptr) {
-        DestroyWindow(gWindow);
-        gWindow = nullptr;
+    if (View.GL.Window != nullptr) {
+        DestroyWindow(View.GL.Window);
+        View.GL.Window = nullptr;
     }
     UnregisterWindowClass(kRenderWindowClass, instance);
     return 1;

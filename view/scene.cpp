@@ -8,31 +8,11 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "platform/platform.h"
 #include "simulation/simulation.h"
 #include "view/ghost.h"
 #include "view/gl.h"
 #include "view/scene_calls.h"
 #include "view/textures.h"
-
-double ViewerDistance = 0;
-std::int32_t LookTo = 0;
-double LookAtX = 0, LookAtY = 0, LookAtZ = 0;
-double EyeX = 0, EyeY = 0, EyeZ = 0;
-double CamAzimuth = 0;
-double CamElevation = 0;
-double DragLastX = 0, DragLastY = 0;
-std::int32_t DragRestart = 0;
-
-std::int16_t HideAxes = 0, HideLines = 0, HideTrails = 0, HideSpheres = 0;
-std::int32_t TrailPoints = 100;
-double SphereScale = 1.0;
-std::int16_t AlwaysShowBodies = -1;
-
-TrailBuffer TrailX1, TrailY1, TrailZ1;
-TrailBuffer TrailX2, TrailY2, TrailZ2;
-
-void (*AfterZoomHook)() = nullptr;
 
 const SceneCalls kGLSceneCalls = {
     glPushMatrix,  glPopMatrix,    glNewList,       glEndList,          glPolygonMode,
@@ -43,8 +23,6 @@ const SceneCalls kGLSceneCalls = {
 };
 
 namespace {
-
-const SceneCalls* gCalls = &kGLSceneCalls;
 
 // The display list that holds the whole scene.
 constexpr GLuint kSceneList = 1;
@@ -74,17 +52,17 @@ std::int32_t TrailCapacity(std::int32_t points) {
 // the view's background: at a dim yellow on black, a light brown on white.
 std::array<GLfloat, 3> TrailColour(double f) {
     auto mix = [f](double from, double to) { return static_cast<GLfloat>(from + (to - from) * f); };
-    if (HighContrast == 0)
-        return Theme == 0 ? std::array<GLfloat, 3>{mix(1, 0), mix(1, 0), 0.0f}
+    if (View.Settings.HighContrast == 0)
+        return View.Settings.Theme == 0 ? std::array<GLfloat, 3>{mix(1, 0), mix(1, 0), 0.0f}
                           : std::array<GLfloat, 3>{1.0f, 1.0f, mix(0, 1)};
-    return Theme == 0 ? std::array<GLfloat, 3>{mix(1, 0.4), mix(1, 0.4), 0.0f}
+    return View.Settings.Theme == 0 ? std::array<GLfloat, 3>{mix(1, 0.4), mix(1, 0.4), 0.0f}
                       : std::array<GLfloat, 3>{mix(0.3, 0.55), mix(0.2, 0.45), 0.0f};
 }
 
 void EmitTrail(const SceneCalls& gl, const TrailBuffer& x, const TrailBuffer& y,
                const TrailBuffer& z) {
     gl.Begin(GL_LINES);
-    const std::int64_t n = TrailPoints;
+    const std::int64_t n = View.Settings.TrailPoints;
     if (n >= 1) {  // a length below 1 draws nothing (and would fade by 0/0)
         const std::int64_t capacity = x.Capacity();
         for (std::int64_t i = 0; i <= n; ++i) {
@@ -108,23 +86,23 @@ void SetUpQuadric(const SceneCalls& gl, GLUquadric* q) {
 }
 
 // The eye as UpdateCamera places it, from the look-at point, the angles and
-// ViewerDistance.
+// View.Camera.ViewerDistance.
 std::array<double, 3> EyeFromCamera() {
-    const long double a = static_cast<long double>(CamAzimuth) * Sim.Pi / 180;
-    const long double e = static_cast<long double>(CamElevation) * Sim.Pi / 180;
-    const long double d = ViewerDistance;
+    const long double a = static_cast<long double>(View.Camera.CamAzimuth) * SimulationState::Pi / 180;
+    const long double e = static_cast<long double>(View.Camera.CamElevation) * SimulationState::Pi / 180;
+    const long double d = View.Camera.ViewerDistance;
     double x = static_cast<double>(std::cos(a) * d);
     double y = static_cast<double>(std::sin(a) * d);
     const double z = static_cast<double>(std::sin(-e) * d);
     x = static_cast<double>(std::cos(e) * x);
     y = static_cast<double>(std::cos(e) * y);
-    return {x + LookAtX, y + LookAtY, z + LookAtZ};
+    return {x + View.Camera.LookAtX, y + View.Camera.LookAtY, z + View.Camera.LookAtZ};
 }
 
 // True when the body's sphere would come out smaller than a marker.
 bool DrawnAsMarker(const std::array<double, 3>& eye, double x, double y, double z, double radius) {
     const double distance = std::hypot(x - eye[0], y - eye[1], z - eye[2]);
-    return SpherePixelDiameter(radius, distance) < kBodyMarkerPixels * ViewPixelRatio;
+    return SpherePixelDiameter(radius, distance) < kBodyMarkerPixels * View.GL.ViewPixelRatio;
 }
 
 // How much nearer a marker is drawn than its place, as a share of the depth
@@ -142,7 +120,7 @@ void EmitMarker(const SceneCalls& gl, unsigned texture) {
     gl.Enable(GL_POINT_SMOOTH);
     gl.Enable(GL_BLEND);
     gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    gl.PointSize(static_cast<GLfloat>(kBodyMarkerPixels * ViewPixelRatio));
+    gl.PointSize(static_cast<GLfloat>(kBodyMarkerPixels * View.GL.ViewPixelRatio));
     gl.Color3f(colour[0], colour[1], colour[2]);
     gl.DepthRange(0, 1 - kMarkerDepthLead);
     gl.Begin(GL_POINTS);
@@ -160,7 +138,7 @@ void EmitMarker(const SceneCalls& gl, unsigned texture) {
 
 }  // namespace
 
-void SetSceneCalls(const SceneCalls* calls) { gCalls = calls ? calls : &kGLSceneCalls; }
+void SetSceneCalls(const SceneCalls* calls) { View.Calls = calls; }
 
 // ---------------------------------------------------------------- trail length
 
@@ -178,80 +156,69 @@ std::int32_t TrailPointsFromNumber(long double value) {
 
 // ---------------------------------------------------------------- trails
 
-void TrailBuffer::Reset(std::int32_t capacity) {
-    if (capacity < 0) capacity = 0;
-    data_.assign(static_cast<std::size_t>(capacity) + 1, 0.0);
-    size_ = static_cast<std::int64_t>(data_.size());
-    head_ = 0;
-}
-
-void TrailBuffer::Restart(double value) {
-    if (size_ == 0) return;
-    std::fill(data_.begin(), data_.end(), 0.0);
-    head_ = 0;
-    data_[0] = value;
-}
-
-void TrailBuffer::Insert(double value) {
-    if (size_ == 0) return;
-    // Moving the head down one place moves every sample one slot up; the
-    // slot it lands on held the oldest sample.
-    head_ = head_ == 0 ? size_ - 1 : head_ - 1;
-    data_[static_cast<std::size_t>(head_)] = value;
-}
-
 namespace {
 
 // Both bodies' positions in one short access: a whole step, never a torn one.
 std::array<double, 6> BodyPositions() {
-    SimulationAccess access;
-    return {static_cast<double>(BodyValue(Sim.X, 1)), static_cast<double>(BodyValue(Sim.Y, 1)),
-            static_cast<double>(BodyValue(Sim.Z, 1)), static_cast<double>(BodyValue(Sim.X, 2)),
-            static_cast<double>(BodyValue(Sim.Y, 2)), static_cast<double>(BodyValue(Sim.Z, 2))};
+    SimulationAccess sim;
+    return {static_cast<double>(BodyValue(sim->X, 1)), static_cast<double>(BodyValue(sim->Y, 1)),
+            static_cast<double>(BodyValue(sim->Z, 1)), static_cast<double>(BodyValue(sim->X, 2)),
+            static_cast<double>(BodyValue(sim->Y, 2)), static_cast<double>(BodyValue(sim->Z, 2))};
 }
 
-constexpr std::array<TrailBuffer*, 6> kTrails = {&TrailX1, &TrailY1, &TrailZ1, &TrailX2, &TrailY2, &TrailZ2};
-
-// The older samples were dropped at a tick with the trails hidden.
-bool gTrailsCut = false;
+constexpr std::array<TrailBuffer*, 6> kTrails = {&View.Trails.TrailX1, &View.Trails.TrailY1, &View.Trails.TrailZ1,
+                                                 &View.Trails.TrailX2, &View.Trails.TrailY2, &View.Trails.TrailZ2};
 
 // The positions as one sample of both trails.
 void TakeSample(const std::array<double, 6>& p) {
-    if (HideTrails != 0) {
+    if (View.Settings.HideTrails != 0) {
         // The picture goes on following the run. The trail's history goes
         // (once), so trails shown again draw no chord across the hidden time.
         for (std::size_t i = 0; i < kTrails.size(); ++i) {
-            if (gTrailsCut)
+            if (View.Trails.Cut)
                 kTrails[i]->SetNewest(p[i]);
             else
                 kTrails[i]->Restart(p[i]);
         }
-        gTrailsCut = true;
+        View.Trails.Cut = true;
         return;
     }
-    gTrailsCut = false;
+    View.Trails.Cut = false;
     for (std::size_t i = 0; i < kTrails.size(); ++i) kTrails[i]->Insert(p[i]);
 }
 
 }  // namespace
 
 void ResetTrails() {
-    const std::int32_t capacity = TrailCapacity(TrailPoints);
+    const std::int32_t capacity = TrailCapacity(View.Settings.TrailPoints);
     for (TrailBuffer* t : kTrails) t->Reset(capacity);
-    gTrailsCut = false;
+    View.Trails.Cut = false;
     const std::array<double, 6> p = BodyPositions();
     for (std::size_t i = 0; i < kTrails.size(); ++i) kTrails[i]->SetNewest(p[i]);
 }
 
 void RecordTrails() { TakeSample(BodyPositions()); }
 
+void ComputeRadius(int body) {
+    if (body < 1 || body > Sim.BodyCount || !BodyArraysHold(Sim.BodyCount)) return;
+    std::vector<double>& radius = View.Looks.Radius;
+    if (static_cast<std::size_t>(body) >= radius.size()) return;
+    long double mass, density;
+    {
+        SimulationAccess sim;
+        mass = sim->M[body];
+        density = sim->RO[body];
+    }
+    radius[static_cast<std::size_t>(body)] = SphereRadius(mass, density);
+}
+
 void RebuildTrails(std::span<const TrailSample> oldestFirst) {
     if (oldestFirst.empty()) return;
-    const std::int32_t capacity = TrailCapacity(TrailPoints);
+    const std::int32_t capacity = TrailCapacity(View.Settings.TrailPoints);
     for (TrailBuffer* t : kTrails) t->Reset(capacity);
-    gTrailsCut = false;
+    View.Trails.Cut = false;
     // Slots 0..capacity: the newest capacity + 1 samples, inserted oldest first.
-    const std::size_t kept = HideTrails != 0 ? 1 : static_cast<std::size_t>(capacity) + 1;
+    const std::size_t kept = View.Settings.HideTrails != 0 ? 1 : static_cast<std::size_t>(capacity) + 1;
     for (std::size_t i = oldestFirst.size() - std::min(kept, oldestFirst.size()); i < oldestFirst.size(); ++i) {
         const TrailSample& s = oldestFirst[i];
         const std::array<double, 6> p = {s.X1, s.Y1, s.Z1, s.X2, s.Y2, s.Z2};
@@ -269,19 +236,19 @@ void FollowRecordedBodies() {
 }
 
 void UpdateLookAt() {
-    switch (LookTo) {
+    switch (View.Camera.LookTo) {
         case 0:
-            LookAtX = LookAtY = LookAtZ = 0;
+            View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 0;
             break;
         case 1:
-            LookAtX = TrailX1.At(0);
-            LookAtY = TrailY1.At(0);
-            LookAtZ = TrailZ1.At(0);
+            View.Camera.LookAtX = View.Trails.TrailX1.At(0);
+            View.Camera.LookAtY = View.Trails.TrailY1.At(0);
+            View.Camera.LookAtZ = View.Trails.TrailZ1.At(0);
             break;
         case 2:
-            LookAtX = TrailX2.At(0);
-            LookAtY = TrailY2.At(0);
-            LookAtZ = TrailZ2.At(0);
+            View.Camera.LookAtX = View.Trails.TrailX2.At(0);
+            View.Camera.LookAtY = View.Trails.TrailY2.At(0);
+            View.Camera.LookAtZ = View.Trails.TrailZ2.At(0);
             break;
         default:
             break;
@@ -291,7 +258,7 @@ void UpdateLookAt() {
 // ---------------------------------------------------------------- the scene
 
 void BuildScene() {
-    const SceneCalls& gl = *gCalls;
+    const SceneCalls& gl = View.Calls ? *View.Calls : kGLSceneCalls;
     gl.PushMatrix();
     gl.NewList(kSceneList, GL_COMPILE);
     gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -299,11 +266,11 @@ void BuildScene() {
     // High contrast on the white view: darker lines, 5:1 and more. The
     // lines are drawn unlit there, so they keep their colours whatever the
     // light falls on them (lit, a line dims where it turns from the light).
-    const bool onWhite = HighContrast != 0 && Theme != 0;
-    if (HighContrast != 0) gl.Disable(GL_LIGHTING);
+    const bool onWhite = View.Settings.HighContrast != 0 && View.Settings.Theme != 0;
+    if (View.Settings.HighContrast != 0) gl.Disable(GL_LIGHTING);
     const GLfloat axisGreen = onWhite ? 0.5f : 1.0f;
-    if (HideAxes == 0) {
-        const double d = ViewerDistance;
+    if (View.Settings.HideAxes == 0) {
+        const double d = View.Camera.ViewerDistance;
         gl.Begin(GL_LINES);
         gl.Color4f(0.0f, axisGreen, 0.0f, 0.0f);
         gl.Vertex3d(0, 0, 0);
@@ -317,24 +284,24 @@ void BuildScene() {
         gl.End();
     }
 
-    if (HideTrails == 0) {
-        EmitTrail(gl, TrailX1, TrailY1, TrailZ1);
-        EmitTrail(gl, TrailX2, TrailY2, TrailZ2);
+    if (View.Settings.HideTrails == 0) {
+        EmitTrail(gl, View.Trails.TrailX1, View.Trails.TrailY1, View.Trails.TrailZ1);
+        EmitTrail(gl, View.Trails.TrailX2, View.Trails.TrailY2, View.Trails.TrailZ2);
     }
     // Ghost orbits (the exact one) beside the trails: their drift shows.
-    EmitGhosts(gl, HighContrast == 0);
+    EmitGhosts(gl, View.Settings.HighContrast == 0);
 
-    const double x1 = TrailX1.At(0), y1 = TrailY1.At(0), z1 = TrailZ1.At(0);
-    const double x2 = TrailX2.At(0), y2 = TrailY2.At(0), z2 = TrailZ2.At(0);
+    const double x1 = View.Trails.TrailX1.At(0), y1 = View.Trails.TrailY1.At(0), z1 = View.Trails.TrailZ1.At(0);
+    const double x2 = View.Trails.TrailX2.At(0), y2 = View.Trails.TrailY2.At(0), z2 = View.Trails.TrailZ2.At(0);
 
-    if (HideLines == 0) {
+    if (View.Settings.HideLines == 0) {
         gl.Begin(GL_LINES);
         gl.Color4f(onWhite ? 0.8f : 1.0f, 0.0f, 0.0f, 1.0f);
         gl.Vertex3d(0, 0, 0);
         gl.Vertex3d(x1, y1, z1);
         gl.End();
         // Pure blue is too dark on black for high contrast (2.4:1): a light one.
-        const bool onBlack = HighContrast != 0 && Theme == 0;
+        const bool onBlack = View.Settings.HighContrast != 0 && View.Settings.Theme == 0;
         gl.Begin(GL_LINES);
         gl.Color4f(onBlack ? 0.35f : 0.0f, onBlack ? 0.6f : 0.0f, 1.0f, 1.0f);
         gl.Vertex3d(0, 0, 0);
@@ -342,11 +309,11 @@ void BuildScene() {
         gl.End();
     }
 
-    if (HighContrast != 0) gl.Enable(GL_LIGHTING);  // the spheres are lit
+    if (View.Settings.HighContrast != 0) gl.Enable(GL_LIGHTING);  // the spheres are lit
 
     GLUquadric* q1 = nullptr;
     GLUquadric* q2 = nullptr;
-    if (HideSpheres == 0) {
+    if (View.Settings.HideSpheres == 0) {
         gl.Color3f(1.0f, 1.0f, 1.0f);
         gl.ColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
         gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -356,24 +323,24 @@ void BuildScene() {
         if (q1) SetUpQuadric(gl, q1);
         if (q2) SetUpQuadric(gl, q2);
 
-        const double r1 = SphereScale * BodySlot(Sim.Radius, 1);
-        const double r2 = SphereScale * BodySlot(Sim.Radius, 2);
+        const double r1 = View.Settings.SphereScale * BodySlot(View.Looks.Radius, 1);
+        const double r2 = View.Settings.SphereScale * BodySlot(View.Looks.Radius, 2);
         bool mark1 = false, mark2 = false;
-        if (AlwaysShowBodies != 0) {
+        if (View.Settings.AlwaysShowBodies != 0) {
             const std::array<double, 3> eye = EyeFromCamera();
             mark1 = DrawnAsMarker(eye, x1, y1, z1, r1);
             mark2 = DrawnAsMarker(eye, x2, y2, z2, r2);
         }
 
-        gl.BindTexture(GL_TEXTURE_2D, BodySlot(Sim.TexId, 1));
+        gl.BindTexture(GL_TEXTURE_2D, BodySlot(View.Looks.TexId, 1));
         gl.Translated(x1, y1, z1);
-        if (mark1) EmitMarker(gl, BodySlot(Sim.TexId, 1));
+        if (mark1) EmitMarker(gl, BodySlot(View.Looks.TexId, 1));
         else if (q1) gl.Sphere(q1, r1, 32, 32);
 
         // Relative to the first sphere: the matrix is not reset in between.
-        gl.BindTexture(GL_TEXTURE_2D, BodySlot(Sim.TexId, 2));
+        gl.BindTexture(GL_TEXTURE_2D, BodySlot(View.Looks.TexId, 2));
         gl.Translated(x2 - x1, y2 - y1, z2 - z1);
-        if (mark2) EmitMarker(gl, BodySlot(Sim.TexId, 2));
+        if (mark2) EmitMarker(gl, BodySlot(View.Looks.TexId, 2));
         else if (q2) gl.Sphere(q2, r2, 32, 32);
 
         gl.Disable(GL_TEXTURE_2D);
@@ -392,9 +359,9 @@ void BuildScene() {
 
 void UpdateCamera() {
     const std::array<double, 3> eye = EyeFromCamera();
-    EyeX = eye[0];
-    EyeY = eye[1];
-    EyeZ = eye[2];
+    View.Camera.EyeX = eye[0];
+    View.Camera.EyeY = eye[1];
+    View.Camera.EyeZ = eye[2];
 }
 
 double SpherePixelDiameter(double radius, double distance) {
@@ -403,8 +370,8 @@ double SpherePixelDiameter(double radius, double distance) {
     // The silhouette's half-angle is asin(r / d); its tangent, over the
     // tangent of half the field of view, is its share of half the viewport.
     const double halfAngleTangent = radius / std::sqrt((distance - radius) * (distance + radius));
-    const double halfField = std::tan(FieldOfView * Sim.Pi / 360);
-    return halfAngleTangent / halfField * ViewportHeight;
+    const double halfField = std::tan(View.GL.FieldOfView * SimulationState::Pi / 360);
+    return halfAngleTangent / halfField * View.GL.ViewportHeight;
 }
 
 namespace {
@@ -412,7 +379,7 @@ namespace {
 void DrawFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
-    gluLookAt(EyeX, EyeY, EyeZ, LookAtX, LookAtY, LookAtZ, 0.0, 0.0, 1.0);
+    gluLookAt(View.Camera.EyeX, View.Camera.EyeY, View.Camera.EyeZ, View.Camera.LookAtX, View.Camera.LookAtY, View.Camera.LookAtZ, 0.0, 0.0, 1.0);
     glCallList(kSceneList);
     glPopMatrix();
     glFinish();
@@ -422,15 +389,21 @@ void DrawFrame() {
 
 void RenderFrame() {
     DrawFrame();
-    if (hDC) SwapBuffers(hDC);
+    if (View.GL.hDC) SwapBuffers(View.GL.hDC);
+}
+
+void RedrawView() {
+    BuildScene();
+    UpdateCamera();
+    RenderFrame();
 }
 
 bool RenderFrameAndRead(FramePixels& out) {
     out = FramePixels{};
     HWND view = ViewWindow();
     RECT client, shown;
-    if (hDC == nullptr || hRC == nullptr || !IsWindow(view) || !GetClientRect(view, &client) ||
-        GetClipBox(hDC, &shown) != SIMPLEREGION)
+    if (View.GL.hDC == nullptr || View.GL.hRC == nullptr || !IsWindow(view) || !GetClientRect(view, &client) ||
+        GetClipBox(View.GL.hDC, &shown) != SIMPLEREGION)
         return false;
     // The part that shows: the view can be larger than the host's client
     // area, which cuts it. In device pixels, rows counted from the bottom.
@@ -452,7 +425,7 @@ bool RenderFrameAndRead(FramePixels& out) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
     const bool read = glGetError() == GL_NO_ERROR;
-    SwapBuffers(hDC);
+    SwapBuffers(View.GL.hDC);
     if (!read) return false;
     out.Width = width;
     out.Height = height;
@@ -463,37 +436,35 @@ bool RenderFrameAndRead(FramePixels& out) {
     return true;
 }
 
-void BeginOrbit() { DragRestart = 1; }
+void BeginOrbit() { View.Camera.DragRestart = 1; }
 
 void OrbitCamera(std::int32_t keys, std::int32_t x, std::int32_t y) {
     if (keys == static_cast<std::int32_t>(MK_MBUTTON)) {
-        double dx = DragLastX - x;
-        double dy = DragLastY - y;
-        if (DragRestart == 1) {
+        double dx = View.Camera.DragLastX - x;
+        double dy = View.Camera.DragLastY - y;
+        if (View.Camera.DragRestart == 1) {
             dx = dy = 0;
-            DragRestart = 0;
+            View.Camera.DragRestart = 0;
         }
         TurnCamera(dx / 10, dy / 10);
     }
-    DragLastX = x;
-    DragLastY = y;
+    View.Camera.DragLastX = x;
+    View.Camera.DragLastY = y;
 }
 
 void TurnCamera(double azimuthDegrees, double elevationDegrees) {
-    CamAzimuth += azimuthDegrees;
-    CamElevation += elevationDegrees;
-    if (CamElevation > 89) CamElevation = 89;
-    if (CamElevation < -89) CamElevation = -89;
+    View.Camera.CamAzimuth += azimuthDegrees;
+    View.Camera.CamElevation += elevationDegrees;
+    if (View.Camera.CamElevation > 89) View.Camera.CamElevation = 89;
+    if (View.Camera.CamElevation < -89) View.Camera.CamElevation = -89;
 }
 
 void ZoomCamera(std::int32_t delta) {
     if (delta < 0)
-        ViewerDistance = ViewerDistance * kZoomStep;
+        View.Camera.ViewerDistance = View.Camera.ViewerDistance * kZoomStep;
     else if (delta > 0)
-        ViewerDistance = ViewerDistance / kZoomStep;
-    if (NearPlane > ViewerDistance || FarPlane < ViewerDistance) InitGL(SetUpWidth, SetUpHeight);
-    if (AfterZoomHook) AfterZoomHook();
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
+        View.Camera.ViewerDistance = View.Camera.ViewerDistance / kZoomStep;
+    if (View.GL.NearPlane > View.Camera.ViewerDistance || View.GL.FarPlane < View.Camera.ViewerDistance) InitGL(View.GL.SetUpWidth, View.GL.SetUpHeight);
+    if (View.AfterZoomHook) View.AfterZoomHook();
+    RedrawView();
 }

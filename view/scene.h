@@ -7,27 +7,12 @@
 #include <span>
 #include <vector>
 
-extern double ViewerDistance;  // eye to look-at point, m; also the axes' length
-extern std::int32_t LookTo;    // 0 origin, 1 body 1, 2 body 2
-extern double LookAtX, LookAtY, LookAtZ;  // the point looked at, m
-extern double EyeX, EyeY, EyeZ;           // the eye, from UpdateCamera, m
-extern double CamAzimuth;    // degrees around z from +x towards +y
-extern double CamElevation;  // degrees, -89..89; positive puts the eye below
-extern double DragLastX, DragLastY;  // last pointer position while orbiting
-extern std::int32_t DragRestart;     // 1: the next orbit move starts a drag
+#include "view/view_state.h"
 
-// View flags: 0 shown, any other value hidden (toggled by bitwise NOT).
-extern std::int16_t HideAxes, HideLines, HideTrails, HideSpheres;
-extern std::int32_t TrailPoints;  // trail length in segments (100)
-extern double SphereScale;        // drawn radius = SphereScale * Radius (1.0)
+// What it draws and from where is the view's record (view/view_state.h).
 
-// 0: each body only as its sphere. Any other value (the default, -1): a body
-// whose sphere would be drawn less than kBodyMarkerPixels across is drawn as
-// a round marker that size, in its texture's mean colour, at its place; so
-// bodies far smaller than the view's scale can still be found. Toggled by
-// bitwise NOT; shown only while spheres are shown.
-extern std::int16_t AlwaysShowBodies;
-inline constexpr double kBodyMarkerPixels = 4;  // layout pixels across
+// Markers (View.Settings.AlwaysShowBodies) are this many layout pixels across.
+inline constexpr double kBodyMarkerPixels = 4;
 
 // Width across, in device pixels, of a sphere of the radius whose centre is
 // distance from the eye, under the projection and viewport of the last
@@ -44,39 +29,10 @@ inline constexpr std::int32_t kMaxTrailPoints = 10000;
 // and to kMaxTrailPoints. Not-a-number gives 0.
 std::int32_t TrailPointsFromNumber(long double value);
 
-// One coordinate's history: slot 0 the newest sample, slots 0..Capacity().
-// A ring with a moving head, so a new sample costs no shifting.
-class TrailBuffer {
-public:
-    // Slots 0..capacity, all 0.
-    void Reset(std::int32_t capacity);
-    // The sample at slot; 0 for a slot the buffer does not have.
-    double At(std::int64_t slot) const {
-        if (slot < 0 || slot >= size_) return 0.0;
-        std::int64_t i = head_ + slot;
-        if (i >= size_) i -= size_;
-        return data_[static_cast<std::size_t>(i)];
-    }
-    // Highest slot; -1 before the first Reset.
-    std::int64_t Capacity() const { return size_ - 1; }
-    // New sample into slot 0; the oldest drops out. No effect before Reset.
-    void Insert(double value);
-    // Overwrites slot 0. No effect before Reset.
-    void SetNewest(double value) {
-        if (size_ > 0) data_[static_cast<std::size_t>(head_)] = value;
-    }
-    // Empties every slot (the capacity stays) and puts value into slot 0.
-    // No effect before Reset.
-    void Restart(double value);
-
-private:
-    std::vector<double> data_;
-    std::int64_t size_ = 0;
-    std::int64_t head_ = 0;  // index of slot 0
-};
-
-extern TrailBuffer TrailX1, TrailY1, TrailZ1;  // body 1
-extern TrailBuffer TrailX2, TrailY2, TrailZ2;  // body 2
+// The drawn radius of a body's sphere from its mass and density in the
+// simulation record (SphereRadius, simulation/state.h) into
+// View.Looks.Radius(body). A body outside the arrays is ignored.
+void ComputeRadius(int body);
 
 // Makes the six buffers afresh with TrailPoints + 1 slots (at least slot 0,
 // at most kMaxTrailPoints + 1) and puts each body's position into slot 0.
@@ -110,6 +66,8 @@ void BuildScene();
 void UpdateCamera();
 // Clears, looks from the eye, runs display list 1 and swaps.
 void RenderFrame();
+// The redraw: BuildScene, UpdateCamera, RenderFrame.
+void RedrawView();
 
 // A picture of the view: rows from the top, 3 bytes (red, green, blue) a
 // pixel, of the part of the view that shows (GetClipBox), in device pixels.
@@ -134,6 +92,3 @@ void TurnCamera(double azimuthDegrees, double elevationDegrees);
 // AfterZoomHook, then the redraw.
 void ZoomCamera(std::int32_t delta);
 
-// Run by ZoomCamera before its redraw; the DATA panel sets it to refresh its
-// time-step and viewer-distance fields. May stay 0.
-extern void (*AfterZoomHook)();

@@ -7,9 +7,9 @@
 
 #include <GL/gl.h>
 
-#include "platform/platform.h"
 #include "simulation/state.h"
 #include "view/bitmap.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -20,9 +20,6 @@ bool FileExists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
 }
-
-// The mean colour of each live texture, by name.
-std::vector<std::pair<GLuint, std::array<float, 3>>> gMeanColours;
 
 std::array<float, 3> MeanColour(const BitmapImage& image) {
     double sum[3] = {0, 0, 0};
@@ -57,33 +54,33 @@ unsigned LoadTexture(const std::string& path) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.Width, image.Height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, image.Pixels.data());
     glDisable(GL_TEXTURE_2D);
-    std::erase_if(gMeanColours, [&](const auto& entry) { return entry.first == name; });
-    gMeanColours.emplace_back(name, MeanColour(image));
+    std::erase_if(View.Looks.MeanColours, [&](const auto& entry) { return entry.first == name; });
+    View.Looks.MeanColours.emplace_back(name, MeanColour(image));
     return name;
 }
 
 std::array<float, 3> TextureMeanColour(unsigned name) {
-    for (const auto& [known, colour] : gMeanColours)
+    for (const auto& [known, colour] : View.Looks.MeanColours)
         if (known == name && name != 0) return colour;
     return {1, 1, 1};
 }
 
 void LoadAllTextures() {
     const int count = Sim.BodyCount;
-    if (count < 1 || Sim.TexFile.size() <= static_cast<std::size_t>(count) ||
-        Sim.TexId.size() <= static_cast<std::size_t>(count))
+    if (count < 1 || View.Looks.TexFile.size() <= static_cast<std::size_t>(count) ||
+        View.Looks.TexId.size() <= static_cast<std::size_t>(count))
         return;
     // The new textures are made while the old ones still exist, so every body
     // gets a name it never had; the old ones are deleted afterwards.
     std::vector<GLuint> old;
     for (int body = 1; body <= count; ++body) {
-        const GLuint previous = Sim.TexId[body];
-        Sim.TexId[body] = LoadTexture(Sim.TexFile[body]);
+        const GLuint previous = View.Looks.TexId[body];
+        View.Looks.TexId[body] = LoadTexture(View.Looks.TexFile[body]);
         if (previous != 0) old.push_back(previous);
     }
     if (!old.empty() && GLContextCurrent()) {
         glDeleteTextures(static_cast<GLsizei>(old.size()), old.data());
-        std::erase_if(gMeanColours, [&](const auto& entry) {
+        std::erase_if(View.Looks.MeanColours, [&](const auto& entry) {
             return std::find(old.begin(), old.end(), entry.first) != old.end();
         });
     }
@@ -102,8 +99,8 @@ int ChooseTextureImage(int body, HWND owner, const std::string& programFolder) {
 
     if (GetOpenFileName(request) != 0 && !request.fileName.empty()) {
         if (body >= 1 && body <= Sim.BodyCount &&
-            static_cast<std::size_t>(body) < Sim.TexFile.size())
-            Sim.TexFile[body] = request.fileName;
+            static_cast<std::size_t>(body) < View.Looks.TexFile.size())
+            View.Looks.TexFile[body] = request.fileName;
     } else {
         MessageBox(nullptr, "Nothing changed !", "ZORVANT", MB_OK);
     }

@@ -13,7 +13,7 @@
 // still read and a missing one still reported).
 unsigned LoadTexture(const std::string& path);
 
-// Sim.TexId(body) = LoadTexture(Sim.TexFile(body)) for every body. The
+// TexId(body) = LoadTexture(TexFile(body)) for every body (View.Looks). The
 // texture a reload replaces is deleted.
 void LoadAllTextures();
 
@@ -23,7 +23,7 @@ void LoadAllTextures();
 std::array<float, 3> TextureMeanColour(unsigned name);
 
 // Lets the user pick the bitmap for body (1 or 2) and stores its path in
-// Sim.TexFile(body); a cancel says "Nothing changed !". The dialog is owned
+// View.Looks.TexFile(body); a cancel says "Nothing changed !". The dialog is owned
 // by owner (the VIEW panel) and opens in programFolder + "texture/".
 // Always returns 1.
 int ChooseTextureImage(int body, HWND owner, const std::string& programFolder);

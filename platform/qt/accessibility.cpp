@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "platform/qt/internal.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "platform/qt/internal.h"
+#include "platform/testing.h"
 
 namespace {
 

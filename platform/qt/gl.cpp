@@ -1,7 +1,7 @@
 // The OpenGL surface of windows whose class has its own device context.
 //
 // Implements: GetDC, ReleaseDC, ChoosePixelFormat, SetPixelFormat,
-// CreateGLContext, MakeCurrent, DeleteGLContext, SwapBuffers, GetClipBox,
+// CreateRenderingContext, MakeCurrent, DeleteRenderingContext, SwapBuffers, GetClipBox,
 // ForceGLFailureForTest; internally the GL child window, its layout, its
 // paint requests and reading back what it shows.
 //
@@ -24,6 +24,7 @@
 #include <unordered_set>
 
 #include "platform/qt/internal.h"
+#include "platform/testing.h"
 
 namespace zv {
 
@@ -190,7 +191,7 @@ bool SetPixelFormat(HDC dc, int format, const PixelFormatRequest& request) {
     return h->pixelFormatSet;
 }
 
-HGLRC CreateGLContext(HDC dc) {
+HGLRC CreateRenderingContext(HDC dc) {
     if (g_forcedFailure == 3 || !ValidGLDC(dc) || !dc->hwnd->pixelFormatSet) return nullptr;
     auto* ctx = new PlatformGLContext;
     ctx->context = std::make_unique<QOpenGLContext>();
@@ -216,7 +217,7 @@ bool MakeCurrent(HDC dc, HGLRC context) {
     return true;
 }
 
-bool DeleteGLContext(HGLRC context) {
+bool DeleteRenderingContext(HGLRC context) {
     if (!context || !g_contexts.count(context)) return false;
     if (QOpenGLContext::currentContext() == context->context.get()) context->context->doneCurrent();
     if (zv::IsLive(context->hwnd) && context->hwnd->glDC && context->hwnd->glDC->current == context)

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 class QOpenGLContext;
 class QWindow;

@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "platform/qt/internal.h"
+#include "platform/testing.h"
 
 struct PlatformMenu {
     struct Item {

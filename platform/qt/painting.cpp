@@ -23,6 +23,7 @@
 #include <unordered_set>
 
 #include "platform/qt/internal.h"
+#include "platform/testing.h"
 
 struct PlatformRegion {
     QRegion region;      // whole layout pixels: hit tests, and clips on an ordinary screen

@@ -74,16 +74,22 @@ inline ProjectValues Orbit(long double m1, long double m2, long double a, long d
 inline void LoadAsTheWindowProgramStarts(const ProjectValues& p) {
     CreateStateArrays();
     for (int b = 1; b <= 2; ++b) {
-        Sim.X0[b] = p.Body[b].X; Sim.Y0[b] = p.Body[b].Y; Sim.Z0[b] = p.Body[b].Z;
-        Sim.VX0[b] = p.Body[b].VX; Sim.VY0[b] = p.Body[b].VY; Sim.VZ0[b] = p.Body[b].VZ;
-        Sim.M0[b] = p.Body[b].M; Sim.RO0[b] = p.Body[b].RO;
+        {
+            SimulationAccess sim;
+            sim->X0[b] = p.Body[b].X; sim->Y0[b] = p.Body[b].Y; sim->Z0[b] = p.Body[b].Z;
+            sim->VX0[b] = p.Body[b].VX; sim->VY0[b] = p.Body[b].VY; sim->VZ0[b] = p.Body[b].VZ;
+            sim->M0[b] = p.Body[b].M; sim->RO0[b] = p.Body[b].RO;
+        }
     }
     ResetState();
     // START takes the loaded values whole: the fields stand for them until
     // they are edited (the window program's own test of this drives its
     // DATA panel).
-    Sim.dt = p.dt;
-    Sim.ElapsedTime = 0;
+    {
+        SimulationAccess sim;
+        sim->dt = p.dt;
+        sim->ElapsedTime = 0;
+    }
 }
 
 inline ProjectValues CircularSunEarth(long double dt) { return Orbit(kSunMass, kEarthMass, kAU, 0, dt); }

@@ -11,6 +11,7 @@
 #include "batch_test_util.h"
 #include "batch/batch_run.h"
 #include "simulation/orbit.h"
+#include "simulation/simulation.h"
 #include "simulation/trajectory_csv.h"
 
 namespace {
@@ -19,11 +20,14 @@ using namespace batchtest;
 
 SimLocals RecordState() {
     SimLocals s;
-    s.X1 = Sim.X[1]; s.Y1 = Sim.Y[1]; s.Z1 = Sim.Z[1];
-    s.VX1 = Sim.VX[1]; s.VY1 = Sim.VY[1]; s.VZ1 = Sim.VZ[1];
-    s.X2 = Sim.X[2]; s.Y2 = Sim.Y[2]; s.Z2 = Sim.Z[2];
-    s.VX2 = Sim.VX[2]; s.VY2 = Sim.VY[2]; s.VZ2 = Sim.VZ[2];
-    s.ElapsedTime = Sim.ElapsedTime;
+    {
+        SimulationAccess sim;
+        s.X1 = sim->X[1]; s.Y1 = sim->Y[1]; s.Z1 = sim->Z[1];
+        s.VX1 = sim->VX[1]; s.VY1 = sim->VY[1]; s.VZ1 = sim->VZ[1];
+        s.X2 = sim->X[2]; s.Y2 = sim->Y[2]; s.Z2 = sim->Z[2];
+        s.VX2 = sim->VX[2]; s.VY2 = sim->VY[2]; s.VZ2 = sim->VZ[2];
+        s.ElapsedTime = sim->ElapsedTime;
+    }
     return s;
 }
 
@@ -34,14 +38,15 @@ long long RunTheProgramBriefly(const ProjectValues& p, long double dt) {
     LoadAsTheWindowProgramStarts(q);
     EXPECT_EQ(StartSimulation(), "");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (SimulationRunning() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(SimulationRunning()) << "the integration thread did not stop";
     // dt is a whole number, so the clock counts the steps exactly.
-    const long long steps = static_cast<long long>(Sim.ElapsedTime / dt);
-    EXPECT_EQ(static_cast<long double>(steps) * dt, Sim.ElapsedTime);
+    SimulationAccess sim;
+    const long long steps = static_cast<long long>(sim->ElapsedTime / dt);
+    EXPECT_EQ(static_cast<long double>(steps) * dt, sim->ElapsedTime);
     return steps;
 }
 
@@ -63,7 +68,7 @@ TEST(SharedFigures, TheProgramsRunAgreesWithTheBatchCsv) {
         const long long steps = RunTheProgramBriefly(p, dt);
         ASSERT_GT(steps, 0);
         const SimLocals now = RecordState();
-        const long double m1 = Sim.M[1], m2 = Sim.M[2];
+        const long double m1 = SimulationAccess()->M[1], m2 = SimulationAccess()->M[2];
 
         const std::string csvPath = dir / "run.csv";
         const Outcome o = RunTool({c.project, "--dt", "60", "--steps", std::to_string(steps), "--every",

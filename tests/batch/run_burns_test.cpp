@@ -21,12 +21,13 @@ using namespace batchtest;
 using namespace std::chrono_literals;
 
 SimLocals RecordLocals() {
+    SimulationAccess sim;  // one park for all of them (nested: joins the open one)
     SimLocals s;
-    s.X1 = Sim.X[1]; s.Y1 = Sim.Y[1]; s.Z1 = Sim.Z[1];
-    s.VX1 = Sim.VX[1]; s.VY1 = Sim.VY[1]; s.VZ1 = Sim.VZ[1];
-    s.X2 = Sim.X[2]; s.Y2 = Sim.Y[2]; s.Z2 = Sim.Z[2];
-    s.VX2 = Sim.VX[2]; s.VY2 = Sim.VY[2]; s.VZ2 = Sim.VZ[2];
-    s.ElapsedTime = Sim.ElapsedTime;
+    s.X1 = sim->X[1]; s.Y1 = sim->Y[1]; s.Z1 = sim->Z[1];
+    s.VX1 = sim->VX[1]; s.VY1 = sim->VY[1]; s.VZ1 = sim->VZ[1];
+    s.X2 = sim->X[2]; s.Y2 = sim->Y[2]; s.Z2 = sim->Z[2];
+    s.VX2 = sim->VX[2]; s.VY2 = sim->VY[2]; s.VZ2 = sim->VZ[2];
+    s.ElapsedTime = sim->ElapsedTime;
     return s;
 }
 
@@ -64,7 +65,7 @@ protected:
     }
     static void Stop() {
         if (!SimulationRunning()) return;
-        Sim.StopFlag = 1;
+        Sim.StopFlag.RequestStop();
         ASSERT_TRUE(AwaitRunEnd(std::chrono::nanoseconds(60s).count())) << "the run did not end";
     }
     // Waits until `count` burns came and the run is `beyond` steps past the
@@ -205,10 +206,10 @@ TEST_F(WindowRunBurns, ABurnAtNowChangesTheVelocityByExactlyItsVectorOutsideAndD
     SimLocals direct = before;
     AddVelocity(direct, 2, BurnVelocityChange(OrbitFrameOf(before, 2), b.Dv));
     const SimLocals afterBurn = direct;
-    const ForceCoefficients k = ComputeForceCoefficients(Sim.M[1], Sim.M[2]);
+    const ForceCoefficients k = ComputeForceCoefficients(SimulationAccess()->M[1], SimulationAccess()->M[2]);
     direct.K1 = k.K1;
     direct.K2 = k.K2;
-    direct.dt = Sim.dt;
+    direct.dt = SimulationAccess()->dt;
     PrepareFloatingPoint();
     for (std::uint64_t i = at; i < n; ++i) ASSERT_TRUE(SimulationStep(direct));
     ExpectSameBodies(RecordLocals(), direct, "the run on from the burn");
@@ -265,9 +266,9 @@ TEST_F(WindowRunBurns, RemovedBurnsNeverComeAndRefusalsChangeNothing) {
         EXPECT_EQ(s.Why, r.why);
         EXPECT_EQ(s.Id, 0u);
     }
-    Sim.VX[2] = Sim.VX[1];
-    Sim.VY[2] = Sim.VY[1];
-    Sim.VZ[2] = Sim.VZ[1];
+    SimulationAccess()->VX[2] = SimulationAccess()->VX[1];
+    SimulationAccess()->VY[2] = SimulationAccess()->VY[1];
+    SimulationAccess()->VZ[2] = SimulationAccess()->VZ[1];
     const BurnScheduled still = ScheduleBurn({BurnMoment::Apoapsis, 0, 2, {1, 0, 0}});
     EXPECT_NE(still.Why, "") << "no relative velocity: no frame";
     EXPECT_TRUE(PendingBurns().empty());

@@ -20,15 +20,21 @@ using namespace batchtest;
 
 SimLocals LocalsFromRecord() {
     SimLocals s;
-    s.X1 = Sim.X[1]; s.Y1 = Sim.Y[1]; s.Z1 = Sim.Z[1];
-    s.VX1 = Sim.VX[1]; s.VY1 = Sim.VY[1]; s.VZ1 = Sim.VZ[1];
-    s.X2 = Sim.X[2]; s.Y2 = Sim.Y[2]; s.Z2 = Sim.Z[2];
-    s.VX2 = Sim.VX[2]; s.VY2 = Sim.VY[2]; s.VZ2 = Sim.VZ[2];
-    const ForceCoefficients k = ComputeForceCoefficients(Sim.M[1], Sim.M[2]);
+    {
+        SimulationAccess sim;
+        s.X1 = sim->X[1]; s.Y1 = sim->Y[1]; s.Z1 = sim->Z[1];
+        s.VX1 = sim->VX[1]; s.VY1 = sim->VY[1]; s.VZ1 = sim->VZ[1];
+        s.X2 = sim->X[2]; s.Y2 = sim->Y[2]; s.Z2 = sim->Z[2];
+        s.VX2 = sim->VX[2]; s.VY2 = sim->VY[2]; s.VZ2 = sim->VZ[2];
+    }
+    const ForceCoefficients k = ComputeForceCoefficients(SimulationAccess()->M[1], SimulationAccess()->M[2]);
     s.K1 = k.K1;
     s.K2 = k.K2;
-    s.dt = Sim.dt == 0 ? 1 : Sim.dt;
-    s.ElapsedTime = Sim.ElapsedTime;
+    {
+        SimulationAccess sim;
+        s.dt = sim->dt == 0 ? 1 : sim->dt;
+        s.ElapsedTime = sim->ElapsedTime;
+    }
     return s;
 }
 
@@ -78,8 +84,11 @@ TEST(BatchStart, IsTheWindowProgramsStart) {
         EXPECT_TRUE(SameBits(b.Locals.K1, LocalsFromRecord().K1));
         EXPECT_TRUE(SameBits(b.Locals.K2, LocalsFromRecord().K2));
         EXPECT_TRUE(SameBits(b.Locals.dt, LocalsFromRecord().dt));
-        EXPECT_TRUE(SameBits(b.M1, Sim.M[1]));
-        EXPECT_TRUE(SameBits(b.M2, Sim.M[2]));
+        {
+            SimulationAccess sim;
+            EXPECT_TRUE(SameBits(b.M1, sim->M[1]));
+            EXPECT_TRUE(SameBits(b.M2, sim->M[2]));
+        }
     }
 }
 
@@ -142,21 +151,24 @@ TEST(BatchRun, FinalStateIsTheIntegrationThreadsToTheBit) {
     LoadAsTheWindowProgramStarts(p);
     ASSERT_EQ(StartSimulation(), "");
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (SimulationRunning() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_FALSE(SimulationRunning());
     // dt is a whole number, so the clock counts the steps exactly.
-    const long long steps = static_cast<long long>(Sim.ElapsedTime / 3600);
+    const long long steps = static_cast<long long>(SimulationAccess()->ElapsedTime / 3600);
     ASSERT_GT(steps, 0);
-    ASSERT_EQ(static_cast<long double>(steps) * 3600, Sim.ElapsedTime);
+    ASSERT_EQ(static_cast<long double>(steps) * 3600, SimulationAccess()->ElapsedTime);
     SimLocals thread;
-    thread.X1 = Sim.X[1]; thread.Y1 = Sim.Y[1]; thread.Z1 = Sim.Z[1];
-    thread.VX1 = Sim.VX[1]; thread.VY1 = Sim.VY[1]; thread.VZ1 = Sim.VZ[1];
-    thread.X2 = Sim.X[2]; thread.Y2 = Sim.Y[2]; thread.Z2 = Sim.Z[2];
-    thread.VX2 = Sim.VX[2]; thread.VY2 = Sim.VY[2]; thread.VZ2 = Sim.VZ[2];
-    thread.ElapsedTime = Sim.ElapsedTime;
+    {
+        SimulationAccess sim;
+        thread.X1 = sim->X[1]; thread.Y1 = sim->Y[1]; thread.Z1 = sim->Z[1];
+        thread.VX1 = sim->VX[1]; thread.VY1 = sim->VY[1]; thread.VZ1 = sim->VZ[1];
+        thread.X2 = sim->X[2]; thread.Y2 = sim->Y[2]; thread.Z2 = sim->Z[2];
+        thread.VX2 = sim->VX[2]; thread.VY2 = sim->VY[2]; thread.VZ2 = sim->VZ[2];
+        thread.ElapsedTime = sim->ElapsedTime;
+    }
 
     const RunReport r = RunSteps(StartFromProject(p, std::nullopt), steps);
     ExpectSameBits(r.Final, thread);

@@ -11,9 +11,9 @@
 #include "controls/strip_chart.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
-#include "shell/skin.h"
 #include "simulation/orbit.h"
 #include "simulation/step.h"
+#include "ui/skin.h"
 
 namespace {
 

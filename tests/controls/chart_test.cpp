@@ -9,8 +9,9 @@
 #include <string>
 
 #include "controls/strip_chart.h"
-#include "shell/skin.h"
 #include "tests/controls/support.h"
+#include "platform/testing.h"
+#include "ui/skin.h"
 
 using namespace bt;
 

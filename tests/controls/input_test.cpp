@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "tests/controls/support.h"
+#include "controls/testing.h"
+#include "platform/testing.h"
 
 using namespace bt;
 

@@ -10,6 +10,8 @@
 #include <QPalette>
 
 #include "tests/controls/support.h"
+#include "controls/testing.h"
+#include "platform/testing.h"
 
 using namespace bt;
 

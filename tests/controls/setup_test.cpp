@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "tests/controls/support.h"
+#include "controls/testing.h"
 
 using namespace bt;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls/timeline_slider.h"
+#include "platform/testing.h"
 #include "tests/controls/support.h"
 
 using namespace bt;

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include "controls/testing.h"
+#include "platform/testing.h"
 
 namespace bt {
 

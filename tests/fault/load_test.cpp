@@ -18,12 +18,15 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/panel_state.h"
 #include "panels/tool_panels.h"
+#include "platform/testing.h"
 #include "project/project_file.h"
-#include "shell/globals.h"
 #include "simulation/simulation.h"
 #include "tests/fault/support.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -111,7 +114,7 @@ std::vector<BitmapCase> BitmapCases() {
 }
 
 TEST_F(ProgramTest, DamagedBitmapsMakeNoTextureAndSayNothing) {
-    ASSERT_NE(Sim.TexId[2], 0u) << "the default picture of body 2 did not load";
+    ASSERT_NE(View.Looks.TexId[2], 0u) << "the default picture of body 2 did not load";
     int n = 0;
     for (const BitmapCase& c : BitmapCases()) {
         SCOPED_TRACE(c.name);
@@ -119,11 +122,11 @@ TEST_F(ProgramTest, DamagedBitmapsMakeNoTextureAndSayNothing) {
         ft::WriteFile(path, c.bytes);
         script.records.clear();
         script.paths.push_back(path);
-        Press(hViewDlg, kViewImage1);
-        EXPECT_EQ(Sim.TexFile[1], path);
-        EXPECT_EQ(Sim.TexId[1] != 0, c.loads);
+        Press(Ui.Windows.hViewDlg, kViewImage1);
+        EXPECT_EQ(View.Looks.TexFile[1], path);
+        EXPECT_EQ(View.Looks.TexId[1] != 0, c.loads);
         // The other body is made afresh from its unchanged file.
-        EXPECT_NE(Sim.TexId[2], 0u);
+        EXPECT_NE(View.Looks.TexId[2], 0u);
         ASSERT_EQ(script.records.size(), 1u) << "only the dialog; the first box said: "
                                               << (script.records.size() > 1 ? script.records[1].text : "");
         EXPECT_EQ(script.records[0].kind, ModalRecord::OpenDialog);
@@ -149,9 +152,9 @@ TEST_F(ProgramTest, PicturesThatAreNoFilesNeverHang) {
         SCOPED_TRACE(c.name);
         script.records.clear();
         script.paths.push_back(c.path);
-        Press(hViewDlg, kViewImage1);
-        EXPECT_EQ(Sim.TexId[1], 0u);
-        EXPECT_NE(Sim.TexId[2], 0u);
+        Press(Ui.Windows.hViewDlg, kViewImage1);
+        EXPECT_EQ(View.Looks.TexId[1], 0u);
+        EXPECT_NE(View.Looks.TexId[2], 0u);
         std::vector<std::string> expected;
         if (c.missing) expected.push_back("File not found - Unable to find texture " + c.path);
         EXPECT_EQ(script.BoxTexts(), expected);
@@ -174,12 +177,12 @@ struct Loaded {
 Loaded Take() {
     Loaded l;
     SimulationAccess access;
-    l.dt = Sim.dt;
-    l.viewer = ViewerDistance;
+    l.dt = access->dt;
+    l.viewer = View.Camera.ViewerDistance;
     for (int b = 1; b <= 2; ++b) {
-        const long double init[8] = {Sim.X0[b], Sim.Y0[b], Sim.Z0[b], Sim.VX0[b],
-                                     Sim.VY0[b], Sim.VZ0[b], Sim.M0[b], Sim.RO0[b]};
-        const long double cur[8] = {Sim.X[b], Sim.Y[b], Sim.Z[b], Sim.VX[b], Sim.VY[b], Sim.VZ[b], Sim.M[b], Sim.RO[b]};
+        const long double init[8] = {access->X0[b], access->Y0[b], access->Z0[b], access->VX0[b],
+                                     access->VY0[b], access->VZ0[b], access->M0[b], access->RO0[b]};
+        const long double cur[8] = {access->X[b], access->Y[b], access->Z[b], access->VX[b], access->VY[b], access->VZ[b], access->M[b], access->RO[b]};
         std::memcpy(l.initial[b], init, sizeof init);
         std::memcpy(l.current[b], cur, sizeof cur);
     }
@@ -189,11 +192,11 @@ Loaded Take() {
 // A state no load gives, so that "nothing changed" can be seen.
 void PutSentinel() {
     SimulationAccess access;
-    Sim.dt = 77;
-    ViewerDistance = 88;
+    access->dt = 77;
+    View.Camera.ViewerDistance = 88;
     for (int b = 1; b <= 2; ++b) {
-        for (auto* v : {&Sim.X0, &Sim.Y0, &Sim.Z0, &Sim.VX0, &Sim.VY0, &Sim.VZ0, &Sim.M0, &Sim.RO0}) (*v)[b] = 99 + b;
-        for (auto* v : {&Sim.X, &Sim.Y, &Sim.Z, &Sim.VX, &Sim.VY, &Sim.VZ, &Sim.M, &Sim.RO}) (*v)[b] = 55 + b;
+        for (auto* v : {&access->X0, &access->Y0, &access->Z0, &access->VX0, &access->VY0, &access->VZ0, &access->M0, &access->RO0}) (*v)[b] = 99 + b;
+        for (auto* v : {&access->X, &access->Y, &access->Z, &access->VX, &access->VY, &access->VZ, &access->M, &access->RO}) (*v)[b] = 55 + b;
     }
 }
 
@@ -344,13 +347,13 @@ void ExpectLoadedOrRefused(const std::string& path, const ProjectValues& values,
                            const std::string& damage, ft::Script& script) {
     PutSentinel();
     const Loaded before = Take();
-    const std::string nameBefore = ProjectFileName, titleBefore = GetWindowText(hDataDlg);
+    const std::string nameBefore = Panels.Project.ProjectFileName, titleBefore = GetWindowText(Ui.Windows.hDataDlg);
     script.records.clear();
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
     if (densityBoxes == kNotAProject) {
-        EXPECT_EQ(ProjectFileName, nameBefore);
-        EXPECT_EQ(GetWindowText(hDataDlg), titleBefore);
+        EXPECT_EQ(Panels.Project.ProjectFileName, nameBefore);
+        EXPECT_EQ(GetWindowText(Ui.Windows.hDataDlg), titleBefore);
         ExpectLoaded(Take(), before);
         ASSERT_EQ(script.records.size(), 2u);
         EXPECT_EQ(script.records[1].text, kNotAProjectBox);
@@ -358,8 +361,8 @@ void ExpectLoadedOrRefused(const std::string& path, const ProjectValues& values,
         EXPECT_EQ(script.records[1].flags, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    EXPECT_EQ(ProjectFileName, path);
-    EXPECT_EQ(GetWindowText(hDataDlg), "DATA dialog - " + path);
+    EXPECT_EQ(Panels.Project.ProjectFileName, path);
+    EXPECT_EQ(GetWindowText(Ui.Windows.hDataDlg), "DATA dialog - " + path);
     ExpectLoaded(Take(), FromValues(values));
     std::vector<std::string> boxes = script.BoxTexts();
     if (!damage.empty()) {
@@ -441,16 +444,16 @@ TEST_F(ProgramTest, ProjectsThatAreNoFilesNeverHangAndPipesAreReadWhole) {
         const Loaded before = Take();
         script.records.clear();
         script.paths.push_back(c.path);
-        Press(hDataDlg, kDataLoad);
+        Press(Ui.Windows.hDataDlg, kDataLoad);
         const std::vector<std::string> boxes = script.BoxTexts();
         if (c.box.empty()) {
-            EXPECT_EQ(ProjectFileName, c.path);
+            EXPECT_EQ(Panels.Project.ProjectFileName, c.path);
             ExpectLoaded(Take(), FromValues(ProjectLinesValues()));
             EXPECT_EQ(boxes, std::vector<std::string>{});
             continue;
         }
         // Refused, changing nothing.
-        EXPECT_EQ(ProjectFileName, "");
+        EXPECT_EQ(Panels.Project.ProjectFileName, "");
         ExpectLoaded(Take(), before);
         EXPECT_EQ(boxes, std::vector<std::string>{c.box});
     }

@@ -12,8 +12,8 @@
 
 #include "panels/data_panel.h"
 #include "project/project_file.h"
-#include "shell/globals.h"
 #include "tests/fault/support.h"
+#include "ui/window_state.h"
 
 namespace {
 
@@ -44,10 +44,10 @@ const SaveCase kCases[] = {
 
 TEST_F(ProgramTest, SavesThatCannotBeDoneSayWhyAndKeepTheOldFile) {
     // Some values in the fields, so a save has something to write.
-    ft::Type(hDataDlg, kDataBody1 + 6, "5.972e24");
-    ft::Type(hDataDlg, kDataBody2 + 6, "7.342e22");
-    ft::Type(hDataDlg, kDataBody1 + 7, "5514");
-    ft::Type(hDataDlg, kDataBody2 + 7, "3344");
+    ft::Type(Ui.Windows.hDataDlg, kDataBody1 + 6, "5.972e24");
+    ft::Type(Ui.Windows.hDataDlg, kDataBody2 + 6, "7.342e22");
+    ft::Type(Ui.Windows.hDataDlg, kDataBody1 + 7, "5514");
+    ft::Type(Ui.Windows.hDataDlg, kDataBody2 + 7, "3344");
     int n = 0;
     for (const SaveCase& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -70,9 +70,9 @@ TEST_F(ProgramTest, SavesThatCannotBeDoneSayWhyAndKeepTheOldFile) {
             ASSERT_TRUE(asAUser.ok()) << "the test thread cannot give up root's override";
             if (c.block == Block::DiskFillsPartWay) {
                 FileSizeLimit limit(100);  // the file is longer than this
-                Press(hDataDlg, kDataSave);
+                Press(Ui.Windows.hDataDlg, kDataSave);
             } else {
-                Press(hDataDlg, kDataSave);
+                Press(Ui.Windows.hDataDlg, kDataSave);
             }
         }
 
@@ -99,7 +99,7 @@ TEST_F(ProgramTest, SavesThatCannotBeDoneSayWhyAndKeepTheOldFile) {
     script.paths.push_back(path);
     {
         ft::WithoutOverride asAUser;
-        Press(hDataDlg, kDataSave);
+        Press(Ui.Windows.hDataDlg, kDataSave);
     }
     EXPECT_EQ(script.BoxTexts(),
               (std::vector<std::string>{"FILE EXIST - DO YOU WANT TO OVERWRITE ?", "PROJECT SAVED OK"}));

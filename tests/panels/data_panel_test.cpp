@@ -11,19 +11,24 @@
 #include <thread>
 
 #include "controls/skinned_button.h"
+#include "controls/testing.h"
 #include "panels/data_panel.h"
+#include "panels/panel_state.h"
 #include "panels/panels.h"
+#include "platform/testing.h"
 #include "project/numbers.h"
 #include "project/project_file.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
 #include "shell/render_window.h"
-#include "shell/skin.h"
+#include "shell/run.h"
 #include "simulation/simulation.h"
 #include "simulation/step.h"
 #include "simulation/testing.h"
 #include "tests/panels/data_support.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -34,8 +39,8 @@ using dp::TextOf;
 
 constexpr const char* kDensityBox = "Density cannot be 0 (zero) ; changed to : 1 kg/m3";
 
-void Type(int id, const std::string& text) { dp::Type(hDataDlg, id, text); }
-std::string Field(int id) { return TextOf(hDataDlg, id); }
+void Type(int id, const std::string& text) { dp::Type(Ui.Windows.hDataDlg, id, text); }
+std::string Field(int id) { return TextOf(Ui.Windows.hDataDlg, id); }
 
 POINT ClientOrigin(HWND panel) {
     POINT p{0, 0};
@@ -44,8 +49,8 @@ POINT ClientOrigin(HWND panel) {
 }
 
 TEST_F(DataTest, ControlsStandWhereTheyAreMadeWithTheirLooksAndTexts) {
-    EXPECT_EQ(GetWindowText(hDataDlg), "DATA dialog");
-    const POINT origin = ClientOrigin(hDataDlg);
+    EXPECT_EQ(GetWindowText(Ui.Windows.hDataDlg), "DATA dialog");
+    const POINT origin = ClientOrigin(Ui.Windows.hDataDlg);
     enum Kind { Background, IconButton, TextButton, Exit, Field };
     const struct {
         int id;
@@ -72,7 +77,7 @@ TEST_F(DataTest, ControlsStandWhereTheyAreMadeWithTheirLooksAndTexts) {
     };
     for (const auto& c : controls) {
         SCOPED_TRACE("control " + std::to_string(c.id));
-        HWND h = GetDlgItem(hDataDlg, c.id);
+        HWND h = GetDlgItem(Ui.Windows.hDataDlg, c.id);
         ASSERT_TRUE(IsWindow(h));
         RECT r;
         GetWindowRect(h, &r);
@@ -83,7 +88,7 @@ TEST_F(DataTest, ControlsStandWhereTheyAreMadeWithTheirLooksAndTexts) {
         EXPECT_TRUE(IsWindowVisible(h));
         EXPECT_TRUE(IsWindowEnabled(h));
         if (c.tip) {
-            EXPECT_EQ(TooltipToolText(hTooltip, h), c.tip);
+            EXPECT_EQ(TooltipToolText(Ui.Windows.hTooltip, h), c.tip);
         }
         const SkinnedButton* b = SkinnedButtonRecord(h);
         if (c.kind == Background || c.kind == Field) {
@@ -102,7 +107,7 @@ TEST_F(DataTest, ControlsStandWhereTheyAreMadeWithTheirLooksAndTexts) {
     // Every body field exists, in its column, with its start text.
     for (int first : {kDataBody1, kDataBody2})
         for (int k = 0; k < kDataFieldsPerBody; ++k) {
-            HWND h = GetDlgItem(hDataDlg, first + k);
+            HWND h = GetDlgItem(Ui.Windows.hDataDlg, first + k);
             ASSERT_TRUE(IsWindow(h)) << first + k;
             RECT r;
             GetWindowRect(h, &r);
@@ -110,7 +115,7 @@ TEST_F(DataTest, ControlsStandWhereTheyAreMadeWithTheirLooksAndTexts) {
             EXPECT_EQ(GetWindowText(h), "0");
         }
     // The wheel zoom refreshes this panel's settings.
-    EXPECT_EQ(AfterZoomHook, &ShowDataSettings);
+    EXPECT_EQ(View.AfterZoomHook, &ShowDataSettings);
 }
 
 TEST_F(DataTest, UpdateTakesTheFieldsIntoTheStateAndRestartsTheTrails) {
@@ -128,35 +133,38 @@ TEST_F(DataTest, UpdateTakesTheFieldsIntoTheStateAndRestartsTheTrails) {
         Type(kDataBody1 + 7, "1000");
         Type(kDataBody2 + 2, "7");
         Type(kDataBody2 + 7, "2");
-        ViewerDistance = 99;
-        LookAtX = LookAtY = LookAtZ = 5;
+        View.Camera.ViewerDistance = 99;
+        View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 5;
         script.records.clear();
-        Press(hDataDlg, kDataUpdate);
-        EXPECT_EQ(ViewerDistance, v.distance);
-        EXPECT_EQ(Sim.dt, 60);
-        EXPECT_EQ(Sim.X[1], 1.5e11L);
-        EXPECT_EQ(Sim.VY[1], -2.5L);
-        EXPECT_EQ(Sim.M[1], 2e30L);
-        EXPECT_EQ(Sim.RO[1], 1000);
-        EXPECT_EQ(Sim.Z[2], 7);
-        EXPECT_EQ(Sim.M[2], 0);
-        EXPECT_EQ(Sim.RO[2], 2);
+        Press(Ui.Windows.hDataDlg, kDataUpdate);
+        EXPECT_EQ(View.Camera.ViewerDistance, v.distance);
+        {
+            SimulationAccess sim;
+            EXPECT_EQ(sim->dt, 60);
+            EXPECT_EQ(sim->X[1], 1.5e11L);
+            EXPECT_EQ(sim->VY[1], -2.5L);
+            EXPECT_EQ(sim->M[1], 2e30L);
+            EXPECT_EQ(sim->RO[1], 1000);
+            EXPECT_EQ(sim->Z[2], 7);
+            EXPECT_EQ(sim->M[2], 0);
+            EXPECT_EQ(sim->RO[2], 2);
+        }
         // The radius follows the mass and density just taken.
-        EXPECT_NEAR(Sim.Radius[1], 7.8159e8, 1e5);
-        EXPECT_EQ(Sim.Radius[2], 0);
-        EXPECT_EQ(LookAtX, 0);
-        EXPECT_EQ(LookAtY, 0);
-        EXPECT_EQ(LookAtZ, 0);
+        EXPECT_NEAR(View.Looks.Radius[1], 7.8159e8, 1e5);
+        EXPECT_EQ(View.Looks.Radius[2], 0);
+        EXPECT_EQ(View.Camera.LookAtX, 0);
+        EXPECT_EQ(View.Camera.LookAtY, 0);
+        EXPECT_EQ(View.Camera.LookAtZ, 0);
         // The trails start again at the new positions.
-        EXPECT_EQ(TrailX1.At(0), 1.5e11);
-        EXPECT_EQ(TrailZ2.At(0), 7);
-        EXPECT_EQ(TrailX1.At(1), 0);
+        EXPECT_EQ(View.Trails.TrailX1.At(0), 1.5e11);
+        EXPECT_EQ(View.Trails.TrailZ2.At(0), 7);
+        EXPECT_EQ(View.Trails.TrailX1.At(1), 0);
         // The fields keep what was typed; no box for non-zero densities.
         EXPECT_EQ(Field(kDataBody1), "1.5e11");
         EXPECT_EQ(Field(kDataViewer), v.viewer);
         EXPECT_TRUE(script.records.empty());
         // The initial copy is not touched.
-        EXPECT_EQ(Sim.X0[1], 0);
+        EXPECT_EQ(SimulationAccess()->X0[1], 0);
     }
 }
 
@@ -171,15 +179,18 @@ TEST_F(DataTest, DensityOfZeroTypedBecomesOneWithOneBoxPerBody) {
         Type(kDataBody1 + 7, c.ro1);
         Type(kDataBody2 + 7, c.ro2);
         script.records.clear();
-        Press(hDataDlg, kDataUpdate);
+        Press(Ui.Windows.hDataDlg, kDataUpdate);
         ASSERT_EQ(static_cast<int>(script.records.size()), c.boxes);
         for (const ModalRecord& r : script.records) {
             EXPECT_EQ(r.text, kDensityBox);
             EXPECT_EQ(r.caption, "Zorvant");
             EXPECT_EQ(r.flags, MB_OK | MB_ICONHAND);
         }
-        EXPECT_NE(Sim.RO[1], 0);
-        EXPECT_NE(Sim.RO[2], 0);
+        {
+            SimulationAccess sim;
+            EXPECT_NE(sim->RO[1], 0);
+            EXPECT_NE(sim->RO[2], 0);
+        }
         // The fields keep showing what was typed.
         EXPECT_EQ(Field(kDataBody1 + 7), c.ro1);
         EXPECT_EQ(Field(kDataBody2 + 7), c.ro2);
@@ -188,27 +199,33 @@ TEST_F(DataTest, DensityOfZeroTypedBecomesOneWithOneBoxPerBody) {
 
 TEST_F(DataTest, ResetBeforeAnyLoadZeroesTheBodiesAndFixesBothDensities) {
     {
-        Sim.X[1] = 4;
-        Sim.VZ[2] = -3;
-        Sim.M[1] = 10;
-        Sim.RO[2] = 9;
-        Sim.dt = 5;
+        {
+            SimulationAccess sim;
+            sim->X[1] = 4;
+            sim->VZ[2] = -3;
+            sim->M[1] = 10;
+            sim->RO[2] = 9;
+            sim->dt = 5;
+        }
     }
-    ViewerDistance = 250;
-    Press(hDataDlg, kDataReset);
+    View.Camera.ViewerDistance = 250;
+    Press(Ui.Windows.hDataDlg, kDataReset);
     EXPECT_EQ(script.BoxTexts(), (std::vector<std::string>{kDensityBox, kDensityBox}));
     for (int b = 1; b <= 2; ++b) {
         SCOPED_TRACE(b);
-        EXPECT_EQ(Sim.X[b], 0);
-        EXPECT_EQ(Sim.VZ[b], 0);
-        EXPECT_EQ(Sim.M[b], 0);
-        EXPECT_EQ(Sim.RO[b], 1);
+        {
+            SimulationAccess sim;
+            EXPECT_EQ(sim->X[b], 0);
+            EXPECT_EQ(sim->VZ[b], 0);
+            EXPECT_EQ(sim->M[b], 0);
+            EXPECT_EQ(sim->RO[b], 1);
+        }
         const int first = b == 1 ? kDataBody1 : kDataBody2;
         for (int k = 0; k < kDataFieldsPerBody; ++k)
             EXPECT_EQ(Field(first + k), "0.000000e0") << first + k;  // the density as it was before the fix
     }
     // dt and the distance are not reset, only shown.
-    EXPECT_EQ(Sim.dt, 5);
+    EXPECT_EQ(SimulationAccess()->dt, 5);
     EXPECT_EQ(Field(kDataDt), "5.000e0");
     EXPECT_EQ(Field(kDataViewer), "2.500e2");
 }
@@ -217,27 +234,27 @@ TEST_F(DataTest, WheelZoomRefreshesTheSettingFields) {
     Type(kDataViewer, "100");
     Type(kDataBody1 + 7, "1");
     Type(kDataBody2 + 7, "1");
-    Press(hDataDlg, kDataUpdate);
-    ASSERT_EQ(ViewerDistance, 100);
+    Press(Ui.Windows.hDataDlg, kDataUpdate);
+    ASSERT_EQ(View.Camera.ViewerDistance, 100);
     const struct {
         int delta;
         const char* shown;
     } steps[] = {{-120, "1.200e2"}, {-120, "1.440e2"}, {120, "1.200e2"}, {240, "1.000e2"}};
     for (const auto& s : steps) {
-        SendMessage(hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<unsigned>(s.delta)), 0);
+        SendMessage(Ui.Windows.hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<unsigned>(s.delta)), 0);
         EXPECT_EQ(Field(kDataViewer), s.shown) << s.delta;
         EXPECT_EQ(Field(kDataDt), "1.000e0");
     }
 }
 
 TEST_F(DataTest, ExitHidesThePanelButLeavesTheBarsRecord) {
-    ASSERT_TRUE(IsWindowVisible(hDataDlg));
-    Press(hDataDlg, kDataExit);
-    EXPECT_FALSE(IsWindowVisible(hDataDlg));
-    EXPECT_EQ(DataDlgShown, SW_SHOW);
+    ASSERT_TRUE(IsWindowVisible(Ui.Windows.hDataDlg));
+    Press(Ui.Windows.hDataDlg, kDataExit);
+    EXPECT_FALSE(IsWindowVisible(Ui.Windows.hDataDlg));
+    EXPECT_EQ(Ui.Bar.DataDlgShown, SW_SHOW);
     // The frame tick still refreshes the hidden fields, by the record.
-    Sim.X[1] = 2.5;
-    SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
+    SimulationAccess()->X[1] = 2.5;
+    SendMessage(Ui.Windows.hGLWnd, WM_TIMER, kFrameTimerId, 0);
     EXPECT_EQ(Field(kDataBody1), "2.500000e0");
 }
 
@@ -262,31 +279,31 @@ long double Read(const std::vector<long double>& v, int b) {
 
 long double Clock() {
     SimulationAccess access;
-    return Sim.ElapsedTime;
+    return access->ElapsedTime;
 }
 
 TEST_F(DataTest, ResetDuringARunChangesTheBodiesWhileTheRunGoesOn) {
     const std::string path = Scratch("rest.txt");
     dp::WriteFile(path, RestProject());
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, path);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, path);
     // The run starts from other values than the loaded ones.
     Type(kDataBody1 + 0, "-3e7");
     Type(kDataBody2 + 2, "5e6");
 
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hMainBar, kBarStart);
     ASSERT_TRUE(SimulationRunning());
     ASSERT_TRUE(dp::PumpUntil([] { return Clock() > 1000; }));
     const long double elapsed = Clock();
-    ASSERT_EQ(Read(Sim.X, 1), -3e7L);
+    ASSERT_EQ(Read(SimulationAccess()->X, 1), -3e7L);
 
-    const double head = TrailX1.At(0);
+    const double head = View.Trails.TrailX1.At(0);
     script.records.clear();
-    Press(hDataDlg, kDataReset);
+    Press(Ui.Windows.hDataDlg, kDataReset);
     // The trails are the frame ticks' to follow: the next one takes the
     // bodies where the reset put them.
-    EXPECT_EQ(TrailX1.At(0), head);
+    EXPECT_EQ(View.Trails.TrailX1.At(0), head);
     // The fields show the initial copy at once (body 2's density 0 as it
     // came back, with its box) ...
     EXPECT_EQ(Field(kDataBody1 + 0), "-1.000000e7");
@@ -297,13 +314,19 @@ TEST_F(DataTest, ResetDuringARunChangesTheBodiesWhileTheRunGoesOn) {
     EXPECT_TRUE(SimulationRunning());
     EXPECT_GE(Clock(), elapsed);
     EXPECT_TRUE(dp::PumpUntil([&] { return Clock() > elapsed + 1000; }));
-    EXPECT_EQ(Read(Sim.RO, 2), 1);
-    EXPECT_EQ(Read(Sim.RO0, 2), 0);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(Read(sim->RO, 2), 1);
+        EXPECT_EQ(Read(sim->RO0, 2), 0);
+    }
     // ... and the steps after the reset kept it.
-    Press(hMainBar, kBarStop);
+    Press(Ui.Windows.hMainBar, kBarStop);
     EXPECT_FALSE(SimulationRunning());
-    EXPECT_NEAR(static_cast<double>(Sim.X[1]), -1e7, 1);
-    EXPECT_NEAR(static_cast<double>(Sim.Z[2]), 0, 1);
+    {
+        SimulationAccess sim;
+        EXPECT_NEAR(static_cast<double>(sim->X[1]), -1e7, 1);
+        EXPECT_NEAR(static_cast<double>(sim->Z[2]), 0, 1);
+    }
 }
 
 // Outside a run, Reset draws the bodies where the record now has them: the
@@ -314,34 +337,34 @@ TEST_F(DataTest, ResetOutsideARunDrawsTheBodiesWhereTheyAreBackTo) {
     const std::string path = Scratch("orbit.txt");
     dp::WriteFile(path, OrbitProject());
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, path);
-    const double radius1 = Sim.Radius[1];
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, path);
+    const double radius1 = View.Looks.Radius[1];
     for (int lookTo : {0, 1, 2}) {
         SCOPED_TRACE(lookTo);
         // Moved, made heavier and sampled as a run's ticks would.
         Type(kDataBody1 + 0, "-2e7");
         Type(kDataBody2 + 1, "5e10");
         Type(kDataBody1 + 6, "8e24");
-        Press(hDataDlg, kDataUpdate);
-        ASSERT_EQ(TrailY2.At(0), 5e10);
-        ASSERT_NE(Sim.Radius[1], radius1);
+        Press(Ui.Windows.hDataDlg, kDataUpdate);
+        ASSERT_EQ(View.Trails.TrailY2.At(0), 5e10);
+        ASSERT_NE(View.Looks.Radius[1], radius1);
         for (int i = 0; i < 3; ++i) RecordTrails();
-        LookTo = lookTo;
+        View.Camera.LookTo = lookTo;
 
         script.records.clear();
-        Press(hDataDlg, kDataReset);
+        Press(Ui.Windows.hDataDlg, kDataReset);
         EXPECT_EQ(script.BoxTexts(), std::vector<std::string>{kDensityBox});  // body 2's density 0
         EXPECT_EQ(Field(kDataBody2 + 1), "0.000000e0");
-        EXPECT_EQ(TrailX1.At(0), -1e7);
-        EXPECT_EQ(TrailX2.At(0), 1e7);
-        EXPECT_EQ(TrailY2.At(0), 0);
-        EXPECT_EQ(TrailX1.At(1), 0) << "the trail of the moved bodies is still drawn";
-        EXPECT_EQ(Sim.Radius[1], radius1);
-        EXPECT_TRUE(std::isfinite(Sim.Radius[2])) << "the radius was taken before the density became 1";
+        EXPECT_EQ(View.Trails.TrailX1.At(0), -1e7);
+        EXPECT_EQ(View.Trails.TrailX2.At(0), 1e7);
+        EXPECT_EQ(View.Trails.TrailY2.At(0), 0);
+        EXPECT_EQ(View.Trails.TrailX1.At(1), 0) << "the trail of the moved bodies is still drawn";
+        EXPECT_EQ(View.Looks.Radius[1], radius1);
+        EXPECT_TRUE(std::isfinite(View.Looks.Radius[2])) << "the radius was taken before the density became 1";
         const double lookX[] = {0, -1e7, 1e7};
-        EXPECT_EQ(LookAtX, lookX[lookTo]);
-        EXPECT_EQ(LookAtY, 0);
+        EXPECT_EQ(View.Camera.LookAtX, lookX[lookTo]);
+        EXPECT_EQ(View.Camera.LookAtY, 0);
     }
 }
 
@@ -349,8 +372,8 @@ TEST_F(DataTest, DensityBoxDuringARunIsShownWhileTheRunSteps) {
     const std::string path = Scratch("orbit.txt");
     dp::WriteFile(path, OrbitProject());
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    Press(Ui.Windows.hMainBar, kBarStart);
     ASSERT_TRUE(SimulationRunning());
 
     // Inside the box, the run must keep stepping: the fields were read in
@@ -364,29 +387,29 @@ TEST_F(DataTest, DensityBoxDuringARunIsShownWhileTheRunSteps) {
         }
     };
     script.records.clear();
-    Press(hDataDlg, kDataReset);  // body 2's density comes back as 0
+    Press(Ui.Windows.hDataDlg, kDataReset);  // body 2's density comes back as 0
     ASSERT_EQ(script.BoxTexts(), std::vector<std::string>{kDensityBox});
     EXPECT_TRUE(stepped);
-    Press(hMainBar, kBarStop);
+    Press(Ui.Windows.hMainBar, kBarStop);
 }
 
 TEST_F(DataTest, FrameTicksOfARunShowTheRunningBodies) {
     const std::string path = Scratch("orbit.txt");
     dp::WriteFile(path, OrbitProject());
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    Press(Ui.Windows.hMainBar, kBarStart);
     ASSERT_TRUE(SimulationRunning());
-    SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
-    Press(hMainBar, kBarStop);
+    SendMessage(Ui.Windows.hGLWnd, WM_TIMER, kFrameTimerId, 0);
+    Press(Ui.Windows.hMainBar, kBarStop);
     // After STOP the record holds the last step; the fields showed an
     // earlier moment of the same run, so only what has not changed matches.
     EXPECT_NE(Field(kDataBody1 + 1), "0.000000e0");
     EXPECT_EQ(Field(kDataBody1 + 6), "1.000000e24");
     EXPECT_EQ(Field(kDataBody2 + 7), "1.000000e0");
     // One more tick, now idle, shows the record to seven digits.
-    SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
-    const double y = static_cast<double>(Sim.Y[1]);
+    SendMessage(Ui.Windows.hGLWnd, WM_TIMER, kFrameTimerId, 0);
+    const double y = static_cast<double>(SimulationAccess()->Y[1]);
     EXPECT_NEAR(static_cast<double>(ReadNumber(Field(kDataBody1 + 1))), y, std::fabs(y) * 1e-6);
 }
 
@@ -402,9 +425,9 @@ struct Snapshot {
 
 Snapshot Snap() {
     SimulationAccess access;
-    Snapshot s{Sim.dt, ViewerDistance, {}, Sim.ElapsedTime};
+    Snapshot s{access->dt, View.Camera.ViewerDistance, {}, access->ElapsedTime};
     for (int b = 1; b <= 2; ++b) {
-        const long double v[8] = {Sim.X[b], Sim.Y[b], Sim.Z[b], Sim.VX[b], Sim.VY[b], Sim.VZ[b], Sim.M[b], Sim.RO[b]};
+        const long double v[8] = {access->X[b], access->Y[b], access->Z[b], access->VX[b], access->VY[b], access->VZ[b], access->M[b], access->RO[b]};
         for (int k = 0; k < 8; ++k) s.body[b][k] = v[k];
     }
     return s;
@@ -424,8 +447,8 @@ void ExpectSameState(const Snapshot& got, const Snapshot& want) {
                 << static_cast<double>(want.body[b][k]);
 }
 
-bool Marked(int id) { return IsEditBoxMarked(GetDlgItem(hDataDlg, id)); }
-std::string Tip(int id) { return TooltipToolText(hTooltip, GetDlgItem(hDataDlg, id)); }
+bool Marked(int id) { return IsEditBoxMarked(GetDlgItem(Ui.Windows.hDataDlg, id)); }
+std::string Tip(int id) { return TooltipToolText(Ui.Windows.hTooltip, GetDlgItem(Ui.Windows.hDataDlg, id)); }
 
 TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefuses) {
     // Good values everywhere, so that only the bad fields stand out.
@@ -449,21 +472,21 @@ TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefus
         int button;
         std::string box;
     } commands[] = {
-        {"START", &hMainBar, kBarStart, "START: nothing was started." + lines},
-        {"UPDATE PROJECT DATA", &hDataDlg, kDataUpdate, "UPDATE PROJECT DATA: nothing was changed." + lines},
-        {"Save", &hDataDlg, kDataSave, "Save: nothing was saved." + lines},
+        {"START", &Ui.Windows.hMainBar, kBarStart, "START: nothing was started." + lines},
+        {"UPDATE PROJECT DATA", &Ui.Windows.hDataDlg, kDataUpdate, "UPDATE PROJECT DATA: nothing was changed." + lines},
+        {"Save", &Ui.Windows.hDataDlg, kDataSave, "Save: nothing was saved." + lines},
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.name);
         for (const auto& b : bad) Type(b.id, b.text);
         {
             SimulationAccess access;
-            Sim.X[1] = 3;
-            Sim.M[2] = 4;
-            Sim.dt = 5;
+            access->X[1] = 3;
+            access->M[2] = 4;
+            access->dt = 5;
         }
-        ViewerDistance = 6;
-        LookAtX = 7;
+        View.Camera.ViewerDistance = 6;
+        View.Camera.LookAtX = 7;
         const Snapshot before = Snap();
         script.records.clear();
         Press(*c.panel, c.button);
@@ -476,10 +499,10 @@ TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefus
         EXPECT_EQ(script.records[0].flags, MB_OK | MB_ICONEXCLAMATION);
         EXPECT_FALSE(SimulationRunning());
         ExpectSameState(Snap(), before);
-        EXPECT_EQ(LookAtX, 7);
-        EXPECT_EQ(ProjectFileName, "");
-        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hMainBar, kBarStart)));
-        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDataDlg, kDataBody1)));
+        EXPECT_EQ(View.Camera.LookAtX, 7);
+        EXPECT_EQ(Panels.Project.ProjectFileName, "");
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Ui.Windows.hMainBar, kBarStart)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Ui.Windows.hDataDlg, kDataBody1)));
         // The bad fields are marked and keep their text; the others are not.
         for (const auto& b : bad) {
             EXPECT_TRUE(Marked(b.id)) << b.id;
@@ -497,17 +520,20 @@ TEST_F(DataTest, FieldsThatAreNotNumbersAreMarkedAndEveryCommandReadingThemRefus
     Type(kDataBody1 + 3, "0");
     Type(kDataBody2 + 6, "5.97e24");
     script.records.clear();
-    Press(hDataDlg, kDataUpdate);
+    Press(Ui.Windows.hDataDlg, kDataUpdate);
     EXPECT_TRUE(script.records.empty()) << script.records[0].text;
-    EXPECT_EQ(Sim.dt, 1.5L);
-    EXPECT_EQ(Sim.M[2], 5.97e24L);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->dt, 1.5L);
+        EXPECT_EQ(sim->M[2], 5.97e24L);
+    }
     for (const auto& b : bad) {
         EXPECT_FALSE(Marked(b.id)) << b.id;
         EXPECT_EQ(Tip(b.id), "") << b.id;
     }
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hMainBar, kBarStart);
     EXPECT_TRUE(SimulationRunning());
-    Press(hMainBar, kBarStop);
+    Press(Ui.Windows.hMainBar, kBarStop);
 }
 
 // Gives the field the keyboard focus; asked again until the window manager
@@ -521,7 +547,7 @@ bool FocusOn(HWND field) {
 }
 
 TEST_F(DataTest, AFieldIsMarkedAsItLosesTheFocusAndClearedWhenWrittenAgain) {
-    HWND dt = GetDlgItem(hDataDlg, kDataDt), mass = GetDlgItem(hDataDlg, kDataBody1 + 6);
+    HWND dt = GetDlgItem(Ui.Windows.hDataDlg, kDataDt), mass = GetDlgItem(Ui.Windows.hDataDlg, kDataBody1 + 6);
     ASSERT_TRUE(FocusOn(dt));
     Type(kDataDt, "abc");
     EXPECT_FALSE(Marked(kDataDt)) << "marked before the user left it";
@@ -537,15 +563,15 @@ TEST_F(DataTest, AFieldIsMarkedAsItLosesTheFocusAndClearedWhenWrittenAgain) {
     EXPECT_FALSE(Marked(kDataDt));
     EXPECT_EQ(Tip(kDataDt), "");
     // The program's own writing clears a mark: Reset shows the state.
-    Press(hDataDlg, kDataReset);
+    Press(Ui.Windows.hDataDlg, kDataReset);
     EXPECT_FALSE(Marked(kDataBody1 + 6));
     EXPECT_EQ(Field(kDataBody1 + 6), "0.000000e0");
     EXPECT_TRUE(script.BoxTexts().size() == 2u);  // the two density boxes of Reset
 }
 
 TEST_F(RealInputTest, TabAndShiftTabWalkTheFieldsInReadingOrderAndMarkWhatIsLeftWrong) {
-    ASSERT_TRUE(dp::WaitSettled(hDataDlg));
-    ASSERT_TRUE(FocusOn(GetDlgItem(hDataDlg, kDataDt)));
+    ASSERT_TRUE(dp::WaitSettled(Ui.Windows.hDataDlg));
+    ASSERT_TRUE(FocusOn(GetDlgItem(Ui.Windows.hDataDlg, kDataDt)));
     // The fields in reading order, then the panel's buttons as they were
     // made (EXIT last of all), and round again.
     std::vector<int> want = {kDataViewer};
@@ -607,27 +633,27 @@ TEST_F(DataTest, ARunPausedAHundredTimesEndsBitForBitAsOneWithoutPauses) {
     const std::string path = Scratch("pause.txt");
     dp::WriteFile(path, PauseProject());
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, path);
-    ASSERT_EQ(Sim.ElapsedTime, 0);
-    for (int i = 0; i < 4; ++i) Press(hMainBar, kBarFps);  // 20 frames a second, so ticks write the fields
-    ASSERT_EQ(FpsIndex, 5);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, path);
+    ASSERT_EQ(SimulationAccess()->ElapsedTime, 0);
+    for (int i = 0; i < 4; ++i) Press(Ui.Windows.hMainBar, kBarFps);  // 20 frames a second, so ticks write the fields
+    ASSERT_EQ(Ui.Choices.FpsIndex, 5);
     script.records.clear();
 
     for (int pause = 0; pause < 100; ++pause) {
         const long double before = Clock();
-        Press(hMainBar, kBarStart);
+        Press(Ui.Windows.hMainBar, kBarStart);
         ASSERT_TRUE(SimulationRunning()) << "pause " << pause;
         ASSERT_TRUE(dp::PumpUntil([&] { return Clock() > before + 3000; })) << "pause " << pause;
         // Now and then a frame tick in the middle of the run, too.
-        if (pause % 3 == 0) SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
-        Press(hMainBar, kBarStop);
+        if (pause % 3 == 0) SendMessage(Ui.Windows.hGLWnd, WM_TIMER, kFrameTimerId, 0);
+        Press(Ui.Windows.hMainBar, kBarStop);
         ASSERT_FALSE(SimulationRunning());
     }
     EXPECT_TRUE(script.records.empty());
 
     const ProjectValues project = ReadProjectBytes(PauseProject());
-    const long long steps = std::llround(static_cast<double>(Sim.ElapsedTime / project.dt));
+    const long long steps = std::llround(static_cast<double>(SimulationAccess()->ElapsedTime / project.dt));
     ASSERT_GT(steps, 100 * 10000);
     const SimLocals s = Replay(project, steps);
     const Snapshot got = Snap();
@@ -647,23 +673,23 @@ TEST_F(DataTest, AfterARunStartUpdateAndSaveKeepTheStateAndAnEditedFieldApplies)
     const std::string path = Scratch("pause.txt");
     dp::WriteFile(path, PauseProject());
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    Press(Ui.Windows.hMainBar, kBarStart);
     ASSERT_TRUE(dp::PumpUntil([] { return Clock() > 3000; }));
-    Press(hMainBar, kBarStop);
+    Press(Ui.Windows.hMainBar, kBarStop);
     const Snapshot stopped = Snap();
     // Seven digits are shown, the state has all of its own.
     ASSERT_NE(ReadNumber(Field(kDataBody1 + 0)), stopped.body[1][0]);
 
     script.records.clear();
-    Press(hDataDlg, kDataUpdate);
+    Press(Ui.Windows.hDataDlg, kDataUpdate);
     ExpectSameState(Snap(), stopped);
 
     // Save writes what the fields show, byte for byte as it always has, and
     // leaves the state as it was.
     const std::string saved = Scratch("saved.TXT");
     script.paths = {saved};
-    Press(hDataDlg, kDataSave);
+    Press(Ui.Windows.hDataDlg, kDataSave);
     ASSERT_EQ(script.BoxTexts(), std::vector<std::string>{"PROJECT SAVED OK"});
     ProjectValues shown;
     shown.dt = ReadNumber(Field(kDataDt));
@@ -681,15 +707,15 @@ TEST_F(DataTest, AfterARunStartUpdateAndSaveKeepTheStateAndAnEditedFieldApplies)
     // an edited field applies, and everything else is kept bit for bit.
     {
         SimulationAccess access;
-        Sim.VX[1] += 1000;
+        access->VX[1] += 1000;
     }
     Type(kDataBody2 + 4, "123.5");
     FailNextThreadStartForTesting();
-    Press(hMainBar, kBarStart);
+    Press(Ui.Windows.hMainBar, kBarStart);
     Snapshot want = stopped;
     want.body[2][4] = 123.5;
     ExpectSameState(Snap(), want);
-    Press(hMainBar, kBarStop);
+    Press(Ui.Windows.hMainBar, kBarStop);
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "panels/panel_state.h"
 #include "panels/tool_panels.h"
-#include "shell/globals.h"
+#include "platform/testing.h"
 #include "simulation/simulation.h"
 #include "tests/panels/tool_panel_support.h"
+#include "ui/window_state.h"
 
 namespace {
 
@@ -24,23 +26,23 @@ using Vec = std::array<long double, 3>;
 
 Vec Velocity(int body) {
     SimulationAccess access;
-    return {Sim.VX[body], Sim.VY[body], Sim.VZ[body]};
+    return {access->VX[body], access->VY[body], access->VZ[body]};
 }
 
 void SetBody(int body, long double mass, const Vec& v) {
     SimulationAccess access;
-    Sim.M[body] = mass;
-    Sim.VX[body] = v[0];
-    Sim.VY[body] = v[1];
-    Sim.VZ[body] = v[2];
-    Sim.X[body] = 100.0L * body;
-    Sim.Y[body] = -3;
-    Sim.Z[body] = 0.5;
+    access->M[body] = mass;
+    access->VX[body] = v[0];
+    access->VY[body] = v[1];
+    access->VZ[body] = v[2];
+    access->X[body] = 100.0L * body;
+    access->Y[body] = -3;
+    access->Z[body] = 0.5;
 }
 
 void TypeObject(const std::array<const char*, 4>& texts) {
     const int fields[] = {kImpulseVX, kImpulseVY, kImpulseVZ, kImpulseMassField};
-    for (int i = 0; i < 4; ++i) pt::Type(hImpulseDlg, fields[i], texts[i]);
+    for (int i = 0; i < 4; ++i) pt::Type(Ui.Windows.hImpulseDlg, fields[i], texts[i]);
 }
 
 std::string Show(const Vec& v) {
@@ -80,7 +82,7 @@ TEST_F(PanelsTest, ImpulseAddsTheObjectsMomentumToTheStruckBodyOnly) {
         {"typed values are rounded to double before use", 1, 1, {0, 0, 0}, {"0.1", "0", "0", "1"},
          {0.1, 0, 0, 1}, {tenth, 0, 0}, {2 * tenth, 0, 0}},
     };
-    ShowWindow(hImpulseDlg, SW_SHOW);
+    ShowWindow(Ui.Windows.hImpulseDlg, SW_SHOW);
     for (const PressCase& c : cases) {
         SCOPED_TRACE(c.what);
         const int other = 3 - c.body;
@@ -89,24 +91,27 @@ TEST_F(PanelsTest, ImpulseAddsTheObjectsMomentumToTheStruckBodyOnly) {
         TypeObject(c.typed);
         const int button = c.body == 1 ? kImpulseToBody1 : kImpulseToBody2;
 
-        pt::Press(hImpulseDlg, button);
+        pt::Press(Ui.Windows.hImpulseDlg, button);
         EXPECT_EQ(Velocity(c.body), c.afterOne) << Show(Velocity(c.body));
-        EXPECT_EQ(ImpulseVX, c.read[0]);
-        EXPECT_EQ(ImpulseVY, c.read[1]);
-        EXPECT_EQ(ImpulseVZ, c.read[2]);
-        EXPECT_EQ(ImpulseMass, c.read[3]);
-        pt::Press(hImpulseDlg, button);
+        EXPECT_EQ(Panels.Impulse.ImpulseVX, c.read[0]);
+        EXPECT_EQ(Panels.Impulse.ImpulseVY, c.read[1]);
+        EXPECT_EQ(Panels.Impulse.ImpulseVZ, c.read[2]);
+        EXPECT_EQ(Panels.Impulse.ImpulseMass, c.read[3]);
+        pt::Press(Ui.Windows.hImpulseDlg, button);
         EXPECT_EQ(Velocity(c.body), c.afterTwo) << Show(Velocity(c.body));
 
         // The body keeps its mass and place; the other body is untouched.
-        EXPECT_EQ(Sim.M[c.body], c.mass);
-        EXPECT_EQ(Sim.X[c.body], 100.0L * c.body);
-        EXPECT_EQ(Sim.Y[c.body], -3);
-        EXPECT_EQ(Sim.Z[c.body], 0.5L);
+        {
+            SimulationAccess sim;
+            EXPECT_EQ(sim->M[c.body], c.mass);
+            EXPECT_EQ(sim->X[c.body], 100.0L * c.body);
+            EXPECT_EQ(sim->Y[c.body], -3);
+            EXPECT_EQ(sim->Z[c.body], 0.5L);
+        }
         EXPECT_EQ(Velocity(other), (Vec{7, 8, 9}));
-        EXPECT_EQ(Sim.M[other], 7);
+        EXPECT_EQ(SimulationAccess()->M[other], 7);
         // The fields keep what was typed.
-        EXPECT_EQ(pt::TextOf(hImpulseDlg, kImpulseMassField), c.typed[3]);
+        EXPECT_EQ(pt::TextOf(Ui.Windows.hImpulseDlg, kImpulseMassField), c.typed[3]);
     }
     EXPECT_TRUE(modals.records.empty());
 }
@@ -127,15 +132,15 @@ TEST_F(PanelsTest, ImpulseWithAFieldThatIsNotANumberIsRefusedNamingEachSuchField
         {kImpulseToBody2, {"", "0", "0", "1"},
          "TO OBJECT 2: no impulse was given.\nIMPACT OBJECT VX (m/s): \"\" is not a number", {kImpulseVX}},
     };
-    ShowWindow(hImpulseDlg, SW_SHOW);
+    ShowWindow(Ui.Windows.hImpulseDlg, SW_SHOW);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box);
         SetBody(1, 5, {1, 2, 3});
         SetBody(2, 5, {4, 5, 6});
-        ImpulseVX = ImpulseVY = ImpulseVZ = ImpulseMass = 99;
+        Panels.Impulse.ImpulseVX = Panels.Impulse.ImpulseVY = Panels.Impulse.ImpulseVZ = Panels.Impulse.ImpulseMass = 99;
         TypeObject(c.typed);
         modals.records.clear();
-        pt::Press(hImpulseDlg, c.button);
+        pt::Press(Ui.Windows.hImpulseDlg, c.button);
         ASSERT_EQ(modals.records.size(), 1u);
         EXPECT_EQ(modals.records[0].text, c.box);
         EXPECT_EQ(modals.records[0].caption, "ZORVANT");
@@ -143,21 +148,21 @@ TEST_F(PanelsTest, ImpulseWithAFieldThatIsNotANumberIsRefusedNamingEachSuchField
         // Nothing changed: neither body, nor what the last press read.
         EXPECT_EQ(Velocity(1), (Vec{1, 2, 3}));
         EXPECT_EQ(Velocity(2), (Vec{4, 5, 6}));
-        EXPECT_EQ(ImpulseVX, 99);
-        EXPECT_EQ(ImpulseMass, 99);
+        EXPECT_EQ(Panels.Impulse.ImpulseVX, 99);
+        EXPECT_EQ(Panels.Impulse.ImpulseMass, 99);
         for (int id : {kImpulseVX, kImpulseVY, kImpulseVZ, kImpulseMassField}) {
             const bool marked = std::find(c.marked.begin(), c.marked.end(), id) != c.marked.end();
-            HWND field = GetDlgItem(hImpulseDlg, id);
+            HWND field = GetDlgItem(Ui.Windows.hImpulseDlg, id);
             EXPECT_EQ(IsEditBoxMarked(field), marked) << id;
-            EXPECT_EQ(TooltipToolText(hTooltip, field).rfind("not a number", 0) == 0, marked) << id;
+            EXPECT_EQ(TooltipToolText(Ui.Windows.hTooltip, field).rfind("not a number", 0) == 0, marked) << id;
         }
     }
     // Put right, the press strikes and the marks go.
     TypeObject({"10", "0", "0", "1"});
-    pt::Press(hImpulseDlg, kImpulseToBody1);
+    pt::Press(Ui.Windows.hImpulseDlg, kImpulseToBody1);
     EXPECT_EQ(Velocity(1), (Vec{3, 2, 3}));
     for (int id : {kImpulseVX, kImpulseVY, kImpulseVZ, kImpulseMassField})
-        EXPECT_FALSE(IsEditBoxMarked(GetDlgItem(hImpulseDlg, id))) << id;
+        EXPECT_FALSE(IsEditBoxMarked(GetDlgItem(Ui.Windows.hImpulseDlg, id))) << id;
 }
 
 TEST_F(PanelsTest, ImpulseOnABodyWithoutMassIsRefusedWithAMessage) {
@@ -174,7 +179,7 @@ TEST_F(PanelsTest, ImpulseOnABodyWithoutMassIsRefusedWithAMessage) {
         SetBody(c.body, 0, {1, -1, 0});
         SetBody(3 - c.body, 3, {0, 0, 0});
         TypeObject({"10", "5", "1", "2"});
-        pt::Press(hImpulseDlg, c.button);
+        pt::Press(Ui.Windows.hImpulseDlg, c.button);
         EXPECT_EQ(Velocity(c.body), (Vec{1, -1, 0}));
         EXPECT_EQ(Velocity(3 - c.body), (Vec{0, 0, 0}));
         ASSERT_EQ(modals.records.size(), 1u);
@@ -192,9 +197,12 @@ protected:
     void StartFarApart() {
         SetBody(1, 1, {0, 0, 0});
         SetBody(2, 0, {0, 0, 0});
-        Sim.X[1] = 0;
-        Sim.X[2] = 1e9;
-        Sim.dt = 1;
+        {
+            SimulationAccess sim;
+            sim->X[1] = 0;
+            sim->X[2] = 1e9;
+            sim->dt = 1;
+        }
         ASSERT_EQ(pt::StartRun(), "");
         ASSERT_TRUE(SimulationRunning());
     }
@@ -205,7 +213,7 @@ TEST_F(ImpulseRunTest, EveryPressDuringARunArrivesBetweenTwoSteps) {
     TypeObject({"0.25", "-0.5", "0.125", "1"});
     constexpr int kPresses = 40;
     for (int i = 1; i <= kPresses; ++i) {
-        pt::Press(hImpulseDlg, kImpulseToBody1);
+        pt::Press(Ui.Windows.hImpulseDlg, kImpulseToBody1);
         // The change is in at once: the next look at the bodies sees it.
         ASSERT_EQ(Velocity(1), (Vec{0.25L * i, -0.5L * i, 0.125L * i})) << "press " << i;
         pt::Pump(1);
@@ -213,14 +221,14 @@ TEST_F(ImpulseRunTest, EveryPressDuringARunArrivesBetweenTwoSteps) {
     long double elapsed;
     {
         SimulationAccess access;
-        elapsed = Sim.ElapsedTime;
+        elapsed = access->ElapsedTime;
     }
     ASSERT_TRUE(pt::StopRun());
     // The thread stepped on in between and wrote back its last step.
     EXPECT_GT(elapsed, 0);
-    EXPECT_GE(Sim.ElapsedTime, elapsed);
+    EXPECT_GE(SimulationAccess()->ElapsedTime, elapsed);
     EXPECT_EQ(Velocity(1), (Vec{0.25L * kPresses, -0.5L * kPresses, 0.125L * kPresses}));
-    EXPECT_GT(Sim.X[1], 0);  // the body moved with its new speed
+    EXPECT_GT(SimulationAccess()->X[1], 0);  // the body moved with its new speed
 }
 
 TEST_F(ImpulseRunTest, RefusalDuringARunDoesNotHoldTheRunWhileTheBoxIsUp) {
@@ -229,17 +237,17 @@ TEST_F(ImpulseRunTest, RefusalDuringARunDoesNotHoldTheRunWhileTheBoxIsUp) {
     modals.onBox = [&](const ModalRecord&) {
         {
             SimulationAccess access;
-            before = Sim.ElapsedTime;
+            before = access->ElapsedTime;
         }
         pt::PumpUntil([&] {
             SimulationAccess access;
-            return Sim.ElapsedTime > before;
+            return access->ElapsedTime > before;
         }, 5000);
         SimulationAccess access;
-        after = Sim.ElapsedTime;
+        after = access->ElapsedTime;
     };
     TypeObject({"1", "0", "0", "1"});
-    pt::Press(hImpulseDlg, kImpulseToBody2);
+    pt::Press(Ui.Windows.hImpulseDlg, kImpulseToBody2);
     ASSERT_EQ(modals.records.size(), 1u);
     EXPECT_EQ(modals.records[0].text, "OBJECT 2 has no mass; an impulse cannot move it.");
     EXPECT_GT(after, before) << "the run stood still while the box was up";
@@ -261,32 +269,32 @@ TEST_F(PanelsTest, ImpulsePanelControlsAndTooltips) {
         {kImpulseMassField, "0", 330, 36, 70, 20, nullptr},
         {kPanelExit, "EXIT", 442, 10, 31, 31, "Hide IMPULSE Dialog"},
     };
-    ShowWindow(hImpulseDlg, SW_SHOW);
-    ASSERT_TRUE(pt::PumpUntil([] { return IsWindowVisible(hImpulseDlg); }));
-    prog::ExpectControls(hImpulseDlg, controls);
-    EXPECT_NE(GetDlgItem(hImpulseDlg, 600), nullptr);
+    ShowWindow(Ui.Windows.hImpulseDlg, SW_SHOW);
+    ASSERT_TRUE(pt::PumpUntil([] { return IsWindowVisible(Ui.Windows.hImpulseDlg); }));
+    prog::ExpectControls(Ui.Windows.hImpulseDlg, controls);
+    EXPECT_NE(GetDlgItem(Ui.Windows.hImpulseDlg, 600), nullptr);
     RECT client;
-    GetClientRect(hImpulseDlg, &client);
+    GetClientRect(Ui.Windows.hImpulseDlg, &client);
     EXPECT_EQ(client.right, 480);
     EXPECT_EQ(client.bottom, 65);
 }
 
 TEST_F(PanelsTest, ImpulseExitHidesAndCloseRequestsAreConsumed) {
-    ShowWindow(hImpulseDlg, SW_SHOW);
-    ASSERT_TRUE(IsWindowVisible(hImpulseDlg));
-    pt::Press(hImpulseDlg, kPanelExit);
-    EXPECT_FALSE(IsWindowVisible(hImpulseDlg));
-    EXPECT_TRUE(IsWindow(hImpulseDlg));
-    EXPECT_EQ(SendMessage(hImpulseDlg, WM_CLOSE, 0, 0), 1);
-    EXPECT_TRUE(IsWindow(hImpulseDlg));
+    ShowWindow(Ui.Windows.hImpulseDlg, SW_SHOW);
+    ASSERT_TRUE(IsWindowVisible(Ui.Windows.hImpulseDlg));
+    pt::Press(Ui.Windows.hImpulseDlg, kPanelExit);
+    EXPECT_FALSE(IsWindowVisible(Ui.Windows.hImpulseDlg));
+    EXPECT_TRUE(IsWindow(Ui.Windows.hImpulseDlg));
+    EXPECT_EQ(SendMessage(Ui.Windows.hImpulseDlg, WM_CLOSE, 0, 0), 1);
+    EXPECT_TRUE(IsWindow(Ui.Windows.hImpulseDlg));
     // A command with another notification code does nothing.
     SetBody(1, 1, {0, 0, 0});
     TypeObject({"1", "0", "0", "1"});
-    SendMessage(hImpulseDlg, WM_COMMAND, MAKEWPARAM(kImpulseToBody1, 5),
-                LPARAM(GetDlgItem(hImpulseDlg, kImpulseToBody1)));
+    SendMessage(Ui.Windows.hImpulseDlg, WM_COMMAND, MAKEWPARAM(kImpulseToBody1, 5),
+                LPARAM(GetDlgItem(Ui.Windows.hImpulseDlg, kImpulseToBody1)));
     EXPECT_EQ(Velocity(1), (Vec{0, 0, 0}));
-    SendMessage(hImpulseDlg, WM_COMMAND, MAKEWPARAM(kImpulseToBody1, 1),
-                LPARAM(GetDlgItem(hImpulseDlg, kImpulseToBody1)));
+    SendMessage(Ui.Windows.hImpulseDlg, WM_COMMAND, MAKEWPARAM(kImpulseToBody1, 1),
+                LPARAM(GetDlgItem(Ui.Windows.hImpulseDlg, kImpulseToBody1)));
     EXPECT_EQ(Velocity(1), (Vec{1, 0, 0}));
 }
 
@@ -295,16 +303,16 @@ TEST_F(PanelsTest, ImpulseExitHidesAndCloseRequestsAreConsumed) {
 namespace {
 
 TEST_F(RealInputTest, TypedObjectAndAClickOnTheButtonStrikeTheBody) {
-    ShowWindow(hImpulseDlg, SW_SHOW);
-    ASSERT_TRUE(pt::WaitSettled(hImpulseDlg));
+    ShowWindow(Ui.Windows.hImpulseDlg, SW_SHOW);
+    ASSERT_TRUE(pt::WaitSettled(Ui.Windows.hImpulseDlg));
     SetBody(1, 1000, {0, 0, 0});
     SetBody(2, 1000, {0, 0, 0});
-    ASSERT_TRUE(pt::TypeInto(GetDlgItem(hImpulseDlg, kImpulseVX), "10"));
-    ASSERT_TRUE(pt::TypeInto(GetDlgItem(hImpulseDlg, kImpulseMassField), "2"));
-    ASSERT_EQ(pt::TextOf(hImpulseDlg, kImpulseVX), "10");
-    ASSERT_EQ(pt::TextOf(hImpulseDlg, kImpulseMassField), "2");
+    ASSERT_TRUE(pt::TypeInto(GetDlgItem(Ui.Windows.hImpulseDlg, kImpulseVX), "10"));
+    ASSERT_TRUE(pt::TypeInto(GetDlgItem(Ui.Windows.hImpulseDlg, kImpulseMassField), "2"));
+    ASSERT_EQ(pt::TextOf(Ui.Windows.hImpulseDlg, kImpulseVX), "10");
+    ASSERT_EQ(pt::TextOf(Ui.Windows.hImpulseDlg, kImpulseMassField), "2");
 
-    ASSERT_TRUE(pt::ClickOn(GetDlgItem(hImpulseDlg, kImpulseToBody1)));
+    ASSERT_TRUE(pt::ClickOn(GetDlgItem(Ui.Windows.hImpulseDlg, kImpulseToBody1)));
     ASSERT_TRUE(pt::PumpUntil([] { return Velocity(1)[0] != 0; }, 3000));
     EXPECT_EQ(Velocity(1), (Vec{0.02L, 0, 0}));
     EXPECT_EQ(Velocity(2), (Vec{0, 0, 0}));
@@ -326,10 +334,10 @@ TEST_F(PanelsTest, ImpulseWhileStoppedShowsInTheFieldsAndLastsThroughStart) {
         {201, "0"}, {204, "0"}, {207, "3"}, {208, "1"},  // body 1 of 3 kg at rest at the origin
         {211, "1000"}, {214, "0"}, {217, "0"}, {218, "1"},  // body 2 without mass: no pull on body 1
     };
-    for (const auto& f : fields) pt::Type(hDataDlg, f.id, f.text);
-    pt::Press(hDataDlg, 121);  // UPDATE PROJECT DATA: the fields into the state
-    ASSERT_EQ(Sim.M[1], 3);
-    pt::Type(hDataDlg, 201, "5");  // edited, not yet taken
+    for (const auto& f : fields) pt::Type(Ui.Windows.hDataDlg, f.id, f.text);
+    pt::Press(Ui.Windows.hDataDlg, 121);  // UPDATE PROJECT DATA: the fields into the state
+    ASSERT_EQ(SimulationAccess()->M[1], 3);
+    pt::Type(Ui.Windows.hDataDlg, 201, "5");  // edited, not yet taken
 
     const struct {
         const char* what;
@@ -344,23 +352,23 @@ TEST_F(PanelsTest, ImpulseWhileStoppedShowsInTheFieldsAndLastsThroughStart) {
     for (const auto& p : presses) {
         SCOPED_TRACE(p.what);
         TypeObject(p.object);
-        pt::Press(hImpulseDlg, kImpulseToBody1);
+        pt::Press(Ui.Windows.hImpulseDlg, kImpulseToBody1);
         EXPECT_EQ(Velocity(1), p.velocity);
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(pt::TextOf(hDataDlg, 204 + k), p.shown[k]) << 204 + k;
-        EXPECT_EQ(pt::TextOf(hDataDlg, 201), "5");  // the user's edit stays
-        EXPECT_EQ(pt::TextOf(hDataDlg, 214), "0");  // body 2's, as typed
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(pt::TextOf(Ui.Windows.hDataDlg, 204 + k), p.shown[k]) << 204 + k;
+        EXPECT_EQ(pt::TextOf(Ui.Windows.hDataDlg, 201), "5");  // the user's edit stays
+        EXPECT_EQ(pt::TextOf(Ui.Windows.hDataDlg, 214), "0");  // body 2's, as typed
     }
     // A press that changes nothing leaves a velocity the user is typing alone.
-    pt::Type(hDataDlg, 205, "7");
+    pt::Type(Ui.Windows.hDataDlg, 205, "7");
     TypeObject({"0", "0", "0", "1"});
-    pt::Press(hImpulseDlg, kImpulseToBody1);
-    EXPECT_EQ(pt::TextOf(hDataDlg, 205), "7");
+    pt::Press(Ui.Windows.hImpulseDlg, kImpulseToBody1);
+    EXPECT_EQ(pt::TextOf(Ui.Windows.hDataDlg, 205), "7");
     // Typed back as the program wrote it, the field again stands for that value.
-    pt::Type(hDataDlg, 205, "0.000000e0");
+    pt::Type(Ui.Windows.hDataDlg, 205, "0.000000e0");
 
-    pt::Press(hMainBar, 105);  // START
+    pt::Press(Ui.Windows.hMainBar, 105);  // START
     ASSERT_TRUE(SimulationRunning());
-    pt::Press(hMainBar, 110);  // STOP, which waits for the thread's end
+    pt::Press(Ui.Windows.hMainBar, 110);  // STOP, which waits for the thread's end
     ASSERT_FALSE(SimulationRunning());
     // Nothing pulls body 1: its velocity is the impulses' to the last bit,
     // not the 7 digits its field shows.

@@ -27,18 +27,18 @@ SimLocals PutOrbit(long double e) {
     const long double m1 = 1.989e30L, m2 = 5.972e24L, a = 1.496e11L, G = 6.6743e-11L;
     const long double r = a * (1 + e), v = sqrtl(G * (m1 + m2) * (2 / r - 1 / a));
     SimulationAccess access;
-    Sim.M[1] = m1;
-    Sim.M[2] = m2;
-    Sim.X[1] = 0; Sim.Y[1] = 0; Sim.Z[1] = 0;
-    Sim.VX[1] = 0; Sim.VY[1] = 0; Sim.VZ[1] = 0;
-    Sim.X[2] = r; Sim.Y[2] = 0; Sim.Z[2] = 0;
-    Sim.VX[2] = 0; Sim.VY[2] = v * cosl(0.3L); Sim.VZ[2] = v * sinl(0.3L);
-    Sim.dt = 3600;
-    Sim.ElapsedTime = 0;
+    access->M[1] = m1;
+    access->M[2] = m2;
+    access->X[1] = 0; access->Y[1] = 0; access->Z[1] = 0;
+    access->VX[1] = 0; access->VY[1] = 0; access->VZ[1] = 0;
+    access->X[2] = r; access->Y[2] = 0; access->Z[2] = 0;
+    access->VX[2] = 0; access->VY[2] = v * cosl(0.3L); access->VZ[2] = v * sinl(0.3L);
+    access->dt = 3600;
+    access->ElapsedTime = 0;
     SimLocals s;
     s.X2 = r;
-    s.VY2 = Sim.VY[2];
-    s.VZ2 = Sim.VZ[2];
+    s.VY2 = access->VY[2];
+    s.VZ2 = access->VZ[2];
     s.dt = 3600;
     return s;
 }
@@ -65,11 +65,11 @@ TEST_F(ManoeuvrePanel, ThePreviewFollowsTheTypedBurnAndApplySchedulesExactlyIt) 
     pt::Type(Panel(), kManNormal, "-20");
     pt::Type(Panel(), kManRadial, "5");
     const BurnSpec b{BurnMoment::Apoapsis, 0, 2, {750, -20, 5}};
-    const std::string want = ManoeuvrePreviewText(s, Sim.M[1], Sim.M[2], b);
+    const std::string want = ManoeuvrePreviewText(s, SimulationAccess()->M[1], SimulationAccess()->M[2], b);
     ASSERT_TRUE(pt::PumpUntil([&] { return Preview() == want; })) << Preview() << "\nnot\n" << want;
     EXPECT_NE(want.find("|dv| 7.5028e2 m/s, at the next apoapsis, in 3.1557e7 s"), std::string::npos) << want;
     // The ghost: the conic after the burn, from where the burn is.
-    const BurnPreview p = PreviewBurn(s, Sim.M[1], Sim.M[2], b);
+    const BurnPreview p = PreviewBurn(s, SimulationAccess()->M[1], SimulationAccess()->M[2], b);
     ASSERT_TRUE(p.Defined);
     const PreviewGhostRecord& g = PreviewGhostState();
     ASSERT_TRUE(g.Shown);
@@ -129,15 +129,15 @@ TEST_F(ManoeuvrePanel, AFieldThatIsNotANumberIsRefusedNamingItAndNothingIsSchedu
 TEST_F(ManoeuvrePanel, HohmannShowsItsPlanAndSchedulesBothBurns) {
     const SimLocals s = PutOrbit(0);
     pt::Type(Panel(), kManRadius, "2.279e11");
-    const HohmannPlan h = PlanHohmann(s, Sim.M[1], Sim.M[2], 2.279e11L);
+    const HohmannPlan h = PlanHohmann(s, SimulationAccess()->M[1], SimulationAccess()->M[2], 2.279e11L);
     ASSERT_TRUE(h.Defined) << h.Why;
     ASSERT_TRUE(pt::PumpUntil([] { return pt::TextOf(Panel(), kManPlan).rfind("Hohmann: dv1 2.94", 0) == 0; }))
         << pt::TextOf(Panel(), kManPlan);
-    const long double vy = Sim.VY[2], vz = Sim.VZ[2];
+    const long double vy = SimulationAccess()->VY[2], vz = SimulationAccess()->VZ[2];
     pt::Press(Panel(), kManHohmann);
     // The first now: along the motion by dv1; the second waits for the apoapsis.
-    EXPECT_NEAR(static_cast<double>(Sim.VY[2] - vy), static_cast<double>(h.Dv1 * cosl(0.3L)), 1e-6);
-    EXPECT_NEAR(static_cast<double>(Sim.VZ[2] - vz), static_cast<double>(h.Dv1 * sinl(0.3L)), 1e-6);
+    EXPECT_NEAR(static_cast<double>(SimulationAccess()->VY[2] - vy), static_cast<double>(h.Dv1 * cosl(0.3L)), 1e-6);
+    EXPECT_NEAR(static_cast<double>(SimulationAccess()->VZ[2] - vz), static_cast<double>(h.Dv1 * sinl(0.3L)), 1e-6);
     const std::vector<PendingBurn> pending = PendingBurns();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].Spec.At, BurnMoment::Apoapsis);
@@ -147,15 +147,15 @@ TEST_F(ManoeuvrePanel, HohmannShowsItsPlanAndSchedulesBothBurns) {
     RemoveAllBurns();
     const SimLocals tilted = PutOrbit(0.01L);
     pt::Press(Panel(), kManPeriapsis);
-    const HohmannPlan later = PlanHohmann(tilted, Sim.M[1], Sim.M[2], 2.279e11L, 2, BurnMoment::Periapsis);
+    const HohmannPlan later = PlanHohmann(tilted, SimulationAccess()->M[1], SimulationAccess()->M[2], 2.279e11L, 2, BurnMoment::Periapsis);
     ASSERT_TRUE(later.Defined) << later.Why;
     ASSERT_TRUE(pt::PumpUntil([] {
         const std::string t = pt::TextOf(Panel(), kManPlan);
         return t.find(", first at the next periapsis") != std::string::npos;
     })) << pt::TextOf(Panel(), kManPlan);
-    const long double vyBefore = Sim.VY[2];
+    const long double vyBefore = SimulationAccess()->VY[2];
     pt::Press(Panel(), kManHohmann);
-    EXPECT_EQ(Sim.VY[2], vyBefore) << "nothing burns now";
+    EXPECT_EQ(SimulationAccess()->VY[2], vyBefore) << "nothing burns now";
     const std::vector<PendingBurn> both = PendingBurns();
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(both[0].Spec.At, BurnMoment::Periapsis);

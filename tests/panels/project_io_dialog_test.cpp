@@ -14,15 +14,17 @@
 #include <thread>
 
 #include "panels/data_panel.h"
-#include "shell/globals.h"
+#include "panels/panel_state.h"
+#include "platform/testing.h"
 #include "simulation/simulation.h"
 #include "tests/panels/data_support.h"
+#include "ui/window_state.h"
 
 namespace {
 
 using dp::RealInputTest;
 
-void Type(int id, const std::string& text) { dp::Type(hDataDlg, id, text); }
+void Type(int id, const std::string& text) { dp::Type(Ui.Windows.hDataDlg, id, text); }
 
 // Letters beyond ASCII the test types, by their key names.
 const struct {
@@ -116,7 +118,7 @@ TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
     Type(kDataBody1 + 7, "1408");
     Type(kDataBody2 + 0, "1.496e11");
     Type(kDataBody2 + 7, "5510");
-    ASSERT_TRUE(dp::WaitSettled(hDataDlg));
+    ASSERT_TRUE(dp::WaitSettled(Ui.Windows.hDataDlg));
 
     // Typed without an extension: the dialog adds "TXT".
     const std::string typed = Scratch("Soleil et Terre é ω");
@@ -131,11 +133,11 @@ TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
         else std::this_thread::sleep_for(std::chrono::milliseconds(500));
         answered = answered && dp::XDo("key Return");
     });
-    dp::Press(hDataDlg, kDataSave);
+    dp::Press(Ui.Windows.hDataDlg, kDataSave);
     save.Back();
     ASSERT_TRUE(answered);
-    EXPECT_EQ(ProjectFileName, saved);
-    EXPECT_EQ(GetWindowText(hDataDlg), "ZORVANT DATA - " + saved);
+    EXPECT_EQ(Panels.Project.ProjectFileName, saved);
+    EXPECT_EQ(GetWindowText(Ui.Windows.hDataDlg), "ZORVANT DATA - " + saved);
     const std::string bytes = dp::ReadFile(saved);
     EXPECT_NE(bytes.find("\"X POS\",149600000000\r\n"), std::string::npos) << bytes;
 
@@ -149,14 +151,14 @@ TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
             dp::XDo("key Return");
         }
     });
-    dp::Press(hDataDlg, kDataLoad);
+    dp::Press(Ui.Windows.hDataDlg, kDataLoad);
     load.Back();
     ASSERT_TRUE(answered);
-    EXPECT_EQ(ProjectFileName, saved);
-    EXPECT_EQ(GetWindowText(hDataDlg), "DATA dialog - " + saved);
-    EXPECT_EQ(dp::TextOf(hDataDlg, kDataDt), "3.600e3");
-    EXPECT_EQ(dp::TextOf(hDataDlg, kDataBody2 + 0), "1.496000e11");
-    EXPECT_EQ(Sim.X0[2], 149600000000.0L);
+    EXPECT_EQ(Panels.Project.ProjectFileName, saved);
+    EXPECT_EQ(GetWindowText(Ui.Windows.hDataDlg), "DATA dialog - " + saved);
+    EXPECT_EQ(dp::TextOf(Ui.Windows.hDataDlg, kDataDt), "3.600e3");
+    EXPECT_EQ(dp::TextOf(Ui.Windows.hDataDlg, kDataBody2 + 0), "1.496000e11");
+    EXPECT_EQ(SimulationAccess()->X0[2], 149600000000.0L);
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "panels/data_panel.h"
-#include "shell/globals.h"
+#include "panels/panel_state.h"
+#include "platform/testing.h"
 #include "simulation/simulation.h"
 #include "tests/panels/data_support.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -21,9 +24,9 @@ using dp::TextOf;
 
 constexpr const char* kDensityBox = "Density cannot be 0 (zero) ; changed to : 1 kg/m3";
 
-void Type(int id, const std::string& text) { dp::Type(hDataDlg, id, text); }
-std::string Field(int id) { return TextOf(hDataDlg, id); }
-std::string Title() { return GetWindowText(hDataDlg); }
+void Type(int id, const std::string& text) { dp::Type(Ui.Windows.hDataDlg, id, text); }
+std::string Field(int id) { return TextOf(Ui.Windows.hDataDlg, id); }
+std::string Title() { return GetWindowText(Ui.Windows.hDataDlg); }
 
 // What Save writes right after start-up, when the fields still show their
 // start texts.
@@ -47,10 +50,10 @@ const std::string kSunEarth = dp::Lines({
 // The folder a dialog opens in: the examples', until a project was loaded
 // or saved somewhere.
 void ExpectSaveDialog(const ModalRecord& r, const std::string& proposed, std::string folder = "") {
-    if (folder.empty()) folder = AppPath + "Projects/";
+    if (folder.empty()) folder = Ui.AppPath + "Projects/";
     EXPECT_EQ(r.kind, ModalRecord::SaveDialog);
     EXPECT_EQ(r.caption, "Save Project");
-    EXPECT_EQ(r.request.owner, hDataDlg);
+    EXPECT_EQ(r.request.owner, Ui.Windows.hDataDlg);
     EXPECT_EQ(r.request.title, "Save Project");
     EXPECT_EQ(r.request.fileName, proposed);
     EXPECT_EQ(r.request.initialFolder, folder);
@@ -61,10 +64,10 @@ void ExpectSaveDialog(const ModalRecord& r, const std::string& proposed, std::st
 }
 
 void ExpectOpenDialog(const ModalRecord& r, std::string folder = "") {
-    if (folder.empty()) folder = AppPath + "Projects/";
+    if (folder.empty()) folder = Ui.AppPath + "Projects/";
     EXPECT_EQ(r.kind, ModalRecord::OpenDialog);
     EXPECT_EQ(r.caption, "Open Project");
-    EXPECT_EQ(r.request.owner, hDataDlg);
+    EXPECT_EQ(r.request.owner, Ui.Windows.hDataDlg);
     EXPECT_EQ(r.request.fileName, "");
     EXPECT_EQ(r.request.initialFolder, folder);
     EXPECT_EQ(r.request.filterText, "TXT(*.txt)");
@@ -81,10 +84,10 @@ void ExpectBox(const ModalRecord& r, const std::string& text, const std::string&
 }
 
 TEST_F(DataTest, SaveRightAfterStartUpWritesTheStartTexts) {
-    ASSERT_FALSE(AppPath.empty());
+    ASSERT_FALSE(Ui.AppPath.empty());
     const std::string path = Scratch("first project.TXT");
     script.paths.push_back(path);
-    Press(hDataDlg, kDataSave);
+    Press(Ui.Windows.hDataDlg, kDataSave);
 
     ASSERT_EQ(script.records.size(), 4u);
     ExpectBox(script.records[0], kDensityBox, "Zorvant", MB_OK | MB_ICONHAND);
@@ -93,10 +96,10 @@ TEST_F(DataTest, SaveRightAfterStartUpWritesTheStartTexts) {
     ExpectBox(script.records[3], "PROJECT SAVED OK", "ZORVANT", MB_OK | MB_ICONINFORMATION);
     EXPECT_EQ(dp::ReadFile(path), kStartUpFile);
     EXPECT_EQ(Title(), "ZORVANT DATA - " + path);
-    EXPECT_EQ(ProjectFileName, path);
+    EXPECT_EQ(Panels.Project.ProjectFileName, path);
     // The next save proposes the file just saved.
     script.records.clear();
-    Press(hDataDlg, kDataSave);
+    Press(Ui.Windows.hDataDlg, kDataSave);
     ASSERT_GE(script.records.size(), 1u);
     ExpectSaveDialog(script.records.back(), path);
 }
@@ -122,8 +125,8 @@ TEST_F(DataTest, OverwriteQuestionDecidesWhetherTheOldFileStays) {
         script.records.clear();
         script.paths.push_back(path);
         script.boxAnswers = {c.answer};
-        const std::string proposed = ProjectFileName.empty() ? "objects.TXT" : ProjectFileName;
-        Press(hDataDlg, kDataSave);
+        const std::string proposed = Panels.Project.ProjectFileName.empty() ? "objects.TXT" : Panels.Project.ProjectFileName;
+        Press(Ui.Windows.hDataDlg, kDataSave);
         ASSERT_EQ(script.records.size(), 3u);
         ExpectSaveDialog(script.records[0], proposed);
         ExpectBox(script.records[1], "FILE EXIST - DO YOU WANT TO OVERWRITE ?", "Critical Warning", 0x2101);
@@ -133,10 +136,10 @@ TEST_F(DataTest, OverwriteQuestionDecidesWhetherTheOldFileStays) {
         // a declined overwrite leaves both as they were.
         if (c.replaced) {
             EXPECT_EQ(Title(), "ZORVANT DATA - " + path);
-            EXPECT_EQ(ProjectFileName, path);
+            EXPECT_EQ(Panels.Project.ProjectFileName, path);
         } else {
             EXPECT_EQ(Title(), "DATA dialog");
-            EXPECT_EQ(ProjectFileName, proposed);
+            EXPECT_EQ(Panels.Project.ProjectFileName, proposed);
         }
     }
 }
@@ -144,12 +147,12 @@ TEST_F(DataTest, OverwriteQuestionDecidesWhetherTheOldFileStays) {
 TEST_F(DataTest, CancelledSaveDialogChangesNothingAndSaysNothing) {
     Type(kDataBody1 + 7, "1");
     Type(kDataBody2 + 7, "1");
-    Press(hDataDlg, kDataSave);  // the script has no path: cancelled
+    Press(Ui.Windows.hDataDlg, kDataSave);  // the script has no path: cancelled
     ASSERT_EQ(script.records.size(), 1u);
     ExpectSaveDialog(script.records[0], "objects.TXT");
     EXPECT_EQ(Title(), "DATA dialog");
-    EXPECT_EQ(ProjectFileName, "objects.TXT");
-    EXPECT_FALSE(std::filesystem::exists(AppPath + "Projects/objects.TXT"));
+    EXPECT_EQ(Panels.Project.ProjectFileName, "objects.TXT");
+    EXPECT_FALSE(std::filesystem::exists(Ui.AppPath + "Projects/objects.TXT"));
 }
 
 TEST_F(DataTest, SaveThatCannotWriteSaysWhyAndLeavesEverythingAsItWas) {
@@ -170,13 +173,13 @@ TEST_F(DataTest, SaveThatCannotWriteSaysWhyAndLeavesEverythingAsItWas) {
     const std::string loaded = Scratch("loaded.txt");
     dp::WriteFile(loaded, kSunEarth);
     script.paths.push_back(loaded);
-    Press(hDataDlg, kDataLoad);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
     ASSERT_EQ(Title(), "DATA dialog - " + loaded);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         script.records.clear();
         script.paths.push_back(c.path);
-        Press(hDataDlg, kDataSave);
+        Press(Ui.Windows.hDataDlg, kDataSave);
         ASSERT_EQ(script.records.size(), c.asksToOverwrite ? 3u : 2u);
         ExpectSaveDialog(script.records[0], loaded);
         const ModalRecord& error = script.records.back();
@@ -184,7 +187,7 @@ TEST_F(DataTest, SaveThatCannotWriteSaysWhyAndLeavesEverythingAsItWas) {
                   MB_OK | MB_ICONHAND);
         for (const std::string& text : script.BoxTexts()) EXPECT_NE(text, "PROJECT SAVED OK");
         EXPECT_EQ(Title(), "DATA dialog - " + loaded);
-        EXPECT_EQ(ProjectFileName, loaded);
+        EXPECT_EQ(Panels.Project.ProjectFileName, loaded);
     }
     EXPECT_FALSE(std::filesystem::exists(Scratch("no such folder")));
     EXPECT_TRUE(std::filesystem::is_directory(folderAsTarget));
@@ -199,14 +202,14 @@ TEST_F(DataTest, SaveThatCannotWriteSaysWhyAndLeavesEverythingAsItWas) {
 TEST_F(DataTest, LoadFillsTheStateTheFieldsAndTheView) {
     const std::string path = Scratch("Sun and Earth é.txt");
     dp::WriteFile(path, kSunEarth);
-    LookAtX = LookAtY = LookAtZ = 3;
-    Sim.ElapsedTime = 42;
+    View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 3;
+    SimulationAccess()->ElapsedTime = 42;
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
 
     ASSERT_EQ(script.records.size(), 1u);  // the dialog; no box for a good file
     ExpectOpenDialog(script.records[0]);
-    EXPECT_EQ(ProjectFileName, path);
+    EXPECT_EQ(Panels.Project.ProjectFileName, path);
     EXPECT_EQ(Title(), "DATA dialog - " + path);
 
     const struct {
@@ -220,21 +223,24 @@ TEST_F(DataTest, LoadFillsTheStateTheFieldsAndTheView) {
     };
     for (const auto& f : fields) EXPECT_EQ(Field(f.id), f.shown) << f.id;
 
-    EXPECT_EQ(Sim.dt, 3600);
-    EXPECT_EQ(ViewerDistance, 4.5e11);
-    EXPECT_EQ(Sim.X0[2], 149600000000.0L);
-    EXPECT_EQ(Sim.X[2], 149600000000.0L);
-    EXPECT_EQ(Sim.VY[2], 29780);
-    EXPECT_EQ(Sim.M0[1], Sim.M[1]);
-    EXPECT_EQ(Sim.RO0[2], 5510);
-    EXPECT_NEAR(Sim.Radius[1], 6.96e8, 1e6);  // the Sun's radius from its mass and density
-    EXPECT_NEAR(Sim.Radius[2], 6.37e6, 1e4);
-    EXPECT_EQ(Sim.ElapsedTime, 0);  // a project is a start: its clock starts at 0
-    EXPECT_EQ(LookAtX, 0);
-    EXPECT_EQ(LookAtY, 0);
-    EXPECT_EQ(LookAtZ, 0);
-    EXPECT_EQ(TrailX2.At(0), 149600000000.0);
-    EXPECT_EQ(TrailX2.At(1), 0);
+    EXPECT_EQ(SimulationAccess()->dt, 3600);
+    EXPECT_EQ(View.Camera.ViewerDistance, 4.5e11);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->X0[2], 149600000000.0L);
+        EXPECT_EQ(sim->X[2], 149600000000.0L);
+        EXPECT_EQ(sim->VY[2], 29780);
+        EXPECT_EQ(sim->M0[1], sim->M[1]);
+        EXPECT_EQ(sim->RO0[2], 5510);
+    }
+    EXPECT_NEAR(View.Looks.Radius[1], 6.96e8, 1e6);  // the Sun's radius from its mass and density
+    EXPECT_NEAR(View.Looks.Radius[2], 6.37e6, 1e4);
+    EXPECT_EQ(SimulationAccess()->ElapsedTime, 0);  // a project is a start: its clock starts at 0
+    EXPECT_EQ(View.Camera.LookAtX, 0);
+    EXPECT_EQ(View.Camera.LookAtY, 0);
+    EXPECT_EQ(View.Camera.LookAtZ, 0);
+    EXPECT_EQ(View.Trails.TrailX2.At(0), 149600000000.0);
+    EXPECT_EQ(View.Trails.TrailX2.At(1), 0);
 }
 
 TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
@@ -242,32 +248,35 @@ TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
     const std::string path = Scratch("earlier.txt");
     dp::WriteFile(path, kSunEarth);
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, path);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, path);
     Type(kDataBody1 + 0, "42");
-    Sim.X[1] = 7;
-    LookAtX = 9;
-    Sim.ElapsedTime = 42;
+    SimulationAccess()->X[1] = 7;
+    View.Camera.LookAtX = 9;
+    SimulationAccess()->ElapsedTime = 42;
 
     script.records.clear();
-    Press(hDataDlg, kDataLoad);  // no path: cancelled
+    Press(Ui.Windows.hDataDlg, kDataLoad);  // no path: cancelled
     ASSERT_EQ(script.records.size(), 2u);
     // It opens where the last project came from.
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     ExpectOpenDialog(script.records[0], folder);
     ExpectBox(script.records[1], "Nothing changed !", "ZORVANT", MB_OK);
     EXPECT_EQ(Title(), "DATA dialog - ");
-    EXPECT_EQ(ProjectFileName, "");
+    EXPECT_EQ(Panels.Project.ProjectFileName, "");
     EXPECT_EQ(Field(kDataBody1 + 0), "42");
     EXPECT_EQ(Field(kDataDt), "3.600e3");
-    EXPECT_EQ(Sim.X[1], 7);
-    EXPECT_EQ(Sim.X0[2], 149600000000.0L);
-    EXPECT_EQ(LookAtX, 9);
-    EXPECT_EQ(Sim.ElapsedTime, 42);  // no project read, no new start
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->X[1], 7);
+        EXPECT_EQ(sim->X0[2], 149600000000.0L);
+    }
+    EXPECT_EQ(View.Camera.LookAtX, 9);
+    EXPECT_EQ(SimulationAccess()->ElapsedTime, 42);  // no project read, no new start
     // The next save proposes the default name again, where projects are
     // saved (nothing saved yet: the examples' folder).
     script.records.clear();
-    Press(hDataDlg, kDataSave);
+    Press(Ui.Windows.hDataDlg, kDataSave);
     ASSERT_FALSE(script.records.empty());
     ExpectSaveDialog(script.records.back(), "objects.TXT");
 }
@@ -277,9 +286,12 @@ TEST_F(DataTest, LoadOfOneBodyBlockZeroesBodyTwoWithItsDensityBox) {
     dp::WriteFile(path, dp::Lines({"\"PROJECT NAME\",\"\"", "\"dt\",10", "\"VIEWER POS\",1000", "\"OBJECT \",1",
                                    "\"X POS\",5", "\"Y POS\",6", "\"Z POS\",7", "\"X VELOCITY\",1",
                                    "\"Y VELOCITY\",2", "\"Z VELOCITY\",3", "\"MASS\",100", "\"DENSITY\",2"}));
-    Sim.X[2] = Sim.M[2] = 55;
+    {
+        SimulationAccess sim;
+        sim->X[2] = sim->M[2] = 55;
+    }
     script.paths.push_back(path);
-    Press(hDataDlg, kDataLoad);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
     ASSERT_EQ(script.records.size(), 3u);
     ExpectBox(script.records[1], kDensityBox, "Zorvant", MB_OK | MB_ICONHAND);
     // Then one box: the data ends early, the file may be damaged.
@@ -287,20 +299,23 @@ TEST_F(DataTest, LoadOfOneBodyBlockZeroesBodyTwoWithItsDensityBox) {
               path + "\nthe data ends before record 13 (\"OBJECT \"): records 13 to 21 read as 0\n\nThe file may "
                      "be damaged: it was read as the program reads it, so check its values.",
               "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
-    EXPECT_EQ(Sim.X[1], 5);
-    EXPECT_EQ(Sim.RO[1], 2);
-    EXPECT_EQ(Sim.X[2], 0);
-    EXPECT_EQ(Sim.M[2], 0);
-    EXPECT_EQ(Sim.RO[2], 1);
-    EXPECT_EQ(Sim.RO0[2], 0);  // a later Reset brings the 0 back
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->X[1], 5);
+        EXPECT_EQ(sim->RO[1], 2);
+        EXPECT_EQ(sim->X[2], 0);
+        EXPECT_EQ(sim->M[2], 0);
+        EXPECT_EQ(sim->RO[2], 1);
+    }
+    EXPECT_EQ(SimulationAccess()->RO0[2], 0);  // a later Reset brings the 0 back
     EXPECT_EQ(Field(kDataBody1 + 2), "7.000000e0");
     EXPECT_EQ(Field(kDataBody2 + 0), "0.000000e0");
     EXPECT_EQ(Field(kDataBody2 + 7), "1.000000e0");
 
     script.records.clear();
-    Press(hDataDlg, kDataReset);
+    Press(Ui.Windows.hDataDlg, kDataReset);
     EXPECT_EQ(script.BoxTexts(), std::vector<std::string>{kDensityBox});
-    EXPECT_EQ(Sim.RO[2], 1);
+    EXPECT_EQ(SimulationAccess()->RO[2], 1);
     EXPECT_EQ(Field(kDataBody2 + 7), "0.000000e0");
 }
 
@@ -320,34 +335,40 @@ TEST_F(DataTest, LoadThatCannotReadSaysWhyAndChangesNothing) {
     const std::string earlier = Scratch("earlier.txt");
     dp::WriteFile(earlier, kSunEarth);
     script.paths.push_back(earlier);
-    Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, earlier);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, earlier);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Type(kDataBody1 + 0, "42");
-        Sim.X[1] = 7;
-        Sim.X0[1] = 8;
-        Sim.dt = 9;
-        ViewerDistance = 10;
-        Sim.ElapsedTime = 11;
+        {
+            SimulationAccess sim;
+            sim->X[1] = 7;
+            sim->X0[1] = 8;
+            sim->dt = 9;
+        }
+        View.Camera.ViewerDistance = 10;
+        SimulationAccess()->ElapsedTime = 11;
         script.records.clear();
         script.paths.push_back(c.path);
-        Press(hDataDlg, kDataLoad);
+        Press(Ui.Windows.hDataDlg, kDataLoad);
         ASSERT_EQ(script.records.size(), 2u);
         ExpectBox(script.records[1], "The project could not be read: " + c.path + "\n" + c.reason, "Error",
                   MB_OK | MB_ICONHAND);
         // Not loaded as zeros: state, fields and view stay.
-        EXPECT_EQ(Sim.X[1], 7);
-        EXPECT_EQ(Sim.X0[1], 8);
-        EXPECT_EQ(Sim.dt, 9);
-        EXPECT_EQ(ViewerDistance, 10);
-        EXPECT_EQ(Sim.ElapsedTime, 11);
+        {
+            SimulationAccess sim;
+            EXPECT_EQ(sim->X[1], 7);
+            EXPECT_EQ(sim->X0[1], 8);
+            EXPECT_EQ(sim->dt, 9);
+        }
+        EXPECT_EQ(View.Camera.ViewerDistance, 10);
+        EXPECT_EQ(SimulationAccess()->ElapsedTime, 11);
         EXPECT_EQ(Field(kDataBody1 + 0), "42");
-        EXPECT_EQ(ProjectFileName, earlier);
+        EXPECT_EQ(Panels.Project.ProjectFileName, earlier);
         EXPECT_EQ(Title(), "DATA dialog - " + earlier);
     }
     script.records.clear();
-    Press(hDataDlg, kDataSave);
+    Press(Ui.Windows.hDataDlg, kDataSave);
     ASSERT_FALSE(script.records.empty());
     ExpectSaveDialog(script.records[0], earlier);
 }
@@ -372,17 +393,17 @@ TEST_F(DataTest, SavedProjectLoadsBackAtTheFileFormsPrecision) {
     for (const auto& f : fields) Type(f.id, f.typed);
     const std::string path = Scratch("round trip ü.TXT");
     script.paths = {path, path};
-    Press(hDataDlg, kDataSave);
+    Press(Ui.Windows.hDataDlg, kDataSave);
     ASSERT_EQ(script.BoxTexts(), std::vector<std::string>{"PROJECT SAVED OK"});
     for (const auto& f : fields) Type(f.id, "77");
 
     script.records.clear();
-    Press(hDataDlg, kDataLoad);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
     EXPECT_TRUE(script.BoxTexts().empty());
     EXPECT_EQ(Title(), "DATA dialog - " + path);
     for (const auto& f : fields) EXPECT_EQ(Field(f.id), f.shownAfterLoad) << f.typed;
-    EXPECT_EQ(Sim.X0[1], 123456800000.0L);
-    EXPECT_EQ(ViewerDistance, 460000000000.0);
+    EXPECT_EQ(SimulationAccess()->X0[1], 123456800000.0L);
+    EXPECT_EQ(View.Camera.ViewerDistance, 460000000000.0);
 }
 
 }  // namespace

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
-#include "shell/globals.h"
 #include "simulation/simulation.h"
 #include "tests/panels/tool_panel_support.h"
+#include "ui/window_state.h"
 
 namespace {
 
@@ -19,15 +20,15 @@ using pt::PanelsTest;
 
 long double Elapsed() {
     SimulationAccess access;
-    return Sim.ElapsedTime;
+    return access->ElapsedTime;
 }
 
 void SetElapsed(long double t) {
     SimulationAccess access;
-    Sim.ElapsedTime = t;
+    access->ElapsedTime = t;
 }
 
-std::string Display() { return pt::TextOf(hTimeDlg, kTimeDisplay); }
+std::string Display() { return pt::TextOf(Ui.Windows.hTimeDlg, kTimeDisplay); }
 
 TEST_F(PanelsTest, TimeUnitButtonsSetUnitAndScaleAndShowTheClockInIt) {
     const struct {
@@ -47,9 +48,9 @@ TEST_F(PanelsTest, TimeUnitButtonsSetUnitAndScaleAndShowTheClockInIt) {
     SetElapsed(24696.5678L);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        pt::Press(hTimeDlg, c.button);
-        EXPECT_EQ(Sim.TimeUnit, c.unit);
-        EXPECT_EQ(Sim.TimeScale, c.scale);
+        pt::Press(Ui.Windows.hTimeDlg, c.button);
+        EXPECT_EQ(Panels.Time.TimeUnit, c.unit);
+        EXPECT_EQ(Panels.Time.TimeScale, c.scale);
         EXPECT_EQ(Elapsed(), 24696.5678L);
         // At once, stopped too: no frame tick is needed.
         EXPECT_EQ(Display(), c.shown);
@@ -90,25 +91,25 @@ TEST_F(PanelsTest, TimeDisplayMasksAndSuffixes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         SetElapsed(c.elapsed);
-        pt::Press(hTimeDlg, c.button);
+        pt::Press(Ui.Windows.hTimeDlg, c.button);
         UpdateTimeDisplay();
         EXPECT_EQ(Display(), c.shown);
         // The value shown is kept, rounded to a double.
-        const double shown = static_cast<double>(Sim.TimeScale * c.elapsed);
+        const double shown = static_cast<double>(Panels.Time.TimeScale * c.elapsed);
         if (std::isnan(shown))
-            EXPECT_TRUE(std::isnan(Sim.ShownTime));
+            EXPECT_TRUE(std::isnan(Panels.Time.ShownTime));
         else
-            EXPECT_EQ(Sim.ShownTime, shown);
+            EXPECT_EQ(Panels.Time.ShownTime, shown);
     }
 }
 
 TEST_F(PanelsTest, TimeDisplayKeepsItsTextForAnUnknownUnit) {
     SetElapsed(12.5L);
-    pt::Press(hTimeDlg, kTimeSeconds);
+    pt::Press(Ui.Windows.hTimeDlg, kTimeSeconds);
     UpdateTimeDisplay();
     ASSERT_EQ(Display(), "12.500 s");
     for (int unit : {5, 255}) {
-        Sim.TimeUnit = static_cast<std::uint8_t>(unit);
+        Panels.Time.TimeUnit = static_cast<std::uint8_t>(unit);
         SetElapsed(99);
         UpdateTimeDisplay();
         EXPECT_EQ(Display(), "12.500 s") << unit;
@@ -118,11 +119,11 @@ TEST_F(PanelsTest, TimeDisplayKeepsItsTextForAnUnknownUnit) {
 TEST_F(PanelsTest, TimeResetSetsTheClockToZeroAndShowsIt) {
     for (int button : {kTimeSeconds, kTimeYears}) {
         SCOPED_TRACE(button);
-        pt::Press(hTimeDlg, button);
+        pt::Press(Ui.Windows.hTimeDlg, button);
         SetElapsed(-5e9L);
         UpdateTimeDisplay();
         ASSERT_NE(Display(), "0.000 s");
-        pt::Press(hTimeDlg, kTimeReset);
+        pt::Press(Ui.Windows.hTimeDlg, kTimeReset);
         EXPECT_EQ(Elapsed(), 0);
         EXPECT_EQ(Display(), button == kTimeSeconds ? "0.000 s" : "0.000 y");
     }
@@ -150,36 +151,36 @@ TEST_F(PanelsTest, TimeDisplayFitsEveryTextItCanShow) {
         {-inf, kTimeDays, "-1.000e999 d", false},
         {1e300L, kTimeMicroseconds, "1.000e306 us", false},
     };
-    HWND label = GetDlgItem(hTimeDlg, kTimeDisplay);
+    HWND label = GetDlgItem(Ui.Windows.hTimeDlg, kTimeDisplay);
     RECT client;
     ASSERT_TRUE(GetClientRect(label, &client));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         SetElapsed(c.elapsed);
-        pt::Press(hTimeDlg, c.button);
+        pt::Press(Ui.Windows.hTimeDlg, c.button);
         EXPECT_EQ(Display(), c.shown);
         HFONT font = reinterpret_cast<HFONT>(SendMessage(label, WM_GETFONT, 0, 0));
         ASSERT_NE(font, nullptr);
         EXPECT_LT(GetTextWidth(font, c.shown), client.right) << "drawn " << GetFontPixelHeight(font) << " px high";
         if (c.ownFont) {
-            EXPECT_EQ(font, hTimeFont) << GetFontPixelHeight(font) << " px";
+            EXPECT_EQ(font, Panels.Time.hTimeFont) << GetFontPixelHeight(font) << " px";
         }
         // Never below the smallest size that still reads well.
-        EXPECT_GE(GetFontPixelHeight(font), GetFontPixelHeight(hTimeFont) / 2);
+        EXPECT_GE(GetFontPixelHeight(font), GetFontPixelHeight(Panels.Time.hTimeFont) / 2);
     }
     // A short text again gets the display's own font back.
     SetElapsed(1);
-    pt::Press(hTimeDlg, kTimeSeconds);
-    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(label, WM_GETFONT, 0, 0)), hTimeFont);
+    pt::Press(Ui.Windows.hTimeDlg, kTimeSeconds);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(label, WM_GETFONT, 0, 0)), Panels.Time.hTimeFont);
 }
 
 TEST_F(PanelsTest, TimeResetDuringARunIsNeverLost) {
     {
         SimulationAccess access;
-        Sim.M[1] = Sim.M[2] = 1;
-        Sim.X[1] = 0;
-        Sim.X[2] = 1e12;
-        Sim.dt = 1;
+        access->M[1] = access->M[2] = 1;
+        access->X[1] = 0;
+        access->X[2] = 1e12;
+        access->dt = 1;
     }
     ASSERT_EQ(pt::StartRun(), "");
     for (int round = 0; round < 10; ++round) {
@@ -189,12 +190,12 @@ TEST_F(PanelsTest, TimeResetDuringARunIsNeverLost) {
         constexpr long double kFar = 1e15L;
         SetElapsed(kFar);
         ASSERT_TRUE(pt::PumpUntil([] { return Elapsed() > kFar; }));
-        pt::Press(hTimeDlg, kTimeReset);
+        pt::Press(Ui.Windows.hTimeDlg, kTimeReset);
         EXPECT_LT(Elapsed(), kFar / 2);
     }
     ASSERT_TRUE(pt::StopRun());
     // The thread's last write-back keeps the reset too.
-    EXPECT_LT(Sim.ElapsedTime, 1e15L / 2);
+    EXPECT_LT(SimulationAccess()->ElapsedTime, 1e15L / 2);
 }
 
 TEST_F(PanelsTest, TimePanelControlsAndTooltips) {
@@ -208,18 +209,18 @@ TEST_F(PanelsTest, TimePanelControlsAndTooltips) {
         {kTimeReset, "TIME=0", 175, 30, 100, 20, "Reset TIME to 0"},
         {kPanelExit, "EXIT", 283, 10, 31, 31, "Hide TIME Dialog"},
     };
-    ShowWindow(hTimeDlg, SW_SHOW);
-    ASSERT_TRUE(pt::PumpUntil([] { return IsWindowVisible(hTimeDlg); }));
-    prog::ExpectControls(hTimeDlg, controls);
+    ShowWindow(Ui.Windows.hTimeDlg, SW_SHOW);
+    ASSERT_TRUE(pt::PumpUntil([] { return IsWindowVisible(Ui.Windows.hTimeDlg); }));
+    prog::ExpectControls(Ui.Windows.hTimeDlg, controls);
     RECT client;
-    GetClientRect(hTimeDlg, &client);
+    GetClientRect(Ui.Windows.hTimeDlg, &client);
     EXPECT_EQ(client.right, 320);
     EXPECT_EQ(client.bottom, 65);
 
-    pt::Press(hTimeDlg, kPanelExit);
-    EXPECT_FALSE(IsWindowVisible(hTimeDlg));
-    EXPECT_EQ(SendMessage(hTimeDlg, WM_CLOSE, 0, 0), 1);
-    EXPECT_TRUE(IsWindow(hTimeDlg));
+    pt::Press(Ui.Windows.hTimeDlg, kPanelExit);
+    EXPECT_FALSE(IsWindowVisible(Ui.Windows.hTimeDlg));
+    EXPECT_EQ(SendMessage(Ui.Windows.hTimeDlg, WM_CLOSE, 0, 0), 1);
+    EXPECT_TRUE(IsWindow(Ui.Windows.hTimeDlg));
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/orbit_panel.h"
+#include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/recent_folders.h"
 #include "panels/timeline_panel.h"
@@ -27,15 +29,16 @@
 #include "project/numbers.h"
 #include "project/run_archive.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
+#include "shell/run.h"
 #include "shell/view_menu.h"
 #include "simulation/orbit.h"
 #include "simulation/run_timeline.h"
 #include "simulation/simulation.h"
 #include "tests/panels/tool_panel_support.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -74,11 +77,11 @@ std::string RecordDifference(const TimelineState& t) {
         const char* name;
         long double have, want;
     } values[] = {
-        {"X1", Sim.X[1], s.X1},   {"Y1", Sim.Y[1], s.Y1},   {"Z1", Sim.Z[1], s.Z1},   {"VX1", Sim.VX[1], s.VX1},
-        {"VY1", Sim.VY[1], s.VY1}, {"VZ1", Sim.VZ[1], s.VZ1}, {"X2", Sim.X[2], s.X2},   {"Y2", Sim.Y[2], s.Y2},
-        {"Z2", Sim.Z[2], s.Z2},   {"VX2", Sim.VX[2], s.VX2}, {"VY2", Sim.VY[2], s.VY2}, {"VZ2", Sim.VZ[2], s.VZ2},
-        {"M1", Sim.M[1], t.M1},   {"M2", Sim.M[2], t.M2},   {"RO1", Sim.RO[1], t.RO1}, {"RO2", Sim.RO[2], t.RO2},
-        {"clock", Sim.ElapsedTime, s.ElapsedTime},          {"dt", Sim.dt, s.dt},
+        {"X1", access->X[1], s.X1},   {"Y1", access->Y[1], s.Y1},   {"Z1", access->Z[1], s.Z1},   {"VX1", access->VX[1], s.VX1},
+        {"VY1", access->VY[1], s.VY1}, {"VZ1", access->VZ[1], s.VZ1}, {"X2", access->X[2], s.X2},   {"Y2", access->Y[2], s.Y2},
+        {"Z2", access->Z[2], s.Z2},   {"VX2", access->VX[2], s.VX2}, {"VY2", access->VY[2], s.VY2}, {"VZ2", access->VZ[2], s.VZ2},
+        {"M1", access->M[1], t.M1},   {"M2", access->M[2], t.M2},   {"RO1", access->RO[1], t.RO1}, {"RO2", access->RO[2], t.RO2},
+        {"clock", access->ElapsedTime, s.ElapsedTime},          {"dt", access->dt, s.dt},
     };
     for (const auto& v : values)
         if (!SameBits(v.have, v.want)) return std::string(v.name) + " " + Show(v.have) + " is not " + Show(v.want);
@@ -134,23 +137,23 @@ void ExpectShows(std::uint64_t step, const TimelineState& t, const TimelineState
                                     {s.X2, s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2, t.M2, t.RO2}};
     for (int b = 0; b < 2; ++b)
         for (int k = 0; k < kDataFieldsPerBody; ++k)
-            EXPECT_EQ(pt::TextOf(hDataDlg, (b == 0 ? kDataBody1 : kDataBody2) + k), Full(body[b][k]))
+            EXPECT_EQ(pt::TextOf(Ui.Windows.hDataDlg, (b == 0 ? kDataBody1 : kDataBody2) + k), Full(body[b][k]))
                 << "DATA field of body " << b + 1 << ", column " << k;
-    EXPECT_EQ(pt::TextOf(hTimeDlg, kTimeDisplay), SecondsText(s.ElapsedTime));
+    EXPECT_EQ(pt::TextOf(Ui.Windows.hTimeDlg, kTimeDisplay), SecondsText(s.ElapsedTime));
     const OrbitFigures now = MeasureOrbit(s, t.M1, t.M2), start = MeasureOrbit(from.Locals, from.M1, from.M2);
-    EXPECT_EQ(pt::TextOf(hOrbitDlg, kOrbitEnergy), Full(now.Sums.Energy));
-    EXPECT_EQ(pt::TextOf(hOrbitDlg, kOrbitSeparation), Full(now.Separation));
-    EXPECT_EQ(pt::TextOf(hOrbitDlg, kOrbitSpeed), Full(now.RelativeSpeed));
-    EXPECT_EQ(pt::TextOf(hOrbitDlg, kOrbitSemiMajorAxis), Full(now.Orbit.SemiMajorAxis));
-    EXPECT_EQ(pt::TextOf(hOrbitDlg, kOrbitSteps), FormatNumber(static_cast<long double>(step)));
+    EXPECT_EQ(pt::TextOf(Ui.Windows.hOrbitDlg, kOrbitEnergy), Full(now.Sums.Energy));
+    EXPECT_EQ(pt::TextOf(Ui.Windows.hOrbitDlg, kOrbitSeparation), Full(now.Separation));
+    EXPECT_EQ(pt::TextOf(Ui.Windows.hOrbitDlg, kOrbitSpeed), Full(now.RelativeSpeed));
+    EXPECT_EQ(pt::TextOf(Ui.Windows.hOrbitDlg, kOrbitSemiMajorAxis), Full(now.Orbit.SemiMajorAxis));
+    EXPECT_EQ(pt::TextOf(Ui.Windows.hOrbitDlg, kOrbitSteps), FormatNumber(static_cast<long double>(step)));
     const long double drift = RelativeEnergyError(now.Sums.Energy, start.Sums.Energy);
-    EXPECT_EQ(pt::TextOf(hOrbitDlg, kOrbitDrift), RenderMasked(drift, kFourDigitMask));
+    EXPECT_EQ(pt::TextOf(Ui.Windows.hOrbitDlg, kOrbitDrift), RenderMasked(drift, kFourDigitMask));
     EXPECT_EQ(TimelineText(kTimelineStep), "step " + std::to_string(step));
     EXPECT_EQ(TimelineText(kTimelineTime), SecondsText(s.ElapsedTime));
     EXPECT_EQ(SliderPosition(Slider()), step);
     // The view draws the bodies where the moment has them.
-    EXPECT_EQ(TrailX1.At(0), static_cast<double>(s.X1));
-    EXPECT_EQ(TrailZ2.At(0), static_cast<double>(s.Z2));
+    EXPECT_EQ(View.Trails.TrailX1.At(0), static_cast<double>(s.X1));
+    EXPECT_EQ(View.Trails.TrailZ2.At(0), static_cast<double>(s.Z2));
 }
 
 // Scrubs to `step` the way a screen reader sets the slider (the user's own
@@ -170,15 +173,15 @@ protected:
         ASSERT_FALSE(scratch.empty());
         project = WriteEarthMoon(scratch);
         modals.paths.push_back(project);
-        pt::Press(hDataDlg, kDataLoad);
-        ASSERT_EQ(ProjectFileName, project);
+        pt::Press(Ui.Windows.hDataDlg, kDataLoad);
+        ASSERT_EQ(Panels.Project.ProjectFileName, project);
         ASSERT_TRUE(SetRunPace(kAsFastAsPossible));
         // The object the IMPULSE panel strikes with.
-        pt::Type(hImpulseDlg, kImpulseVX, "300");
-        pt::Type(hImpulseDlg, kImpulseVY, "-120");
-        pt::Type(hImpulseDlg, kImpulseVZ, "40");
-        pt::Type(hImpulseDlg, kImpulseMassField, "4e20");
-        pt::Press(hMainBar, kBarTimeline);
+        pt::Type(Ui.Windows.hImpulseDlg, kImpulseVX, "300");
+        pt::Type(Ui.Windows.hImpulseDlg, kImpulseVY, "-120");
+        pt::Type(Ui.Windows.hImpulseDlg, kImpulseVZ, "40");
+        pt::Type(Ui.Windows.hImpulseDlg, kImpulseMassField, "4e20");
+        pt::Press(Ui.Windows.hMainBar, kBarTimeline);
         ASSERT_TRUE(pt::PumpUntil([] { return IsWindowVisible(Panel()); }));
     }
     void TearDown() override {
@@ -189,11 +192,11 @@ protected:
     }
 
     void Start() {
-        pt::Press(hMainBar, kBarStart);
+        pt::Press(Ui.Windows.hMainBar, kBarStart);
         ASSERT_TRUE(SimulationRunning()) << "START started no run";
     }
     void Stop() {
-        pt::Press(hMainBar, kBarStop);
+        pt::Press(Ui.Windows.hMainBar, kBarStop);
         ASSERT_FALSE(SimulationRunning());
     }
     // Impulses on either body, resets of the bodies and of the clock, made
@@ -202,10 +205,10 @@ protected:
         for (int i = 0; i < count; ++i) {
             pt::Pump(2 + static_cast<int>(rng() % 25));
             switch (rng() % 4) {
-                case 0: pt::Press(hImpulseDlg, kImpulseToBody1); break;
-                case 1: pt::Press(hImpulseDlg, kImpulseToBody2); break;
-                case 2: pt::Press(hDataDlg, kDataReset); break;
-                default: pt::Press(hTimeDlg, kTimeReset); break;
+                case 0: pt::Press(Ui.Windows.hImpulseDlg, kImpulseToBody1); break;
+                case 1: pt::Press(Ui.Windows.hImpulseDlg, kImpulseToBody2); break;
+                case 2: pt::Press(Ui.Windows.hDataDlg, kDataReset); break;
+                default: pt::Press(Ui.Windows.hTimeDlg, kTimeReset); break;
             }
         }
         pt::Pump(2 + static_cast<int>(rng() % 25));
@@ -254,7 +257,7 @@ TEST_F(TimelineTest, ScrubbingAfterARunShowsEachStepAsThePlainRunHasIt) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(SetRunPace(c.pace));
         ASSERT_TRUE(SetRunKeyframePolicy(c.policy));
-        pt::Press(hDataDlg, kDataReset);
+        pt::Press(Ui.Windows.hDataDlg, kDataReset);
         ASSERT_NO_FATAL_FAILURE(Start());
         MakeChanges(rng, 8);
         ASSERT_NO_FATAL_FAILURE(Stop());
@@ -305,7 +308,7 @@ TEST_F(TimelineTest, AMoveDuringARunPausesItThereAndShowsThatMoment) {
     std::mt19937_64 rng(77);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pt::Press(hDataDlg, kDataReset);
+        pt::Press(Ui.Windows.hDataDlg, kDataReset);
         ASSERT_NO_FATAL_FAILURE(Start());
         MakeChanges(rng, 3);
         // Until the slider has followed the run past its start.
@@ -313,8 +316,8 @@ TEST_F(TimelineTest, AMoveDuringARunPausesItThereAndShowsThatMoment) {
         c.move();
         ASSERT_TRUE(pt::PumpUntil([] { return !SimulationRunning() && !TimelinePanel.Busy; }))
             << "the move did not pause the run";
-        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hMainBar, kBarStart)));
-        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDataDlg, kDataBody1)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Ui.Windows.hMainBar, kBarStart)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Ui.Windows.hDataDlg, kDataBody1)));
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Panel(), kTimelineGoOn)));
         const std::uint64_t chosen = SliderPosition(Slider());
         const RunTimeline t = CopyRunTimeline();
@@ -331,7 +334,7 @@ TEST_F(TimelineTest, AMoveDuringARunPausesItThereAndShowsThatMoment) {
 // During a run the slider follows it: at each frame its end is the run's
 // step and the thumb is there; GO ON FROM HERE is greyed until STOP.
 TEST_F(TimelineTest, TheSliderFollowsTheRun) {
-    while (FpsIndex != 5) pt::Press(hMainBar, kBarFps);  // 20 frames a second
+    while (Ui.Choices.FpsIndex != 5) pt::Press(Ui.Windows.hMainBar, kBarFps);  // 20 frames a second
     ASSERT_TRUE(SetRunPace(60 * 20000.0));
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Panel(), kTimelineGoOn)));
@@ -352,7 +355,7 @@ TEST_F(TimelineTest, TheSliderFollowsTheRun) {
     EXPECT_EQ(SliderLast(Slider()), RunTimelineStartStep() + RunStepCount());
     EXPECT_EQ(SliderPosition(Slider()), SliderLast(Slider()));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Panel(), kTimelineGoOn)));
-    while (FpsIndex != 1) pt::Press(hMainBar, kBarFps);
+    while (Ui.Choices.FpsIndex != 1) pt::Press(Ui.Windows.hMainBar, kBarFps);
 }
 
 // GO ON FROM HERE: refused by Cancel, it drops nothing; with OK the later
@@ -390,7 +393,7 @@ TEST_F(TimelineTest, GoOnDropsTheLaterPartOnlyAfterTheQuestionAndGoesOnAsIfNever
     pt::Press(Panel(), kTimelineGoOn);
     ASSERT_EQ(modals.BoxTexts().size(), 1u);
     ASSERT_TRUE(SimulationRunning());
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hMainBar, kBarStart)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Ui.Windows.hMainBar, kBarStart)));
     ASSERT_TRUE(pt::PumpUntil([&] { return RunStepCount() > 50; }));
     ASSERT_NO_FATAL_FAILURE(Stop());
 
@@ -407,8 +410,8 @@ TEST_F(TimelineTest, GoOnDropsTheLaterPartOnlyAfterTheQuestionAndGoesOnAsIfNever
     TimelineState plain = Direct(before, {m}).at(m);
     for (std::uint64_t n = m; n < k; ++n) ASSERT_TRUE(SimulationStep(plain.Locals));
     EXPECT_EQ(RecordDifference(plain), "") << "the run at its STOP";
-    EXPECT_EQ(pt::TextOf(hDataDlg, kDataBody2 + 1), Full(plain.Locals.Y2));
-    EXPECT_EQ(pt::TextOf(hOrbitDlg, kOrbitSteps), FormatNumber(static_cast<long double>(k)))
+    EXPECT_EQ(pt::TextOf(Ui.Windows.hDataDlg, kDataBody2 + 1), Full(plain.Locals.Y2));
+    EXPECT_EQ(pt::TextOf(Ui.Windows.hOrbitDlg, kOrbitSteps), FormatNumber(static_cast<long double>(k)))
         << "the steps count on from the moment gone on from";
     // And every moment of it, before the moment and after.
     ExpectEveryMoment(after, StepsToScrub(after, rng, 8), "after going on");
@@ -428,7 +431,7 @@ TEST_F(TimelineTest, GoOnDropsTheLaterPartOnlyAfterTheQuestionAndGoesOnAsIfNever
 // before it, newest first, back to where the trails were shown again, each
 // the plain run's state at its step; the moment itself is their head.
 TEST_F(TimelineTest, TrailsAtAMomentAreTheFrameSamplesTakenBeforeIt) {
-    while (FpsIndex != 5) pt::Press(hMainBar, kBarFps);
+    while (Ui.Choices.FpsIndex != 5) pt::Press(Ui.Windows.hMainBar, kBarFps);
     ASSERT_TRUE(SetRunPace(60 * 20000.0));
     ASSERT_NO_FATAL_FAILURE(Start());
     auto frames = [](std::size_t n) {
@@ -436,12 +439,12 @@ TEST_F(TimelineTest, TrailsAtAMomentAreTheFrameSamplesTakenBeforeIt) {
         return pt::PumpUntil([&] { return TimelinePanel.Trail.size() >= seen + n; });
     };
     ASSERT_TRUE(frames(5));
-    HideTrails = -1;  // hidden for a frame or two: the live trails lose their history
+    View.Settings.HideTrails = -1;  // hidden for a frame or two: the live trails lose their history
     ASSERT_TRUE(frames(2));
-    HideTrails = 0;
+    View.Settings.HideTrails = 0;
     ASSERT_TRUE(frames(6));
     ASSERT_NO_FATAL_FAILURE(Stop());
-    while (FpsIndex != 1) pt::Press(hMainBar, kBarFps);
+    while (Ui.Choices.FpsIndex != 1) pt::Press(Ui.Windows.hMainBar, kBarFps);
 
     const RunTimeline t = CopyRunTimeline();
     const std::vector<TimelineTrailSample> log = TimelinePanel.Trail;
@@ -462,21 +465,21 @@ TEST_F(TimelineTest, TrailsAtAMomentAreTheFrameSamplesTakenBeforeIt) {
         const std::uint64_t m = log[i].Step + 1;
         ASSERT_NO_FATAL_FAILURE(ScrubTo(m));
         // Slot 0 the moment, then the samples before it back to the last cut.
-        EXPECT_EQ(TrailY2.At(0), static_cast<double>(Direct(t, {m}).at(m).Locals.Y2));
+        EXPECT_EQ(View.Trails.TrailY2.At(0), static_cast<double>(Direct(t, {m}).at(m).Locals.Y2));
         std::int64_t slot = 1;
         for (std::size_t j = i + 1; j-- > 0;) {
-            EXPECT_EQ(TrailX2.At(slot), log[j].Places.X2) << "slot " << slot;
-            EXPECT_EQ(TrailY1.At(slot), log[j].Places.Y1) << "slot " << slot;
+            EXPECT_EQ(View.Trails.TrailX2.At(slot), log[j].Places.X2) << "slot " << slot;
+            EXPECT_EQ(View.Trails.TrailY1.At(slot), log[j].Places.Y1) << "slot " << slot;
             ++slot;
             if (log[j].Cut) break;
         }
-        EXPECT_EQ(TrailX1.At(slot), 0.0) << "the trail goes on past the hidden frames";
+        EXPECT_EQ(View.Trails.TrailX1.At(slot), 0.0) << "the trail goes on past the hidden frames";
     }
     // With the trails hidden, the heads alone.
-    HideTrails = -1;
+    View.Settings.HideTrails = -1;
     ASSERT_NO_FATAL_FAILURE(ScrubTo(log[2].Step));
-    EXPECT_EQ(TrailX1.At(1), 0.0);
-    HideTrails = 0;
+    EXPECT_EQ(View.Trails.TrailX1.At(1), 0.0);
+    View.Settings.HideTrails = 0;
 }
 
 // Save run... writes the timeline through the save dialog, in the archive
@@ -523,7 +526,7 @@ TEST_F(TimelineTest, SaveRunAndOpenRunAndEveryBadFileRefusedChangingNothing) {
         const auto direct = Direct(saved, {last, from});
         ExpectShows(last, direct.at(last), direct.at(from), "opened");
     }
-    EXPECT_EQ(TrailX1.At(1), 0.0) << "no frame of an opened run was sampled: its trails start at the moment";
+    EXPECT_EQ(View.Trails.TrailX1.At(1), 0.0) << "no frame of an opened run was sampled: its trails start at the moment";
     ExpectEveryMoment(opened, StepsToScrub(opened, rng, 4), "opened");
     if (HasFailure()) return;
 
@@ -575,16 +578,16 @@ TEST_F(TimelineTest, SaveRunAndOpenRunAndEveryBadFileRefusedChangingNothing) {
     ASSERT_NO_FATAL_FAILURE(ScrubTo(saved.LastStep() / 2));
     auto where = [] {
         std::vector<std::string> texts;
-        for (int id = kDataBody1; id < kDataBody1 + 8; ++id) texts.push_back(pt::TextOf(hDataDlg, id));
-        for (int id = kDataBody2; id < kDataBody2 + 8; ++id) texts.push_back(pt::TextOf(hDataDlg, id));
-        texts.push_back(pt::TextOf(hTimeDlg, kTimeDisplay));
-        texts.push_back(pt::TextOf(hOrbitDlg, kOrbitEnergy));
+        for (int id = kDataBody1; id < kDataBody1 + 8; ++id) texts.push_back(pt::TextOf(Ui.Windows.hDataDlg, id));
+        for (int id = kDataBody2; id < kDataBody2 + 8; ++id) texts.push_back(pt::TextOf(Ui.Windows.hDataDlg, id));
+        texts.push_back(pt::TextOf(Ui.Windows.hTimeDlg, kTimeDisplay));
+        texts.push_back(pt::TextOf(Ui.Windows.hOrbitDlg, kOrbitEnergy));
         texts.push_back(TimelineText(kTimelineStep));
         const RunTimelineOverview o = ReadRunTimelineOverview();
         texts.push_back(std::to_string(o.FirstStep) + " " + std::to_string(o.LastStep) + " " +
                         std::to_string(o.Marks.size()) + " " + std::to_string(SliderPosition(Slider())));
         SimulationAccess access;
-        texts.push_back(Show(Sim.X[1]) + Show(Sim.VY[2]) + Show(Sim.ElapsedTime));
+        texts.push_back(Show(access->X[1]) + Show(access->VY[2]) + Show(access->ElapsedTime));
         return texts;
     };
     const std::vector<std::string> before = where();
@@ -653,8 +656,8 @@ TEST_F(TimelineTest, ReadersHearTheSliderAndButtonsAndTheBarAndMenuToggleThePane
     EXPECT_EQ(GetAccessibleName(GetDlgItem(Panel(), kTimelineGoOn)), "GO ON FROM HERE");
     EXPECT_EQ(GetAccessibleName(GetDlgItem(Panel(), kPanelExit)), "Hide TIMELINE Dialog");
     EXPECT_EQ(GetAccessibleName(GetDlgItem(Panel(), kTimelineStep)), "TIMELINE step");
-    EXPECT_EQ(GetAccessibleName(GetDlgItem(hMainBar, kBarTimeline)), "Show TIMELINE dialog");
-    EXPECT_EQ(GetKeyShortcutText(GetDlgItem(hMainBar, kBarTimeline)), "Alt+L");
+    EXPECT_EQ(GetAccessibleName(GetDlgItem(Ui.Windows.hMainBar, kBarTimeline)), "Show TIMELINE dialog");
+    EXPECT_EQ(GetKeyShortcutText(GetDlgItem(Ui.Windows.hMainBar, kBarTimeline)), "Alt+L");
     ASSERT_TRUE(SetRunPace(60 * 40000.0));
     ASSERT_NO_FATAL_FAILURE(Start());
     pt::Pump(30);
@@ -667,7 +670,7 @@ TEST_F(TimelineTest, ReadersHearTheSliderAndButtonsAndTheBarAndMenuToggleThePane
 
     // The bar's button and the menu's item, by the bar's record.
     EXPECT_EQ(TimelinePanel.Shown, SW_SHOW);
-    pt::Press(hMainBar, kBarTimeline);
+    pt::Press(Ui.Windows.hMainBar, kBarTimeline);
     EXPECT_EQ(TimelinePanel.Shown, SW_HIDE);
     EXPECT_FALSE(IsWindowVisible(Panel()));
     RunViewMenuCommand(kViewMenuShowTimeline);
@@ -693,11 +696,11 @@ TEST_F(TimelineTest, TheSlidersColoursStandOutInBothThemesAndInHighContrast) {
         }
     // Drawn in them: the background of the slider as the look is now.
     auto back = [] { return ReadWindowPixel(Slider(), 2, 2); };
-    ASSERT_TRUE(pt::PumpUntil([&] { return back() == TimelineSliderColours(Theme, HighContrast).back; }));
+    ASSERT_TRUE(pt::PumpUntil([&] { return back() == TimelineSliderColours(View.Settings.Theme, View.Settings.HighContrast).back; }));
     ChangeTheme();
-    EXPECT_TRUE(pt::PumpUntil([&] { return back() == TimelineSliderColours(Theme, HighContrast).back; }));
+    EXPECT_TRUE(pt::PumpUntil([&] { return back() == TimelineSliderColours(View.Settings.Theme, View.Settings.HighContrast).back; }));
     SetHighContrastLook(true);
-    EXPECT_TRUE(pt::PumpUntil([&] { return back() == TimelineSliderColours(Theme, -1).back; }));
+    EXPECT_TRUE(pt::PumpUntil([&] { return back() == TimelineSliderColours(View.Settings.Theme, -1).back; }));
     SetHighContrastLook(false);
     ChangeTheme();
 }

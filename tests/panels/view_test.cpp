@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "controls/testing.h"
 #include "panels/tool_panels.h"
-#include "shell/globals.h"
+#include "platform/testing.h"
 #include "simulation/simulation.h"
 #include "tests/panels/tool_panel_support.h"
 #include "tests/view/scene_recorder.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
 #include "view/scene_calls.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -58,28 +61,28 @@ protected:
         if (HasFatalFailure()) return;
         SetSceneCalls(&scenetest::kRecorder);
         scenetest::Events().clear();
-        AlwaysShowBodies = 0;  // every body as its sphere; the markers are the view's own tests
-        ShowWindow(hViewDlg, SW_SHOW);
+        View.Settings.AlwaysShowBodies = 0;  // every body as its sphere; the markers are the view's own tests
+        ShowWindow(Ui.Windows.hViewDlg, SW_SHOW);
     }
     // Presses a button with a fresh record, a new viewer distance and a
     // turned camera, so that what the press set up and drew shows.
     void PressAndRecord(int id) {
         scenetest::Events().clear();
-        ViewerDistance += 10;
-        CamAzimuth += 7;
-        pt::Press(hViewDlg, id);
+        View.Camera.ViewerDistance += 10;
+        View.Camera.CamAzimuth += 7;
+        pt::Press(Ui.Windows.hViewDlg, id);
     }
     // The press ran the GL set-up for the host's size and the redraw.
     static ::testing::AssertionResult Refreshed() {
-        if (NearPlane != ViewerDistance / 1000)
+        if (View.GL.NearPlane != View.Camera.ViewerDistance / 1000)
             return ::testing::AssertionFailure() << "no InitGL with the new distance";
-        if (Aspect != static_cast<double>(RenderWidth) / RenderHeight)
+        if (View.GL.Aspect != static_cast<double>(Ui.Layout.RenderWidth) / Ui.Layout.RenderHeight)
             return ::testing::AssertionFailure() << "InitGL not given the host's size";
         if (!Recorded().compiled) return ::testing::AssertionFailure() << "no scene compiled";
         // The eye already sits where the turned camera puts it.
-        const double eye[3] = {EyeX, EyeY, EyeZ};
+        const double eye[3] = {View.Camera.EyeX, View.Camera.EyeY, View.Camera.EyeZ};
         UpdateCamera();
-        if (eye[0] != EyeX || eye[1] != EyeY || eye[2] != EyeZ)
+        if (eye[0] != View.Camera.EyeX || eye[1] != View.Camera.EyeY || eye[2] != View.Camera.EyeZ)
             return ::testing::AssertionFailure() << "camera not updated";
         return ::testing::AssertionSuccess();
     }
@@ -88,8 +91,8 @@ protected:
 TEST_F(ViewPanelTest, EveryButtonDrawsTheViewAfresh) {
     const int buttons[] = {kViewTrailPoints, kViewSphereScale, kViewAxes,   kViewLines,
                            kViewTrails,      kViewSpheres,     kViewImage1, kViewImage2};
-    RenderWidth = 900;
-    RenderHeight = 300;
+    Ui.Layout.RenderWidth = 900;
+    Ui.Layout.RenderHeight = 300;
     for (int id : buttons) {
         SCOPED_TRACE(id);
         PressAndRecord(id);
@@ -104,15 +107,15 @@ TEST_F(ViewPanelTest, ShowButtonsToggleTheirItemAndTwoPressesRestoreIt) {
         bool (*shown)(const Scene&);
     };
     const Item items[] = {
-        {kViewAxes, &HideAxes, [](const Scene& s) { return s.axes; }},
-        {kViewLines, &HideLines, [](const Scene& s) { return s.lines == 2; }},
-        {kViewTrails, &HideTrails, [](const Scene& s) { return s.trailBlocks == 2; }},
-        {kViewSpheres, &HideSpheres, [](const Scene& s) { return s.spheres.size() == 2; }},
+        {kViewAxes, &View.Settings.HideAxes, [](const Scene& s) { return s.axes; }},
+        {kViewLines, &View.Settings.HideLines, [](const Scene& s) { return s.lines == 2; }},
+        {kViewTrails, &View.Settings.HideTrails, [](const Scene& s) { return s.trailBlocks == 2; }},
+        {kViewSpheres, &View.Settings.HideSpheres, [](const Scene& s) { return s.spheres.size() == 2; }},
     };
     {
         SimulationAccess access;
-        Sim.X[1] = 1;
-        Sim.Y[2] = 2;
+        access->X[1] = 1;
+        access->Y[2] = 2;
     }
     ResetTrails();
     for (const Item& item : items) {
@@ -149,26 +152,26 @@ TEST_F(ViewPanelTest, TrailPointsRoundsHalvesToEvenAndStaysWithinTheBuffers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        pt::Type(hViewDlg, kViewTrailField, c.typed);
+        pt::Type(Ui.Windows.hViewDlg, kViewTrailField, c.typed);
         PressAndRecord(kViewTrailPoints);
-        EXPECT_EQ(TrailPoints, c.points);
+        EXPECT_EQ(View.Settings.TrailPoints, c.points);
         EXPECT_TRUE(Refreshed());
         // The buffers made for it hold what can be drawn, never more.
         ResetTrails();
         const std::int64_t want = c.points < 0 ? 0 : c.points;
-        EXPECT_EQ(TrailX1.Capacity(), want);
-        EXPECT_EQ(TrailZ2.Capacity(), want);
+        EXPECT_EQ(View.Trails.TrailX1.Capacity(), want);
+        EXPECT_EQ(View.Trails.TrailZ2.Capacity(), want);
         for (int i = 0; i < 3; ++i) RecordTrails();
         scenetest::Events().clear();
         BuildScene();
         EXPECT_TRUE(Recorded().compiled);
-        EXPECT_EQ(pt::TextOf(hViewDlg, kViewTrailField), c.typed);
+        EXPECT_EQ(pt::TextOf(Ui.Windows.hViewDlg, kViewTrailField), c.typed);
     }
 }
 
 TEST_F(ViewPanelTest, SphereScaleSizesBothSpheres) {
-    Sim.Radius[1] = 2;
-    Sim.Radius[2] = 0.5;
+    View.Looks.Radius[1] = 2;
+    View.Looks.Radius[2] = 0.5;
     const struct {
         const char* typed;
         double scale;
@@ -177,9 +180,9 @@ TEST_F(ViewPanelTest, SphereScaleSizesBothSpheres) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        pt::Type(hViewDlg, kViewScaleField, c.typed);
+        pt::Type(Ui.Windows.hViewDlg, kViewScaleField, c.typed);
         PressAndRecord(kViewSphereScale);
-        EXPECT_EQ(SphereScale, c.scale);
+        EXPECT_EQ(View.Settings.SphereScale, c.scale);
         EXPECT_TRUE(Refreshed());
         const Scene s = Recorded();
         ASSERT_EQ(s.spheres.size(), 2u);
@@ -214,25 +217,25 @@ TEST_F(ViewPanelTest, FieldsThatCannotBeTakenAreMarkedAndRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        const std::int32_t points = TrailPoints;
-        const double scale = SphereScale;
-        pt::Type(hViewDlg, c.field, c.typed);
+        const std::int32_t points = View.Settings.TrailPoints;
+        const double scale = View.Settings.SphereScale;
+        pt::Type(Ui.Windows.hViewDlg, c.field, c.typed);
         modals.records.clear();
         PressAndRecord(c.button);
         EXPECT_EQ(modals.BoxTexts(), std::vector<std::string>{c.box});
         ASSERT_EQ(modals.records.size(), 1u);
         EXPECT_EQ(modals.records[0].caption, "ZORVANT");
-        EXPECT_EQ(TrailPoints, points);
-        EXPECT_EQ(SphereScale, scale);
+        EXPECT_EQ(View.Settings.TrailPoints, points);
+        EXPECT_EQ(View.Settings.SphereScale, scale);
         EXPECT_FALSE(Recorded().compiled) << "drawn although nothing changed";
-        EXPECT_TRUE(IsEditBoxMarked(GetDlgItem(hViewDlg, c.field)));
-        EXPECT_EQ(pt::TextOf(hViewDlg, c.field), c.typed);
+        EXPECT_TRUE(IsEditBoxMarked(GetDlgItem(Ui.Windows.hViewDlg, c.field)));
+        EXPECT_EQ(pt::TextOf(Ui.Windows.hViewDlg, c.field), c.typed);
 
-        pt::Type(hViewDlg, c.field, c.good);
+        pt::Type(Ui.Windows.hViewDlg, c.field, c.good);
         modals.records.clear();
         PressAndRecord(c.button);
         EXPECT_TRUE(modals.records.empty());
-        EXPECT_FALSE(IsEditBoxMarked(GetDlgItem(hViewDlg, c.field)));
+        EXPECT_FALSE(IsEditBoxMarked(GetDlgItem(Ui.Windows.hViewDlg, c.field)));
         EXPECT_TRUE(Refreshed());
     }
 }
@@ -250,11 +253,11 @@ TEST_F(ViewPanelTest, LeavingAFieldMarksWhatWouldBeRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        pt::Type(hViewDlg, c.field, c.typed);
-        HWND field = GetDlgItem(hViewDlg, c.field);
-        SendMessage(hViewDlg, WM_COMMAND, MAKEWPARAM(c.field, EN_KILLFOCUS), reinterpret_cast<LPARAM>(field));
+        pt::Type(Ui.Windows.hViewDlg, c.field, c.typed);
+        HWND field = GetDlgItem(Ui.Windows.hViewDlg, c.field);
+        SendMessage(Ui.Windows.hViewDlg, WM_COMMAND, MAKEWPARAM(c.field, EN_KILLFOCUS), reinterpret_cast<LPARAM>(field));
         EXPECT_EQ(IsEditBoxMarked(field), c.marked);
-        EXPECT_EQ(IsWindow(hTooltip) && TooltipHasTool(hTooltip, field), c.marked);
+        EXPECT_EQ(IsWindow(Ui.Windows.hTooltip) && TooltipHasTool(Ui.Windows.hTooltip, field), c.marked);
     }
 }
 
@@ -264,16 +267,16 @@ TEST_F(ViewPanelTest, ShowButtonsShowWhetherTheirItemIsOn) {
     const struct {
         int button;
         std::int16_t* flag;
-    } items[] = {{kViewAxes, &HideAxes}, {kViewLines, &HideLines}, {kViewTrails, &HideTrails},
-                 {kViewSpheres, &HideSpheres}};
+    } items[] = {{kViewAxes, &View.Settings.HideAxes}, {kViewLines, &View.Settings.HideLines}, {kViewTrails, &View.Settings.HideTrails},
+                 {kViewSpheres, &View.Settings.HideSpheres}};
     auto look = [](int id) {
-        const SkinnedButton* b = SkinnedButtonRecord(GetDlgItem(hViewDlg, id));
+        const SkinnedButton* b = SkinnedButtonRecord(GetDlgItem(Ui.Windows.hViewDlg, id));
         return b ? std::make_pair(b->face, b->textNormal) : std::make_pair(COLORREF(1), COLORREF(1));
     };
     const auto lit = look(kViewAxes);
     for (const auto& item : items) EXPECT_EQ(look(item.button), lit) << "all start shown";
     // Hovered and pressed it looks as every text button does.
-    const SkinnedButton* axes = SkinnedButtonRecord(GetDlgItem(hViewDlg, kViewAxes));
+    const SkinnedButton* axes = SkinnedButtonRecord(GetDlgItem(Ui.Windows.hViewDlg, kViewAxes));
     ASSERT_NE(axes, nullptr);
     EXPECT_EQ(axes->textHot, RGB(255, 255, 0));
     EXPECT_EQ(axes->textDown, RGB(255, 255, 255));
@@ -302,17 +305,17 @@ TEST_F(ViewPanelTest, ShowButtonsShowWhetherTheirItemIsOn) {
 TEST_F(ViewPanelTest, ImageButtonsChooseAFileAndReloadBothTextures) {
     // Start-up found both default pictures.
     ASSERT_TRUE(modals.records.empty());
-    ASSERT_NE(Sim.TexId[1], 0u);
-    ASSERT_NE(Sim.TexId[2], 0u);
-    const std::string moon = AppPath + "texture/moon.bmp";
-    const std::string ice = AppPath + "texture/ice.bmp";
+    ASSERT_NE(View.Looks.TexId[1], 0u);
+    ASSERT_NE(View.Looks.TexId[2], 0u);
+    const std::string moon = Ui.AppPath + "texture/moon.bmp";
+    const std::string ice = Ui.AppPath + "texture/ice.bmp";
     const struct {
         int button;
         std::string answer;  // "" cancels
         std::string file1, file2;
     } cases[] = {
-        {kViewImage2, "", AppPath + "def_1.bmp", AppPath + "def_2.bmp"},
-        {kViewImage1, moon, moon, AppPath + "def_2.bmp"},
+        {kViewImage2, "", Ui.AppPath + "def_1.bmp", Ui.AppPath + "def_2.bmp"},
+        {kViewImage1, moon, moon, Ui.AppPath + "def_2.bmp"},
         {kViewImage2, ice, moon, ice},
         {kViewImage1, "", moon, ice},
     };
@@ -321,7 +324,7 @@ TEST_F(ViewPanelTest, ImageButtonsChooseAFileAndReloadBothTextures) {
         SCOPED_TRACE(c.answer);
         modals.records.clear();
         modals.paths = {c.answer};
-        const unsigned before1 = Sim.TexId[1], before2 = Sim.TexId[2];
+        const unsigned before1 = View.Looks.TexId[1], before2 = View.Looks.TexId[2];
         PressAndRecord(c.button);
 
         ASSERT_GE(modals.records.size(), 1u);
@@ -334,19 +337,19 @@ TEST_F(ViewPanelTest, ImageButtonsChooseAFileAndReloadBothTextures) {
         } else {
             EXPECT_EQ(modals.records.size(), 1u);
         }
-        EXPECT_EQ(Sim.TexFile[1], c.file1);
-        EXPECT_EQ(Sim.TexFile[2], c.file2);
+        EXPECT_EQ(View.Looks.TexFile[1], c.file1);
+        EXPECT_EQ(View.Looks.TexFile[2], c.file2);
         // Both bodies' textures are made afresh, after a cancel too.
-        EXPECT_NE(Sim.TexId[1], 0u);
-        EXPECT_NE(Sim.TexId[2], 0u);
-        EXPECT_NE(Sim.TexId[1], before1);
-        EXPECT_NE(Sim.TexId[2], before2);
+        EXPECT_NE(View.Looks.TexId[1], 0u);
+        EXPECT_NE(View.Looks.TexId[2], 0u);
+        EXPECT_NE(View.Looks.TexId[1], before1);
+        EXPECT_NE(View.Looks.TexId[2], before2);
         EXPECT_TRUE(Refreshed());
         // The spheres are drawn with the new textures.
         const Scene s = Recorded();
         ASSERT_EQ(s.spheres.size(), 2u);
-        EXPECT_EQ(s.spheres[0].texture, Sim.TexId[1]);
-        EXPECT_EQ(s.spheres[1].texture, Sim.TexId[2]);
+        EXPECT_EQ(s.spheres[0].texture, View.Looks.TexId[1]);
+        EXPECT_EQ(s.spheres[1].texture, View.Looks.TexId[2]);
     }
 }
 
@@ -364,22 +367,22 @@ TEST_F(ViewPanelTest, ControlsTooltipsExitAndCloseRequest) {
         {kViewSpheres, "OBJ", 540, 30, 38, 20, "Show SPHERE"},
         {kPanelExit, "EXIT", 600, 10, 31, 31, "Hide VIEW Dialog"},
     };
-    prog::ExpectControls(hViewDlg, controls);
+    prog::ExpectControls(Ui.Windows.hViewDlg, controls);
     RECT client;
-    GetClientRect(hViewDlg, &client);
+    GetClientRect(Ui.Windows.hViewDlg, &client);
     EXPECT_EQ(client.right, 640);
     EXPECT_EQ(client.bottom, 65);
 
-    ASSERT_TRUE(IsWindowVisible(hViewDlg));
+    ASSERT_TRUE(IsWindowVisible(Ui.Windows.hViewDlg));
     // A close request is consumed: the panel stays, and stays shown.
-    EXPECT_EQ(SendMessage(hViewDlg, WM_CLOSE, 0, 0), 1);
-    EXPECT_TRUE(IsWindow(hViewDlg));
-    EXPECT_TRUE(IsWindowVisible(hViewDlg));
-    ViewDlgShown = SW_SHOW;  // as the bar records it after showing the panel
-    pt::Press(hViewDlg, kPanelExit);
-    EXPECT_FALSE(IsWindowVisible(hViewDlg));
-    EXPECT_TRUE(IsWindow(hViewDlg));
-    EXPECT_EQ(ViewDlgShown, SW_SHOW);  // the bar's record is the bar's own
+    EXPECT_EQ(SendMessage(Ui.Windows.hViewDlg, WM_CLOSE, 0, 0), 1);
+    EXPECT_TRUE(IsWindow(Ui.Windows.hViewDlg));
+    EXPECT_TRUE(IsWindowVisible(Ui.Windows.hViewDlg));
+    Ui.Bar.ViewDlgShown = SW_SHOW;  // as the bar records it after showing the panel
+    pt::Press(Ui.Windows.hViewDlg, kPanelExit);
+    EXPECT_FALSE(IsWindowVisible(Ui.Windows.hViewDlg));
+    EXPECT_TRUE(IsWindow(Ui.Windows.hViewDlg));
+    EXPECT_EQ(Ui.Bar.ViewDlgShown, SW_SHOW);  // the bar's record is the bar's own
 }
 
 }  // namespace

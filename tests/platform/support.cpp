@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/qt/internal.h"
+#include "platform/testing.h"
 #include "tests/common/command.h"
 #include "tests/common/pointer.h"
 

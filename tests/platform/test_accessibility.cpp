@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/qt/internal.h"
+#include "platform/testing.h"
 #include "tests/platform/support.h"
 
 using namespace pt;

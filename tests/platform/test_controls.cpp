@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/qt/internal.h"
+#include "platform/testing.h"
 #include "tests/platform/support.h"
 
 using namespace pt;

@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "platform/qt/internal.h"
+#include "platform/testing.h"
 #include "tests/platform/support.h"
 
 using namespace pt;

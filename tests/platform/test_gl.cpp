@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/qt/internal.h"
+#include "platform/testing.h"
 #include "tests/platform/support.h"
 
 using namespace pt;
@@ -32,7 +33,7 @@ LRESULT GLProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         const int format = ChoosePixelFormat(g_setup.dc, request);
         if (!format) return g_setup.failedStep = 1, 0;
         if (!SetPixelFormat(g_setup.dc, format, request)) return g_setup.failedStep = 2, 0;
-        g_setup.rc = CreateGLContext(g_setup.dc);
+        g_setup.rc = CreateRenderingContext(g_setup.dc);
         if (!g_setup.rc) return g_setup.failedStep = 3, 0;
         if (!MakeCurrent(g_setup.dc, g_setup.rc)) return g_setup.failedStep = 4, 0;
         return 0;
@@ -60,7 +61,7 @@ class GLTest : public PlatformTest {
 protected:
     void TearDown() override {
         MakeCurrent(nullptr, nullptr);
-        if (g_setup.rc) DeleteGLContext(g_setup.rc);
+        if (g_setup.rc) DeleteRenderingContext(g_setup.rc);
         g_setup = GLSetup{};
         PlatformTest::TearDown();
     }
@@ -149,7 +150,7 @@ TEST_F(GLTest, EachStepOfTheSetUpCanFailAndSaysWhich) {
         ASSERT_TRUE(view) << step;
         EXPECT_EQ(g_setup.failedStep, step);
         if (g_setup.rc) {
-            DeleteGLContext(g_setup.rc);
+            DeleteRenderingContext(g_setup.rc);
             g_setup.rc = nullptr;
         }
         DestroyWindow(view);
@@ -176,8 +177,8 @@ TEST_F(GLTest, ReleasingTheContextAndItsWindowIsSafeInAnyOrder) {
     EXPECT_TRUE(MakeCurrent(g_setup.dc, nullptr));
     EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
     EXPECT_FALSE(SwapBuffers(g_setup.dc));  // no context on it
-    EXPECT_TRUE(DeleteGLContext(g_setup.rc));
-    EXPECT_FALSE(DeleteGLContext(g_setup.rc));
+    EXPECT_TRUE(DeleteRenderingContext(g_setup.rc));
+    EXPECT_FALSE(DeleteRenderingContext(g_setup.rc));
     EXPECT_FALSE(MakeCurrent(g_setup.dc, g_setup.rc));
     g_setup.rc = nullptr;
     // Destroying a window whose context is current leaves none current.
@@ -190,7 +191,7 @@ TEST_F(GLTest, ReleasingTheContextAndItsWindowIsSafeInAnyOrder) {
                 QOpenGLContext::currentContext()->surface() != nullptr);
     EXPECT_EQ(GetDC(second), nullptr);
     EXPECT_FALSE(SwapBuffers(secondDC));
-    EXPECT_TRUE(DeleteGLContext(g_setup.rc));
+    EXPECT_TRUE(DeleteRenderingContext(g_setup.rc));
     g_setup.rc = nullptr;
     DestroyWindow(view);
 }
@@ -249,7 +250,7 @@ TEST(EnvScaleTest, TheDevicePixelRatioLetsTheViewCoverItsWholeSurface) {
     EXPECT_EQ(GetPixel(dc, 8, 9), RGB(255, 255, 255));
     DeleteMemoryDC(dc);
     MakeCurrent(nullptr, nullptr);
-    DeleteGLContext(g_setup.rc);
+    DeleteRenderingContext(g_setup.rc);
     g_setup = GLSetup{};
     DestroyWindow(host);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/qt/internal.h"
+#include "platform/testing.h"
 #include "tests/common/command.h"
 #include "tests/platform/support.h"
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/qt/internal.h"
+#include "platform/testing.h"
 #include "tests/platform/support.h"
 
 using namespace pt;

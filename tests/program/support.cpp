@@ -13,14 +13,16 @@
 #include <thread>
 
 #include "panels/data_panel.h"
+#include "platform/testing.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"
 #include "simulation/testing.h"
 #include "tests/common/command.h"
 #include "tests/common/pointer.h"
+#include "ui/message_loop.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
 
 namespace prog {
@@ -120,7 +122,7 @@ void ExpectControls(HWND panel, const std::vector<PlacedControl>& controls) {
         EXPECT_EQ(r.right - r.left, c.w);
         EXPECT_EQ(r.bottom - r.top, c.h);
         if (c.tip) {
-            EXPECT_EQ(TooltipToolText(hTooltip, h), c.tip);
+            EXPECT_EQ(TooltipToolText(Ui.Windows.hTooltip, h), c.tip);
         }
     }
 }
@@ -218,24 +220,12 @@ void RemoveScratchFolder(const std::string& folder) {
 }
 
 void ResetProcessState() {
-    ProjectFileName.clear();
     // The folders the dialogs remember live in the settings, which last
-    // between tests of one process too.
+    // between tests of one process too. Everything else goes back to its
+    // start value at StartUp's first step (GiveStartValues).
     ForgetRememberedFolders();
-    HideAxes = HideLines = HideTrails = HideSpheres = 0;
-    AlwaysShowBodies = -1;
-    ViewerDistance = 0;
-    // The camera: a look at a body leaves the point where that body was.
-    LookAtX = LookAtY = LookAtZ = 0;
-    CamAzimuth = CamElevation = 0;
-    DragLastX = DragLastY = 0;
-    DragRestart = 0;
-    {
-        SimulationAccess access;
-        Sim.ElapsedTime = 0;
-        Sim.dt = 0;
-    }
-    // No run yet: the TIMELINE panel starts empty.
+    // No run yet: the TIMELINE panel starts empty (the run's timeline, like
+    // the settings, outlives a program started afresh in one process).
     ForgetRunTimelineForTesting();
 }
 
@@ -246,13 +236,13 @@ bool StartProgram(ModalResponder& script) {
 }
 
 bool StopRun() {
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     return PumpUntil([] { return !SimulationRunning(); });
 }
 
 void EndProgramAndDrain() {
     if (SimulationRunning()) StopRun();
-    if (IsWindow(hMainBar) || IsWindow(hRenderHost)) EndProgram();
+    if (IsWindow(Ui.Windows.hMainBar) || IsWindow(Ui.Windows.hRenderHost)) EndProgram();
     MSG msg;
     for (int i = 0; i < 10000 && PeekMessage(&msg, PM_REMOVE); ++i)
         if (msg.message != WM_QUIT) DispatchMessage(&msg);

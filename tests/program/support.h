@@ -16,6 +16,7 @@
 
 #include "controls/skinned_button.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace prog {
 
@@ -103,9 +104,10 @@ std::string MakeScratchFolder(const std::string& stem);
 // Removes the folder and all in it, whatever a test left read-only.
 void RemoveScratchFolder(const std::string& folder);
 
-// Puts back the values no start-up sets again (the file name, the view
-// flags, the camera, the clock and dt start empty or 0 once per process),
-// so that a test starts as a fresh process would, whatever ran before it.
+// Forgets what lasts between runs of the program (the user's settings), so
+// that with StartUp, whose first step gives every record its start values
+// (GiveStartValues), a test starts as a fresh process would, whatever ran
+// before it.
 void ResetProcessState();
 // ResetProcessState, every modal answered from script, and the real
 // start-up.

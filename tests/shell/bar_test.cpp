@@ -10,19 +10,22 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/orbit_panel.h"
+#include "panels/run_samples.h"
 #include "panels/tool_panels.h"
+#include "platform/testing.h"
 #include "project/numbers.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
 #include "shell/render_window.h"
-#include "shell/run_samples.h"
-#include "shell/skin.h"
+#include "shell/run.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"
 #include "tests/shell/support.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -34,9 +37,9 @@ void Press(HWND panel, int id) {
     ASSERT_NE(button, nullptr) << "no control " << id;
     SendMessage(button, WM_KEYDOWN, VK_RETURN, 0);
 }
-void PressBar(int id) { Press(hMainBar, id); }
+void PressBar(int id) { Press(Ui.Windows.hMainBar, id); }
 
-void Type(int id, const std::string& text) { SetWindowText(GetDlgItem(hDataDlg, id), text); }
+void Type(int id, const std::string& text) { SetWindowText(GetDlgItem(Ui.Windows.hDataDlg, id), text); }
 
 // Two bodies that orbit each other slowly, typed into the DATA panel.
 void TypeOrbitingBodies() {
@@ -58,7 +61,7 @@ int TickCount() {
     return n;
 }
 
-std::string Label(int id) { return GetWindowText(GetDlgItem(hMainBar, id)); }
+std::string Label(int id) { return GetWindowText(GetDlgItem(Ui.Windows.hMainBar, id)); }
 
 struct Control {
     HWND* panel;
@@ -78,16 +81,16 @@ std::vector<RunControlCase> AllControls() {
         if (id == kBackgroundId) continue;
         bool off = false;
         for (int o : offOnBar) off = off || o == id;
-        all.push_back({{&hMainBar, id}, off});
+        all.push_back({{&Ui.Windows.hMainBar, id}, off});
     }
-    for (int id : {int(kDataLoad), int(kDataSave), int(kDataUpdate)}) all.push_back({{&hDataDlg, id}, true});
-    for (int id : {int(kDataReset), int(kDataExit)}) all.push_back({{&hDataDlg, id}, false});
+    for (int id : {int(kDataLoad), int(kDataSave), int(kDataUpdate)}) all.push_back({{&Ui.Windows.hDataDlg, id}, true});
+    for (int id : {int(kDataReset), int(kDataExit)}) all.push_back({{&Ui.Windows.hDataDlg, id}, false});
     for (int first : {int(kDataBody1), int(kDataBody2)})
-        for (int k = 0; k < kDataFieldsPerBody; ++k) all.push_back({{&hDataDlg, first + k}, true});
-    for (int id : {int(kDataDt), int(kDataViewer)}) all.push_back({{&hDataDlg, id}, true});
-    for (int id : {119, 120, 204, 205, 206, 207, 199}) all.push_back({{&hImpulseDlg, id}, false});
-    for (int id : {118, 125, 126, 127, 128, 129, 199}) all.push_back({{&hTimeDlg, id}, false});
-    for (int id : {122, 123, 135, 136, 137, 138, 139, 140, 335, 336, 199}) all.push_back({{&hViewDlg, id}, false});
+        for (int k = 0; k < kDataFieldsPerBody; ++k) all.push_back({{&Ui.Windows.hDataDlg, first + k}, true});
+    for (int id : {int(kDataDt), int(kDataViewer)}) all.push_back({{&Ui.Windows.hDataDlg, id}, true});
+    for (int id : {119, 120, 204, 205, 206, 207, 199}) all.push_back({{&Ui.Windows.hImpulseDlg, id}, false});
+    for (int id : {118, 125, 126, 127, 128, 129, 199}) all.push_back({{&Ui.Windows.hTimeDlg, id}, false});
+    for (int id : {122, 123, 135, 136, 137, 138, 139, 140, 335, 336, 199}) all.push_back({{&Ui.Windows.hViewDlg, id}, false});
     return all;
 }
 
@@ -97,7 +100,7 @@ void ExpectEnabled(bool running) {
         ASSERT_NE(control, nullptr) << "no control " << c.control.id;
         const bool expected = running ? !c.offDuringRun : true;
         EXPECT_EQ(IsWindowEnabled(control), expected)
-            << (*c.control.panel == hMainBar ? "bar " : GetWindowText(*c.control.panel) + " ") << c.control.id
+            << (*c.control.panel == Ui.Windows.hMainBar ? "bar " : GetWindowText(*c.control.panel) + " ") << c.control.id
             << (running ? " during the run" : " after it");
     }
 }
@@ -108,27 +111,30 @@ TEST_F(ProgramTest, StartDisablesExactlyTheRunControlsAndStopGivesThemBack) {
     Type(kDataDt, "2");
     PressBar(kBarStart);
     ASSERT_TRUE(SimulationRunning());
-    EXPECT_EQ(double(Sim.StopFlag), 0.0);
+    EXPECT_FALSE(Sim.StopFlag.StopRequested());
     // START took the fields first.
-    EXPECT_EQ(Sim.dt, 2);
-    EXPECT_EQ(ViewerDistance, 1e8);
-    EXPECT_EQ(Sim.M[2], 1e24L);
+    EXPECT_EQ(SimulationAccess()->dt, 2);
+    EXPECT_EQ(View.Camera.ViewerDistance, 1e8);
+    EXPECT_EQ(SimulationAccess()->M[2], 1e24L);
     ExpectEnabled(true);
 
     // A second START during the run does nothing.
-    const SimThreadHandle thread = Sim.hSimThread;
+    const RunCounter thread = Sim.hSimThread;
     Type(kDataBody1 + 6, "5");
-    SendMessage(hMainBar, WM_COMMAND, MAKEWPARAM(kBarStart, BN_CLICKED), 0);
+    SendMessage(Ui.Windows.hMainBar, WM_COMMAND, MAKEWPARAM(kBarStart, BN_CLICKED), 0);
     EXPECT_EQ(Sim.hSimThread.load(), thread);
-    EXPECT_EQ(Sim.M[1], 1e24L);
+    EXPECT_EQ(SimulationAccess()->M[1], 1e24L);
 
     PressBar(kBarStop);
     EXPECT_FALSE(SimulationRunning());
-    EXPECT_EQ(double(Sim.StopFlag), 1.0);
+    EXPECT_TRUE(Sim.StopFlag.StopRequested());
     ExpectEnabled(false);
     // The bodies moved, and the record holds the last step.
-    EXPECT_GT(Sim.ElapsedTime, 0);
-    EXPECT_NE(Sim.Y[1], 0);
+    {
+        SimulationAccess sim;
+        EXPECT_GT(sim->ElapsedTime, 0);
+        EXPECT_NE(sim->Y[1], 0);
+    }
 }
 
 // A time step of 0 runs at 1 s: its field shows that 1 (standing for it, as
@@ -151,19 +157,19 @@ TEST_F(ProgramTest, StartWithATimeStepOf0ShowsThe1ItRunsAt) {
             EXPECT_EQ(boxes.records[0].text, "dt cannot be 0 (zero) ; changed to : 1 s");
             EXPECT_EQ(boxes.records[0].caption, "Zorvant");
             EXPECT_EQ(boxes.records[0].flags, MB_OK | MB_ICONHAND);
-            EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataDt)), "1.000e0");
-            EXPECT_EQ(Sim.dt, 1);
+            EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataDt)), "1.000e0");
+            EXPECT_EQ(SimulationAccess()->dt, 1);
         } else {
             EXPECT_TRUE(boxes.records.empty());
-            EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataDt)), c.typed);
-            EXPECT_EQ(Sim.dt, ReadNumber(c.typed));
+            EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataDt)), c.typed);
+            EXPECT_EQ(SimulationAccess()->dt, ReadNumber(c.typed));
         }
         PressBar(kBarStop);
         // The next START takes the field as it stands: no second box.
         boxes.records.clear();
         PressBar(kBarStart);
         EXPECT_TRUE(boxes.records.empty());
-        EXPECT_EQ(Sim.dt, c.replaced ? 1 : ReadNumber(c.typed));
+        EXPECT_EQ(SimulationAccess()->dt, c.replaced ? 1 : ReadNumber(c.typed));
         PressBar(kBarStop);
     }
 }
@@ -173,15 +179,15 @@ TEST_F(ProgramTest, StopWhileIdleOnlyEnablesAndRaisesTheFlag) {
     DisableRunControls();
     DisableDataFields();
     Type(kDataBody1, "123");
-    Sim.X[1] = 7;
+    SimulationAccess()->X[1] = 7;
     const auto boxesBefore = boxes.records.size();
     PressBar(kBarStop);
     ExpectEnabled(false);
-    EXPECT_EQ(double(Sim.StopFlag), 1.0);
+    EXPECT_TRUE(Sim.StopFlag.StopRequested());
     EXPECT_FALSE(SimulationRunning());
     // Nothing was taken or shown, and no frame timer started.
-    EXPECT_EQ(Sim.X[1], 7);
-    EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataBody1)), "123");
+    EXPECT_EQ(SimulationAccess()->X[1], 7);
+    EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataBody1)), "123");
     EXPECT_EQ(boxes.records.size(), boxesBefore);
     st::g_panelCalls.clear();
     st::Pump(1300);
@@ -207,7 +213,7 @@ TEST_F(ProgramTest, StartRefusedForBodiesAtOnePlaceSaysWhyAndLeavesTheBarIdle) {
     EXPECT_EQ(refusal.flags, MB_OK | MB_ICONEXCLAMATION);
 
     EXPECT_FALSE(SimulationRunning());
-    EXPECT_EQ(double(Sim.StopFlag), 1.0);
+    EXPECT_TRUE(Sim.StopFlag.StopRequested());
     ExpectEnabled(false);
     st::g_panelCalls.clear();
     st::Pump(500);
@@ -238,7 +244,7 @@ TEST_F(ProgramTest, RunThatEndsByItselfIsStoppedOnTheBarAtTheNextTick) {
     EXPECT_EQ(boxes.records[0].flags, MB_OK | MB_ICONEXCLAMATION);
     ExpectEnabled(false);
     // The fields show the last step that could be computed.
-    EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataBody2)), "1.000000e4931");
+    EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataBody2)), "1.000000e4931");
     // The timer is off, and no second box comes.
     st::g_panelCalls.clear();
     st::Pump(400);
@@ -285,11 +291,11 @@ TEST_F(ProgramTest, ChangeFpsCyclesItsLabelsAndArmsTheTimerOnlyDuringARun) {
     st::g_panelCalls.clear();
     for (const auto& c : cycle) {
         PressBar(kBarFps);
-        EXPECT_EQ(FpsIndex, c.index);
+        EXPECT_EQ(Ui.Choices.FpsIndex, c.index);
         EXPECT_EQ(Label(kBarFpsLabel), c.label);
     }
     // Stopped, a rate of 20 a second changes only the label.
-    while (FpsIndex != 5) PressBar(kBarFps);
+    while (Ui.Choices.FpsIndex != 5) PressBar(kBarFps);
     st::Pump(600);
     EXPECT_EQ(TickCount(), 0);
 
@@ -310,39 +316,39 @@ int TimeDisplayCount() {
     return n;
 }
 
-std::string Orbit(int id) { return GetWindowText(GetDlgItem(hOrbitDlg, id)); }
+std::string Orbit(int id) { return GetWindowText(GetDlgItem(Ui.Windows.hOrbitDlg, id)); }
 
 // With the rate off nothing is sampled or drawn and the DATA fields wait,
 // but the clock and the ORBIT panel's figures are shown a few times a
 // second: the run is not mistaken for one that stands still.
 TEST_F(ProgramTest, WithTheRateOffARunShowsOnlyItsClockAndFiguresUntilTheRateChanges) {
     ASSERT_TRUE(Start());
-    TimeDlgShown = SW_SHOW;
+    Ui.Bar.TimeDlgShown = SW_SHOW;
     for (int i = 0; i < 5; ++i) PressBar(kBarFps);
-    ASSERT_EQ(FpsIndex, 0);
+    ASSERT_EQ(Ui.Choices.FpsIndex, 0);
     TypeOrbitingBodies();
     PressBar(kBarStart);
     ASSERT_TRUE(SimulationRunning());
-    const std::string shownX = GetWindowText(GetDlgItem(hDataDlg, kDataBody1));
+    const std::string shownX = GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataBody1));
     st::g_panelCalls.clear();
     ASSERT_TRUE(st::PumpUntil([] { return TimeDisplayCount() >= 2 && Orbit(kOrbitSteps) != "0"; }, 5000))
         << TimeDisplayCount() << " time displays, steps " << Orbit(kOrbitSteps);
     EXPECT_EQ(TickCount(), 0) << "the DATA fields were refreshed";
-    const std::string clock = GetWindowText(GetDlgItem(hTimeDlg, kTimeDisplay));
+    const std::string clock = GetWindowText(GetDlgItem(Ui.Windows.hTimeDlg, kTimeDisplay));
     EXPECT_GT(ReadNumber(clock), 0) << clock;
     EXPECT_GT(ReadNumber(Orbit(kOrbitSteps)), 0);
     // Only the sample START's trail restart made; the log has the start alone.
-    EXPECT_EQ(TrailX1.At(0), -1e7);
-    EXPECT_EQ(TrailX1.At(1), 0);
+    EXPECT_EQ(View.Trails.TrailX1.At(0), -1e7);
+    EXPECT_EQ(View.Trails.TrailX1.At(1), 0);
     EXPECT_EQ(RunSamples().Samples.size(), 1u);
-    EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataBody1)), shownX);
+    EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataBody1)), shownX);
 
     // A new rate during the run arms the timer: one a second.
     PressBar(kBarFps);
     EXPECT_EQ(Label(kBarFpsLabel), "1 FPS");
     ASSERT_TRUE(st::PumpUntil([] { return TickCount() >= 1; }, 3000));
-    EXPECT_NE(TrailX1.At(1), 0);
-    EXPECT_NE(GetWindowText(GetDlgItem(hDataDlg, kDataBody1)), shownX);
+    EXPECT_NE(View.Trails.TrailX1.At(1), 0);
+    EXPECT_NE(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataBody1)), shownX);
     PressBar(kBarStop);
 }
 
@@ -363,11 +369,11 @@ TEST_F(ProgramTest, StopShowsTheStateTheRunEndedIn) {
         SetModalResponder(&boxes);  // the end of the case before took it away
         ASSERT_TRUE(Start());
         st::g_panelCalls.clear();
-        TimeDlgShown = SW_SHOW;
+        Ui.Bar.TimeDlgShown = SW_SHOW;
         for (int i = 0; i < c.presses; ++i) PressBar(kBarFps);
         ASSERT_EQ(Label(kBarFpsLabel), c.name);
         TypeOrbitingBodies();
-        LookTo = 2;
+        View.Camera.LookTo = 2;
         PressBar(kBarStart);
         ASSERT_TRUE(SimulationRunning());
         if (c.ticks) {
@@ -377,25 +383,31 @@ TEST_F(ProgramTest, StopShowsTheStateTheRunEndedIn) {
         }
         ASSERT_TRUE(st::PumpUntil([] {
             SimulationAccess access;
-            return static_cast<double>(Sim.X[2]) != TrailX2.At(0);
+            return static_cast<double>(access->X[2]) != View.Trails.TrailX2.At(0);
         }));
-        const double lastSeen = TrailX2.At(0);
+        const double lastSeen = View.Trails.TrailX2.At(0);
         PressBar(kBarStop);  // at once: no tick comes in between
         ASSERT_FALSE(SimulationRunning());
 
-        EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataBody2)), RenderMasked(Sim.X[2], "0.000000e-##"));
-        EXPECT_EQ(GetWindowText(GetDlgItem(hTimeDlg, kTimeDisplay)),
-                  RenderMasked(static_cast<double>(Sim.ElapsedTime), Sim.ElapsedTime < 1000 ? "0.000" : "0.000e-##") +
+        EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataBody2)), RenderMasked(SimulationAccess()->X[2], "0.000000e-##"));
+        EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hTimeDlg, kTimeDisplay)),
+                  RenderMasked(static_cast<double>(SimulationAccess()->ElapsedTime), SimulationAccess()->ElapsedTime < 1000 ? "0.000" : "0.000e-##") +
                       " s");
-        EXPECT_EQ(TrailX2.At(0), static_cast<double>(Sim.X[2]));
-        EXPECT_EQ(TrailY1.At(0), static_cast<double>(Sim.Y[1]));
+        {
+            SimulationAccess sim;
+            EXPECT_EQ(View.Trails.TrailX2.At(0), static_cast<double>(sim->X[2]));
+            EXPECT_EQ(View.Trails.TrailY1.At(0), static_cast<double>(sim->Y[1]));
+        }
         // The camera follows body 2 to there.
-        EXPECT_EQ(LookAtX, static_cast<double>(Sim.X[2]));
-        EXPECT_EQ(LookAtY, static_cast<double>(Sim.Y[2]));
+        {
+            SimulationAccess sim;
+            EXPECT_EQ(View.Camera.LookAtX, static_cast<double>(sim->X[2]));
+            EXPECT_EQ(View.Camera.LookAtY, static_cast<double>(sim->Y[2]));
+        }
         if (c.ticks)
-            EXPECT_EQ(TrailX2.At(1), lastSeen) << "the trail goes on from the last tick's sample";
+            EXPECT_EQ(View.Trails.TrailX2.At(1), lastSeen) << "the trail goes on from the last tick's sample";
         else
-            EXPECT_EQ(TrailX2.At(1), 0) << "a trail that was never sampled starts afresh";
+            EXPECT_EQ(View.Trails.TrailX2.At(1), 0) << "a trail that was never sampled starts afresh";
         EXPECT_EQ(Orbit(kOrbitSteps), FormatNumber(static_cast<long double>(RunStepCount())));
         prog::EndProgramAndDrain();
     }
@@ -405,27 +417,27 @@ TEST_F(ProgramTest, StopShowsTheStateTheRunEndedIn) {
 // as it is then, not as it was when the panel went.
 TEST_F(ProgramTest, TheTimeDisplayShownAgainShowsTheClockAsItIsNow) {
     ASSERT_TRUE(Start());
-    auto display = [] { return GetWindowText(GetDlgItem(hTimeDlg, kTimeDisplay)); };
+    auto display = [] { return GetWindowText(GetDlgItem(Ui.Windows.hTimeDlg, kTimeDisplay)); };
     PressBar(kBarTime);
-    ASSERT_EQ(TimeDlgShown, SW_SHOW);
+    ASSERT_EQ(Ui.Bar.TimeDlgShown, SW_SHOW);
     EXPECT_EQ(display(), "0.000 s");
     PressBar(kBarTime);
-    ASSERT_EQ(TimeDlgShown, SW_HIDE);
-    Sim.ElapsedTime = 5000;  // as a run leaves it
+    ASSERT_EQ(Ui.Bar.TimeDlgShown, SW_HIDE);
+    SimulationAccess()->ElapsedTime = 5000;  // as a run leaves it
     PressBar(kBarTime);
     EXPECT_EQ(display(), "5.000e3 s");
 
     // During a run without frame ticks too.
     for (int i = 0; i < 5; ++i) PressBar(kBarFps);
-    ASSERT_EQ(FpsIndex, 0);
+    ASSERT_EQ(Ui.Choices.FpsIndex, 0);
     TypeOrbitingBodies();
     PressBar(kBarTime);
-    ASSERT_EQ(TimeDlgShown, SW_HIDE);
+    ASSERT_EQ(Ui.Bar.TimeDlgShown, SW_HIDE);
     PressBar(kBarStart);
     ASSERT_TRUE(SimulationRunning());
     ASSERT_TRUE(st::PumpUntil([] {
         SimulationAccess access;
-        return Sim.ElapsedTime > 6000;
+        return access->ElapsedTime > 6000;
     }));
     PressBar(kBarTime);
     EXPECT_GT(ReadNumber(display()), 6000) << display();
@@ -440,11 +452,11 @@ struct ToggleCase {
     bool shownAtStart;
 };
 const ToggleCase kToggles[] = {
-    {"DATA", kBarData, &hDataDlg, &DataDlgShown, true},
-    {"IMPULSE", kBarImpulse, &hImpulseDlg, &ImpulseDlgShown, false},
-    {"TIME", kBarTime, &hTimeDlg, &TimeDlgShown, false},
-    {"VIEW", kBarView, &hViewDlg, &ViewDlgShown, false},
-    {"ORBIT", kBarOrbit, &hOrbitDlg, &OrbitDlgShown, false},
+    {"DATA", kBarData, &Ui.Windows.hDataDlg, &Ui.Bar.DataDlgShown, true},
+    {"IMPULSE", kBarImpulse, &Ui.Windows.hImpulseDlg, &Ui.Bar.ImpulseDlgShown, false},
+    {"TIME", kBarTime, &Ui.Windows.hTimeDlg, &Ui.Bar.TimeDlgShown, false},
+    {"VIEW", kBarView, &Ui.Windows.hViewDlg, &Ui.Bar.ViewDlgShown, false},
+    {"ORBIT", kBarOrbit, &Ui.Windows.hOrbitDlg, &Ui.Bar.OrbitDlgShown, false},
 };
 
 TEST_F(ProgramTest, PanelTogglesGoByTheRecordNotByWhatIsShown) {
@@ -500,32 +512,35 @@ TEST_F(ProgramTest, WindowManagerCloseOrMinimiseHidesAPanelForTheBarsNextPress) 
     }
     // DATA's fields keep what was typed.
     Type(kDataBody1, "123");
-    SendMessage(hDataDlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+    SendMessage(Ui.Windows.hDataDlg, WM_SYSCOMMAND, SC_CLOSE, 0);
     PressBar(kBarData);
-    EXPECT_EQ(GetWindowText(GetDlgItem(hDataDlg, kDataBody1)), "123");
+    EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataBody1)), "123");
 }
 
 TEST_F(ProgramTest, PanelMinimisedWithTheHostComesBackWithTheHost) {
     ASSERT_TRUE(Start());
-    ShowWindow(hRenderHost, SW_MINIMIZE);
-    ASSERT_TRUE(st::PumpUntil([] { return IsIconic(hRenderHost); }));
-    EXPECT_FALSE(IsWindowVisible(hDataDlg));
+    ShowWindow(Ui.Windows.hRenderHost, SW_MINIMIZE);
+    ASSERT_TRUE(st::PumpUntil([] { return IsIconic(Ui.Windows.hRenderHost); }));
+    EXPECT_FALSE(IsWindowVisible(Ui.Windows.hDataDlg));
     // The window manager's minimise of the panel itself on the way.
-    SendMessage(hDataDlg, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    EXPECT_EQ(DataDlgShown, SW_SHOW);
-    ShowWindow(hRenderHost, SW_RESTORE);
-    EXPECT_TRUE(st::PumpUntil([] { return IsWindowVisible(hDataDlg) && IsWindowVisible(hMainBar); }));
-    EXPECT_EQ(DataDlgShown, SW_SHOW);
+    SendMessage(Ui.Windows.hDataDlg, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_EQ(Ui.Bar.DataDlgShown, SW_SHOW);
+    ShowWindow(Ui.Windows.hRenderHost, SW_RESTORE);
+    EXPECT_TRUE(st::PumpUntil([] { return IsWindowVisible(Ui.Windows.hDataDlg) && IsWindowVisible(Ui.Windows.hMainBar); }));
+    EXPECT_EQ(Ui.Bar.DataDlgShown, SW_SHOW);
 }
 
 TEST_F(ProgramTest, LookToButtonsAimTheCameraAndSayWhere) {
     ASSERT_TRUE(Start());
-    Sim.X[1] = 5.5L;
-    Sim.Y[1] = -6;
-    Sim.Z[1] = 7;
-    Sim.X[2] = -1e11L;
-    Sim.Y[2] = 2e11L;
-    Sim.Z[2] = 0.25L;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 5.5L;
+        sim->Y[1] = -6;
+        sim->Z[1] = 7;
+        sim->X[2] = -1e11L;
+        sim->Y[2] = 2e11L;
+        sim->Z[2] = 0.25L;
+    }
     const struct {
         int button;
         int lookTo;
@@ -540,11 +555,11 @@ TEST_F(ProgramTest, LookToButtonsAimTheCameraAndSayWhere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         PressBar(c.button);
-        EXPECT_EQ(LookTo, c.lookTo);
+        EXPECT_EQ(View.Camera.LookTo, c.lookTo);
         EXPECT_EQ(Label(kBarLookLabel), c.label);
-        EXPECT_EQ(LookAtX, c.x);
-        EXPECT_EQ(LookAtY, c.y);
-        EXPECT_EQ(LookAtZ, c.z);
+        EXPECT_EQ(View.Camera.LookAtX, c.x);
+        EXPECT_EQ(View.Camera.LookAtY, c.y);
+        EXPECT_EQ(View.Camera.LookAtZ, c.z);
     }
 }
 
@@ -557,13 +572,13 @@ int ClearBrightness() {
 
 TEST_F(ProgramTest, ThemeFlipsAndSetsTheViewUpAgain) {
     ASSERT_TRUE(Start());
-    ASSERT_EQ(Theme, 0);
+    ASSERT_EQ(View.Settings.Theme, 0);
     const int dark = ClearBrightness();
     PressBar(kBarTheme);
-    EXPECT_EQ(Theme, -1);
+    EXPECT_EQ(View.Settings.Theme, -1);
     EXPECT_GT(ClearBrightness(), dark + 300);
     PressBar(kBarTheme);
-    EXPECT_EQ(Theme, 0);
+    EXPECT_EQ(View.Settings.Theme, 0);
     EXPECT_EQ(ClearBrightness(), dark);
 }
 
@@ -571,39 +586,39 @@ TEST_F(ProgramTest, FullScreenTwiceLeavesTheHostWhereAndAsLargeAsItWas) {
     ASSERT_TRUE(Start());
     // rows: how much shorter than the host the view is.
     const auto expectLayout = [](const RECT& want, int rows) {
-        ASSERT_TRUE(st::WaitSettled(hRenderHost));
+        ASSERT_TRUE(st::WaitSettled(Ui.Windows.hRenderHost));
         RECT host;
-        GetWindowRect(hRenderHost, &host);
+        GetWindowRect(Ui.Windows.hRenderHost, &host);
         EXPECT_EQ(host.left, want.left);
         EXPECT_EQ(host.top, want.top);
         EXPECT_EQ(host.right, want.right);
         EXPECT_EQ(host.bottom, want.bottom);
         const int width = want.right - want.left, height = want.bottom - want.top;
-        EXPECT_EQ(RenderWidth, width);
-        EXPECT_EQ(RenderHeight, height);
+        EXPECT_EQ(Ui.Layout.RenderWidth, width);
+        EXPECT_EQ(Ui.Layout.RenderHeight, height);
         RECT view;
-        GetWindowRect(hGLWnd, &view);
+        GetWindowRect(Ui.Windows.hGLWnd, &view);
         EXPECT_EQ(view.right - view.left, width);
         EXPECT_EQ(view.bottom - view.top, height - rows);
-        EXPECT_EQ(Aspect, double(width) / height);
+        EXPECT_EQ(View.GL.Aspect, double(width) / height);
     };
-    const RECT full{0, 0, WorkAreaWidth, WorkAreaHeight - 1};
+    const RECT full{0, 0, Ui.Layout.WorkAreaWidth, Ui.Layout.WorkAreaHeight - 1};
     // From the start-up place, and from one the user chose.
     for (const RECT& placed : {RECT{}, RECT{300, 160, 300 + 900, 160 + 420}}) {
         if (placed.right > 0) {
-            MoveWindow(hRenderHost, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
+            MoveWindow(Ui.Windows.hRenderHost, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
                        true);
-            ASSERT_TRUE(st::WaitSettled(hRenderHost));
+            ASSERT_TRUE(st::WaitSettled(Ui.Windows.hRenderHost));
         }
         RECT before;
-        GetWindowRect(hRenderHost, &before);
+        GetWindowRect(Ui.Windows.hRenderHost, &before);
         SCOPED_TRACE(testing::Message() << "from " << before.left << "," << before.top);
         PressBar(kBarFullScreen);
-        EXPECT_EQ(FullScreen, -1);
+        EXPECT_EQ(Ui.Layout.FullScreen, -1);
         // The view one pixel shorter than the host's outer height.
         expectLayout(full, 1);
         PressBar(kBarFullScreen);
-        EXPECT_EQ(FullScreen, 0);
+        EXPECT_EQ(Ui.Layout.FullScreen, 0);
         expectLayout(before, 0);
     }
 }

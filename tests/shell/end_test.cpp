@@ -10,13 +10,15 @@
 #include <string>
 
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "shell/startup.h"
 #include "simulation/simulation.h"
 #include "tests/common/command.h"
 #include "tests/shell/support.h"
+#include "ui/message_loop.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -36,34 +38,37 @@ using st::RealInputTest;
 class EndTest : public ProgramTest, public ::testing::WithParamInterface<EndCase> {};
 
 void StartRun() {
-    Sim.X[1] = -1e7;
-    Sim.X[2] = 1e7;
-    Sim.M[1] = Sim.M[2] = 1e24;
-    Sim.VY[1] = 100;
-    Sim.VY[2] = -100;
-    Sim.dt = 1;
-    Sim.ElapsedTime = 0;
+    {
+        SimulationAccess sim;
+        sim->X[1] = -1e7;
+        sim->X[2] = 1e7;
+        sim->M[1] = sim->M[2] = 1e24;
+        sim->VY[1] = 100;
+        sim->VY[2] = -100;
+        sim->dt = 1;
+        sim->ElapsedTime = 0;
+    }
     ASSERT_EQ(StartSimulation(), "");
 }
 
 TEST_P(EndTest, EndsTheLoopOnceWithEverythingReleased) {
     const EndCase& c = GetParam();
     ASSERT_TRUE(Start());
-    const HGLRC context = hRC;
+    const HGLRC context = View.GL.hRC;
     ASSERT_NE(context, nullptr);
-    const HWND windows[] = {hRenderHost, hMainBar, hGLWnd, hDataDlg, hImpulseDlg, hTimeDlg, hViewDlg};
+    const HWND windows[] = {Ui.Windows.hRenderHost, Ui.Windows.hMainBar, Ui.Windows.hGLWnd, Ui.Windows.hDataDlg, Ui.Windows.hImpulseDlg, Ui.Windows.hTimeDlg, Ui.Windows.hViewDlg};
     if (c.duringRun) StartRun();
 
     switch (c.way) {
     case Way::EndProgramButton:
-        SendMessage(hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, BN_CLICKED),
-                    LPARAM(GetDlgItem(hMainBar, kBarEnd)));
+        SendMessage(Ui.Windows.hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, BN_CLICKED),
+                    LPARAM(GetDlgItem(Ui.Windows.hMainBar, kBarEnd)));
         break;
     case Way::BarClose:
-        SendMessage(hMainBar, WM_SYSCOMMAND, SC_CLOSE, 0);
+        SendMessage(Ui.Windows.hMainBar, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     case Way::HostSystemClose:
-        SendMessage(hRenderHost, WM_SYSCOMMAND, SC_CLOSE, 0);
+        SendMessage(Ui.Windows.hRenderHost, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     }
     EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, std::string("the quit message after ") + c.name), 1);
@@ -74,19 +79,19 @@ TEST_P(EndTest, EndsTheLoopOnceWithEverythingReleased) {
     EXPECT_EQ(st::g_gl.releaseDC, 1);
     EXPECT_LE(st::g_gl.makeNoneCurrent, 1);
     EXPECT_GE(st::g_gl.quitPosted, 1);
-    EXPECT_EQ(hRC, nullptr);
-    EXPECT_EQ(hDC, nullptr);
+    EXPECT_EQ(View.GL.hRC, nullptr);
+    EXPECT_EQ(View.GL.hDC, nullptr);
     for (HWND w : windows) EXPECT_FALSE(IsWindow(w));
     EXPECT_FALSE(IsWindowClassRegistered(kRenderWindowClass));
     // Only END PROGRAM asks a running thread to stop; nothing waits for it.
     if (c.duringRun) {
-        EXPECT_EQ(double(Sim.StopFlag), c.way == Way::EndProgramButton ? 1.0 : 0.0);
+        EXPECT_EQ(Sim.StopFlag.StopRequested(), c.way == Way::EndProgramButton);
     }
     // Nothing is left queued for windows that are gone.
     MSG msg;
     while (PeekMessage(&msg, PM_REMOVE)) EXPECT_EQ(msg.message, UINT(WM_QUIT));
     if (c.duringRun) {
-        Sim.StopFlag = 1;
+        Sim.StopFlag.RequestStop();
         st::PumpUntil([] { return !SimulationRunning(); });
     }
 }
@@ -117,33 +122,36 @@ TEST_F(ProgramTest, TheProgramLeavesOnlyAfterTheRunHasEnded) {
         ASSERT_TRUE(SimulationRunning());
         switch (w.way) {
         case Way::EndProgramButton:
-            PostMessage(hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, BN_CLICKED), LPARAM(GetDlgItem(hMainBar, kBarEnd)));
+            PostMessage(Ui.Windows.hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, BN_CLICKED), LPARAM(GetDlgItem(Ui.Windows.hMainBar, kBarEnd)));
             break;
         case Way::BarClose:
-            PostMessage(hMainBar, WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostMessage(Ui.Windows.hMainBar, WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
         case Way::HostSystemClose:
-            PostMessage(hRenderHost, WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostMessage(Ui.Windows.hRenderHost, WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
         }
         EXPECT_EQ(st::RunLoopWithin(RunProgram, std::string("the program's end after ") + w.name), 1);
         EXPECT_FALSE(SimulationRunning()) << "the thread still runs when the program leaves";
-        EXPECT_EQ(double(Sim.StopFlag), 1.0);
-        EXPECT_GT(Sim.ElapsedTime, 0) << "the run's steps are in the record";
-        EXPECT_NE(Sim.X[1], -1e7L);
-        EXPECT_FALSE(IsWindow(hRenderHost));
+        EXPECT_TRUE(Sim.StopFlag.StopRequested());
+        {
+            SimulationAccess sim;
+            EXPECT_GT(sim->ElapsedTime, 0) << "the run's steps are in the record";
+            EXPECT_NE(sim->X[1], -1e7L);
+        }
+        EXPECT_FALSE(IsWindow(Ui.Windows.hRenderHost));
     }
 }
 
 TEST_F(ProgramTest, BarCommandsActOnClickNotificationsOnly) {
     ASSERT_TRUE(Start());
     for (unsigned notification : {2u, 5u, 0x100u}) {
-        SendMessage(hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, notification), 0);
-        EXPECT_TRUE(IsWindow(hRenderHost)) << notification;
+        SendMessage(Ui.Windows.hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, notification), 0);
+        EXPECT_TRUE(IsWindow(Ui.Windows.hRenderHost)) << notification;
     }
     // Notification 1 counts as a click as well.
-    SendMessage(hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, 1), 0);
-    EXPECT_FALSE(IsWindow(hRenderHost));
+    SendMessage(Ui.Windows.hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, 1), 0);
+    EXPECT_FALSE(IsWindow(Ui.Windows.hRenderHost));
     EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, "the quit message after END PROGRAM"), 1);
 }
 
@@ -174,9 +182,9 @@ TEST_F(RealInputTest, RealCloseOfTheHostEndsTheProgram) {
     // manager may ask the host to take the focus itself) until that is the
     // host, so the key cannot go to the bar or the DATA panel instead.
     ASSERT_TRUE(st::XDoOnHost("windowactivate %1"));
-    const unsigned long host = GetNativeWindowId(hRenderHost);
+    const unsigned long host = GetNativeWindowId(Ui.Windows.hRenderHost);
     ASSERT_TRUE(st::PumpUntil([&] {
-        return GetActiveWindow() == hRenderHost && zt::WindowManagerActiveWindow() == host;
+        return GetActiveWindow() == Ui.Windows.hRenderHost && zt::WindowManagerActiveWindow() == host;
     })) << "the host never became the active window";
     XEventCounter seen;
     ASSERT_TRUE(st::XDo("key alt+F4"));
@@ -184,13 +192,13 @@ TEST_F(RealInputTest, RealCloseOfTheHostEndsTheProgram) {
         << "key presses that reached the program: " << seen.keyPresses
         << ", client messages: " << seen.clientMessages << "; active window now " << zt::WindowManagerActiveWindow()
         << ", the host is " << host;
-    EXPECT_FALSE(IsWindow(hMainBar));
+    EXPECT_FALSE(IsWindow(Ui.Windows.hMainBar));
     EXPECT_EQ(st::g_gl.deleteContext, 1);
 }
 
 TEST_F(RealInputTest, RealClickOnEndProgramEndsTheProgram) {
     ASSERT_TRUE(Start());
-    HWND button = GetDlgItem(hMainBar, kBarEnd);
+    HWND button = GetDlgItem(Ui.Windows.hMainBar, kBarEnd);
     ASSERT_TRUE(IsWindow(button));
     POINT p{15, 15};
     ClientToScreen(button, &p);
@@ -198,7 +206,7 @@ TEST_F(RealInputTest, RealClickOnEndProgramEndsTheProgram) {
     st::Pump(100);
     ASSERT_TRUE(st::XDo("click 1"));
     EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, "the quit message after a click on END PROGRAM"), 1);
-    EXPECT_FALSE(IsWindow(hRenderHost));
+    EXPECT_FALSE(IsWindow(Ui.Windows.hRenderHost));
     EXPECT_EQ(st::g_gl.deleteContext, 1);
     EXPECT_EQ(st::g_gl.releaseDC, 1);
 }

@@ -16,17 +16,19 @@
 #include "controls/log_chart.h"
 #include "controls/strip_chart.h"
 #include "panels/data_panel.h"
+#include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/study_window.h"
 #include "panels/timeline_panel.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
 #include "shell/control_bar.h"
-#include "shell/exact_run.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
-#include "shell/pace.h"
-#include "shell/run_samples.h"
+#include "shell/run.h"
+#include "panels/exact_run.h"
+#include "ui/window_state.h"
+#include "panels/orbit_panel.h"
+#include "ui/pace.h"
+#include "panels/run_samples.h"
 #include "shell/view_menu.h"
 #include "simulation/run_timeline.h"
 #include "simulation/simulation.h"
@@ -35,6 +37,7 @@
 #include "tests/view/scene_recorder.h"
 #include "view/ghost.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 #include "view/scene_calls.h"
 
 namespace {
@@ -43,17 +46,17 @@ using st::ProgramTest;
 
 const std::string kProjects = ZV_PROJECTS_DIR;
 
-std::string Shown(int id) { return GetWindowText(GetDlgItem(hOrbitDlg, id)); }
-void PressBar(int id) { prog::Press(hMainBar, id); }
+std::string Shown(int id) { return GetWindowText(GetDlgItem(Ui.Windows.hOrbitDlg, id)); }
+void PressBar(int id) { prog::Press(Ui.Windows.hMainBar, id); }
 
 void LoadExample(st::Boxes& boxes, const std::string& name) {
     boxes.paths.push_back(kProjects + "/" + name);
-    prog::Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, kProjects + "/" + name) << "the example did not load";
+    prog::Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, kProjects + "/" + name) << "the example did not load";
 }
 
 void FramesAt20PerSecond() {
-    while (FpsIndex != 5) PressBar(kBarFps);
+    while (Ui.Choices.FpsIndex != 5) PressBar(kBarFps);
 }
 
 // Waits for `ticks` more frame ticks of the run in progress.
@@ -129,7 +132,7 @@ TEST_F(ProgramTest, ExactOrbitFiguresAgreeWithZorvantBatchForTheSameProjectAndSt
     for (const char* project : {"Sun-Earth.txt", "Satellite.txt", "Flyby.txt"}) {
         SCOPED_TRACE(project);
         LoadExample(boxes, project);
-        prog::Press(hTimeDlg, kTimeReset);  // zorvant-batch starts from 0
+        prog::Press(Ui.Windows.hTimeDlg, kTimeReset);  // zorvant-batch starts from 0
         ASSERT_NO_FATAL_FAILURE(RunForTicks(4));
         const std::uint64_t steps = RunStepCount();
         const auto row = BatchExactEnd(kProjects + "/" + project, steps);
@@ -149,16 +152,16 @@ TEST_F(ProgramTest, ExactOrbitFiguresAgreeWithZorvantBatchForTheSameProjectAndSt
                                                   Column(row, "exact_z1")}));
         EXPECT_EQ(g.Body2, (std::array<double, 3>{Column(row, "exact_x2"), Column(row, "exact_y2"),
                                                   Column(row, "exact_z2")}));
-        const std::vector<ChartSample> chart = StripChartSamples(GetDlgItem(hOrbitDlg, kOrbitChart));
+        const std::vector<ChartSample> chart = StripChartSamples(GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitChart));
         ASSERT_FALSE(chart.empty());
         EXPECT_EQ(chart.back().value[2], Column(row, "position_error"));
         // The phase in the TIME panel's unit: days.
-        prog::Press(hTimeDlg, kTimeDays);
-        EXPECT_EQ(GetWindowText(GetDlgItem(hOrbitDlg, kOrbitPhaseCaption)), "phase (d)");
-        EXPECT_EQ(Shown(kOrbitPhaseError), RenderMasked(f.PhaseOffset * static_cast<long double>(Sim.TimeScale),
+        prog::Press(Ui.Windows.hTimeDlg, kTimeDays);
+        EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitPhaseCaption)), "phase (d)");
+        EXPECT_EQ(Shown(kOrbitPhaseError), RenderMasked(f.PhaseOffset * static_cast<long double>(Panels.Time.TimeScale),
                                                          "0.000e-##"));
-        prog::Press(hTimeDlg, kTimeSeconds);
-        EXPECT_EQ(GetWindowText(GetDlgItem(hOrbitDlg, kOrbitPhaseCaption)), "phase (s)");
+        prog::Press(Ui.Windows.hTimeDlg, kTimeSeconds);
+        EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitPhaseCaption)), "phase (s)");
     }
 }
 
@@ -171,15 +174,15 @@ TEST_F(ProgramTest, AMomentShownOnTheTimelineIsMeasuredAsTheRunMeasuredIt) {
     ASSERT_TRUE(Start());
     const std::string project = kProjects + "/Sun-Earth.txt";
     LoadExample(boxes, "Sun-Earth.txt");
-    prog::Press(hTimeDlg, kTimeReset);  // zorvant-batch starts from 0
+    prog::Press(Ui.Windows.hTimeDlg, kTimeReset);  // zorvant-batch starts from 0
     FramesAt20PerSecond();
     PressBar(kBarStart);
     ASSERT_NO_FATAL_FAILURE(WaitTicks(3));
-    prog::Type(hImpulseDlg, kImpulseVX, "0");
-    prog::Type(hImpulseDlg, kImpulseVY, "3000");
-    prog::Type(hImpulseDlg, kImpulseVZ, "0");
-    prog::Type(hImpulseDlg, kImpulseMassField, "5.972e24");
-    prog::Press(hImpulseDlg, kImpulseToBody2);
+    prog::Type(Ui.Windows.hImpulseDlg, kImpulseVX, "0");
+    prog::Type(Ui.Windows.hImpulseDlg, kImpulseVY, "3000");
+    prog::Type(Ui.Windows.hImpulseDlg, kImpulseVZ, "0");
+    prog::Type(Ui.Windows.hImpulseDlg, kImpulseMassField, "5.972e24");
+    prog::Press(Ui.Windows.hImpulseDlg, kImpulseToBody2);
     ASSERT_NO_FATAL_FAILURE(WaitTicks(3));
     PressBar(kBarStop);
     const long double atStop = ExactRunFigures().PositionError;
@@ -202,8 +205,8 @@ TEST_F(ProgramTest, AMomentShownOnTheTimelineIsMeasuredAsTheRunMeasuredIt) {
                                                                           Column(row, "exact_y2"),
                                                                           Column(row, "exact_z2")}));
         // Another unit measures the moment again: the same error.
-        prog::Press(hTimeDlg, kTimeDays);
-        prog::Press(hTimeDlg, kTimeSeconds);
+        prog::Press(Ui.Windows.hTimeDlg, kTimeDays);
+        prog::Press(Ui.Windows.hTimeDlg, kTimeSeconds);
         EXPECT_EQ(double(ExactRunFigures().PositionError), Column(row, "position_error"));
     }
     ASSERT_TRUE(ShowTimelineMoment(overview.LastStep));
@@ -276,11 +279,11 @@ TEST_F(ProgramTest, TheGhostIsTakenAfreshAfterAnImpulseDuringTheRun) {
     ASSERT_NO_FATAL_FAILURE(WaitTicks(3));
     const GhostConic before = ExactOrbitState().Ghost;
     ASSERT_FALSE(before.Points.empty());
-    prog::Type(hImpulseDlg, kImpulseVX, "0");
-    prog::Type(hImpulseDlg, kImpulseVY, "3000");
-    prog::Type(hImpulseDlg, kImpulseVZ, "0");
-    prog::Type(hImpulseDlg, kImpulseMassField, "5.972e24");
-    prog::Press(hImpulseDlg, kImpulseToBody2);
+    prog::Type(Ui.Windows.hImpulseDlg, kImpulseVX, "0");
+    prog::Type(Ui.Windows.hImpulseDlg, kImpulseVY, "3000");
+    prog::Type(Ui.Windows.hImpulseDlg, kImpulseVZ, "0");
+    prog::Type(Ui.Windows.hImpulseDlg, kImpulseMassField, "5.972e24");
+    prog::Press(Ui.Windows.hImpulseDlg, kImpulseToBody2);
     ASSERT_NO_FATAL_FAILURE(WaitTicks(3));
     PressBar(kBarStop);
     SetPace(0);
@@ -316,13 +319,13 @@ TEST_F(ProgramTest, TheGhostIsTakenAfreshAfterAnImpulseDuringTheRun) {
 TEST_F(ProgramTest, TimeZeroDuringTheRunKeepsTheErrorGoingOn) {
     ASSERT_TRUE(Start());
     LoadExample(boxes, "Sun-Earth.txt");
-    prog::Press(hTimeDlg, kTimeReset);
-    prog::Type(hDataDlg, kDataDt, "86400");  // a day a step: the error grows fast
+    prog::Press(Ui.Windows.hTimeDlg, kTimeReset);
+    prog::Type(Ui.Windows.hDataDlg, kDataDt, "86400");  // a day a step: the error grows fast
     FramesAt20PerSecond();
     SetPace(6);
     PressBar(kBarStart);
     ASSERT_NO_FATAL_FAILURE(WaitTicks(4));
-    prog::Press(hTimeDlg, kTimeReset);
+    prog::Press(Ui.Windows.hTimeDlg, kTimeReset);
     ASSERT_NO_FATAL_FAILURE(WaitTicks(4));
     PressBar(kBarStop);
     SetPace(0);
@@ -369,14 +372,14 @@ TEST_F(ProgramTest, TheStudyWindowsLinesAreZorvantBatchsForTheSameProject) {
         LoadExample(boxes, "Sun-Earth.txt");
         // An hour a step (the example's is a fifth of a second): a study
         // from 450 s to 8 hours.
-        prog::Type(hDataDlg, kDataDt, "3600");
+        prog::Type(Ui.Windows.hDataDlg, kDataDt, "3600");
         if (afterRun) {
-            prog::Press(hTimeDlg, kTimeReset);
+            prog::Press(Ui.Windows.hTimeDlg, kTimeReset);
             SetPace(6);
             ASSERT_NO_FATAL_FAILURE(RunForTicks(3));
             SetPace(0);
         } else {
-            prog::Press(hDataDlg, kDataUpdate);
+            prog::Press(Ui.Windows.hDataDlg, kDataUpdate);
         }
         RunViewMenuCommand(kViewMenuAccuracyStudy);
         ASSERT_TRUE(IsWindowVisible(StudyDlg()));
@@ -413,8 +416,8 @@ TEST_F(ProgramTest, TheStudyWindowsLinesAreZorvantBatchsForTheSameProject) {
     // A step of 1e6 s: 8 dt has the exponent the program's fields write,
     // and zorvant-batch reads the fields as they stand to the same study.
     LoadExample(boxes, "Sun-Earth.txt");
-    prog::Type(hDataDlg, kDataDt, "1e6");
-    prog::Press(hDataDlg, kDataUpdate);
+    prog::Type(Ui.Windows.hDataDlg, kDataDt, "1e6");
+    prog::Press(Ui.Windows.hDataDlg, kDataUpdate);
     RunViewMenuCommand(kViewMenuAccuracyStudy);
     ASSERT_TRUE(AwaitAccuracyStudy(120000));
     EXPECT_EQ(Field(kStudyFrom), "125000");
@@ -430,8 +433,8 @@ TEST_F(ProgramTest, TheStudyWindowsLinesAreZorvantBatchsForTheSameProject) {
 TEST_F(ProgramTest, TheStudyGoesOnInTheBackgroundAndCanBeCancelled) {
     ASSERT_TRUE(Start());
     LoadExample(boxes, "Sun-Earth.txt");
-    prog::Type(hDataDlg, kDataDt, "3600");
-    prog::Press(hDataDlg, kDataUpdate);
+    prog::Type(Ui.Windows.hDataDlg, kDataDt, "3600");
+    prog::Press(Ui.Windows.hDataDlg, kDataUpdate);
     RunViewMenuCommand(kViewMenuAccuracyStudy);
     ASSERT_TRUE(AwaitAccuracyStudy(120000));
     prog::Type(StudyDlg(), kStudyTime, "1e13");  // 2.8e9 steps of 3600 s: hours
@@ -442,8 +445,8 @@ TEST_F(ProgramTest, TheStudyGoesOnInTheBackgroundAndCanBeCancelled) {
         return GetWindowText(GetDlgItem(StudyDlg(), kStudyStatus)).find("% of the steps") != std::string::npos;
     })) << GetWindowText(GetDlgItem(StudyDlg(), kStudyStatus));
     // The program answers meanwhile: a panel command does what it does.
-    prog::Press(hTimeDlg, kTimeHours);
-    EXPECT_EQ(Sim.TimeUnit, 2);
+    prog::Press(Ui.Windows.hTimeDlg, kTimeHours);
+    EXPECT_EQ(Panels.Time.TimeUnit, 2);
     prog::Press(StudyDlg(), kStudyCancel);
     ASSERT_TRUE(AwaitAccuracyStudy(60000)) << "the study did not end within 60 s of CANCEL";
     EXPECT_EQ(GetWindowText(GetDlgItem(StudyDlg(), kStudyStatus)).rfind("stopped: ", 0), 0u)
@@ -458,8 +461,8 @@ TEST_F(ProgramTest, TheStudyExportsItsCsvAndItsChart) {
     ASSERT_TRUE(Start());
     const std::string folder = prog::MakeScratchFolder("exports");
     LoadExample(boxes, "Sun-Earth.txt");
-    prog::Type(hDataDlg, kDataDt, "3600");
-    prog::Press(hDataDlg, kDataUpdate);
+    prog::Type(Ui.Windows.hDataDlg, kDataDt, "3600");
+    prog::Press(Ui.Windows.hDataDlg, kDataUpdate);
     RunViewMenuCommand(kViewMenuAccuracyStudy);
     ASSERT_TRUE(AwaitAccuracyStudy(120000));
     boxes.records.clear();

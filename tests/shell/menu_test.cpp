@@ -19,17 +19,20 @@
 
 #include "controls/strip_chart.h"
 #include "panels/data_panel.h"
+#include "panels/orbit_panel.h"
+#include "panels/panel_state.h"
+#include "panels/run_samples.h"
+#include "platform/testing.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
-#include "shell/pace.h"
-#include "shell/run_samples.h"
 #include "shell/render_window.h"
 #include "shell/view_menu.h"
 #include "simulation/simulation.h"
 #include "tests/shell/support.h"
+#include "ui/pace.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -43,31 +46,31 @@ class MenuTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        AlwaysShowBodies = -1;
+        View.Settings.AlwaysShowBodies = -1;
         ResetViewMenuFolders();
         ASSERT_TRUE(Start());
         scratch = prog::MakeScratchFolder("view menu ☉");
         ASSERT_FALSE(scratch.empty());
         {
             SimulationAccess access;
-            Sim.X[1] = Sim.Y[1] = Sim.Z[1] = 0;
-            Sim.M[1] = 1.989e30L;
-            Sim.RO[1] = 1408;
-            Sim.X[2] = 1.496e11L;
-            Sim.Y[2] = 0;
-            Sim.Z[2] = 2e10L;
-            Sim.VY[2] = 29780;
-            Sim.M[2] = 5.972e24L;
-            Sim.RO[2] = 5514;
-            Sim.ElapsedTime = 0;
+            access->X[1] = access->Y[1] = access->Z[1] = 0;
+            access->M[1] = 1.989e30L;
+            access->RO[1] = 1408;
+            access->X[2] = 1.496e11L;
+            access->Y[2] = 0;
+            access->Z[2] = 2e10L;
+            access->VY[2] = 29780;
+            access->M[2] = 5.972e24L;
+            access->RO[2] = 5514;
+            access->ElapsedTime = 0;
             ComputeRadius(1);
             ComputeRadius(2);
         }
-        ViewerDistance = 8e11;
-        CamAzimuth = 30;
-        CamElevation = -20;
+        View.Camera.ViewerDistance = 8e11;
+        View.Camera.CamAzimuth = 30;
+        View.Camera.CamElevation = -20;
         ResetTrails();
-        InitGL(RenderWidth, RenderHeight);
+        InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
         BuildScene();
         UpdateCamera();
         RenderFrame();
@@ -79,8 +82,8 @@ protected:
     }
     // A right click at a client point of the view.
     void RightClick(int x, int y) {
-        SendMessage(hGLWnd, WM_RBUTTONDOWN, MK_RBUTTON, At(x, y));
-        SendMessage(hGLWnd, WM_RBUTTONUP, 0, At(x, y));
+        SendMessage(Ui.Windows.hGLWnd, WM_RBUTTONDOWN, MK_RBUTTON, At(x, y));
+        SendMessage(Ui.Windows.hGLWnd, WM_RBUTTONUP, 0, At(x, y));
     }
     std::vector<ModalRecord> Of(ModalRecord::Kind kind) const {
         std::vector<ModalRecord> r;
@@ -94,7 +97,7 @@ protected:
 // The part of the view that shows, in client coordinates.
 RECT ShownPartOfView() {
     RECT r{};
-    EXPECT_EQ(GetClipBox(hDC, &r), SIMPLEREGION);
+    EXPECT_EQ(GetClipBox(View.GL.hDC, &r), SIMPLEREGION);
     return r;
 }
 
@@ -102,7 +105,7 @@ RECT ShownPartOfView() {
 QImage ScreenOfView() {
     const RECT r = ShownPartOfView();
     POINT corner{r.left, r.top};
-    ClientToScreen(hGLWnd, &corner);
+    ClientToScreen(Ui.Windows.hGLWnd, &corner);
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen->grabWindow(0, corner.x, corner.y, r.right - r.left, r.bottom - r.top)
         .toImage()
@@ -133,7 +136,7 @@ TEST_F(MenuTest, ARightClickOpensTheMenuWhereThePointerIs) {
     const std::vector<ModalRecord> menus = Of(ModalRecord::Menu);
     ASSERT_EQ(menus.size(), 1u);
     POINT expected{200, 150};
-    ClientToScreen(hGLWnd, &expected);
+    ClientToScreen(Ui.Windows.hGLWnd, &expected);
     EXPECT_EQ(menus[0].at.x, expected.x);
     EXPECT_EQ(menus[0].at.y, expected.y);
 }
@@ -190,15 +193,15 @@ TEST_F(MenuTest, TheMenuShowsTheStateOfWhatItChanges) {
 TEST_F(MenuTest, ShowOrbitDialogShowsAndHidesThePanelAsTheBarsButtonDoes) {
     boxes.menuAnswers = {kViewMenuShowOrbit};
     RightClick(10, 10);
-    EXPECT_EQ(OrbitDlgShown, SW_SHOW);
-    EXPECT_TRUE(st::PumpUntil([] { return IsWindowVisible(hOrbitDlg); }));
+    EXPECT_EQ(Ui.Bar.OrbitDlgShown, SW_SHOW);
+    EXPECT_TRUE(st::PumpUntil([] { return IsWindowVisible(Ui.Windows.hOrbitDlg); }));
     boxes.menuAnswers = {kViewMenuShowOrbit};
     RightClick(10, 10);
-    EXPECT_EQ(OrbitDlgShown, SW_HIDE);
-    EXPECT_FALSE(IsWindowVisible(hOrbitDlg));
+    EXPECT_EQ(Ui.Bar.OrbitDlgShown, SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(Ui.Windows.hOrbitDlg));
     // And the bar's button shows it again from there.
-    prog::Press(hMainBar, kBarOrbit);
-    EXPECT_EQ(OrbitDlgShown, SW_SHOW);
+    prog::Press(Ui.Windows.hMainBar, kBarOrbit);
+    EXPECT_EQ(Ui.Bar.OrbitDlgShown, SW_SHOW);
 }
 
 TEST_F(MenuTest, APaceChosenInTheMenuIsThePaceOfThePanelToo) {
@@ -206,8 +209,8 @@ TEST_F(MenuTest, APaceChosenInTheMenuIsThePaceOfThePanelToo) {
         SCOPED_TRACE(i);
         boxes.menuAnswers = {kViewMenuPace + i};
         RightClick(10, 10);
-        EXPECT_EQ(PaceIndex, i);
-        EXPECT_EQ(GetWindowText(GetDlgItem(hOrbitDlg, kOrbitPace)), kPaceChoices[std::size_t(i)].Label);
+        EXPECT_EQ(Ui.Choices.PaceIndex, i);
+        EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitPace)), kPaceChoices[std::size_t(i)].Label);
     }
 }
 
@@ -230,21 +233,21 @@ TEST_F(MenuTest, TheRightButtonTurnsTheViewAsTheMiddleOneDoesAndOnlyAClickOpensT
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.records.clear();
-        const double azimuth = CamAzimuth, elevation = CamElevation;
-        SendMessage(hGLWnd, WM_RBUTTONDOWN, c.downKeys, At(300, 200));
+        const double azimuth = View.Camera.CamAzimuth, elevation = View.Camera.CamElevation;
+        SendMessage(Ui.Windows.hGLWnd, WM_RBUTTONDOWN, c.downKeys, At(300, 200));
         for (int i = 1; i <= 3; ++i)
-            SendMessage(hGLWnd, WM_MOUSEMOVE, c.moveKeys, At(300 + c.dx * i / 3, 200 + c.dy * i / 3));
-        SendMessage(hGLWnd, WM_RBUTTONUP, c.moveKeys & ~MK_RBUTTON, At(300 + c.dx, 200 + c.dy));
+            SendMessage(Ui.Windows.hGLWnd, WM_MOUSEMOVE, c.moveKeys, At(300 + c.dx * i / 3, 200 + c.dy * i / 3));
+        SendMessage(Ui.Windows.hGLWnd, WM_RBUTTONUP, c.moveKeys & ~MK_RBUTTON, At(300 + c.dx, 200 + c.dy));
         if (c.turns) {
             // The first move past the wobble starts the turn, as a middle
             // drag's first move does; each later one turns by a tenth of a
             // degree a pixel, pointer up lowering the eye.
             const int fromX = 300 + c.dx / 3, fromY = 200 + c.dy / 3;
-            EXPECT_DOUBLE_EQ(CamAzimuth, azimuth + (fromX - (300 + c.dx)) / 10.0);
-            EXPECT_DOUBLE_EQ(CamElevation, elevation + (fromY - (200 + c.dy)) / 10.0);
+            EXPECT_DOUBLE_EQ(View.Camera.CamAzimuth, azimuth + (fromX - (300 + c.dx)) / 10.0);
+            EXPECT_DOUBLE_EQ(View.Camera.CamElevation, elevation + (fromY - (200 + c.dy)) / 10.0);
         } else {
-            EXPECT_EQ(CamAzimuth, azimuth);
-            EXPECT_EQ(CamElevation, elevation);
+            EXPECT_EQ(View.Camera.CamAzimuth, azimuth);
+            EXPECT_EQ(View.Camera.CamElevation, elevation);
         }
         EXPECT_EQ(Of(ModalRecord::Menu).size(), c.menu ? 1u : 0u);
     }
@@ -267,7 +270,7 @@ TEST_F(MenuTest, AlwaysShowBodiesFollowsItsCheckAndRedrawsTheView) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const QImage before = SettledScreenOfView();
-        const bool on = AlwaysShowBodies != 0;
+        const bool on = View.Settings.AlwaysShowBodies != 0;
         boxes.records.clear();
         boxes.menuAnswers = {kViewMenuAlwaysShowBodies};
         RightClick(100, 100);
@@ -276,7 +279,7 @@ TEST_F(MenuTest, AlwaysShowBodiesFollowsItsCheckAndRedrawsTheView) {
         const MenuEntry& item = menus[0].menu[menus[0].menu.size() - 3];
         EXPECT_EQ(item.text, "Always show bodies");
         EXPECT_EQ((item.flags & MF_CHECKED) != 0, on);
-        EXPECT_EQ(AlwaysShowBodies != 0, !on);
+        EXPECT_EQ(View.Settings.AlwaysShowBodies != 0, !on);
         // Redrawn at once.
         EXPECT_TRUE(st::PumpUntil([&] { return Differing(ScreenOfView(), before) > 0; }, 5000))
             << "the view did not change";
@@ -295,7 +298,7 @@ TEST_F(MenuTest, TheSavedPictureIsTheViewPixelForPixel) {
     EXPECT_EQ(dialogs[0].request.fileName, "zorvant-0s.png");
     EXPECT_EQ(dialogs[0].request.filterPattern, "*.png");
     EXPECT_EQ(dialogs[0].request.defaultExtension, "png");
-    EXPECT_EQ(dialogs[0].request.owner, hRenderHost);
+    EXPECT_EQ(dialogs[0].request.owner, Ui.Windows.hRenderHost);
     EXPECT_EQ(boxes.BoxTexts(), std::vector<std::string>{"PICTURE SAVED OK"});
 
     QImage saved;
@@ -305,11 +308,11 @@ TEST_F(MenuTest, TheSavedPictureIsTheViewPixelForPixel) {
     EXPECT_EQ(saved.width(), shown.right - shown.left);
     EXPECT_EQ(saved.height(), shown.bottom - shown.top);
     RECT view, host;
-    GetClientRect(hGLWnd, &view);
-    GetClientRect(hRenderHost, &host);
+    GetClientRect(Ui.Windows.hGLWnd, &view);
+    GetClientRect(Ui.Windows.hRenderHost, &host);
     POINT v{0, 0}, h{0, 0};
-    ClientToScreen(hGLWnd, &v);
-    ClientToScreen(hRenderHost, &h);
+    ClientToScreen(Ui.Windows.hGLWnd, &v);
+    ClientToScreen(Ui.Windows.hRenderHost, &h);
     const int right = std::min(v.x + view.right, h.x + host.right), bottom = std::min(v.y + view.bottom, h.y + host.bottom);
     EXPECT_EQ(saved.width(), right - std::max(v.x, h.x));
     EXPECT_EQ(saved.height(), bottom - std::max(v.y, h.y));
@@ -325,10 +328,10 @@ TEST_F(MenuTest, TheSavedPictureIsTheViewPixelForPixel) {
 }
 
 TEST_F(MenuTest, ThePictureDialogProposesTheProjectTheTimeAndTheLastFolder) {
-    ProjectFileName = "/somewhere/Projects/Sun-Earth.txt";
+    Panels.Project.ProjectFileName = "/somewhere/Projects/Sun-Earth.txt";
     {
         SimulationAccess access;
-        Sim.ElapsedTime = 31557599.7L;
+        access->ElapsedTime = 31557599.7L;
     }
     const std::string pictures = GetUserFolder(UserFolder::Pictures);
     const std::string first = pictures.empty() ? GetUserFolder(UserFolder::Home) : pictures;
@@ -342,7 +345,7 @@ TEST_F(MenuTest, ThePictureDialogProposesTheProjectTheTimeAndTheLastFolder) {
     EXPECT_EQ(dialogs[1].request.initialFolder, scratch + "/");
     // The second was cancelled: no box for it.
     EXPECT_EQ(boxes.BoxTexts(), std::vector<std::string>{"PICTURE SAVED OK"});
-    ProjectFileName.clear();
+    Panels.Project.ProjectFileName.clear();
 }
 
 
@@ -403,11 +406,11 @@ TEST_F(MenuTest, SavesThatCannotBeDoneSayWhyAndLeaveWhatWasThere) {
 }
 
 TEST_F(MenuTest, WithoutAViewToReadNoDialogComesAndABoxSaysSo) {
-    const HGLRC context = hRC;
-    hRC = nullptr;  // as after a failed context set-up
+    const HGLRC context = View.GL.hRC;
+    View.GL.hRC = nullptr;  // as after a failed context set-up
     boxes.paths = {scratch + "/x.png"};
     EXPECT_EQ(SavePicture(), 1);
-    hRC = context;
+    View.GL.hRC = context;
     EXPECT_TRUE(Of(ModalRecord::SaveDialog).empty());
     ASSERT_EQ(boxes.BoxTexts(), std::vector<std::string>{"The view could not be read: no picture was saved."});
     EXPECT_EQ(boxes.records.back().caption, "Error");
@@ -477,12 +480,12 @@ namespace {
 
 // START, at least `ticks` frame ticks of the run at 20 a second, STOP.
 void RunForTicks(int ticks) {
-    while (FpsIndex != 5) prog::Press(hMainBar, kBarFps);
-    prog::Press(hMainBar, kBarStart);
+    while (Ui.Choices.FpsIndex != 5) prog::Press(Ui.Windows.hMainBar, kBarFps);
+    prog::Press(Ui.Windows.hMainBar, kBarStart);
     ASSERT_TRUE(SimulationRunning()) << "START did not start a run";
     ASSERT_TRUE(st::PumpUntil([&] { return RunSamples().Samples.size() >= std::size_t(ticks) + 1; }))
         << "waited for " << ticks << " frame ticks";
-    prog::Press(hMainBar, kBarStop);
+    prog::Press(Ui.Windows.hMainBar, kBarStop);
     ASSERT_FALSE(SimulationRunning());
 }
 
@@ -491,17 +494,17 @@ void RunForTicks(int ticks) {
 TEST_F(MenuTest, ExportedSamplesOfARunStartWithItsStartStateAndEndWithItsStop) {
     const std::string project = std::string(ZV_PROJECTS_DIR) + "/Sun-Earth.txt";
     boxes.paths = {project};
-    prog::Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, project);
+    prog::Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, project);
     std::vector<double> start;
     {
         SimulationAccess access;
-        start = {double(Sim.ElapsedTime), double(Sim.X[1]), double(Sim.Y[1]), double(Sim.Z[1]), double(Sim.VX[1]),
-                 double(Sim.VY[1]), double(Sim.VZ[1]), double(Sim.X[2]), double(Sim.Y[2]), double(Sim.Z[2]),
-                 double(Sim.VX[2]), double(Sim.VY[2]), double(Sim.VZ[2])};
+        start = {double(access->ElapsedTime), double(access->X[1]), double(access->Y[1]), double(access->Z[1]), double(access->VX[1]),
+                 double(access->VY[1]), double(access->VZ[1]), double(access->X[2]), double(access->Y[2]), double(access->Z[2]),
+                 double(access->VX[2]), double(access->VY[2]), double(access->VZ[2])};
     }
     ASSERT_NO_FATAL_FAILURE(RunForTicks(3));
-    const long double stopX2 = Sim.X[2], stopTime = Sim.ElapsedTime;
+    const long double stopX2 = SimulationAccess()->X[2], stopTime = SimulationAccess()->ElapsedTime;
     const RunSampleLog log = RunSamples();
 
     const std::string path = scratch + "/run.csv";
@@ -556,18 +559,18 @@ TEST_F(MenuTest, AfterALoadOrAResetTheLastRunsSamplesAreGone) {
         {"a cancelled Load", kDataLoad, "", false},
         {"UPDATE PROJECT DATA", kDataUpdate, "", false},
     };
-    HWND chart = GetDlgItem(hOrbitDlg, kOrbitChart);
+    HWND chart = GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitChart);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         boxes.paths = {sunEarth};
-        prog::Press(hDataDlg, kDataLoad);
-        ASSERT_EQ(ProjectFileName, sunEarth);
+        prog::Press(Ui.Windows.hDataDlg, kDataLoad);
+        ASSERT_EQ(Panels.Project.ProjectFileName, sunEarth);
         ASSERT_NO_FATAL_FAILURE(RunForTicks(3));
         ASSERT_EQ(ExportEntry(), "enabled");
         ASSERT_GE(StripChartSamples(chart).size(), 4u);
 
         boxes.paths = {c.path};
-        prog::Press(hDataDlg, c.button);
+        prog::Press(Ui.Windows.hDataDlg, c.button);
         EXPECT_EQ(ExportEntry(), c.forgets ? "grey" : "enabled");
         EXPECT_EQ(RunSamples().Samples.empty(), c.forgets);
         EXPECT_EQ(StripChartSamples(chart).empty(), c.forgets);

@@ -12,17 +12,20 @@
 
 #include "controls/strip_chart.h"
 #include "panels/data_panel.h"
+#include "panels/orbit_panel.h"
+#include "panels/panel_state.h"
+#include "panels/run_samples.h"
 #include "panels/tool_panels.h"
+#include "platform/testing.h"
 #include "project/numbers.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/orbit_panel.h"
-#include "shell/pace.h"
-#include "shell/run_samples.h"
-#include "shell/skin.h"
+#include "shell/view_menu.h"
 #include "simulation/simulation.h"
 #include "tests/common/command.h"
 #include "tests/shell/support.h"
+#include "ui/pace.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 
 namespace {
 
@@ -30,20 +33,20 @@ using st::ProgramTest;
 
 const std::string kProjects = ZV_PROJECTS_DIR;
 
-std::string Shown(int id) { return GetWindowText(GetDlgItem(hOrbitDlg, id)); }
-bool WarningShown() { return IsWindowVisible(GetDlgItem(hOrbitDlg, kOrbitWarning)); }
+std::string Shown(int id) { return GetWindowText(GetDlgItem(Ui.Windows.hOrbitDlg, id)); }
+bool WarningShown() { return IsWindowVisible(GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitWarning)); }
 
-void PressBar(int id) { prog::Press(hMainBar, id); }
+void PressBar(int id) { prog::Press(Ui.Windows.hMainBar, id); }
 
 // Loads an example through the DATA panel's Load and its (scripted) dialog.
 void LoadExample(st::Boxes& boxes, const std::string& name) {
     boxes.paths.push_back(kProjects + "/" + name);
-    prog::Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, kProjects + "/" + name) << "the example did not load";
+    prog::Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, kProjects + "/" + name) << "the example did not load";
 }
 
 void FramesAt20PerSecond() {
-    while (FpsIndex != 5) PressBar(kBarFps);
+    while (Ui.Choices.FpsIndex != 5) PressBar(kBarFps);
 }
 
 // START, at least `ticks` frame ticks of the run, STOP.
@@ -135,8 +138,8 @@ TEST_F(ProgramTest, AProjectWithMoreDigitsThanTheFieldsRunsAlikeInBothPrograms) 
         "\"MASS\",5.97219876E+24", "\"DENSITY\",5514.4321",
     }));
     boxes.paths.push_back(project);
-    prog::Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, project);
+    prog::Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, project);
     FramesAt20PerSecond();
     ASSERT_NO_FATAL_FAILURE(RunForTicks(2));
     const std::vector<CsvRow> rows = BatchRows(project, RunStepCount());
@@ -150,11 +153,11 @@ TEST_F(ProgramTest, AProjectWithMoreDigitsThanTheFieldsRunsAlikeInBothPrograms) 
 TEST_F(ProgramTest, OrbitButtonSitsInAGapOfTheBar) {
     ASSERT_TRUE(Start());
     RECT orbit;
-    ASSERT_TRUE(GetWindowRect(GetDlgItem(hMainBar, kBarOrbit), &orbit));
+    ASSERT_TRUE(GetWindowRect(GetDlgItem(Ui.Windows.hMainBar, kBarOrbit), &orbit));
     RECT bar;
-    GetClientRect(hMainBar, &bar);
+    GetClientRect(Ui.Windows.hMainBar, &bar);
     POINT origin{0, 0};
-    ClientToScreen(hMainBar, &origin);
+    ClientToScreen(Ui.Windows.hMainBar, &origin);
     EXPECT_GE(orbit.left, origin.x);
     EXPECT_LE(orbit.right, origin.x + bar.right);
     EXPECT_LE(orbit.bottom, origin.y + bar.bottom);
@@ -162,7 +165,7 @@ TEST_F(ProgramTest, OrbitButtonSitsInAGapOfTheBar) {
         const int id = kBarControls[i].id;
         if (id == kBarOrbit || id == kBackgroundId) continue;
         RECT other;
-        ASSERT_TRUE(GetWindowRect(GetDlgItem(hMainBar, id), &other));
+        ASSERT_TRUE(GetWindowRect(GetDlgItem(Ui.Windows.hMainBar, id), &other));
         const bool apart = other.right <= orbit.left || orbit.right <= other.left ||
                            other.bottom <= orbit.top || orbit.bottom <= other.top;
         EXPECT_TRUE(apart) << "overlaps control " << id;
@@ -189,7 +192,7 @@ TEST_F(ProgramTest, OrbitFiguresAgreeWithZorvantBatchForTheSameProjectAndStep) {
         SCOPED_TRACE(c.project);
         LoadExample(boxes, c.project);
         // A load keeps the clock; zorvant-batch starts from 0.
-        prog::Press(hTimeDlg, kTimeReset);
+        prog::Press(Ui.Windows.hTimeDlg, kTimeReset);
         ASSERT_NO_FATAL_FAILURE(RunForTicks(4));
         const std::uint64_t steps = RunStepCount();
         ASSERT_GT(steps, 0u);
@@ -328,11 +331,11 @@ TEST_F(ProgramTest, OrbitPanelSaysWhyANonPositiveTotalMassHasNoOrbit) {
         SCOPED_TRACE(c.what);
         {
             SimulationAccess access;
-            Sim.X[1] = Sim.Y[1] = Sim.Z[1] = 0;
-            Sim.VX[1] = Sim.VY[1] = Sim.VZ[1] = 0;
-            Sim.X[2] = 1.496e11L, Sim.Y[2] = 0, Sim.Z[2] = 0;
-            Sim.VX[2] = 0, Sim.VY[2] = 29780, Sim.VZ[2] = 0;
-            Sim.M[1] = c.m1, Sim.M[2] = c.m2;
+            access->X[1] = access->Y[1] = access->Z[1] = 0;
+            access->VX[1] = access->VY[1] = access->VZ[1] = 0;
+            access->X[2] = 1.496e11L, access->Y[2] = 0, access->Z[2] = 0;
+            access->VX[2] = 0, access->VY[2] = 29780, access->VZ[2] = 0;
+            access->M[1] = c.m1, access->M[2] = c.m2;
         }
         RefreshOrbitPanel();
         EXPECT_EQ(Shown(kOrbitBound), c.bound);
@@ -351,11 +354,14 @@ TEST_F(ProgramTest, OrbitPanelSaysWhyANonPositiveTotalMassHasNoOrbit) {
 // finite-looking 1e999; a figure that is still finite keeps its number.
 TEST_F(ProgramTest, OrbitPanelNamesInfiniteFigures) {
     ASSERT_TRUE(Start());
-    Sim.X[1] = 0, Sim.Y[1] = 0, Sim.Z[1] = 0;
-    Sim.X[2] = 1e11L, Sim.Y[2] = 0, Sim.Z[2] = 0;
-    Sim.VX[1] = 0, Sim.VY[1] = 0, Sim.VZ[1] = 0;
-    Sim.VX[2] = 0, Sim.VY[2] = 1e3000L, Sim.VZ[2] = 0;
-    Sim.M[1] = 2e30L, Sim.M[2] = 1e3000L;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 0, sim->Y[1] = 0, sim->Z[1] = 0;
+        sim->X[2] = 1e11L, sim->Y[2] = 0, sim->Z[2] = 0;
+        sim->VX[1] = 0, sim->VY[1] = 0, sim->VZ[1] = 0;
+        sim->VX[2] = 0, sim->VY[2] = 1e3000L, sim->VZ[2] = 0;
+        sim->M[1] = 2e30L, sim->M[2] = 1e3000L;
+    }
     RefreshOrbitPanel();
     EXPECT_EQ(Shown(kOrbitMomentum), "infinite");
     EXPECT_EQ(Shown(kOrbitEnergy), "infinite");
@@ -369,7 +375,7 @@ TEST_F(ProgramTest, TimeStepTooLargeShowsTheWarningWithoutStoppingTheRun) {
     PressBar(kBarOrbit);
     LoadExample(boxes, "Sun-Earth.txt");
     FramesAt20PerSecond();
-    prog::Type(hDataDlg, kDataDt, "1e7");
+    prog::Type(Ui.Windows.hDataDlg, kDataDt, "1e7");
     PressBar(kBarStart);
     ASSERT_TRUE(SimulationRunning());
     EXPECT_TRUE(st::PumpUntil(WarningShown)) << "no warning";
@@ -395,12 +401,12 @@ TEST_F(ProgramTest, ImpulseDuringARunIsNoDriftOfTheIntegration) {
     ASSERT_TRUE(SimulationRunning());
     ASSERT_TRUE(st::PumpUntil([] { return RunSamples().Samples.size() >= 3; }));
     // 5 km/s more for the Earth: its orbital energy changes by a third.
-    prog::Type(hImpulseDlg, kImpulseVX, "5000");
-    prog::Type(hImpulseDlg, kImpulseVY, "0");
-    prog::Type(hImpulseDlg, kImpulseVZ, "0");
-    prog::Type(hImpulseDlg, kImpulseMassField, "5.972e24");
+    prog::Type(Ui.Windows.hImpulseDlg, kImpulseVX, "5000");
+    prog::Type(Ui.Windows.hImpulseDlg, kImpulseVY, "0");
+    prog::Type(Ui.Windows.hImpulseDlg, kImpulseVZ, "0");
+    prog::Type(Ui.Windows.hImpulseDlg, kImpulseMassField, "5.972e24");
     const std::size_t before = RunSamples().Samples.size();
-    prog::Press(hImpulseDlg, kImpulseToBody2);
+    prog::Press(Ui.Windows.hImpulseDlg, kImpulseToBody2);
     const std::size_t after = RunSamples().Samples.size();
     ASSERT_TRUE(st::PumpUntil([&] { return RunSamples().Samples.size() >= after + 3; }));
     PressBar(kBarStop);
@@ -432,7 +438,7 @@ TEST_F(ProgramTest, StartBeginsTheLogAndTheChartAfresh) {
     LoadExample(boxes, "Earth-Moon.txt");
     FramesAt20PerSecond();
     ASSERT_NO_FATAL_FAILURE(RunForTicks(5));
-    HWND chart = GetDlgItem(hOrbitDlg, kOrbitChart);
+    HWND chart = GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitChart);
     const std::size_t firstRun = RunSamples().Samples.size();
     EXPECT_EQ(StripChartSamples(chart).size(), firstRun);
     const RunSample lastOfFirst = RunSamples().Samples.back();
@@ -464,11 +470,11 @@ TEST_F(ProgramTest, OrbitPanelFollowsTheBodiesOutsideARun) {
     const std::string steps = Shown(kOrbitSteps);
     ASSERT_NE(steps, "-");
     // A unit of the TIME panel moves nothing.
-    prog::Press(hTimeDlg, kTimeHours);
+    prog::Press(Ui.Windows.hTimeDlg, kTimeHours);
     EXPECT_EQ(Shown(kOrbitSteps), steps);
     // Reset puts the loaded bodies back: their figures, no run's.
     const std::string energy = Shown(kOrbitEnergy);
-    prog::Press(hDataDlg, kDataReset);
+    prog::Press(Ui.Windows.hDataDlg, kDataReset);
     EXPECT_EQ(Shown(kOrbitSteps), "-");
     EXPECT_EQ(Shown(kOrbitSeparation), RenderMasked(149597500000.0L + 449168.4L, "0.000000e-##"));
     // Another project.
@@ -479,7 +485,7 @@ TEST_F(ProgramTest, OrbitPanelFollowsTheBodiesOutsideARun) {
 
 TEST_F(ProgramTest, PaceButtonsStepThroughTheChoices) {
     ASSERT_TRUE(Start());
-    EXPECT_EQ(PaceIndex, 0);
+    EXPECT_EQ(Ui.Choices.PaceIndex, 0);
     EXPECT_EQ(RunPace(), kAsFastAsPossible);
     EXPECT_EQ(Shown(kOrbitPace), "as fast as possible");
     // As fast as possible is the fastest; from it SLOWER goes to the slowest
@@ -494,18 +500,18 @@ TEST_F(ProgramTest, PaceButtonsStepThroughTheChoices) {
     };
     const double seconds[] = {0, 1, 60, 3600, 86400, 30 * 86400, 365.25 * 86400};
     for (const auto& p : presses) {
-        prog::Press(hOrbitDlg, p.button);
+        prog::Press(Ui.Windows.hOrbitDlg, p.button);
         SCOPED_TRACE(p.index);
-        EXPECT_EQ(PaceIndex, p.index);
+        EXPECT_EQ(Ui.Choices.PaceIndex, p.index);
         EXPECT_EQ(RunPace(), seconds[p.index]);
         EXPECT_EQ(Shown(kOrbitPace), kPaceChoices[static_cast<std::size_t>(p.index)].Label);
     }
     // The context menu's way in.
-    SetPace(3);
+    RunViewMenuCommand(kViewMenuPace + 3);
     EXPECT_EQ(RunPace(), 3600);
     EXPECT_EQ(Shown(kOrbitPace), "1 hour a second");
     SetPace(kPaceChoiceCount);
-    EXPECT_EQ(PaceIndex, 3) << "an index outside the table changes nothing";
+    EXPECT_EQ(Ui.Choices.PaceIndex, 3) << "an index outside the table changes nothing";
 }
 
 // A second a second: the run's clock keeps to the wall clock, never ahead
@@ -532,7 +538,7 @@ TEST_F(ProgramTest, PaceChosenOnThePanelHoldsTheRun) {
 TEST_F(ProgramTest, ThemeChangesTheChartsColours) {
     ASSERT_TRUE(Start());
     PressBar(kBarOrbit);
-    HWND chart = GetDlgItem(hOrbitDlg, kOrbitChart);
+    HWND chart = GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitChart);
     st::Pump(100);
     const COLORREF dark = ChartColoursForTheme(0).back, light = ChartColoursForTheme(-1).back;
     ASSERT_NE(dark, light);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/skin.h"
+#include "ui/skin.h"
 
 namespace {
 

@@ -7,13 +7,16 @@
 #include <string>
 
 #include "shell/control_bar.h"
-#include "shell/globals.h"
 #include "shell/render_window.h"
+#include "shell/run.h"
 #include "shell/startup.h"
+#include "simulation/simulation.h"
 #include "simulation/state.h"
 #include "tests/shell/support.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -25,23 +28,23 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 
 TEST_F(ProgramTest, ResizedHostLaysTheViewOutAgainAtEverySize) {
     ASSERT_TRUE(Start());
-    ViewerDistance = 100;
+    View.Camera.ViewerDistance = 100;
     RECT host;
-    GetWindowRect(hRenderHost, &host);
+    GetWindowRect(Ui.Windows.hRenderHost, &host);
     const struct {
         int width, height;
     } sizes[] = {{800, 400}, {1200, 300}, {640, 640}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
-        ASSERT_TRUE(MoveWindow(hRenderHost, host.left, host.top, s.width, s.height, true));
-        ASSERT_TRUE(st::PumpUntil([&] { return RenderWidth == s.width && RenderHeight == s.height; }));
+        ASSERT_TRUE(MoveWindow(Ui.Windows.hRenderHost, host.left, host.top, s.width, s.height, true));
+        ASSERT_TRUE(st::PumpUntil([&] { return Ui.Layout.RenderWidth == s.width && Ui.Layout.RenderHeight == s.height; }));
         RECT view;
-        GetWindowRect(hGLWnd, &view);
+        GetWindowRect(Ui.Windows.hGLWnd, &view);
         EXPECT_EQ(Width(view), s.width);
         EXPECT_EQ(Height(view), s.height);
         // InitGL ran with the new outer size.
-        EXPECT_DOUBLE_EQ(Aspect, double(s.width) / s.height);
-        EXPECT_DOUBLE_EQ(NearPlane, 0.1);
+        EXPECT_DOUBLE_EQ(View.GL.Aspect, double(s.width) / s.height);
+        EXPECT_DOUBLE_EQ(View.GL.NearPlane, 0.1);
     }
 }
 
@@ -49,10 +52,10 @@ TEST_F(RealInputTest, WindowManagerResizeReachesTheView) {
     ASSERT_TRUE(Start());
     // The host's window as the X server knows it, sized from outside.
     ASSERT_TRUE(st::XDoOnHost("windowsize --sync %1 900 420"));
-    ASSERT_TRUE(st::PumpUntil([] { return RenderWidth == 900 && RenderHeight == 420; }));
-    EXPECT_DOUBLE_EQ(Aspect, 900.0 / 420.0);
+    ASSERT_TRUE(st::PumpUntil([] { return Ui.Layout.RenderWidth == 900 && Ui.Layout.RenderHeight == 420; }));
+    EXPECT_DOUBLE_EQ(View.GL.Aspect, 900.0 / 420.0);
     RECT view;
-    GetWindowRect(hGLWnd, &view);
+    GetWindowRect(Ui.Windows.hGLWnd, &view);
     EXPECT_EQ(Width(view), 900);
 }
 
@@ -66,23 +69,23 @@ TEST_F(RealInputTest, MinimisingTheBarTakesHostAndPanelsAlong) {
     // The host goes to an icon; the bar does too (a minimised owned window
     // is not on screen) and the panels are hidden with their owner.
     auto gone = [](HWND w) { return !IsWindowVisible(w) || IsIconic(w); };
-    EXPECT_TRUE(st::PumpUntil([&] { return IsIconic(hRenderHost) && gone(hMainBar) && gone(hDataDlg); }))
-        << "host iconic " << IsIconic(hRenderHost) << ", bar visible " << IsWindowVisible(hMainBar)
-        << " iconic " << IsIconic(hMainBar) << ", data visible " << IsWindowVisible(hDataDlg);
+    EXPECT_TRUE(st::PumpUntil([&] { return IsIconic(Ui.Windows.hRenderHost) && gone(Ui.Windows.hMainBar) && gone(Ui.Windows.hDataDlg); }))
+        << "host iconic " << IsIconic(Ui.Windows.hRenderHost) << ", bar visible " << IsWindowVisible(Ui.Windows.hMainBar)
+        << " iconic " << IsIconic(Ui.Windows.hMainBar) << ", data visible " << IsWindowVisible(Ui.Windows.hDataDlg);
     // The host's restore command brings the bar back from its icon.
-    SendMessage(hRenderHost, WM_SYSCOMMAND, SC_RESTORE, 0);
-    EXPECT_TRUE(st::PumpUntil([] { return IsWindowVisible(hMainBar) && !IsIconic(hMainBar); }));
+    SendMessage(Ui.Windows.hRenderHost, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(st::PumpUntil([] { return IsWindowVisible(Ui.Windows.hMainBar) && !IsIconic(Ui.Windows.hMainBar); }));
 }
 
 TEST_F(RealInputTest, BarMinimisedBySizeMessageTakesTheHost) {
     ASSERT_TRUE(Start());
-    SendMessage(hMainBar, WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(640, 64));
-    EXPECT_TRUE(st::PumpUntil([] { return IsIconic(hRenderHost); }));
+    SendMessage(Ui.Windows.hMainBar, WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(640, 64));
+    EXPECT_TRUE(st::PumpUntil([] { return IsIconic(Ui.Windows.hRenderHost); }));
 }
 
 TEST_F(ProgramTest, MiddleDragTurnsTheViewOnlyWithTheMiddleButtonAlone) {
     ASSERT_TRUE(Start());
-    ViewerDistance = 100;
+    View.Camera.ViewerDistance = 100;
     const struct {
         WPARAM keys;
         bool turns;
@@ -97,68 +100,68 @@ TEST_F(ProgramTest, MiddleDragTurnsTheViewOnlyWithTheMiddleButtonAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("keys " + std::to_string(c.keys));
-        SendMessage(hGLWnd, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(100, 100));
-        SendMessage(hGLWnd, WM_MOUSEMOVE, c.keys, MAKELPARAM(100, 100));
-        const double azimuth = CamAzimuth, elevation = CamElevation;
-        const double eyeX = EyeX, eyeY = EyeY, eyeZ = EyeZ;
-        SendMessage(hGLWnd, WM_MOUSEMOVE, c.keys, MAKELPARAM(160, 130));
-        EXPECT_EQ(MouseKeys, std::int32_t(c.keys));
-        EXPECT_EQ(MouseX, 160);
-        EXPECT_EQ(MouseY, 130);
-        const bool turned = CamAzimuth != azimuth || CamElevation != elevation;
+        SendMessage(Ui.Windows.hGLWnd, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(100, 100));
+        SendMessage(Ui.Windows.hGLWnd, WM_MOUSEMOVE, c.keys, MAKELPARAM(100, 100));
+        const double azimuth = View.Camera.CamAzimuth, elevation = View.Camera.CamElevation;
+        const double eyeX = View.Camera.EyeX, eyeY = View.Camera.EyeY, eyeZ = View.Camera.EyeZ;
+        SendMessage(Ui.Windows.hGLWnd, WM_MOUSEMOVE, c.keys, MAKELPARAM(160, 130));
+        EXPECT_EQ(Ui.Pointer.MouseKeys, std::int32_t(c.keys));
+        EXPECT_EQ(Ui.Pointer.MouseX, 160);
+        EXPECT_EQ(Ui.Pointer.MouseY, 130);
+        const bool turned = View.Camera.CamAzimuth != azimuth || View.Camera.CamElevation != elevation;
         EXPECT_EQ(turned, c.turns);
         // The camera was placed again for the new angles.
-        const bool eyeMoved = EyeX != eyeX || EyeY != eyeY || EyeZ != eyeZ;
+        const bool eyeMoved = View.Camera.EyeX != eyeX || View.Camera.EyeY != eyeY || View.Camera.EyeZ != eyeZ;
         EXPECT_EQ(eyeMoved, c.turns);
     }
 }
 
 TEST_F(ProgramTest, PointerCoordinatesAreUnsignedWords) {
     ASSERT_TRUE(Start());
-    SendMessage(hGLWnd, WM_MOUSEMOVE, 0, MAKELPARAM(0xFFFF, 0xFFFE));
-    EXPECT_EQ(MouseX, 65535);
-    EXPECT_EQ(MouseY, 65534);
+    SendMessage(Ui.Windows.hGLWnd, WM_MOUSEMOVE, 0, MAKELPARAM(0xFFFF, 0xFFFE));
+    EXPECT_EQ(Ui.Pointer.MouseX, 65535);
+    EXPECT_EQ(Ui.Pointer.MouseY, 65534);
 }
 
 TEST_F(RealInputTest, KeysInTheViewChangeNothing) {
     ASSERT_TRUE(Start());
-    ViewerDistance = 100;
+    View.Camera.ViewerDistance = 100;
     // Start-up leaves the keyboard focus on the view.
-    EXPECT_EQ(GetFocus(), hGLWnd);
-    const double azimuth = CamAzimuth, elevation = CamElevation, distance = ViewerDistance;
-    const std::int16_t theme = Theme, axes = HideAxes;
+    EXPECT_EQ(GetFocus(), Ui.Windows.hGLWnd);
+    const double azimuth = View.Camera.CamAzimuth, elevation = View.Camera.CamElevation, distance = View.Camera.ViewerDistance;
+    const std::int16_t theme = View.Settings.Theme, axes = View.Settings.HideAxes;
     for (WPARAM key : {WPARAM('A'), VK_RETURN, VK_SPACE, WPARAM(0x70), WPARAM(27)}) {
-        EXPECT_EQ(SendMessage(hGLWnd, WM_KEYDOWN, key, 0), 0);
-        EXPECT_EQ(SendMessage(hGLWnd, WM_KEYUP, key, 0), 0);
+        EXPECT_EQ(SendMessage(Ui.Windows.hGLWnd, WM_KEYDOWN, key, 0), 0);
+        EXPECT_EQ(SendMessage(Ui.Windows.hGLWnd, WM_KEYUP, key, 0), 0);
     }
     // And real keys typed at the focused view.
     ASSERT_TRUE(st::XDo("key --delay 20 a Return space plus minus Escape"));
     st::Pump(200);
-    EXPECT_TRUE(IsWindow(hGLWnd));
-    EXPECT_EQ(CamAzimuth, azimuth);
-    EXPECT_EQ(CamElevation, elevation);
-    EXPECT_EQ(ViewerDistance, distance);
-    EXPECT_EQ(Theme, theme);
-    EXPECT_EQ(HideAxes, axes);
+    EXPECT_TRUE(IsWindow(Ui.Windows.hGLWnd));
+    EXPECT_EQ(View.Camera.CamAzimuth, azimuth);
+    EXPECT_EQ(View.Camera.CamElevation, elevation);
+    EXPECT_EQ(View.Camera.ViewerDistance, distance);
+    EXPECT_EQ(View.Settings.Theme, theme);
+    EXPECT_EQ(View.Settings.HideAxes, axes);
     EXPECT_EQ(st::g_gl.quitPosted, 0);
 }
 
 TEST_F(ProgramTest, WheelZoomsByTheSignedHighWord) {
     ASSERT_TRUE(Start());
-    ViewerDistance = 1000;
+    View.Camera.ViewerDistance = 1000;
     // A step towards the user (negative) goes farther, away goes nearer.
-    SendMessage(hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 0x10000 - 120), 0);
-    EXPECT_NEAR(ViewerDistance, 1200, 1e-3);
-    SendMessage(hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
-    SendMessage(hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
-    EXPECT_NEAR(ViewerDistance, 1000 / 1.2, 1e-3);
+    SendMessage(Ui.Windows.hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 0x10000 - 120), 0);
+    EXPECT_NEAR(View.Camera.ViewerDistance, 1200, 1e-3);
+    SendMessage(Ui.Windows.hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    SendMessage(Ui.Windows.hGLWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    EXPECT_NEAR(View.Camera.ViewerDistance, 1000 / 1.2, 1e-3);
 }
 
 TEST_F(RealInputTest, LeftDragInTheViewMovesTheHostButNotTheBar) {
     ASSERT_TRUE(Start());
     RECT host, bar;
-    GetWindowRect(hRenderHost, &host);
-    GetWindowRect(hMainBar, &bar);
+    GetWindowRect(Ui.Windows.hRenderHost, &host);
+    GetWindowRect(Ui.Windows.hMainBar, &bar);
     const int x = host.left + 300, y = host.top + 200;
     ASSERT_TRUE(st::MovePointer(x, y));
     st::Pump(100);
@@ -171,38 +174,44 @@ TEST_F(RealInputTest, LeftDragInTheViewMovesTheHostButNotTheBar) {
     ASSERT_TRUE(st::XDo("mouseup 1"));
     RECT moved{};
     EXPECT_TRUE(st::PumpUntil([&] {
-        GetWindowRect(hRenderHost, &moved);
+        GetWindowRect(Ui.Windows.hRenderHost, &moved);
         return moved.left == host.left + 80 && moved.top == host.top + 50;
     })) << "host at " << moved.left << "," << moved.top;
     RECT barNow;
-    GetWindowRect(hMainBar, &barNow);
+    GetWindowRect(Ui.Windows.hMainBar, &barNow);
     EXPECT_EQ(barNow.left, bar.left);
     EXPECT_EQ(barNow.top, bar.top);
 }
 
 TEST_F(ProgramTest, FrameTickSamplesTheBodiesAndFollowsTheLookedAtOne) {
     ASSERT_TRUE(Start());
-    Sim.X[1] = 5;
-    Sim.Y[1] = -6;
-    Sim.Z[1] = 7;
-    Sim.X[2] = 1;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 5;
+        sim->Y[1] = -6;
+        sim->Z[1] = 7;
+        sim->X[2] = 1;
+    }
     ResetTrails();
-    LookTo = 1;
-    Sim.X[1] = 50;
-    Sim.Y[1] = 60;
-    Sim.Z[1] = -70;
-    SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
-    EXPECT_EQ(TrailX1.At(0), 50);
-    EXPECT_EQ(TrailY1.At(0), 60);
-    EXPECT_EQ(TrailZ1.At(0), -70);
-    EXPECT_EQ(TrailX1.At(1), 5);
-    EXPECT_EQ(LookAtX, 50);
-    EXPECT_EQ(LookAtY, 60);
-    EXPECT_EQ(LookAtZ, -70);
+    View.Camera.LookTo = 1;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 50;
+        sim->Y[1] = 60;
+        sim->Z[1] = -70;
+    }
+    SendMessage(Ui.Windows.hGLWnd, WM_TIMER, kFrameTimerId, 0);
+    EXPECT_EQ(View.Trails.TrailX1.At(0), 50);
+    EXPECT_EQ(View.Trails.TrailY1.At(0), 60);
+    EXPECT_EQ(View.Trails.TrailZ1.At(0), -70);
+    EXPECT_EQ(View.Trails.TrailX1.At(1), 5);
+    EXPECT_EQ(View.Camera.LookAtX, 50);
+    EXPECT_EQ(View.Camera.LookAtY, 60);
+    EXPECT_EQ(View.Camera.LookAtZ, -70);
     // Any timer id is a tick.
-    Sim.X[1] = 51;
-    SendMessage(hGLWnd, WM_TIMER, 7, 0);
-    EXPECT_EQ(TrailX1.At(0), 51);
+    SimulationAccess()->X[1] = 51;
+    SendMessage(Ui.Windows.hGLWnd, WM_TIMER, 7, 0);
+    EXPECT_EQ(View.Trails.TrailX1.At(0), 51);
 }
 
 TEST_F(ProgramTest, FrameTickRefreshesOnlyThePanelsRecordedAsShown) {
@@ -216,18 +225,18 @@ TEST_F(ProgramTest, FrameTickRefreshesOnlyThePanelsRecordedAsShown) {
         {SW_SHOW, SW_SHOW, {"UpdateTimeDisplay", "ShowDataBodies"}},
         {SW_HIDE, SW_HIDE, {}},
     };
-    LookTo = 1;
-    HideTrails = 0;
+    View.Camera.LookTo = 1;
+    View.Settings.HideTrails = 0;
     ResetTrails();
     double x = 10;
     for (const auto& c : cases) {
         SCOPED_TRACE("data " + std::to_string(c.data) + ", time " + std::to_string(c.time));
-        DataDlgShown = c.data;
-        TimeDlgShown = c.time;
-        LookAtX = 0;
-        Sim.X[1] = ++x;
+        Ui.Bar.DataDlgShown = c.data;
+        Ui.Bar.TimeDlgShown = c.time;
+        View.Camera.LookAtX = 0;
+        SimulationAccess()->X[1] = ++x;
         st::g_panelCalls.clear();
-        SendMessage(hGLWnd, WM_TIMER, kFrameTimerId, 0);
+        SendMessage(Ui.Windows.hGLWnd, WM_TIMER, kFrameTimerId, 0);
         std::vector<std::string> names;
         for (const st::PanelCall& p : st::g_panelCalls) {
             names.push_back(p.name);
@@ -236,17 +245,17 @@ TEST_F(ProgramTest, FrameTickRefreshesOnlyThePanelsRecordedAsShown) {
             EXPECT_EQ(p.lookAtX, 0) << p.name;
         }
         EXPECT_EQ(names, c.calls);
-        EXPECT_EQ(LookAtX, x);
+        EXPECT_EQ(View.Camera.LookAtX, x);
     }
 }
 
 TEST_F(ProgramTest, FrameTimerDrivesTicksThroughTheLoop) {
     ASSERT_TRUE(Start());
     ResetTrails();
-    Sim.X[1] = 42;
-    ASSERT_TRUE(SetTimer(hGLWnd, kFrameTimerId, 50));
-    EXPECT_TRUE(st::PumpUntil([] { return TrailX1.At(0) == 42; }, 3000));
-    KillTimer(hGLWnd, kFrameTimerId);
+    SimulationAccess()->X[1] = 42;
+    ASSERT_TRUE(SetTimer(Ui.Windows.hGLWnd, kFrameTimerId, 50));
+    EXPECT_TRUE(st::PumpUntil([] { return View.Trails.TrailX1.At(0) == 42; }, 3000));
+    KillTimer(Ui.Windows.hGLWnd, kFrameTimerId);
 }
 
 }  // namespace

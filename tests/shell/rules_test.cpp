@@ -1,8 +1,8 @@
 // The start-up's placement and font rules as plain functions (no display).
 #include <gtest/gtest.h>
 
-#include "shell/skin.h"
 #include "shell/startup.h"
+#include "ui/skin.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "shell/run_samples.h"
+#include "panels/run_samples.h"
 #include "simulation/run_burns.h"
 #include "simulation/simulation.h"
 
@@ -20,10 +20,13 @@ protected:
     void SetUp() override {
         CreateStateArrays();
         // Two equal masses 1e7 m apart, body 2 moving across.
-        Sim.M[1] = Sim.M[2] = 1e24L;
-        Sim.X[2] = 1e7L;
-        Sim.VY[2] = 100;
-        Sim.ElapsedTime = 0;
+        {
+            SimulationAccess sim;
+            sim->M[1] = sim->M[2] = 1e24L;
+            sim->X[2] = 1e7L;
+            sim->VY[2] = 100;
+            sim->ElapsedTime = 0;
+        }
         ResetRunSamples();
     }
     void TearDown() override { SetRunSampleCapacityForTesting(0); }
@@ -34,8 +37,11 @@ protected:
     }
     // A tick that finds the bodies moved on.
     static const RunFigures& TickAt(long double time) {
-        Sim.ElapsedTime = time;
-        Sim.Y[2] = time;
+        {
+            SimulationAccess sim;
+            sim->ElapsedTime = time;
+            sim->Y[2] = time;
+        }
         return SampleRun();
     }
     static std::vector<double> LoggedTimes() {
@@ -51,7 +57,7 @@ TEST_F(RunSamplesTest, AFullLogKeepsTheStartAndEverySecondSampleThenLogsEverySec
     for (int tick = 1; tick <= 20; ++tick) TickAt(tick);
     // Full at tick 8 and again at tick 16.
     EXPECT_EQ(LoggedTimes(), (std::vector<double>{0, 4, 8, 12, 16, 20}));
-    Sim.ElapsedTime = 21.5L;
+    SimulationAccess()->ElapsedTime = 21.5L;
     EndRunSamples();
     EXPECT_EQ(LoggedTimes().back(), 21.5);
     // The next run logs every tick again, from its own start.
@@ -76,20 +82,23 @@ TEST_F(RunSamplesTest, DriftIsAgainstTheStartAndTheWarningStaysUpUntilARebase) {
     EXPECT_FALSE(LastRunFigures().Suspect);
 
     // Thrown out past 1000 times the start separation ...
-    Sim.X[2] = 2e10L;
+    SimulationAccess()->X[2] = 2e10L;
     const RunFigures& out = SampleRun();
     EXPECT_TRUE(out.Suspect);
     EXPECT_NEAR(static_cast<double>(out.Drift),
                 static_cast<double>(RelativeEnergyError(out.Now.Sums.Energy, e0)), 1e-15);
     // ... and back: the warning stays.
-    Sim.X[2] = 1e7L;
-    Sim.ElapsedTime = 1;
+    {
+        SimulationAccess sim;
+        sim->X[2] = 1e7L;
+        sim->ElapsedTime = 1;
+    }
     EXPECT_TRUE(SampleRun().Suspect);
 
     // The user changes the bodies: measured from there on, the warning down.
-    Sim.VY[2] = 50;
+    SimulationAccess()->VY[2] = 50;
     RebaseRunSamples();
-    Sim.ElapsedTime = 2;
+    SimulationAccess()->ElapsedTime = 2;
     const RunFigures& after = SampleRun();
     EXPECT_FALSE(after.Suspect);
     EXPECT_EQ(after.Drift, 0);
@@ -102,11 +111,14 @@ TEST_F(RunSamplesTest, ABurnTheRunAppliesIsANewStartForTheDrift) {
     // The sun and the earth on a circle, an hour a step; a large prograde
     // burn after ten days. Paced at 500 steps a second, the run makes few
     // steps after the burn before it is stopped, however busy the machine.
-    Sim.M[1] = 1.989e30L;
-    Sim.M[2] = 5.972e24L;
-    Sim.X[2] = 1.496e11L;
-    Sim.VY[2] = 29785;
-    Sim.dt = 3600;
+    {
+        SimulationAccess sim;
+        sim->M[1] = 1.989e30L;
+        sim->M[2] = 5.972e24L;
+        sim->X[2] = 1.496e11L;
+        sim->VY[2] = 29785;
+        sim->dt = 3600;
+    }
     RemoveAllBurns();
     ASSERT_TRUE(SetRunPace(500 * 3600));
     ASSERT_EQ(ScheduleBurn({BurnMoment::AtTime, 864000, 2, {9000, 0, 0}}).Why, "");
@@ -117,11 +129,17 @@ TEST_F(RunSamplesTest, ABurnTheRunAppliesIsANewStartForTheDrift) {
     while (!LastBurnCame() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::optional<BurnCame> b = LastBurnCame();
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     ASSERT_TRUE(AwaitRunEnd(std::chrono::nanoseconds(std::chrono::seconds(30)).count()));
     ASSERT_TRUE(b && b->Applied && b->DuringRun);
     const RunFigures& f = EndRunSamples();
-    const long double afterBurn = MeasureOrbit(b->After, Sim.M[1], Sim.M[2]).Sums.Energy;
+    long double m1, m2;
+    {
+        SimulationAccess sim;
+        m1 = sim->M[1];
+        m2 = sim->M[2];
+    }
+    const long double afterBurn = MeasureOrbit(b->After, m1, m2).Sums.Energy;
     EXPECT_EQ(f.Drift, RelativeEnergyError(f.Now.Sums.Energy, afterBurn));
     EXPECT_LT(fabsl(f.Drift), 1e-3L);
     EXPECT_FALSE(f.Suspect) << "the burn was taken for a time step too large";
@@ -138,12 +156,12 @@ TEST_F(RunSamplesTest, AStoppedStateKeepsTheRunsFiguresUntilTheBodiesChange) {
     EXPECT_TRUE(MeasureStoppedState(&changed).OfRun);
     EXPECT_FALSE(changed);
     // The clock alone moved.
-    Sim.ElapsedTime = 0;
+    SimulationAccess()->ElapsedTime = 0;
     EXPECT_TRUE(MeasureStoppedState(&changed).OfRun);
     EXPECT_FALSE(changed);
     EXPECT_EQ(LastRunFigures().Time, 0);
     // A body moved: its own figures, none of the run's.
-    Sim.Z[1] = 5;
+    SimulationAccess()->Z[1] = 5;
     const RunFigures& f = MeasureStoppedState(&changed);
     EXPECT_TRUE(changed);
     EXPECT_FALSE(f.OfRun);

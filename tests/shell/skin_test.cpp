@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "tests/shell/support.h"
+#include "ui/message_loop.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 
 namespace {
 
 class SkinTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hTooltip = nullptr;
+        Ui.Windows.hTooltip = nullptr;
         panel = CreatePanel(nullptr, "skin test", 100, 100, 300, 80, WS_CAPTION, 0, false);
         ASSERT_TRUE(IsWindow(panel));
         a = CreateLabel(panel, 11, "a", 10, 10, 50, 15, SS_LEFT);
@@ -39,15 +40,15 @@ TEST_F(SkinTest, TimeFontIsEighteenPixelsAtNinetySixDots) {
 
 TEST_F(SkinTest, FirstTooltipMakesTheWindowOwnedByThatPanel) {
     EXPECT_NE(AttachTooltip(panel, 11, "first"), 0);
-    ASSERT_TRUE(IsWindow(hTooltip));
-    EXPECT_EQ(GetParent(hTooltip), panel);
+    ASSERT_TRUE(IsWindow(Ui.Windows.hTooltip));
+    EXPECT_EQ(GetParent(Ui.Windows.hTooltip), panel);
     // Later tools share it, also from another panel.
-    const HWND tip = hTooltip;
+    const HWND tip = Ui.Windows.hTooltip;
     HWND other = CreatePanel(nullptr, "other", 100, 300, 100, 50, WS_CAPTION, 0, false);
     HWND c = CreateLabel(other, 5, "c", 0, 0, 20, 15, SS_LEFT);
     EXPECT_NE(AttachTooltip(other, 5, "on other"), 0);
-    EXPECT_EQ(hTooltip, tip);
-    EXPECT_EQ(TooltipToolText(hTooltip, c), "on other");
+    EXPECT_EQ(Ui.Windows.hTooltip, tip);
+    EXPECT_EQ(TooltipToolText(Ui.Windows.hTooltip, c), "on other");
     DestroyWindow(other);
 }
 
@@ -55,34 +56,34 @@ TEST_F(SkinTest, AttachingAgainReplacesTheText) {
     AttachTooltip(panel, 11, "first");
     AttachTooltip(panel, 12, "other control");
     EXPECT_NE(AttachTooltip(panel, 11, "second"), 0);
-    EXPECT_EQ(TooltipToolText(hTooltip, a), "second");
-    EXPECT_EQ(TooltipToolText(hTooltip, b), "other control");
+    EXPECT_EQ(TooltipToolText(Ui.Windows.hTooltip, a), "second");
+    EXPECT_EQ(TooltipToolText(Ui.Windows.hTooltip, b), "other control");
     // One tool: deleting it once leaves none.
-    EXPECT_TRUE(TooltipDeleteTool(hTooltip, a));
-    EXPECT_FALSE(TooltipHasTool(hTooltip, a));
+    EXPECT_TRUE(TooltipDeleteTool(Ui.Windows.hTooltip, a));
+    EXPECT_FALSE(TooltipHasTool(Ui.Windows.hTooltip, a));
 }
 
 TEST_F(SkinTest, IdZeroCoversThePanelItself) {
     EXPECT_NE(AttachTooltip(panel, 0, "whole panel"), 0);
-    EXPECT_TRUE(TooltipHasTool(hTooltip, panel));
-    EXPECT_EQ(TooltipToolText(hTooltip, panel), "whole panel");
-    EXPECT_FALSE(TooltipHasTool(hTooltip, a));
+    EXPECT_TRUE(TooltipHasTool(Ui.Windows.hTooltip, panel));
+    EXPECT_EQ(TooltipToolText(Ui.Windows.hTooltip, panel), "whole panel");
+    EXPECT_FALSE(TooltipHasTool(Ui.Windows.hTooltip, a));
 }
 
 TEST_F(SkinTest, UnknownControlAddsNoTool) {
     EXPECT_EQ(AttachTooltip(panel, 99, "nobody"), 0);
-    EXPECT_FALSE(TooltipHasTool(hTooltip, panel));
+    EXPECT_FALSE(TooltipHasTool(Ui.Windows.hTooltip, panel));
 }
 
 TEST_F(SkinTest, TooltipWindowGoneWithItsOwnerIsMadeAgain) {
     HWND first = CreatePanel(nullptr, "first owner", 0, 0, 50, 50, WS_CAPTION, 0, false);
     AttachTooltip(first, 0, "x");
-    const HWND old = hTooltip;
+    const HWND old = Ui.Windows.hTooltip;
     DestroyWindow(first);
     EXPECT_FALSE(IsWindow(old));
     EXPECT_NE(AttachTooltip(panel, 11, "after"), 0);
-    EXPECT_TRUE(IsWindow(hTooltip));
-    EXPECT_EQ(GetParent(hTooltip), panel);
+    EXPECT_TRUE(IsWindow(Ui.Windows.hTooltip));
+    EXPECT_EQ(GetParent(Ui.Windows.hTooltip), panel);
 }
 
 TEST_F(SkinTest, BackgroundScaledOrNatural) {

@@ -5,16 +5,22 @@
 #include <string>
 
 #include "controls/skinned_button.h"
+#include "controls/testing.h"
+#include "panels/panel_state.h"
 #include "panels/panels.h"
+#include "platform/testing.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
 #include "shell/render_window.h"
-#include "shell/skin.h"
 #include "shell/startup.h"
+#include "simulation/simulation.h"
 #include "simulation/state.h"
 #include "tests/shell/support.h"
+#include "ui/message_loop.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -32,40 +38,40 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 TEST_F(ProgramTest, HostAndBarSitWhereTheWorkAreaPutsThem) {
     ASSERT_TRUE(Start());
     // The virtual display has no task bar: the work area is the screen.
-    ASSERT_EQ(WorkAreaWidth, 1920);
-    ASSERT_EQ(WorkAreaHeight, 1080);
+    ASSERT_EQ(Ui.Layout.WorkAreaWidth, 1920);
+    ASSERT_EQ(Ui.Layout.WorkAreaHeight, 1080);
 
     RECT host;
-    ASSERT_TRUE(GetWindowRect(hRenderHost, &host));
+    ASSERT_TRUE(GetWindowRect(Ui.Windows.hRenderHost, &host));
     EXPECT_EQ(host.left, 448);
     EXPECT_EQ(host.top, 100);
     RECT client;
-    GetClientRect(hRenderHost, &client);
+    GetClientRect(Ui.Windows.hRenderHost, &client);
     EXPECT_EQ(Width(client), 1024);
     EXPECT_EQ(Height(client), 500);
     // RenderWidth and RenderHeight are the outer size.
-    EXPECT_EQ(RenderWidth, Width(host));
-    EXPECT_EQ(RenderHeight, Height(host));
-    EXPECT_GT(RenderWidth, 1024);
+    EXPECT_EQ(Ui.Layout.RenderWidth, Width(host));
+    EXPECT_EQ(Ui.Layout.RenderHeight, Height(host));
+    EXPECT_GT(Ui.Layout.RenderWidth, 1024);
 
-    const POINT origin = ClientOrigin(hRenderHost);
+    const POINT origin = ClientOrigin(Ui.Windows.hRenderHost);
     RECT bar;
-    ASSERT_TRUE(GetWindowRect(hMainBar, &bar));
+    ASSERT_TRUE(GetWindowRect(Ui.Windows.hMainBar, &bar));
     EXPECT_EQ(bar.top, origin.y - 100);
     EXPECT_EQ(bar.left, origin.x + RoundHalfEven(Width(host) / 2.0 - 320));
-    GetClientRect(hMainBar, &client);
+    GetClientRect(Ui.Windows.hMainBar, &client);
     EXPECT_EQ(Width(client), 640);
     EXPECT_EQ(Height(client), 64);
 
-    EXPECT_EQ(GetWindowText(hRenderHost), "ZORVANT");
-    EXPECT_EQ(GetWindowText(hMainBar), "ZORVANT MAIN dialog");
-    EXPECT_EQ(GetParent(hRenderHost), nullptr);
-    EXPECT_EQ(GetParent(hMainBar), hRenderHost);
+    EXPECT_EQ(GetWindowText(Ui.Windows.hRenderHost), "ZORVANT");
+    EXPECT_EQ(GetWindowText(Ui.Windows.hMainBar), "ZORVANT MAIN dialog");
+    EXPECT_EQ(GetParent(Ui.Windows.hRenderHost), nullptr);
+    EXPECT_EQ(GetParent(Ui.Windows.hMainBar), Ui.Windows.hRenderHost);
 }
 
 TEST_F(ProgramTest, PanelsAreOwnedPlacedAndOnlyDataIsShown) {
     ASSERT_TRUE(Start());
-    const POINT origin = ClientOrigin(hRenderHost);
+    const POINT origin = ClientOrigin(Ui.Windows.hRenderHost);
     struct Expect {
         HWND hwnd;
         const char* caption;
@@ -74,16 +80,16 @@ TEST_F(ProgramTest, PanelsAreOwnedPlacedAndOnlyDataIsShown) {
         int record;
     };
     const Expect cases[] = {
-        {hDataDlg, "DATA dialog", -4, 510, 1024, 100, true, DataDlgShown},
-        {hImpulseDlg, "IMPULSE dialog", 266, 250, 480, 65, false, ImpulseDlgShown},
-        {hTimeDlg, "TIME dialog", 346, 0, 320, 65, false, TimeDlgShown},
-        {hViewDlg, "VIEW dialog", 186, 400, 640, 65, false, ViewDlgShown},
+        {Ui.Windows.hDataDlg, "DATA dialog", -4, 510, 1024, 100, true, Ui.Bar.DataDlgShown},
+        {Ui.Windows.hImpulseDlg, "IMPULSE dialog", 266, 250, 480, 65, false, Ui.Bar.ImpulseDlgShown},
+        {Ui.Windows.hTimeDlg, "TIME dialog", 346, 0, 320, 65, false, Ui.Bar.TimeDlgShown},
+        {Ui.Windows.hViewDlg, "VIEW dialog", 186, 400, 640, 65, false, Ui.Bar.ViewDlgShown},
     };
     for (const Expect& c : cases) {
         SCOPED_TRACE(c.caption);
         ASSERT_TRUE(IsWindow(c.hwnd));
         EXPECT_EQ(GetWindowText(c.hwnd), c.caption);
-        EXPECT_EQ(GetParent(c.hwnd), hRenderHost);
+        EXPECT_EQ(GetParent(c.hwnd), Ui.Windows.hRenderHost);
         RECT client;
         GetClientRect(c.hwnd, &client);
         EXPECT_EQ(Width(client), c.width);
@@ -105,19 +111,19 @@ TEST_F(ProgramTest, PanelsAreOwnedPlacedAndOnlyDataIsShown) {
     }
     // The shown one is placed relative to the host's client area.
     RECT data;
-    GetWindowRect(hDataDlg, &data);
+    GetWindowRect(Ui.Windows.hDataDlg, &data);
     EXPECT_EQ(data.left, origin.x - 4);
     EXPECT_EQ(data.top, origin.y + 510);
 }
 
 TEST_F(ProgramTest, HiddenPanelsOpenWhereTheirPlaceInTheHostSays) {
     ASSERT_TRUE(Start());
-    const POINT origin = ClientOrigin(hRenderHost);
+    const POINT origin = ClientOrigin(Ui.Windows.hRenderHost);
     struct Expect {
         HWND hwnd;
         int x, y;
     };
-    for (const Expect& c : {Expect{hImpulseDlg, 266, 250}, Expect{hTimeDlg, 346, 0}, Expect{hViewDlg, 186, 400}}) {
+    for (const Expect& c : {Expect{Ui.Windows.hImpulseDlg, 266, 250}, Expect{Ui.Windows.hTimeDlg, 346, 0}, Expect{Ui.Windows.hViewDlg, 186, 400}}) {
         ShowWindow(c.hwnd, SW_SHOW);
         ASSERT_TRUE(st::WaitSettled(c.hwnd));
         RECT r;
@@ -129,48 +135,62 @@ TEST_F(ProgramTest, HiddenPanelsOpenWhereTheirPlaceInTheHostSays) {
 
 TEST_F(ProgramTest, RenderWindowFillsTheHostWithItsContextCurrent) {
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(IsWindow(hGLWnd));
-    EXPECT_EQ(GetWindowText(hGLWnd), "OpenGl");
-    EXPECT_EQ(GetParent(hGLWnd), hRenderHost);
-    EXPECT_TRUE(IsWindowVisible(hGLWnd));
+    ASSERT_TRUE(IsWindow(Ui.Windows.hGLWnd));
+    EXPECT_EQ(GetWindowText(Ui.Windows.hGLWnd), "OpenGl");
+    EXPECT_EQ(GetParent(Ui.Windows.hGLWnd), Ui.Windows.hRenderHost);
+    EXPECT_TRUE(IsWindowVisible(Ui.Windows.hGLWnd));
     EXPECT_TRUE(IsWindowClassRegistered(kRenderWindowClass));
     RECT r;
-    GetWindowRect(hGLWnd, &r);
-    const POINT origin = ClientOrigin(hRenderHost);
+    GetWindowRect(Ui.Windows.hGLWnd, &r);
+    const POINT origin = ClientOrigin(Ui.Windows.hRenderHost);
     EXPECT_EQ(r.left, origin.x);
     EXPECT_EQ(r.top, origin.y);
-    EXPECT_EQ(Width(r), RenderWidth);
-    EXPECT_EQ(Height(r), RenderHeight);
-    EXPECT_NE(hDC, nullptr);
-    EXPECT_NE(hRC, nullptr);
+    EXPECT_EQ(Width(r), Ui.Layout.RenderWidth);
+    EXPECT_EQ(Height(r), Ui.Layout.RenderHeight);
+    EXPECT_NE(View.GL.hDC, nullptr);
+    EXPECT_NE(View.GL.hRC, nullptr);
     // The first InitGL ran with the outer size.
-    EXPECT_DOUBLE_EQ(Aspect, double(RenderWidth) / RenderHeight);
+    EXPECT_DOUBLE_EQ(View.GL.Aspect, double(Ui.Layout.RenderWidth) / Ui.Layout.RenderHeight);
 }
 
 TEST_F(ProgramTest, StartValuesAreGiven) {
     // Values a previous run could have left behind.
-    FpsIndex = 4;
-    TrailPoints = 7;
-    SphereScale = 3;
-    Theme = -1;
-    LookTo = 2;
-    Sim.TimeUnit = 3;
-    Sim.TimeScale = 9;
+    Ui.Choices.FpsIndex = 4;
+    View.Settings.TrailPoints = 7;
+    View.Settings.SphereScale = 3;
+    View.Settings.Theme = -1;
+    View.Camera.LookTo = 2;
+    Panels.Time.TimeUnit = 3;
+    Panels.Time.TimeScale = 9;
+    // And some that start empty or 0.
+    View.Camera.ViewerDistance = 5;
+    View.Camera.CamElevation = 40;
+    View.Settings.HideAxes = -1;
+    Panels.Project.ProjectFileName = "/tmp/earlier.TXT";
+    Panels.Impulse.ImpulseMass = 8;
+    Ui.Layout.FullScreen = -1;
     ASSERT_TRUE(Start());
-    EXPECT_EQ(FpsIndex, 1);
-    EXPECT_EQ(TrailPoints, 100);
-    EXPECT_EQ(SphereScale, 1.0);
-    EXPECT_EQ(Theme, 0);
-    EXPECT_EQ(LookTo, 0);
-    EXPECT_EQ(Sim.TimeUnit, 1);
-    EXPECT_EQ(Sim.TimeScale, 1.0);
-    EXPECT_EQ(double(Sim.StopFlag), 1.0);
+    EXPECT_EQ(View.Camera.ViewerDistance, 0);
+    EXPECT_EQ(View.Camera.CamElevation, 0);
+    EXPECT_EQ(View.Settings.HideAxes, 0);
+    EXPECT_EQ(Panels.Project.ProjectFileName, "");
+    EXPECT_EQ(Panels.Impulse.ImpulseMass, 0);
+    EXPECT_EQ(Ui.Layout.FullScreen, 0);
+    EXPECT_EQ(TimePanelState::SecondsPerYear, 31536000.0);
+    EXPECT_EQ(Ui.Choices.FpsIndex, 1);
+    EXPECT_EQ(View.Settings.TrailPoints, 100);
+    EXPECT_EQ(View.Settings.SphereScale, 1.0);
+    EXPECT_EQ(View.Settings.Theme, 0);
+    EXPECT_EQ(View.Camera.LookTo, 0);
+    EXPECT_EQ(Panels.Time.TimeUnit, 1);
+    EXPECT_EQ(Panels.Time.TimeScale, 1.0);
+    EXPECT_TRUE(Sim.StopFlag.StopRequested());
     EXPECT_EQ(Sim.BodyCount, 2);
     EXPECT_EQ(Sim.Pi, 3.141592653589793);
-    ASSERT_EQ(Sim.X.size(), 3u);
+    ASSERT_EQ(SimulationAccess()->X.size(), 3u);
     EXPECT_EQ(Sim.hSimThread.load(), 0u);
-    ASSERT_NE(hTimeFont, nullptr);
-    EXPECT_EQ(GetFontPixelHeight(hTimeFont), UiFontHeight(GetScreenDpiY(), 14));
+    ASSERT_NE(Panels.Time.hTimeFont, nullptr);
+    EXPECT_EQ(GetFontPixelHeight(Panels.Time.hTimeFont), UiFontHeight(GetScreenDpiY(), 14));
 }
 
 TEST_F(ProgramTest, BarControlsAreBuiltAsTheTableSays) {
@@ -204,10 +224,10 @@ TEST_F(ProgramTest, BarControlsAreBuiltAsTheTableSays) {
         {160, "CHANGE FPS", 400, 30, 80, 20, Text, 0},
         {165, "ORBIT", 226, 15, 22, 22, SmallIcon, black},
     };
-    const POINT origin = ClientOrigin(hMainBar);
+    const POINT origin = ClientOrigin(Ui.Windows.hMainBar);
     for (const auto& c : controls) {
         SCOPED_TRACE("control " + std::to_string(c.id) + " \"" + c.text + "\"");
-        HWND h = GetDlgItem(hMainBar, c.id);
+        HWND h = GetDlgItem(Ui.Windows.hMainBar, c.id);
         ASSERT_TRUE(IsWindow(h));
         RECT r;
         GetWindowRect(h, &r);
@@ -248,13 +268,13 @@ TEST_F(ProgramTest, BarControlsAreBuiltAsTheTableSays) {
 TEST_F(ProgramTest, LabelsAreYellowOnBlack) {
     ASSERT_TRUE(Start());
     for (int id : {kBarLookLabel, kBarFpsLabel}) {
-        HWND label = GetDlgItem(hMainBar, id);
+        HWND label = GetDlgItem(Ui.Windows.hMainBar, id);
         ASSERT_TRUE(IsWindow(label));
         // A corner of the label is background, away from the centred text.
         EXPECT_EQ(ReadWindowPixel(label, 1, 1), RGB(0, 0, 0)) << id;
     }
     // Somewhere in the text the yellow shows.
-    HWND label = GetDlgItem(hMainBar, kBarFpsLabel);
+    HWND label = GetDlgItem(Ui.Windows.hMainBar, kBarFpsLabel);
     bool yellow = false;
     for (int x = 0; x < 80 && !yellow; ++x)
         for (int y = 0; y < 15 && !yellow; ++y) {
@@ -266,8 +286,8 @@ TEST_F(ProgramTest, LabelsAreYellowOnBlack) {
 
 TEST_F(ProgramTest, TooltipsOfTheBarCarryTheirTexts) {
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(IsWindow(hTooltip));
-    EXPECT_EQ(GetParent(hTooltip), hMainBar);
+    ASSERT_TRUE(IsWindow(Ui.Windows.hTooltip));
+    EXPECT_EQ(GetParent(Ui.Windows.hTooltip), Ui.Windows.hMainBar);
     const std::pair<int, const char*> tips[] = {
         {105, "START"},
         {110, "STOP/PAUSE"},
@@ -285,28 +305,28 @@ TEST_F(ProgramTest, TooltipsOfTheBarCarryTheirTexts) {
         {165, "Show ORBIT dialog"},
     };
     for (const auto& [id, text] : tips)
-        EXPECT_EQ(TooltipToolText(hTooltip, GetDlgItem(hMainBar, id)), text) << id;
+        EXPECT_EQ(TooltipToolText(Ui.Windows.hTooltip, GetDlgItem(Ui.Windows.hMainBar, id)), text) << id;
 }
 
 TEST_F(ProgramTest, MissingDefaultTexturesAreReportedAtBothShowingsOfTheBar) {
     // The test program's folder holds no def_1.bmp or def_2.bmp.
     ASSERT_TRUE(Start());
-    ASSERT_EQ(AppPath, GetModuleFolder());
-    ASSERT_FALSE(AppPath.empty());
-    EXPECT_EQ(AppPath.back(), '/');
-    EXPECT_EQ(Sim.TexFile[1], AppPath + "def_1.bmp");
-    EXPECT_EQ(Sim.TexFile[2], AppPath + "def_2.bmp");
+    ASSERT_EQ(Ui.AppPath, GetModuleFolder());
+    ASSERT_FALSE(Ui.AppPath.empty());
+    EXPECT_EQ(Ui.AppPath.back(), '/');
+    EXPECT_EQ(View.Looks.TexFile[1], Ui.AppPath + "def_1.bmp");
+    EXPECT_EQ(View.Looks.TexFile[2], Ui.AppPath + "def_2.bmp");
     std::vector<std::string> texts;
     for (const ModalRecord& r : boxes.records) {
         EXPECT_EQ(r.kind, ModalRecord::Box);
         EXPECT_EQ(r.caption, "");
         texts.push_back(r.text);
     }
-    const std::string one = "File not found - Unable to find texture " + AppPath + "def_1.bmp";
-    const std::string two = "File not found - Unable to find texture " + AppPath + "def_2.bmp";
+    const std::string one = "File not found - Unable to find texture " + Ui.AppPath + "def_1.bmp";
+    const std::string two = "File not found - Unable to find texture " + Ui.AppPath + "def_2.bmp";
     EXPECT_EQ(texts, (std::vector<std::string>{one, two, one, two}));
-    EXPECT_EQ(Sim.TexId[1], 0u);
-    EXPECT_EQ(Sim.TexId[2], 0u);
+    EXPECT_EQ(View.Looks.TexId[1], 0u);
+    EXPECT_EQ(View.Looks.TexId[2], 0u);
 }
 
 TEST_F(ProgramTest, TakenClassNameEndsAtOnceWithNoWindow) {
@@ -316,8 +336,8 @@ TEST_F(ProgramTest, TakenClassNameEndsAtOnceWithNoWindow) {
     EXPECT_EQ(boxes.records[0].text, "Failed To Register The Window Class.");
     EXPECT_EQ(boxes.records[0].caption, "Error");
     EXPECT_EQ(boxes.records[0].flags, MB_OK);
-    EXPECT_EQ(hRenderHost, nullptr);
-    EXPECT_EQ(hMainBar, nullptr);
+    EXPECT_EQ(Ui.Windows.hRenderHost, nullptr);
+    EXPECT_EQ(Ui.Windows.hMainBar, nullptr);
     UnregisterWindowClass(kRenderWindowClass, st::g_instance);
 }
 

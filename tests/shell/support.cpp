@@ -8,12 +8,14 @@
 
 #include <unistd.h>
 
+#include "platform/testing.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/skin.h"
 #include "shell/startup.h"
 #include "tests/common/command.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 namespace st {
 
@@ -25,17 +27,17 @@ std::vector<PanelCall> g_panelCalls;
 // The layer's GL release functions, wrapped at link time (-Wl,--wrap) so that
 // every call the program makes is counted before it goes on.
 extern "C" {
-bool __real__Z15DeleteGLContextP17PlatformGLContext(HGLRC);
+bool __real__Z22DeleteRenderingContextP17PlatformGLContext(HGLRC);
 int __real__Z9ReleaseDCP14PlatformWindowP10PlatformDC(HWND, HDC);
 bool __real__Z11MakeCurrentP10PlatformDCP17PlatformGLContext(HDC, HGLRC);
 void __real__Z15PostQuitMessagei(int);
 
-bool __wrap__Z15DeleteGLContextP17PlatformGLContext(HGLRC context) {
+bool __wrap__Z22DeleteRenderingContextP17PlatformGLContext(HGLRC context) {
     if (context) {
         ++st::g_gl.deleteContext;
         st::g_gl.deleted.push_back(context);
     }
-    return __real__Z15DeleteGLContextP17PlatformGLContext(context);
+    return __real__Z22DeleteRenderingContextP17PlatformGLContext(context);
 }
 int __wrap__Z9ReleaseDCP14PlatformWindowP10PlatformDC(HWND hwnd, HDC dc) {
     if (dc) ++st::g_gl.releaseDC;
@@ -49,11 +51,11 @@ bool __wrap__Z11MakeCurrentP10PlatformDCP17PlatformGLContext(HDC dc, HGLRC conte
 void __real__Z17UpdateTimeDisplayv();
 void __real__Z14ShowDataBodiesv();
 void __wrap__Z17UpdateTimeDisplayv() {
-    st::g_panelCalls.push_back({"UpdateTimeDisplay", TrailX1.At(0), LookAtX});
+    st::g_panelCalls.push_back({"UpdateTimeDisplay", View.Trails.TrailX1.At(0), View.Camera.LookAtX});
     __real__Z17UpdateTimeDisplayv();
 }
 void __wrap__Z14ShowDataBodiesv() {
-    st::g_panelCalls.push_back({"ShowDataBodies", TrailX1.At(0), LookAtX});
+    st::g_panelCalls.push_back({"ShowDataBodies", View.Trails.TrailX1.At(0), View.Camera.LookAtX});
     __real__Z14ShowDataBodiesv();
 }
 
@@ -75,7 +77,7 @@ void ProgramTest::SetUp() {
 bool ProgramTest::Start() {
     prog::ResetProcessState();
     if (!StartUp(g_instance)) return false;
-    for (HWND w : {hRenderHost, hMainBar, hDataDlg})
+    for (HWND w : {Ui.Windows.hRenderHost, Ui.Windows.hMainBar, Ui.Windows.hDataDlg})
         if (!WaitSettled(w)) return false;
     return true;
 }
@@ -90,8 +92,8 @@ bool XDoOn(const std::string& title, const std::string& command) {
     // regard to case: only a mapped window counts.
     static std::map<std::string, std::string> ids;
     static HWND idsOf = nullptr;
-    if (idsOf != hRenderHost) ids.clear();
-    idsOf = hRenderHost;
+    if (idsOf != Ui.Windows.hRenderHost) ids.clear();
+    idsOf = Ui.Windows.hRenderHost;
     std::string& id = ids[title];
     if (id.empty()) {
         const std::string find = "xdotool search --all --onlyvisible --pid " + std::to_string(getpid()) +

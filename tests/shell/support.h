@@ -17,7 +17,7 @@ namespace st {
 
 // Calls that reached the window layer's GL functions.
 struct GLCalls {
-    int deleteContext = 0;     // DeleteGLContext with a context
+    int deleteContext = 0;     // DeleteRenderingContext with a context
     int releaseDC = 0;         // ReleaseDC with a device context
     int makeNoneCurrent = 0;   // MakeCurrent(dc, 0) with a device context
     int quitPosted = 0;        // PostQuitMessage

@@ -6,6 +6,7 @@
 
 #include "hang_watch.h"
 #include "sim_test_util.h"
+#include "simulation/simulation.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using Handover = RunFixture;
 TEST_F(Handover, ImpulsesAndClockResetsDuringARunAreNeverLost) {
     SetBody(1, {.m = 0});
     SetBody(2, {.x = 1e6L, .vx = 1, .m = 0});
-    Sim.dt = 1;
+    SimulationAccess()->dt = 1;
     ASSERT_EQ(StartSimulation(), "");
 
     long double vx1 = 0, vy2 = 0;
@@ -31,34 +32,37 @@ TEST_F(Handover, ImpulsesAndClockResetsDuringARunAreNeverLost) {
         {
             SimulationAccess access;
             ASSERT_TRUE(SimulationRunning());
-            ASSERT_EQ(Sim.VX[1], vx1) << "impulse lost before round " << i;
-            ASSERT_EQ(Sim.VY[2], vy2) << "impulse lost before round " << i;
-            ASSERT_EQ(Sim.ElapsedTime, Sim.X[2] - clockBase) << "clock reset lost before round " << i;
-            ASSERT_EQ(RunStepCount(), Sim.X[2] - 1e6L) << "the step count is not that of the park, round " << i;
-            ASSERT_GE(Sim.X[2], lastX2);
-            lastX2 = Sim.X[2];
+            ASSERT_EQ(access->VX[1], vx1) << "impulse lost before round " << i;
+            ASSERT_EQ(access->VY[2], vy2) << "impulse lost before round " << i;
+            ASSERT_EQ(access->ElapsedTime, access->X[2] - clockBase) << "clock reset lost before round " << i;
+            ASSERT_EQ(RunStepCount(), access->X[2] - 1e6L) << "the step count is not that of the park, round " << i;
+            ASSERT_GE(access->X[2], lastX2);
+            lastX2 = access->X[2];
 
-            Sim.VX[1] += 0.0009765625L;  // 2^-10
+            access->VX[1] += 0.0009765625L;  // 2^-10
             vx1 += 0.0009765625L;
             if (i % 3 == 0) {
-                Sim.VY[2] -= 0.25L;
+                access->VY[2] -= 0.25L;
                 vy2 -= 0.25L;
             }
             if (i % 7 == 0) {
-                Sim.ElapsedTime = 0;
-                clockBase = Sim.X[2];
+                access->ElapsedTime = 0;
+                clockBase = access->X[2];
                 ++resets;
             }
         }
         Pause(i);
     }
     StopRunAndWait();
-    EXPECT_EQ(Sim.VX[1], vx1);
-    EXPECT_EQ(Sim.VY[2], vy2);
-    EXPECT_EQ(Sim.ElapsedTime, Sim.X[2] - clockBase);
-    EXPECT_EQ(RunStepCount(), Sim.X[2] - 1e6L) << "every step counts, clock resets or not";
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->VX[1], vx1);
+        EXPECT_EQ(sim->VY[2], vy2);
+        EXPECT_EQ(sim->ElapsedTime, sim->X[2] - clockBase);
+        EXPECT_EQ(RunStepCount(), sim->X[2] - 1e6L) << "every step counts, clock resets or not";
+    }
     // The thread really stepped between the changes.
-    EXPECT_GT(Sim.X[2] - 1e6L, rounds);
+    EXPECT_GT(SimulationAccess()->X[2] - 1e6L, rounds);
     EXPECT_GT(resets, 0);
 }
 
@@ -68,7 +72,7 @@ TEST_F(Handover, ImpulsesAndClockResetsDuringARunAreNeverLost) {
 TEST_F(Handover, SnapshotsAreNeverTorn) {
     SetBody(1, {.vx = 0.5L, .vy = -0.25L, .vz = 2, .m = 0});
     SetBody(2, {.x = 1000, .vx = 0.5L, .vy = -0.25L, .vz = 2, .m = 0});
-    Sim.dt = 1;
+    SimulationAccess()->dt = 1;
     ASSERT_EQ(StartSimulation(), "");
     long double lastClock = 0;
     int advanced = 0, rounds = 0;
@@ -77,7 +81,7 @@ TEST_F(Handover, SnapshotsAreNeverTorn) {
         long double x1, x2, y1, y2, z2, t;
         {
             SimulationAccess access;
-            x1 = Sim.X[1]; x2 = Sim.X[2]; y1 = Sim.Y[1]; y2 = Sim.Y[2]; z2 = Sim.Z[2]; t = Sim.ElapsedTime;
+            x1 = access->X[1]; x2 = access->X[2]; y1 = access->Y[1]; y2 = access->Y[2]; z2 = access->Z[2]; t = access->ElapsedTime;
         }
         ASSERT_EQ(x2 - x1, 1000) << "round " << i;
         ASSERT_EQ(x1, 0.5L * t) << "round " << i;
@@ -89,7 +93,10 @@ TEST_F(Handover, SnapshotsAreNeverTorn) {
         Pause(i);
     }
     StopRunAndWait();
-    EXPECT_EQ(Sim.X[2] - Sim.X[1], 1000);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->X[2] - sim->X[1], 1000);
+    }
     EXPECT_GT(advanced, 10) << "the thread hardly ran between the snapshots";
 }
 
@@ -100,8 +107,8 @@ TEST_F(Handover, ResetDuringARunContinuesFromTheInitialCopyWithTheStartCoefficie
     SetBody(2, {.x = 50, .vy = 0.02L, .m = 5e11L});
     SetInitialCopy(1, {.x = 10, .y = 3, .vz = 0.05L, .m = 0, .ro = 2});
     SetInitialCopy(2, {.x = -30, .y = -7, .vx = 0.01L, .m = 0, .ro = 3});
-    Sim.dt = 1;
-    const ForceCoefficients startK = ComputeForceCoefficients(Sim.M[1], Sim.M[2]);
+    SimulationAccess()->dt = 1;
+    const ForceCoefficients startK = ComputeForceCoefficients(SimulationAccess()->M[1], SimulationAccess()->M[2]);
     ASSERT_EQ(StartSimulation(), "");
     std::this_thread::sleep_for(5ms);
 
@@ -109,24 +116,27 @@ TEST_F(Handover, ResetDuringARunContinuesFromTheInitialCopyWithTheStartCoefficie
     SimLocals fromCopy;
     {
         SimulationAccess outer;
-        clockAtReset = Sim.ElapsedTime;
+        clockAtReset = outer->ElapsedTime;
         ResetState();  // takes its own (nested) access
         fromCopy = LocalsFromRecord();
     }
     std::this_thread::sleep_for(10ms);
     StopRunAndWait();
 
-    EXPECT_EQ(Sim.M[1], 0);
-    EXPECT_EQ(Sim.RO[2], 3);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->M[1], 0);
+        EXPECT_EQ(sim->RO[2], 3);
+    }
     fromCopy.K1 = startK.K1;
     fromCopy.K2 = startK.K2;
     fromCopy.ElapsedTime = clockAtReset;
-    const long double steps = Sim.ElapsedTime - clockAtReset;
+    const long double steps = SimulationAccess()->ElapsedTime - clockAtReset;
     ASSERT_GE(steps, 1);
     StepN(fromCopy, static_cast<long long>(steps));
     ExpectRecordEquals(fromCopy);
     // And the bodies did feel gravity (coefficients of mass 0 would give none).
-    EXPECT_NE(Sim.VX[1], 0);
+    EXPECT_NE(SimulationAccess()->VX[1], 0);
 }
 
 // An inner scope must not release the thread that the outer scope parked: a
@@ -134,20 +144,20 @@ TEST_F(Handover, ResetDuringARunContinuesFromTheInitialCopyWithTheStartCoefficie
 TEST_F(Handover, NestedAccessKeepsTheThreadParkedUntilTheOuterScopeEnds) {
     SetBody(1, {.m = 0});
     SetBody(2, {.x = 1e6L, .vx = 1, .m = 0});
-    Sim.dt = 1;
+    SimulationAccess()->dt = 1;
     ASSERT_EQ(StartSimulation(), "");
     for (int i = 1; i <= 50; ++i) {
         {
             SimulationAccess outer;
-            const long double clock = Sim.ElapsedTime;
+            const long double clock = outer->ElapsedTime;
             { SimulationAccess inner; }
             std::this_thread::sleep_for(200us);
-            EXPECT_EQ(Sim.ElapsedTime, clock);
-            Sim.VX[1] += 1;
+            EXPECT_EQ(outer->ElapsedTime, clock);
+            outer->VX[1] += 1;
         }
         std::this_thread::sleep_for(100us);
         SimulationAccess check;
-        ASSERT_EQ(Sim.VX[1], i) << "the change after the inner scope was lost";
+        ASSERT_EQ(check->VX[1], i) << "the change after the inner scope was lost";
     }
 }
 
@@ -156,18 +166,21 @@ TEST_F(Handover, NestedAccessKeepsTheThreadParkedUntilTheOuterScopeEnds) {
 TEST_F(Handover, AccessNeverHangsWhenTheRunEndsByItself) {
     SetBody(1, {.vx = 1, .m = 0});
     SetBody(2, {.x = 200000, .m = 0});
-    Sim.dt = 1;
+    SimulationAccess()->dt = 1;
     ASSERT_EQ(StartSimulation(), "");
     const auto until = std::chrono::steady_clock::now() + 60s;
     long snapshots = 0;
     while (SimulationRunning()) {
         ASSERT_LT(std::chrono::steady_clock::now(), until) << "the run did not end";
         SimulationAccess access;
-        ASSERT_EQ(Sim.X[1], Sim.ElapsedTime);
+        ASSERT_EQ(access->X[1], access->ElapsedTime);
         ++snapshots;
     }
-    EXPECT_EQ(Sim.X[1], 200000);
-    EXPECT_EQ(Sim.ElapsedTime, 200000);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->X[1], 200000);
+        EXPECT_EQ(sim->ElapsedTime, 200000);
+    }
     EXPECT_NE(LastRunEndReason(), "");
     EXPECT_GT(snapshots, 0);
 }
@@ -177,21 +190,24 @@ TEST_F(Handover, AccessNeverHangsWhenTheRunEndsByItself) {
 TEST_F(Handover, StopWhileParkedEndsTheRunAndKeepsTheChanges) {
     SetBody(1, {.m = 0});
     SetBody(2, {.x = 1e6L, .vx = 1, .m = 0});
-    Sim.dt = 1;
+    SimulationAccess()->dt = 1;
     ASSERT_EQ(StartSimulation(), "");
     std::this_thread::sleep_for(2ms);
     long double clock;
     {
         SimulationAccess access;
-        Sim.VX[1] = 42;
-        clock = Sim.ElapsedTime;
-        Sim.StopFlag = 1;
+        access->VX[1] = 42;
+        clock = access->ElapsedTime;
+        Sim.StopFlag.RequestStop();
         ASSERT_TRUE(WaitForRunEnd(10s)) << "a parked thread must still see the stop";
     }
     EXPECT_FALSE(SimulationRunning());
-    EXPECT_EQ(Sim.VX[1], 42);
-    EXPECT_EQ(Sim.ElapsedTime, clock);
-    EXPECT_EQ(Sim.X[2] - 1e6L, clock);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->VX[1], 42);
+        EXPECT_EQ(sim->ElapsedTime, clock);
+        EXPECT_EQ(sim->X[2] - 1e6L, clock);
+    }
 }
 
 // Outside a run an access does nothing and changes apply at once.
@@ -199,10 +215,10 @@ TEST_F(Handover, AccessOutsideARunIsFree) {
     SetBody(1, {.vx = 3});
     {
         SimulationAccess access;
-        Sim.VX[1] = 5;
+        access->VX[1] = 5;
     }
-    EXPECT_EQ(Sim.VX[1], 5);
-    EXPECT_EQ(double(Sim.StopFlag), 1.0);
+    EXPECT_EQ(SimulationAccess()->VX[1], 5);
+    EXPECT_TRUE(Sim.StopFlag.StopRequested());
     EXPECT_EQ(Sim.StopFlag.word.load() & RunControl::kPark, 0u);
 }
 
@@ -210,14 +226,14 @@ TEST_F(Handover, AccessOutsideARunIsFree) {
 TEST_F(Handover, AccessFromTwoThreadsLosesNothing) {
     SetBody(1, {.m = 0});
     SetBody(2, {.x = 1e6L, .vx = 1, .m = 0});
-    Sim.dt = 1;
+    SimulationAccess()->dt = 1;
     ASSERT_EQ(StartSimulation(), "");
     auto give = [] {
         int n = 0;
         for (RoundBudget budget; budget.More(n) && n < 1000; ++n) {
             {
                 SimulationAccess access;
-                Sim.VY[1] += 0.5L;
+                access->VY[1] += 0.5L;
             }
             Pause(n);
         }
@@ -228,7 +244,7 @@ TEST_F(Handover, AccessFromTwoThreadsLosesNothing) {
     const int mine = give();
     other.join();
     StopRunAndWait();
-    EXPECT_EQ(Sim.VY[1], 0.5L * (mine + given));
+    EXPECT_EQ(SimulationAccess()->VY[1], 0.5L * (mine + given));
 }
 
 }  // namespace

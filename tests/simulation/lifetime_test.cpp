@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "sim_test_util.h"
+#include "simulation/simulation.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void Say(const char* text) {
 // of the static objects, which were registered at start-up.
 __attribute__((destructor)) void StopTheRunLeftGoingAtExit() {
     if (!gStopAfterExit.load()) return;
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (SimulationRunning()) {
         if (std::chrono::steady_clock::now() > until) {
@@ -33,10 +34,11 @@ __attribute__((destructor)) void StopTheRunLeftGoingAtExit() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (Sim.X.size() != 3 || !(Sim.ElapsedTime > 0) || Sim.Y[1] == 0) {
+    SimulationAccess sim;
+    if (sim->X.size() != 3 || !(sim->ElapsedTime > 0) || sim->Y[1] == 0) {
         char text[200];
         std::snprintf(text, sizeof text, "the record does not hold the run's last step: %zu bodies, clock %Lg, y1 %Lg\n",
-                      Sim.X.size(), Sim.ElapsedTime, Sim.X.size() == 3 ? Sim.Y[1] : 0.0L);
+                      sim->X.size(), sim->ElapsedTime, sim->X.size() == 3 ? sim->Y[1] : 0.0L);
         Say(text);
         _exit(4);
     }
@@ -50,7 +52,7 @@ TEST(Lifetime, ARunStillSteppingWhenTheProcessExitsStoresIntoALiveRecord) {
             FreshRecord();
             SetBody(1, {.x = -1e7L, .vy = 100, .m = 1e24L});
             SetBody(2, {.x = 1e7L, .vy = -100, .m = 1e24L});
-            Sim.dt = 1;
+            SimulationAccess()->dt = 1;
             if (StartSimulation() != "") _exit(5);
             gStopAfterExit = true;
             std::exit(6);  // ends with the finaliser's code, or with 6 if it never ran

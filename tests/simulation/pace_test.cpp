@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim_test_util.h"
+#include "simulation/simulation.h"
 
 namespace {
 
@@ -34,16 +35,22 @@ protected:
 void PutEarthAndMoon(long double dt) {
     SetBody(1, {.vy = -12.5L, .m = 5.972e24L});
     SetBody(2, {.x = 3.844e8L, .z = 1e6L, .vy = 1022, .vz = 3, .m = 7.342e22L});
-    Sim.dt = dt;
-    Sim.ElapsedTime = 0;
+    {
+        SimulationAccess sim;
+        sim->dt = dt;
+        sim->ElapsedTime = 0;
+    }
 }
 
 // Massless bodies far apart: body 1 moves 1 m a step and so counts them.
 void PutCounter() {
     SetBody(1, {.vx = 1, .m = 0});
     SetBody(2, {.x = 1e12L, .m = 0});
-    Sim.dt = 1;
-    Sim.ElapsedTime = 0;
+    {
+        SimulationAccess sim;
+        sim->dt = 1;
+        sim->ElapsedTime = 0;
+    }
 }
 
 // A park made on another thread, waited for at most `limit`: a thread that
@@ -143,8 +150,8 @@ TEST_F(Pace, PacedRunsMakeTheStepsOfAFreeRunBitForBit) {
             SimulationAccess access;
             ASSERT_TRUE(SimulationRunning());
             Change c{RunStepCount(), 1e-3L * (i % 4), i % 5 == 2};
-            Sim.VX[2] += c.dvx;
-            if (c.resetClock) Sim.ElapsedTime = 0;
+            access->VX[2] += c.dvx;
+            if (c.resetClock) access->ElapsedTime = 0;
             // A change taken while parked comes after the release.
             if (i % 7 == 3) {
                 ASSERT_TRUE(SetRunPace(paces[(i + 1) % 5]));
@@ -188,7 +195,7 @@ TEST_F(Pace, APacedRunNeverGetsAheadOfItsPace) {
         ASSERT_EQ(p.steps, RunStepCount());
         ASSERT_GE(p.steps, 1u) << "the first step comes at START";
         ASSERT_LE(p.steps, 2 + std::floor(p.seconds * rate)) << "ahead of the pace after " << p.seconds << " s";
-        ASSERT_EQ(Sim.X[1], p.steps) << "each step moved body 1 by 1 m";
+        ASSERT_EQ(access->X[1], p.steps) << "each step moved body 1 by 1 m";
         ASSERT_GE(p.steps, last);
         last = p.steps;
     }
@@ -212,7 +219,7 @@ TEST_F(Pace, APacedRunNeverGetsAheadOfItsPace) {
 TEST_F(Pace, ALongWaitAnswersAParkAPaceChangeAndAStop) {
     SetBody(1, {.vx = 1, .m = 0});
     SetBody(2, {.x = 1000, .m = 0});
-    Sim.dt = 1;
+    SimulationAccess()->dt = 1;
     ASSERT_TRUE(SetRunPace(Glacial(1)));
     ASSERT_EQ(StartSimulation(), "");
     for (int i = 0; i < 20; ++i) {
@@ -239,9 +246,9 @@ TEST_F(Pace, ALongWaitAnswersAParkAPaceChangeAndAStop) {
     ASSERT_TRUE(later.answered);
     EXPECT_EQ(later.progress.steps, settled.progress.steps) << "the slow pace was not taken";
     std::this_thread::sleep_for(2ms);
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     ASSERT_TRUE(WaitForRunEnd(10s)) << "the stop was not seen while the run waited for its next step";
-    EXPECT_EQ(Sim.ElapsedTime, later.progress.steps);
+    EXPECT_EQ(SimulationAccess()->ElapsedTime, later.progress.steps);
 
     // The setting stays for the next run.
     ASSERT_EQ(StartSimulation(), "");
@@ -273,17 +280,17 @@ TEST_F(Pace, ChangingThePaceDoesNotMakeUpTheTimeAtTheOldPace) {
 // after START still gives a step; at a pace this slow, only that one.
 TEST_F(Pace, StopRightAfterStartMakesTheFirstStep) {
     PutCounter();
-    Sim.dt = 3600;
+    SimulationAccess()->dt = 3600;
     for (const double pace : {Glacial(3600), 1.0, 86400.0, 365.25 * 86400}) {
         SCOPED_TRACE(pace);
         ASSERT_TRUE(SetRunPace(pace));
-        const long double before = Sim.ElapsedTime;
+        const long double before = SimulationAccess()->ElapsedTime;
         ASSERT_EQ(StartSimulation(), "");
-        Sim.StopFlag = 1;
+        Sim.StopFlag.RequestStop();
         ASSERT_TRUE(WaitForRunEnd(10s));
-        EXPECT_GE(Sim.ElapsedTime, before + 3600);
+        EXPECT_GE(SimulationAccess()->ElapsedTime, before + 3600);
         if (pace == Glacial(3600)) {
-            EXPECT_EQ(Sim.ElapsedTime, before + 3600);
+            EXPECT_EQ(SimulationAccess()->ElapsedTime, before + 3600);
         }
     }
 }
@@ -304,7 +311,7 @@ TEST_F(Pace, PacesBeyondTheProcessorRunFlatOut) {
         SCOPED_TRACE(r.pace);
         FreshRecord();
         PutCounter();
-        Sim.dt = r.dt;
+        SimulationAccess()->dt = r.dt;
         ASSERT_TRUE(SetRunPace(r.pace));
         ASSERT_EQ(StartSimulation(), "");
         EXPECT_TRUE(StepsPassWithin(200000, 10s)) << "the run stalled at " << RunStepCount() << " steps";
@@ -317,7 +324,7 @@ TEST_F(Pace, PacesBeyondTheProcessorRunFlatOut) {
 // infinite dt that is never.
 TEST_F(Pace, APacedRunThatCannotGoOnEndsAtOnce) {
     PutCounter();
-    Sim.dt = kInf;
+    SimulationAccess()->dt = kInf;
     ASSERT_TRUE(SetRunPace(1));
     ASSERT_EQ(StartSimulation(), "");
     ASSERT_TRUE(WaitForRunEnd(10s)) << "the run did not end by itself";

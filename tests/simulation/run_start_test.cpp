@@ -5,6 +5,7 @@
 
 #include "sim_test_util.h"
 #include "simulation/run_start.h"
+#include "simulation/simulation.h"
 
 namespace {
 
@@ -104,13 +105,16 @@ TEST(PrepareRun, IsTheStartOfTheIntegrationThread) {
     EXPECT_EQ(StartSimulation(), StartRefusalSentence(SeparationFault::Coincident));
     SetBody(2, {.x = kNaN, .m = 1, .ro = 1});
     EXPECT_EQ(StartSimulation(), StartRefusalSentence(SeparationFault::NotFinite));
-    EXPECT_EQ(Sim.dt, 0) << "a refused start changes nothing";
+    EXPECT_EQ(SimulationAccess()->dt, 0) << "a refused start changes nothing";
 
     SetBody(2, {.x = 7, .m = 1, .ro = 1});
     ASSERT_EQ(StartSimulation(), "");
     StopRunAndWait();
-    EXPECT_EQ(Sim.dt, RunTimeStep(0));
-    EXPECT_EQ(Sim.dt, 1);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->dt, RunTimeStep(0));
+        EXPECT_EQ(sim->dt, 1);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "sim_test_util.h"
+#include "simulation/simulation.h"
 #include "simulation/testing.h"
 
 namespace {
@@ -37,15 +38,18 @@ TEST_F(Runs, ThreadMatchesTheBareStepBitForBit) {
         FreshRecord();
         SetBody(1, r.b1);
         SetBody(2, r.b2);
-        Sim.dt = r.dt;
-        Sim.ElapsedTime = 0;
+        {
+            SimulationAccess sim;
+            sim->dt = r.dt;
+            sim->ElapsedTime = 0;
+        }
         const SimLocals start = LocalsFromRecord();
 
         ASSERT_EQ(StartSimulation(), "");
         LetItRun(30ms);
         StopRunAndWait();
 
-        const long double steps = Sim.ElapsedTime / r.dt;
+        const long double steps = SimulationAccess()->ElapsedTime / r.dt;
         ASSERT_GE(steps, 1);
         ASSERT_EQ(steps, std::floor(steps));
         SimLocals bare = start;
@@ -59,54 +63,60 @@ TEST_F(Runs, ThreadMatchesTheBareStepBitForBit) {
 TEST_F(Runs, ZeroTimeStepBecomesOneAndStaysOne) {
     SetBody(1, {.vx = 1, .m = 0});
     SetBody(2, {.x = 1e9L, .m = 0});
-    Sim.dt = 0;
+    SimulationAccess()->dt = 0;
     ASSERT_EQ(StartSimulation(), "");
-    EXPECT_EQ(Sim.dt, 1);  // set before the thread exists
+    EXPECT_EQ(SimulationAccess()->dt, 1);  // set before the thread exists
     LetItRun(5ms);
     StopRunAndWait();
-    EXPECT_EQ(Sim.dt, 1);
-    EXPECT_GE(Sim.ElapsedTime, 1);
-    EXPECT_EQ(Sim.X[1], Sim.ElapsedTime) << "each step moved body 1 by 1 m at 1 m/s";
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->dt, 1);
+        EXPECT_GE(sim->ElapsedTime, 1);
+        EXPECT_EQ(sim->X[1], sim->ElapsedTime) << "each step moved body 1 by 1 m at 1 m/s";
+    }
 }
 
 TEST_F(Runs, NegativeTimeStepRunsBackwards) {
     SetBody(1, {.vx = 2, .m = 0});
     SetBody(2, {.x = 1e9L, .m = 0});
-    Sim.dt = -0.5L;
+    SimulationAccess()->dt = -0.5L;
     ASSERT_EQ(StartSimulation(), "");
     LetItRun(5ms);
     StopRunAndWait();
-    EXPECT_EQ(Sim.dt, -0.5L);
-    EXPECT_LE(Sim.ElapsedTime, -0.5L);
-    EXPECT_EQ(Sim.X[1], 2 * Sim.ElapsedTime);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->dt, -0.5L);
+        EXPECT_LE(sim->ElapsedTime, -0.5L);
+        EXPECT_EQ(sim->X[1], 2 * sim->ElapsedTime);
+    }
 }
 
 TEST_F(Runs, StopRightAfterStartStillMakesAStep) {
     SetBody(1, {.m = 1});
     SetBody(2, {.x = 1, .m = 1});
-    Sim.dt = 1;
+    SimulationAccess()->dt = 1;
     for (int i = 0; i < 20; ++i) {
-        const long double before = Sim.ElapsedTime;
+        const long double before = SimulationAccess()->ElapsedTime;
         ASSERT_EQ(StartSimulation(), "");
-        Sim.StopFlag = 1;
+        Sim.StopFlag.RequestStop();
         ASSERT_TRUE(WaitForRunEnd());
-        EXPECT_GE(Sim.ElapsedTime, before + 1) << "run " << i;
+        EXPECT_GE(SimulationAccess()->ElapsedTime, before + 1) << "run " << i;
     }
 }
 
 TEST_F(Runs, StartWhileRunningIsRefused) {
     SetBody(1, {.m = 0});
     SetBody(2, {.x = 1, .m = 0});
-    Sim.dt = 1;
+    SimulationAccess()->dt = 1;
     ASSERT_EQ(StartSimulation(), "");
-    const SimThreadHandle h = Sim.hSimThread.load();
+    const RunCounter h = Sim.hSimThread.load();
     EXPECT_NE(h, 0u);
     EXPECT_NE(StartSimulation(), "");
     EXPECT_EQ(Sim.hSimThread.load(), h);
-    EXPECT_EQ(double(Sim.StopFlag), 0.0);
+    EXPECT_FALSE(Sim.StopFlag.StopRequested());
     StopRunAndWait();
     EXPECT_EQ(Sim.hSimThread.load(), 0u);
-    EXPECT_EQ(double(Sim.StopFlag), 1.0);
+    EXPECT_TRUE(Sim.StopFlag.StopRequested());
 }
 
 // A refused start changes nothing: not dt, not StopFlag, not the bodies.
@@ -128,8 +138,11 @@ TEST_F(Runs, StartIsRefusedForCoincidentOrNonFiniteBodies) {
         FreshRecord();
         SetBody(1, r.b1);
         SetBody(2, r.b2);
-        Sim.dt = 0;
-        Sim.ElapsedTime = 3;
+        {
+            SimulationAccess sim;
+            sim->dt = 0;
+            sim->ElapsedTime = 3;
+        }
         const SimLocals before = LocalsFromRecord();
 
         const std::string why = StartSimulation();
@@ -138,8 +151,8 @@ TEST_F(Runs, StartIsRefusedForCoincidentOrNonFiniteBodies) {
         else
             EXPECT_NE(why.find("not a number"), std::string::npos) << why;
         EXPECT_FALSE(SimulationRunning());
-        EXPECT_EQ(Sim.dt, 0);
-        EXPECT_EQ(double(Sim.StopFlag), 1.0);
+        EXPECT_EQ(SimulationAccess()->dt, 0);
+        EXPECT_TRUE(Sim.StopFlag.StopRequested());
         ExpectRecordEquals(before);
     }
 }
@@ -147,17 +160,17 @@ TEST_F(Runs, StartIsRefusedForCoincidentOrNonFiniteBodies) {
 TEST_F(Runs, ThreadThatCannotBeCreatedLeavesNoHandle) {
     SetBody(1, {.m = 1});
     SetBody(2, {.x = 1, .m = 1});
-    Sim.dt = 0;
+    SimulationAccess()->dt = 0;
     FailNextThreadStartForTesting();
     EXPECT_EQ(StartSimulation(), "");  // nothing is reported
     EXPECT_FALSE(SimulationRunning());
     EXPECT_EQ(Sim.hSimThread.load(), 0u);
-    EXPECT_EQ(Sim.ElapsedTime, 0) << "no step was made";
+    EXPECT_EQ(SimulationAccess()->ElapsedTime, 0) << "no step was made";
     // STOP then returns at once, and a later START works.
     StopRunAndWait();
     ASSERT_EQ(StartSimulation(), "");
     StopRunAndWait();
-    EXPECT_GE(Sim.ElapsedTime, 1);
+    EXPECT_GE(SimulationAccess()->ElapsedTime, 1);
 }
 
 // Without gravity the bodies meet exactly; the step that would divide by a
@@ -175,16 +188,19 @@ TEST_F(Runs, RunEndsByItselfWhenTheBodiesMeet) {
         FreshRecord();
         SetBody(1, r.b1);
         SetBody(2, r.b2);
-        Sim.dt = 1;
+        SimulationAccess()->dt = 1;
         ASSERT_EQ(StartSimulation(), "");
         ASSERT_TRUE(WaitForRunEnd()) << "the run did not end by itself";
-        EXPECT_EQ(Sim.ElapsedTime, r.steps);
+        EXPECT_EQ(SimulationAccess()->ElapsedTime, r.steps);
         EXPECT_EQ(RunStepCount(), r.steps);
-        EXPECT_EQ(Sim.X[1], r.meetX);
-        EXPECT_EQ(Sim.X[2], r.meetX);
-        EXPECT_EQ(Sim.Y[1], Sim.Y[2]);
+        {
+            SimulationAccess sim;
+            EXPECT_EQ(sim->X[1], r.meetX);
+            EXPECT_EQ(sim->X[2], r.meetX);
+            EXPECT_EQ(sim->Y[1], sim->Y[2]);
+        }
         EXPECT_NE(LastRunEndReason().find("same position"), std::string::npos) << LastRunEndReason();
-        EXPECT_EQ(double(Sim.StopFlag), 1.0) << "no run is left";
+        EXPECT_TRUE(Sim.StopFlag.StopRequested()) << "no run is left";
         // The next start from there is refused, and says so.
         EXPECT_EQ(StartSimulation(), "The two bodies are at the same position; a run cannot start.");
     }
@@ -195,7 +211,7 @@ TEST_F(Runs, RunEndsByItselfWhenTheBodiesMeet) {
 TEST_F(Runs, RunEndsByItselfWhenTheDistanceOverflowsWithoutTrapping) {
     SetBody(1, {.vx = 1e4931L});  // LDBL_MAX is about 1.19e4932
     SetBody(2, {.x = -1});
-    Sim.dt = 100;  // dt * VX overflows in the first step
+    SimulationAccess()->dt = 100;  // dt * VX overflows in the first step
     // Flags left raised by earlier tests in this process would trap here, on
     // the first x87 instruction after the unmasking.
     feclearexcept(FE_ALL_EXCEPT);
@@ -204,10 +220,13 @@ TEST_F(Runs, RunEndsByItselfWhenTheDistanceOverflowsWithoutTrapping) {
     fedisableexcept(FE_ALL_EXCEPT);
     ASSERT_EQ(why, "");
     ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_EQ(Sim.ElapsedTime, 100) << "one step, the one that overflowed";
-    EXPECT_TRUE(std::isinf(Sim.X[1]));
-    EXPECT_EQ(Sim.VX[1], 1e4931L);
-    EXPECT_EQ(Sim.X[2], -1);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->ElapsedTime, 100) << "one step, the one that overflowed";
+        EXPECT_TRUE(std::isinf(sim->X[1]));
+        EXPECT_EQ(sim->VX[1], 1e4931L);
+        EXPECT_EQ(sim->X[2], -1);
+    }
     EXPECT_NE(LastRunEndReason().find("infinite or not a number"), std::string::npos) << LastRunEndReason();
     // A new start knows why it cannot go on.
     EXPECT_NE(StartSimulation(), "");
@@ -217,7 +236,7 @@ TEST_F(Runs, RunEndsByItselfWhenTheDistanceOverflowsWithoutTrapping) {
 TEST_F(Runs, EndReasonIsClearedByTheNextStartAndEmptyAfterStop) {
     SetBody(1, {.vx = 1});
     SetBody(2, {.x = 2});
-    Sim.dt = 1;
+    SimulationAccess()->dt = 1;
     ASSERT_EQ(StartSimulation(), "");
     ASSERT_TRUE(WaitForRunEnd());
     ASSERT_NE(LastRunEndReason(), "");

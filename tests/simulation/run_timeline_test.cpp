@@ -14,6 +14,7 @@
 #include "hang_watch.h"
 #include "sim_test_util.h"
 #include "simulation/run_timeline.h"
+#include "simulation/simulation.h"
 #include "timeline_test_util.h"
 
 namespace {
@@ -42,17 +43,23 @@ const KeyframePolicy kThreadPolicies[] = {KeyframePolicy::Program(), {1, 16, 409
 void PutCounter() {
     SetBody(1, {.m = 0, .ro = 1});
     SetBody(2, {.x = 1e6L, .vx = 1, .m = 0, .ro = 1});
-    Sim.dt = 1;
-    Sim.ElapsedTime = 0;
+    {
+        SimulationAccess sim;
+        sim->dt = 1;
+        sim->ElapsedTime = 0;
+    }
 }
 
 TimelineState RecordState() {
     TimelineState t;
     t.Locals = LocalsFromRecord();
-    t.M1 = Sim.M[1];
-    t.M2 = Sim.M[2];
-    t.RO1 = Sim.RO[1];
-    t.RO2 = Sim.RO[2];
+    {
+        SimulationAccess sim;
+        t.M1 = sim->M[1];
+        t.M2 = sim->M[2];
+        t.RO1 = sim->RO[1];
+        t.RO2 = sim->RO[2];
+    }
     return t;
 }
 
@@ -96,13 +103,13 @@ std::optional<Made> MakeCounterChange(int i, std::mt19937_64& rng) {
     const TimelineState before = RecordState();
     Made c{RunStepCount(), TimelineEventKind::Impulse, {}};
     switch (i % 3) {
-        case 0: Sim.VX[1] += 0.0009765625L * static_cast<long double>(1 + rng() % 8); break;
+        case 0: access->VX[1] += 0.0009765625L * static_cast<long double>(1 + rng() % 8); break;
         case 1:
-            Sim.ElapsedTime = -static_cast<long double>(rng() % 4);
+            access->ElapsedTime = -static_cast<long double>(rng() % 4);
             c.kind = TimelineEventKind::Clock;
             break;
         default:
-            Sim.M[1] = static_cast<long double>(1 + rng() % 4);
+            access->M[1] = static_cast<long double>(1 + rng() % 4);
             c.kind = TimelineEventKind::Edit;
     }
     c.after = RecordState();
@@ -176,7 +183,7 @@ TEST_F(RunTimelines, AnOrbitsStepsComeBackBitForBitWithItsChanges) {
         SetBody(2, {.x = 3.844e8L, .z = 1e6L, .vy = 1022, .vz = 3, .m = orbit.M2, .ro = orbit.RO2});
         SetInitialCopy(1, {.x = -1e7L, .vy = -10, .m = 1e24L, .ro = 1000});
         SetInitialCopy(2, {.x = 4e8L, .vy = 990, .m = 1e23L, .ro = 2000});
-        Sim.dt = 30;
+        SimulationAccess()->dt = 30;
         ASSERT_TRUE(SetRunKeyframePolicy(policy));
         const SimLocals start = LocalsFromRecord();
         ASSERT_EQ(StartSimulation(), "");
@@ -187,10 +194,10 @@ TEST_F(RunTimelines, AnOrbitsStepsComeBackBitForBitWithItsChanges) {
             const TimelineState before = RecordState();
             Made c{RunStepCount(), TimelineEventKind::Impulse, {}};
             switch (rng() % 4) {
-                case 0: Sim.VY[2] += 0.5L; break;
-                case 1: Sim.VX[1] -= 1e-3L; break;
+                case 0: access->VY[2] += 0.5L; break;
+                case 1: access->VX[1] -= 1e-3L; break;
                 case 2:
-                    Sim.ElapsedTime = 0;
+                    access->ElapsedTime = 0;
                     c.kind = TimelineEventKind::Clock;
                     break;
                 default:
@@ -240,17 +247,17 @@ TEST_F(RunTimelines, EachChangeIsMarkedWithItsKind) {
         std::function<void()> change;
         std::optional<TimelineEventKind> kind;
     } rows[] = {
-        {"a velocity", [] { Sim.VZ[2] -= 2; }, TimelineEventKind::Impulse},
-        {"both bodies' velocities", [] { Sim.VX[1] += 1; Sim.VY[2] += 1; }, TimelineEventKind::Impulse},
-        {"the clock", [] { Sim.ElapsedTime = 0; }, TimelineEventKind::Clock},
-        {"the clock to another time", [] { Sim.ElapsedTime = -5; }, TimelineEventKind::Clock},
+        {"a velocity", [] { SimulationAccess()->VZ[2] -= 2; }, TimelineEventKind::Impulse},
+        {"both bodies' velocities", [] { SimulationAccess()->VX[1] += 1; SimulationAccess()->VY[2] += 1; }, TimelineEventKind::Impulse},
+        {"the clock", [] { SimulationAccess()->ElapsedTime = 0; }, TimelineEventKind::Clock},
+        {"the clock to another time", [] { SimulationAccess()->ElapsedTime = -5; }, TimelineEventKind::Clock},
         {"the bodies to their initial copy", [] { ResetState(); }, TimelineEventKind::Reset},
-        {"a position", [] { Sim.Y[1] += 1; }, TimelineEventKind::Edit},
-        {"a density", [] { Sim.RO[2] = 9; }, TimelineEventKind::Edit},
-        {"a velocity and the clock", [] { Sim.VX[1] += 1; Sim.ElapsedTime = 0.5L; }, TimelineEventKind::Edit},
-        {"a velocity, named a burn", [] { Sim.VX[1] += 1; TagRunChange(TimelineEventKind::Burn); }, TimelineEventKind::Burn},
+        {"a position", [] { SimulationAccess()->Y[1] += 1; }, TimelineEventKind::Edit},
+        {"a density", [] { SimulationAccess()->RO[2] = 9; }, TimelineEventKind::Edit},
+        {"a velocity and the clock", [] { SimulationAccess()->VX[1] += 1; SimulationAccess()->ElapsedTime = 0.5L; }, TimelineEventKind::Edit},
+        {"a velocity, named a burn", [] { SimulationAccess()->VX[1] += 1; TagRunChange(TimelineEventKind::Burn); }, TimelineEventKind::Burn},
         {"nothing", [] {}, std::nullopt},
-        {"the same value written again", [] { Sim.VX[2] = Sim.VX[2]; }, std::nullopt},
+        {"the same value written again", [] { SimulationAccess()->VX[2] = SimulationAccess()->VX[2]; }, std::nullopt},
         {"a kind but no change", [] { TagRunChange(TimelineEventKind::Impulse); }, std::nullopt},
         {"the pace", [] { SetRunPace(1e30); }, std::nullopt},
     };
@@ -287,7 +294,7 @@ TEST_F(RunTimelines, StartBeginsANewTimeline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     {
         SimulationAccess access;
-        Sim.VX[1] = 1;
+        access->VX[1] = 1;
     }
     StopRunAndWait();
     ASSERT_EQ(ReadRunTimelineOverview().Marks.size(), 1u);
@@ -300,7 +307,7 @@ TEST_F(RunTimelines, StartBeginsANewTimeline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     {
         SimulationAccess access;
-        Sim.VY[2] = 5;
+        access->VY[2] = 5;
     }
     StopRunAndWait();
     const RunTimelineOverview o = ReadRunTimelineOverview();
@@ -324,13 +331,13 @@ TEST_F(RunTimelines, GoingOnFromAStepKeepsTheHistoryUpToItAndContinuesFromIt) {
     SetBody(2, {.x = 3.844e8L, .z = 1e6L, .vy = 1022, .vz = 3, .m = orbit.M2, .ro = orbit.RO2});
     SetInitialCopy(1, {.x = -1e7L, .vy = -10, .m = 1e24L, .ro = 1000});
     SetInitialCopy(2, {.x = 4e8L, .vy = 990, .m = 1e23L, .ro = 2000});
-    Sim.dt = 30;
+    SimulationAccess()->dt = 30;
     ASSERT_EQ(StartSimulation(), "");
     for (int i = 0; i < 8; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         SimulationAccess access;
         if (i == 2) ResetState();
-        else Sim.VY[2] += 0.25L;
+        else access->VY[2] += 0.25L;
     }
     StopRunAndWait();
     const RunTimelineOverview first = ReadRunTimelineOverview();
@@ -356,7 +363,7 @@ TEST_F(RunTimelines, GoingOnFromAStepKeepsTheHistoryUpToItAndContinuesFromIt) {
     {
         SimulationAccess access;
         impulseAt = RunStepCount();
-        Sim.VX[2] += 7;
+        access->VX[2] += 7;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     StopRunAndWait();
@@ -419,7 +426,7 @@ TEST_F(RunTimelines, AStepsFiguresAreMeasuredFromTheLastChangeOfTheBodies) {
 TEST_F(RunTimelines, ARunThatEndedByItselfCannotGoOnFromItsLastStep) {
     SetBody(1, {.vx = 1, .m = 0});
     SetBody(2, {.x = 50000, .m = 0});
-    Sim.dt = 1;
+    SimulationAccess()->dt = 1;
     ASSERT_EQ(StartSimulation(), "");
     ASSERT_TRUE(WaitForRunEnd());
     ASSERT_NE(LastRunEndReason(), "");
@@ -455,9 +462,12 @@ TEST_F(RunTimelines, AnOpenedTimelineReplacesTheLastRunsOutsideARun) {
     ASSERT_TRUE(m);
     ASSERT_TRUE(PutMomentInRecord(*m));
     ExpectRecordEquals(r.direct[300].Locals);
-    EXPECT_EQ(Sim.M[1], 3);
-    EXPECT_EQ(Sim.RO[1], 4);
-    EXPECT_EQ(Sim.dt, r.direct[300].Locals.dt);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(sim->M[1], 3);
+        EXPECT_EQ(sim->RO[1], 4);
+        EXPECT_EQ(sim->dt, r.direct[300].Locals.dt);
+    }
 }
 
 // ---- stress: scrubbing while the run goes on (these run in several

@@ -22,7 +22,7 @@ inline bool WaitForRunEnd(std::chrono::milliseconds limit = std::chrono::seconds
 }
 
 inline void StopRunAndWait() {
-    Sim.StopFlag = 1;
+    Sim.StopFlag.RequestStop();
     ASSERT_TRUE(WaitForRunEnd()) << "the integration thread did not end";
 }
 
@@ -30,35 +30,50 @@ inline void StopRunAndWait() {
 inline void FreshRecord() {
     if (SimulationRunning()) StopRunAndWait();
     CreateStateArrays();
-    Sim.dt = 0;
-    Sim.ElapsedTime = 0;
-    Sim.StopFlag = 1;
+    {
+        SimulationAccess sim;
+        sim->dt = 0;
+        sim->ElapsedTime = 0;
+    }
+    Sim.StopFlag.RequestStop();
 }
 
 inline void SetBody(int b, const BodyValues& v) {
-    Sim.X[b] = v.x; Sim.Y[b] = v.y; Sim.Z[b] = v.z;
-    Sim.VX[b] = v.vx; Sim.VY[b] = v.vy; Sim.VZ[b] = v.vz;
-    Sim.M[b] = v.m; Sim.RO[b] = v.ro;
+    {
+        SimulationAccess sim;
+        sim->X[b] = v.x; sim->Y[b] = v.y; sim->Z[b] = v.z;
+        sim->VX[b] = v.vx; sim->VY[b] = v.vy; sim->VZ[b] = v.vz;
+        sim->M[b] = v.m; sim->RO[b] = v.ro;
+    }
 }
 
 inline void SetInitialCopy(int b, const BodyValues& v) {
-    Sim.X0[b] = v.x; Sim.Y0[b] = v.y; Sim.Z0[b] = v.z;
-    Sim.VX0[b] = v.vx; Sim.VY0[b] = v.vy; Sim.VZ0[b] = v.vz;
-    Sim.M0[b] = v.m; Sim.RO0[b] = v.ro;
+    {
+        SimulationAccess sim;
+        sim->X0[b] = v.x; sim->Y0[b] = v.y; sim->Z0[b] = v.z;
+        sim->VX0[b] = v.vx; sim->VY0[b] = v.vy; sim->VZ0[b] = v.vz;
+        sim->M0[b] = v.m; sim->RO0[b] = v.ro;
+    }
 }
 
 // Locals as a run would start from the record (coefficients from the masses).
 inline SimLocals LocalsFromRecord() {
     SimLocals s;
-    s.X1 = Sim.X[1]; s.Y1 = Sim.Y[1]; s.Z1 = Sim.Z[1];
-    s.VX1 = Sim.VX[1]; s.VY1 = Sim.VY[1]; s.VZ1 = Sim.VZ[1];
-    s.X2 = Sim.X[2]; s.Y2 = Sim.Y[2]; s.Z2 = Sim.Z[2];
-    s.VX2 = Sim.VX[2]; s.VY2 = Sim.VY[2]; s.VZ2 = Sim.VZ[2];
-    const ForceCoefficients k = ComputeForceCoefficients(Sim.M[1], Sim.M[2]);
+    {
+        SimulationAccess sim;
+        s.X1 = sim->X[1]; s.Y1 = sim->Y[1]; s.Z1 = sim->Z[1];
+        s.VX1 = sim->VX[1]; s.VY1 = sim->VY[1]; s.VZ1 = sim->VZ[1];
+        s.X2 = sim->X[2]; s.Y2 = sim->Y[2]; s.Z2 = sim->Z[2];
+        s.VX2 = sim->VX[2]; s.VY2 = sim->VY[2]; s.VZ2 = sim->VZ[2];
+    }
+    const ForceCoefficients k = ComputeForceCoefficients(SimulationAccess()->M[1], SimulationAccess()->M[2]);
     s.K1 = k.K1;
     s.K2 = k.K2;
-    s.dt = Sim.dt;
-    s.ElapsedTime = Sim.ElapsedTime;
+    {
+        SimulationAccess sim;
+        s.dt = sim->dt;
+        s.ElapsedTime = sim->ElapsedTime;
+    }
     return s;
 }
 
@@ -77,9 +92,9 @@ inline std::string Hex(long double v) {
 inline void ExpectRecordEquals(const SimLocals& s) {
     const long double want[13] = {s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1,
                                   s.X2, s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2, s.ElapsedTime};
-    const long double got[13] = {Sim.X[1], Sim.Y[1], Sim.Z[1], Sim.VX[1], Sim.VY[1], Sim.VZ[1],
-                                 Sim.X[2], Sim.Y[2], Sim.Z[2], Sim.VX[2], Sim.VY[2], Sim.VZ[2],
-                                 Sim.ElapsedTime};
+    const long double got[13] = {SimulationAccess()->X[1], SimulationAccess()->Y[1], SimulationAccess()->Z[1], SimulationAccess()->VX[1], SimulationAccess()->VY[1], SimulationAccess()->VZ[1],
+                                 SimulationAccess()->X[2], SimulationAccess()->Y[2], SimulationAccess()->Z[2], SimulationAccess()->VX[2], SimulationAccess()->VY[2], SimulationAccess()->VZ[2],
+                                 SimulationAccess()->ElapsedTime};
     const char* names[13] = {"X1", "Y1", "Z1", "VX1", "VY1", "VZ1",
                              "X2", "Y2", "Z2", "VX2", "VY2", "VZ2", "ElapsedTime"};
     for (int i = 0; i < 13; ++i)

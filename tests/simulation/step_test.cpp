@@ -206,14 +206,8 @@ TEST(Radius, SphereOfTheMassAndDensity) {
         {5.972e24L, 5514, 6.371e6},  // the earth, to about a kilometre
         {1, 1, 0.62035049089940},
     };
-    for (const Row& r : rows) {
-        CreateStateArrays();
-        Sim.M[1] = r.m;
-        Sim.RO[1] = r.ro;
-        ComputeRadius(1);
-        EXPECT_NEAR(Sim.Radius[1], r.radius, r.radius * 2e-4) << "M " << Hex(r.m) << " RO " << Hex(r.ro);
-        EXPECT_EQ(Sim.Radius[2], 0) << "only the named body changes";
-    }
+    for (const Row& r : rows)
+        EXPECT_NEAR(SphereRadius(r.m, r.ro), r.radius, r.radius * 2e-4) << "M " << Hex(r.m) << " RO " << Hex(r.ro);
 }
 
 TEST(Radius, OddValuesGiveZeroInfinityOrNaNWithoutTrapping) {
@@ -230,11 +224,7 @@ TEST(Radius, OddValuesGiveZeroInfinityOrNaNWithoutTrapping) {
         {kNaN, 1, kNotANumber},
     };
     for (const Row& r : rows) {
-        CreateStateArrays();
-        Sim.M[2] = r.m;
-        Sim.RO[2] = r.ro;
-        ComputeRadius(2);
-        const double v = Sim.Radius[2];
+        const double v = SphereRadius(r.m, r.ro);
         const std::string what = "M " + Hex(r.m) + " RO " + Hex(r.ro) + ": " + std::to_string(v);
         switch (r.expect) {
             case kZero: EXPECT_EQ(v, 0) << what; break;
@@ -242,16 +232,6 @@ TEST(Radius, OddValuesGiveZeroInfinityOrNaNWithoutTrapping) {
             case kNotANumber: EXPECT_TRUE(std::isnan(v)) << what; break;
         }
     }
-}
-
-TEST(Radius, BodyOutsideTheArraysIsIgnored) {
-    CreateStateArrays();
-    Sim.M[1] = 8;
-    Sim.RO[1] = 1;
-    for (int body : {-1, 0, 3, 1000}) ComputeRadius(body);
-    EXPECT_EQ(Sim.Radius[0], 0);
-    EXPECT_EQ(Sim.Radius[1], 0);
-    EXPECT_EQ(Sim.Radius[2], 0);
 }
 
 }  // namespace

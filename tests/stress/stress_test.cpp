@@ -28,13 +28,14 @@
 #include <thread>
 
 #include "panels/data_panel.h"
+#include "panels/panel_state.h"
+#include "panels/run_samples.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
 #include "shell/control_bar.h"
-#include "shell/globals.h"
-#include "shell/run_samples.h"
 #include "simulation/simulation.h"
 #include "tests/fault/support.h"
+#include "ui/window_state.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ struct Reading {
 // Body 1's y position, the clock and body 1's velocity at one moment.
 Reading Read() {
     SimulationAccess access;
-    return {Sim.Y[1], Sim.ElapsedTime, Sim.VX[1], Sim.VY[1], Sim.VZ[1]};
+    return {access->Y[1], access->ElapsedTime, access->VX[1], access->VY[1], access->VZ[1]};
 }
 
 long double FieldValue(HWND panel, int id) { return ReadNumber(ft::TextOf(panel, id)); }
@@ -113,15 +114,15 @@ TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
     const std::string project = Scratch("exact.txt");
     ft::WriteFile(project, kProject);
     script.paths.push_back(project);
-    Press(hDataDlg, kDataLoad);
-    ASSERT_EQ(ProjectFileName, project);
+    Press(Ui.Windows.hDataDlg, kDataLoad);
+    ASSERT_EQ(Panels.Project.ProjectFileName, project);
     // TIME and IMPULSE shown, 20 frames a second (from 1: 2, 5, 10, 20).
-    Press(hMainBar, kBarTime);
-    Press(hMainBar, kBarImpulse);
-    for (int i = 0; i < 4; ++i) Press(hMainBar, kBarFps);
-    ASSERT_EQ(FpsIndex, 5);
-    ft::Type(hImpulseDlg, kImpulseVY, "0");
-    ft::Type(hImpulseDlg, kImpulseMassField, "1");
+    Press(Ui.Windows.hMainBar, kBarTime);
+    Press(Ui.Windows.hMainBar, kBarImpulse);
+    for (int i = 0; i < 4; ++i) Press(Ui.Windows.hMainBar, kBarFps);
+    ASSERT_EQ(Ui.Choices.FpsIndex, 5);
+    ft::Type(Ui.Windows.hImpulseDlg, kImpulseVY, "0");
+    ft::Type(Ui.Windows.hImpulseDlg, kImpulseMassField, "1");
     script.records.clear();
 
     const char* seedText = std::getenv("ZV_STRESS_SEED");
@@ -140,9 +141,9 @@ TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
     // One impulse on body 1 through the panel's button.
     auto strike = [&] {
         const int kx = int(rng() % 8193) - 4096, kz = int(rng() % 8193) - 4096;
-        ft::Type(hImpulseDlg, kImpulseVX, Sixteenths(kx));
-        ft::Type(hImpulseDlg, kImpulseVZ, Sixteenths(kz));
-        Press(hImpulseDlg, kImpulseToBody1);
+        ft::Type(Ui.Windows.hImpulseDlg, kImpulseVX, Sixteenths(kx));
+        ft::Type(Ui.Windows.hImpulseDlg, kImpulseVZ, Sixteenths(kz));
+        Press(Ui.Windows.hImpulseDlg, kImpulseToBody1);
         // Product, then the division by the body's mass of 1 kg, then the sum.
         vx = vx + (1.0L * (kx / 16.0)) / 1.0L;
         vz = vz + (1.0L * (kz / 16.0)) / 1.0L;
@@ -157,8 +158,8 @@ TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
         // The fields show the bodies as the last run (or the load) left
         // them, and stand for exactly those values.
         const Reading shown = Read();
-        ASSERT_EQ(ft::TextOf(hDataDlg, kDataBody1 + 1), RenderMasked(shown.y, "0.000000e-##"));
-        ASSERT_EQ(ft::TextOf(hDataDlg, kDataBody1 + 3), RenderMasked(shown.vx, "0.000000e-##"));
+        ASSERT_EQ(ft::TextOf(Ui.Windows.hDataDlg, kDataBody1 + 1), RenderMasked(shown.y, "0.000000e-##"));
+        ASSERT_EQ(ft::TextOf(Ui.Windows.hDataDlg, kDataBody1 + 3), RenderMasked(shown.vx, "0.000000e-##"));
 
         // Between runs: an impulse applies at once, the fields show it and
         // stand for it, so START goes on from it.
@@ -169,13 +170,13 @@ TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
             const Reading after = Read();
             ASSERT_EQ(after.vx, vx);
             ASSERT_EQ(after.vz, vz);
-            ASSERT_EQ(ft::TextOf(hDataDlg, kDataBody1 + 3), RenderMasked(vx, "0.000000e-##"));
+            ASSERT_EQ(ft::TextOf(Ui.Windows.hDataDlg, kDataBody1 + 3), RenderMasked(vx, "0.000000e-##"));
         }
 
         // START: the fields become the bodies, to the last bit.
         const long double fieldY = shown.y;
-        ASSERT_EQ(FieldValue(hDataDlg, kDataBody1 + 4), 1.0L);
-        Press(hMainBar, kBarStart);
+        ASSERT_EQ(FieldValue(Ui.Windows.hDataDlg, kDataBody1 + 4), 1.0L);
+        Press(Ui.Windows.hMainBar, kBarStart);
         ASSERT_TRUE(SimulationRunning()) << "START did not start a run";
         Reading prev = Read();
         ASSERT_EQ(prev.y - fieldY, prev.t - lastT) << "the run did not start from the fields";
@@ -190,7 +191,7 @@ TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
                 strike();
             } else if (kind < 75) {
                 const Reading before = Read();
-                Press(hTimeDlg, kTimeReset);
+                Press(Ui.Windows.hTimeDlg, kTimeReset);
                 const Reading after = Read();
                 // Only the steps since the reset count; without it the clock
                 // would show at least what it showed before, plus these.
@@ -202,7 +203,7 @@ TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
                 ++clockResets;
             } else if (kind < 95) {
                 const Reading before = Read();
-                Press(hDataDlg, kDataReset);
+                Press(Ui.Windows.hDataDlg, kDataReset);
                 const Reading after = Read();
                 ASSERT_GE(after.y, 0);
                 ASSERT_LE(after.y, after.t - before.t) << "Reset did not bring body 1 back to its start";
@@ -215,7 +216,7 @@ TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
             } else {
                 // A body without mass cannot be struck: a box, nothing else.
                 const std::size_t boxes = script.BoxTexts().size();
-                Press(hImpulseDlg, kImpulseToBody2);
+                Press(Ui.Windows.hImpulseDlg, kImpulseToBody2);
                 ASSERT_EQ(script.BoxTexts().size(), boxes + 1);
                 ++refusals;
             }
@@ -224,7 +225,7 @@ TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
         // The start's sample and at least one of a frame tick.
         runsWithFrames += RunSamples().Samples.size() > 1;
 
-        Press(hMainBar, kBarStop);
+        Press(Ui.Windows.hMainBar, kBarStop);
         ASSERT_FALSE(SimulationRunning()) << "STOP returned with the thread still there";
         const Reading last = Read();
         ASSERT_EQ(last.vx, vx) << "an impulse or a reset of the x velocity was lost";

@@ -13,6 +13,7 @@
 #include "view/ghost.h"
 #include "view/gl.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 using scenetest::Event;
 using scenetest::Events;
@@ -23,13 +24,13 @@ class GhostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateStateArrays();
-        ViewerDistance = 10;
-        HideAxes = HideLines = HideTrails = HideSpheres = 0;
-        AlwaysShowBodies = 0;
-        TrailPoints = 100;
-        Theme = 0;
-        HighContrast = 0;
-        ViewPixelRatio = 1;
+        View.Camera.ViewerDistance = 10;
+        View.Settings.HideAxes = View.Settings.HideLines = View.Settings.HideTrails = View.Settings.HideSpheres = 0;
+        View.Settings.AlwaysShowBodies = 0;
+        View.Settings.TrailPoints = 100;
+        View.Settings.Theme = 0;
+        View.Settings.HighContrast = 0;
+        View.GL.ViewPixelRatio = 1;
         ResetExactOrbitState();
         SetSceneCalls(&scenetest::kRecorder);
         Events().clear();
@@ -90,11 +91,11 @@ std::size_t FirstIndex(Event::Op op, unsigned a, std::size_t from = 0) {
 }
 
 TEST_F(GhostTest, IsDrawnOnlyWhileShownAfterTheTrailsInTheGhostsColourUnlit) {
-    Sim.X[1] = 1;
-    Sim.X[2] = 2;
+    SimulationAccess()->X[1] = 1;
+    SimulationAccess()->X[2] = 2;
     ResetTrails();
     for (int t = 1; t < 5; ++t) {
-        Sim.X[2] = 2 + t;
+        SimulationAccess()->X[2] = 2 + t;
         RecordTrails();
     }
     ExactOrbitState().Ghost = SomeGhost();
@@ -104,8 +105,8 @@ TEST_F(GhostTest, IsDrawnOnlyWhileShownAfterTheTrailsInTheGhostsColourUnlit) {
     } looks[] = {{0, 0, RGB(0, 0, 0)}, {-1, 0, RGB(230, 242, 242)}, {0, -1, RGB(0, 0, 0)}, {-1, -1, RGB(255, 255, 255)}};
     for (const auto& look : looks) {
         SCOPED_TRACE(testing::Message() << "theme " << look.theme << ", high contrast " << look.highContrast);
-        Theme = look.theme;
-        HighContrast = look.highContrast;
+        View.Settings.Theme = look.theme;
+        View.Settings.HighContrast = look.highContrast;
 
         ExactOrbitState().ShowExactOrbit = 0;
         Events().clear();
@@ -121,7 +122,7 @@ TEST_F(GhostTest, IsDrawnOnlyWhileShownAfterTheTrailsInTheGhostsColourUnlit) {
         const GhostConic g = SomeGhost();
         EXPECT_EQ(strips[0].points, g.Points);
         EXPECT_FALSE(strips[0].single) << "the conic's points were rounded to floats";
-        const std::array<float, 3> c = GhostColour(Theme, HighContrast);
+        const std::array<float, 3> c = GhostColour(View.Settings.Theme, View.Settings.HighContrast);
         EXPECT_EQ(strips[0].colour, (std::array<double, 4>{c[0], c[1], c[2], 1}));
         const double ratio = ContrastRatio(Ref(c), look.background);
         if (look.highContrast != 0)

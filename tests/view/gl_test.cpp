@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/testing.h"
 #include "simulation/simulation.h"
 #include "tests/view/bmp_builder.h"
 #include "tests/view/gl_window.h"
+#include "ui/window_state.h"
 #include "view/scene.h"
 #include "view/textures.h"
+#include "view/view_state.h"
 
 using gltest::BackPixel;
 using gltest::kHeight;
@@ -64,32 +67,35 @@ std::string OneColourBitmap(const std::string& name, int r, int g, int b) {
 class GLViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (Sim.X.size() < 3) CreateStateArrays();
+        if (SimulationAccess()->X.size() < 3) CreateStateArrays();
         gltest::OpenRenderWindow();
-        ASSERT_NE(hGLWnd, nullptr);
-        ASSERT_NE(hRC, nullptr);
-        MakeCurrent(hDC, hRC);
+        ASSERT_NE(Ui.Windows.hGLWnd, nullptr);
+        ASSERT_NE(View.GL.hRC, nullptr);
+        MakeCurrent(View.GL.hDC, View.GL.hRC);
         gltest::Settle();
         ASSERT_TRUE(gltest::ContextCurrent());
         SetModalResponder(&responder_);
 
-        Theme = 0;
-        ViewerDistance = 10;
-        LookTo = 0;
-        LookAtX = LookAtY = LookAtZ = 0;
-        CamAzimuth = 0;
-        CamElevation = -89;  // looking down on the xy plane
-        HideAxes = HideLines = HideTrails = HideSpheres = -1;
-        TrailPoints = 100;
-        SphereScale = 1;
-        AlwaysShowBodies = -1;
+        View.Settings.Theme = 0;
+        View.Camera.ViewerDistance = 10;
+        View.Camera.LookTo = 0;
+        View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 0;
+        View.Camera.CamAzimuth = 0;
+        View.Camera.CamElevation = -89;  // looking down on the xy plane
+        View.Settings.HideAxes = View.Settings.HideLines = View.Settings.HideTrails = View.Settings.HideSpheres = -1;
+        View.Settings.TrailPoints = 100;
+        View.Settings.SphereScale = 1;
+        View.Settings.AlwaysShowBodies = -1;
         for (int b = 1; b <= 2; ++b) {
-            Sim.X[b] = Sim.Y[b] = Sim.Z[b] = 0;
-            Sim.Radius[b] = 0;
-            Sim.TexId[b] = 0;
+            {
+                SimulationAccess sim;
+                sim->X[b] = sim->Y[b] = sim->Z[b] = 0;
+            }
+            View.Looks.Radius[b] = 0;
+            View.Looks.TexId[b] = 0;
         }
         ResetTrails();
-        InitGL(RenderWidth, RenderHeight);
+        InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     }
     void TearDown() override { SetModalResponder(nullptr); }
 
@@ -98,14 +104,14 @@ protected:
         BuildScene();
         UpdateCamera();
         glNormal3f(0, 0, 1);  // lines are lit with the current normal: make it face the eye
-        HDC keep = hDC;
-        hDC = nullptr;  // RenderFrame swaps only with a device context
+        HDC keep = View.GL.hDC;
+        View.GL.hDC = nullptr;  // RenderFrame swaps only with a device context
         RenderFrame();
-        hDC = keep;
+        View.GL.hDC = keep;
     }
     static std::array<double, 2> At(double x, double y, double z) {
-        double eye[3] = {EyeX, EyeY, EyeZ};
-        double look[3] = {LookAtX, LookAtY, LookAtZ};
+        double eye[3] = {View.Camera.EyeX, View.Camera.EyeY, View.Camera.EyeZ};
+        double look[3] = {View.Camera.LookAtX, View.Camera.LookAtY, View.Camera.LookAtZ};
         return gltest::Project(x, y, z, eye, look);
     }
     // Whether a world point shows a colour. A one-pixel line may sit half a
@@ -152,8 +158,8 @@ TEST_F(GLViewTest, ClearColourFollowsTheTheme) {
     } cases[] = {{0, {0, 0, 0}}, {std::int16_t(~0), {230, 242, 242}}, {std::int16_t(~~0), {0, 0, 0}},
                  {3, {230, 242, 242}}};
     for (const Case& c : cases) {
-        Theme = c.theme;
-        InitGL(RenderWidth, RenderHeight);
+        View.Settings.Theme = c.theme;
+        InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
         Draw();
         for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, kHeight - 1}, {kWidth / 2, kHeight / 2}})
             EXPECT_TRUE(Near(BackPixel(x, y), c.colour, 1)) << "theme " << c.theme;
@@ -169,7 +175,7 @@ TEST_F(GLViewTest, ProjectionAndViewportComeFromTheLastInitGL) {
                  {250, 200, 100, 0.25, 250000}};
     const double cot = 1 / std::tan(7.5 * std::acos(-1.0) / 180);
     for (const Case& c : cases) {
-        ViewerDistance = c.distance;
+        View.Camera.ViewerDistance = c.distance;
         InitGL(c.width, c.height);
         GLdouble m[16];
         glGetDoublev(GL_PROJECTION_MATRIX, m);
@@ -195,10 +201,10 @@ TEST_F(GLViewTest, ProjectionAndViewportComeFromTheLastInitGL) {
 TEST_F(GLViewTest, HeightZeroDoesNotFaultAndTheNextSizeRestoresTheView) {
     InitGL(kWidth, 0);
     Draw();
-    EXPECT_TRUE(std::isfinite(Aspect));
+    EXPECT_TRUE(std::isfinite(View.GL.Aspect));
     while (glGetError() != GL_NO_ERROR) {
     }
-    Theme = -1;
+    View.Settings.Theme = -1;
     InitGL(kWidth, kHeight);
     Draw();
     GLint viewport[4];
@@ -209,19 +215,19 @@ TEST_F(GLViewTest, HeightZeroDoesNotFaultAndTheNextSizeRestoresTheView) {
 
 // Also run on a screen scaled by two (see gl_tests.cmake).
 TEST_F(GLViewTest, ViewportCoversTheWholeScaledSurface) {
-    const double ratio = GetDevicePixelRatio(hGLWnd);
+    const double ratio = GetDevicePixelRatio(Ui.Windows.hGLWnd);
     const int w = int(std::lround(kWidth * ratio)), h = int(std::lround(kHeight * ratio));
-    Theme = -1;
-    InitGL(RenderWidth, RenderHeight);
+    View.Settings.Theme = -1;
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], w) << "ratio " << ratio;
     EXPECT_EQ(viewport[3], h) << "ratio " << ratio;
 
     // A sphere at the centre must sit at the centre of the whole surface.
-    HideSpheres = 0;
-    Sim.Radius[1] = 0.2;
-    Sim.X[2] = 50;
+    View.Settings.HideSpheres = 0;
+    View.Looks.Radius[1] = 0.2;
+    SimulationAccess()->X[2] = 50;
     ResetTrails();
     Draw();
     auto pixel = [](int x, int y) {  // device pixels, (0, 0) the bottom-left
@@ -289,16 +295,19 @@ TEST_F(GLViewTest, InitGLSetsDepthLightsAndMaterial) {
 // ------------------------------------------------------------ the picture
 
 TEST_F(GLViewTest, NewestTrailSegmentIsYellowAndTheTrailFadesByTheme) {
-    TrailPoints = 10;
-    HideTrails = 0;
+    View.Settings.TrailPoints = 10;
+    View.Settings.HideTrails = 0;
     ResetTrails();
     // Eleven samples along y, x never 0: segment i runs from y = -i to -(i + 1).
     const double step = 0.1;
     for (int i = 10; i >= 0; --i) {
-        Sim.X[1] = 1e-3;
-        Sim.Y[1] = -i * step;
-        Sim.X[2] = 1e-3;
-        Sim.Y[2] = -i * step;
+        {
+            SimulationAccess sim;
+            sim->X[1] = 1e-3;
+            sim->Y[1] = -i * step;
+            sim->X[2] = 1e-3;
+            sim->Y[2] = -i * step;
+        }
         RecordTrails();
     }
     struct Case {
@@ -311,8 +320,8 @@ TEST_F(GLViewTest, NewestTrailSegmentIsYellowAndTheTrailFadesByTheme) {
         {-1, {255, 255, 0}, {255, 255, 178}, 6},
     };
     for (const Case& c : cases) {
-        Theme = c.theme;
-        InitGL(RenderWidth, RenderHeight);
+        View.Settings.Theme = c.theme;
+        InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
         Draw();
         EXPECT_TRUE(Shows(1e-3, -0.5 * step, 0, c.newest, 1)) << "theme " << c.theme;
         EXPECT_TRUE(Shows(1e-3, -5.5 * step, 0, c.middle, c.tolerance))
@@ -325,19 +334,22 @@ TEST_F(GLViewTest, NewestTrailSegmentIsYellowAndTheTrailFadesByTheme) {
 }
 
 TEST_F(GLViewTest, AxesAreGreenAndOriginLinesRedAndBlue) {
-    HideAxes = 0;
+    View.Settings.HideAxes = 0;
     Draw();
     EXPECT_TRUE(Shows(0, 0.1, 0, {0, 255, 0}, 1));
     EXPECT_TRUE(Shows(0.1, 0, 0, {0, 255, 0}, 1));
     // Only the positive half-axes.
     EXPECT_TRUE(ShowsOnly(0, -0.1, 0, {0, 0, 0}, 0));
 
-    HideAxes = -1;
-    HideLines = 0;
-    Sim.X[1] = 0.5;
-    Sim.Y[1] = 0.5;
-    Sim.X[2] = -0.5;
-    Sim.Y[2] = 0.5;
+    View.Settings.HideAxes = -1;
+    View.Settings.HideLines = 0;
+    {
+        SimulationAccess sim;
+        sim->X[1] = 0.5;
+        sim->Y[1] = 0.5;
+        sim->X[2] = -0.5;
+        sim->Y[2] = 0.5;
+    }
     ResetTrails();
     Draw();
     EXPECT_TRUE(Shows(0.25, 0.25, 0, {255, 0, 0}, 1));
@@ -346,10 +358,10 @@ TEST_F(GLViewTest, AxesAreGreenAndOriginLinesRedAndBlue) {
 }
 
 TEST_F(GLViewTest, SphereWithoutTextureIsWhiteAndLitAndATextureShowsItsColour) {
-    HideSpheres = 0;
-    Sim.Radius[1] = 0.3;
-    Sim.X[2] = 50;  // body 2 far out of the picture
-    Sim.Radius[2] = 0.01;
+    View.Settings.HideSpheres = 0;
+    View.Looks.Radius[1] = 0.3;
+    SimulationAccess()->X[2] = 50;  // body 2 far out of the picture
+    View.Looks.Radius[2] = 0.01;
     ResetTrails();
     Draw();
     EXPECT_TRUE(ShowsOnly(0, 0, 0.3, {255, 255, 255}, 2));
@@ -365,15 +377,15 @@ TEST_F(GLViewTest, SphereWithoutTextureIsWhiteAndLitAndATextureShowsItsColour) {
     EXPECT_TRUE(Near(BackPixel(0, 0), {0, 0, 0}, 0));
 
     // A one-colour picture is modulated by the (clamped) white light.
-    Sim.TexFile[1] = OneColourBitmap("one.bmp", 200, 100, 50);
-    Sim.TexFile[2] = OneColourBitmap("two.bmp", 10, 20, 30);
+    View.Looks.TexFile[1] = OneColourBitmap("one.bmp", 200, 100, 50);
+    View.Looks.TexFile[2] = OneColourBitmap("two.bmp", 10, 20, 30);
     LoadAllTextures();
-    ASSERT_NE(Sim.TexId[1], 0u);
+    ASSERT_NE(View.Looks.TexId[1], 0u);
     Draw();
     EXPECT_TRUE(ShowsOnly(0, 0, 0.3, {200, 100, 50}, 2));
 
     // SphereScale scales the drawn radius: a thousandth leaves a dot.
-    SphereScale = 0.001;
+    View.Settings.SphereScale = 0.001;
     Draw();
     const auto off = At(0.1, 0, 0);
     EXPECT_TRUE(Near(BackPixel(int(off[0]), int(off[1])), {0, 0, 0}, 0));
@@ -383,26 +395,29 @@ TEST_F(GLViewTest, SubPixelBodiesShowAsRoundMarkersInTheirPicturesMeanColour) {
     // The Sun-Earth example's bodies at its viewer distance: the Sun's sphere
     // would be 3.3 pixels across in a 500 pixel view, here 1.6 in 240; the
     // Earth's 0.02.
-    ViewerDistance = 8e11;
-    InitGL(RenderWidth, RenderHeight);
-    HideSpheres = 0;
-    Sim.Radius[1] = 6.96e8;
-    Sim.Radius[2] = 6.37e6;
-    Sim.X[2] = 5e10;
-    Sim.Y[2] = 3e10;
+    View.Camera.ViewerDistance = 8e11;
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
+    View.Settings.HideSpheres = 0;
+    View.Looks.Radius[1] = 6.96e8;
+    View.Looks.Radius[2] = 6.37e6;
+    {
+        SimulationAccess sim;
+        sim->X[2] = 5e10;
+        sim->Y[2] = 3e10;
+    }
     ResetTrails();
     // Body 1's picture is the bitmap fixture, of mean colour (41.5, 179, 57);
     // body 2 has none: white.
-    Sim.TexFile[1] = WriteFile("mixed.bmp", bmptest::Build(bmptest::Fixture{}));
-    Sim.TexFile[2] = TempDir() + "missing.bmp";
+    View.Looks.TexFile[1] = WriteFile("mixed.bmp", bmptest::Build(bmptest::Fixture{}));
+    View.Looks.TexFile[2] = TempDir() + "missing.bmp";
     LoadAllTextures();
-    ASSERT_NE(Sim.TexId[1], 0u);
-    ASSERT_EQ(Sim.TexId[2], 0u);
+    ASSERT_NE(View.Looks.TexId[1], 0u);
+    ASSERT_EQ(View.Looks.TexId[2], 0u);
 
     for (std::int16_t theme : {std::int16_t(0), std::int16_t(-1)}) {
         SCOPED_TRACE(theme == 0 ? "dark" : "light");
-        Theme = theme;
-        InitGL(RenderWidth, RenderHeight);
+        View.Settings.Theme = theme;
+        InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
         const Rgb background = theme == 0 ? Rgb{0, 0, 0} : Rgb{230, 242, 242};
         struct Body {
             double x, y;
@@ -410,7 +425,7 @@ TEST_F(GLViewTest, SubPixelBodiesShowAsRoundMarkersInTheirPicturesMeanColour) {
         };
         for (const Body& b : {Body{0, 0, {42, 179, 57}}, Body{5e10, 3e10, {255, 255, 255}}}) {
             SCOPED_TRACE(b.x);
-            AlwaysShowBodies = -1;
+            View.Settings.AlwaysShowBodies = -1;
             Draw();
             const auto p = At(b.x, b.y, 0);
             const int cx = int(std::floor(p[0])), cy = int(std::floor(p[1]));
@@ -434,7 +449,7 @@ TEST_F(GLViewTest, SubPixelBodiesShowAsRoundMarkersInTheirPicturesMeanColour) {
             EXPECT_GE(corners, 3);
 
             // Switched off, the spheres alone: nothing a pixel wide shows for the Earth.
-            AlwaysShowBodies = 0;
+            View.Settings.AlwaysShowBodies = 0;
             Draw();
             if (b.x != 0) {
                 EXPECT_TRUE(ShowsOnly(b.x, b.y, 0, background, 0));
@@ -444,22 +459,25 @@ TEST_F(GLViewTest, SubPixelBodiesShowAsRoundMarkersInTheirPicturesMeanColour) {
 }
 
 TEST_F(GLViewTest, AMarkerCoversItsOwnLineButNotASphereInFrontOfIt) {
-    ViewerDistance = 8e11;
-    InitGL(RenderWidth, RenderHeight);
-    HideSpheres = 0;
-    HideLines = 0;
-    Sim.TexFile[1] = TempDir() + "missing.bmp";
-    Sim.TexFile[2] = WriteFile("mixed.bmp", bmptest::Build(bmptest::Fixture{}));  // mean (41.5, 179, 57)
+    View.Camera.ViewerDistance = 8e11;
+    InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
+    View.Settings.HideSpheres = 0;
+    View.Settings.HideLines = 0;
+    View.Looks.TexFile[1] = TempDir() + "missing.bmp";
+    View.Looks.TexFile[2] = WriteFile("mixed.bmp", bmptest::Build(bmptest::Fixture{}));  // mean (41.5, 179, 57)
     LoadAllTextures();
-    ASSERT_NE(Sim.TexId[2], 0u);
+    ASSERT_NE(View.Looks.TexId[2], 0u);
     const Rgb green{42, 179, 57};
 
     // The blue origin line ends at body 2: the marker lies over its end.
-    Sim.Radius[1] = 0;
-    Sim.X[1] = 1e9;  // a white marker out of the way
-    Sim.Radius[2] = 6.37e6;
-    Sim.X[2] = 5e10;
-    Sim.Y[2] = 3e10;
+    View.Looks.Radius[1] = 0;
+    SimulationAccess()->X[1] = 1e9;  // a white marker out of the way
+    View.Looks.Radius[2] = 6.37e6;
+    {
+        SimulationAccess sim;
+        sim->X[2] = 5e10;
+        sim->Y[2] = 3e10;
+    }
     ResetTrails();
     Draw();
     const auto p = At(5e10, 3e10, 0);
@@ -470,11 +488,14 @@ TEST_F(GLViewTest, AMarkerCoversItsOwnLineButNotASphereInFrontOfIt) {
             EXPECT_FALSE(Near(BackPixel(cx + dx, cy + dy), {0, 0, 255}, 60)) << dx << ", " << dy;
 
     // Straight below a large white sphere, as the camera looks down: hidden.
-    HideLines = -1;
-    Sim.X[1] = 0;
-    Sim.Radius[1] = 1e10;  // 23 pixels across
-    Sim.X[2] = Sim.Y[2] = 0;
-    Sim.Z[2] = -1e11;
+    View.Settings.HideLines = -1;
+    SimulationAccess()->X[1] = 0;
+    View.Looks.Radius[1] = 1e10;  // 23 pixels across
+    {
+        SimulationAccess sim;
+        sim->X[2] = sim->Y[2] = 0;
+        sim->Z[2] = -1e11;
+    }
     ResetTrails();
     Draw();
     const auto q = At(0, 0, 0);
@@ -486,9 +507,9 @@ TEST_F(GLViewTest, AMarkerCoversItsOwnLineButNotASphereInFrontOfIt) {
 
 TEST_F(GLViewTest, SpheresFourPixelsAndWiderAreDrawnAsBefore) {
     // 0.3 m at 10 m in 240 pixels: 55 pixels across, lit and white.
-    HideSpheres = 0;
-    Sim.Radius[1] = 0.3;
-    Sim.X[2] = 50;
+    View.Settings.HideSpheres = 0;
+    View.Looks.Radius[1] = 0.3;
+    SimulationAccess()->X[2] = 50;
     ResetTrails();
     Draw();
     const auto centre = At(0, 0, 0);
@@ -496,11 +517,11 @@ TEST_F(GLViewTest, SpheresFourPixelsAndWiderAreDrawnAsBefore) {
         EXPECT_GT(BackPixel(int(centre[0]) + off, int(centre[1]))[0], 120) << off << " pixels out";
     EXPECT_TRUE(Near(BackPixel(int(centre[0]) + 32, int(centre[1])), {0, 0, 0}, 0));
     // Just over the limit, in device pixels: a sphere, not a flat marker.
-    const double radius = 10 * std::sin(std::atan(4.5 / ViewportHeight * std::tan(7.5 * M_PI / 180)));
-    Sim.Radius[1] = radius;
+    const double radius = 10 * std::sin(std::atan(4.5 / View.GL.ViewportHeight * std::tan(7.5 * M_PI / 180)));
+    View.Looks.Radius[1] = radius;
     ResetTrails();
     Draw();
-    HideSpheres = -1;
+    View.Settings.HideSpheres = -1;
     GLint points = -1;
     glGetIntegerv(GL_POINT_SMOOTH, &points);
     EXPECT_EQ(points, GL_FALSE);  // what the list left behind
@@ -514,14 +535,14 @@ TEST_F(GLViewTest, FrameIsPresentedBySwapping) {
         COLORREF shown;
     } cases[] = {{-1, RGB(230, 242, 242)}, {0, RGB(0, 0, 0)}};
     for (const Case& c : cases) {
-        Theme = c.theme;
-        InitGL(RenderWidth, RenderHeight);
+        View.Settings.Theme = c.theme;
+        InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
         BuildScene();
         UpdateCamera();
         RenderFrame();
         COLORREF got = 0xFFFFFFFFu;
         for (int i = 0; i < 100; ++i) {  // the screen catches up with the swap
-            got = ReadWindowPixel(hGLWnd, kWidth / 2, kHeight / 2);
+            got = ReadWindowPixel(Ui.Windows.hGLWnd, kWidth / 2, kHeight / 2);
             if (got == c.shown) break;
             gltest::Pump();
             usleep(5000);
@@ -531,9 +552,9 @@ TEST_F(GLViewTest, FrameIsPresentedBySwapping) {
 }
 
 TEST_F(GLViewTest, FrameLeavesTheModelViewIdentity) {
-    HideAxes = HideSpheres = HideLines = 0;
-    Sim.Radius[1] = 0.2;
-    Sim.X[1] = 1;
+    View.Settings.HideAxes = View.Settings.HideSpheres = View.Settings.HideLines = 0;
+    View.Looks.Radius[1] = 0.2;
+    SimulationAccess()->X[1] = 1;
     ResetTrails();
     BuildScene();
     UpdateCamera();
@@ -630,30 +651,30 @@ TEST_F(GLViewTest, WithoutACurrentContextTheFileIsReadButNoTextureMade) {
     EXPECT_EQ(LoadTexture(TempDir() + "absent.bmp"), 0u);  // still reported
     EXPECT_EQ(responder_.records.size(), 1u);
 
-    Sim.TexFile[1] = good;
-    Sim.TexFile[2] = good;
+    View.Looks.TexFile[1] = good;
+    View.Looks.TexFile[2] = good;
     LoadAllTextures();
-    EXPECT_EQ(Sim.TexId[1], 0u);
-    EXPECT_EQ(Sim.TexId[2], 0u);
+    EXPECT_EQ(View.Looks.TexId[1], 0u);
+    EXPECT_EQ(View.Looks.TexId[2], 0u);
 
-    MakeCurrent(hDC, hRC);
+    MakeCurrent(View.GL.hDC, View.GL.hRC);
     LoadAllTextures();
-    EXPECT_NE(Sim.TexId[1], 0u);
-    EXPECT_NE(Sim.TexId[2], 0u);
+    EXPECT_NE(View.Looks.TexId[1], 0u);
+    EXPECT_NE(View.Looks.TexId[2], 0u);
 }
 
 TEST_F(GLViewTest, LoadAllTexturesMakesNewNamesForBothBodiesAndDropsTheOld) {
-    Sim.TexFile[1] = OneColourBitmap("a.bmp", 1, 2, 3);
-    Sim.TexFile[2] = TempDir() + "nowhere.bmp";
+    View.Looks.TexFile[1] = OneColourBitmap("a.bmp", 1, 2, 3);
+    View.Looks.TexFile[2] = TempDir() + "nowhere.bmp";
     LoadAllTextures();
-    EXPECT_NE(Sim.TexId[1], 0u);
-    EXPECT_EQ(Sim.TexId[2], 0u);  // missing: drawn white
+    EXPECT_NE(View.Looks.TexId[1], 0u);
+    EXPECT_EQ(View.Looks.TexId[2], 0u);  // missing: drawn white
     ASSERT_EQ(responder_.records.size(), 1u);
 
-    Sim.TexFile[2] = OneColourBitmap("b.bmp", 4, 5, 6);
-    const unsigned old1 = Sim.TexId[1];
+    View.Looks.TexFile[2] = OneColourBitmap("b.bmp", 4, 5, 6);
+    const unsigned old1 = View.Looks.TexId[1];
     LoadAllTextures();
-    const unsigned new1 = Sim.TexId[1], new2 = Sim.TexId[2];
+    const unsigned new1 = View.Looks.TexId[1], new2 = View.Looks.TexId[2];
     EXPECT_NE(new1, 0u);
     EXPECT_NE(new2, 0u);
     EXPECT_NE(new1, old1);  // a new texture even though body 1's file did not change
@@ -662,24 +683,24 @@ TEST_F(GLViewTest, LoadAllTexturesMakesNewNamesForBothBodiesAndDropsTheOld) {
     EXPECT_TRUE(glIsTexture(new1));
 
     LoadAllTextures();
-    EXPECT_NE(Sim.TexId[1], new1);
-    EXPECT_NE(Sim.TexId[2], new2);
-    EXPECT_NE(Sim.TexId[1], new2);
-    EXPECT_NE(Sim.TexId[2], new1);
+    EXPECT_NE(View.Looks.TexId[1], new1);
+    EXPECT_NE(View.Looks.TexId[2], new2);
+    EXPECT_NE(View.Looks.TexId[1], new2);
+    EXPECT_NE(View.Looks.TexId[2], new1);
     EXPECT_FALSE(glIsTexture(new1));
     EXPECT_FALSE(glIsTexture(new2));
 }
 
 TEST_F(GLViewTest, ChooseTextureImageAsksAndKeepsThePathOrSaysNothingChanged) {
-    const HWND owner = hRenderHost;  // stands in for the view panel
+    const HWND owner = Ui.Windows.hRenderHost;  // stands in for the view panel
     const std::string folder = "/opt/zorvant/";
-    Sim.TexFile[1] = "old1.bmp";
-    Sim.TexFile[2] = "old2.bmp";
+    View.Looks.TexFile[1] = "old1.bmp";
+    View.Looks.TexFile[2] = "old2.bmp";
     responder_.answers = {"/pics/moon.bmp", "", "/pics/sun.bmp"};
 
     EXPECT_EQ(ChooseTextureImage(2, owner, folder), 1);
-    EXPECT_EQ(Sim.TexFile[2], "/pics/moon.bmp");
-    EXPECT_EQ(Sim.TexFile[1], "old1.bmp");
+    EXPECT_EQ(View.Looks.TexFile[2], "/pics/moon.bmp");
+    EXPECT_EQ(View.Looks.TexFile[1], "old1.bmp");
     ASSERT_EQ(responder_.records.size(), 1u);
     const ModalRecord& d = responder_.records[0];
     EXPECT_EQ(d.kind, ModalRecord::OpenDialog);
@@ -693,7 +714,7 @@ TEST_F(GLViewTest, ChooseTextureImageAsksAndKeepsThePathOrSaysNothingChanged) {
     EXPECT_EQ(d.request.flags, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_LONGNAMES);
 
     EXPECT_EQ(ChooseTextureImage(1, owner, folder), 1);  // cancelled
-    EXPECT_EQ(Sim.TexFile[1], "old1.bmp");
+    EXPECT_EQ(View.Looks.TexFile[1], "old1.bmp");
     ASSERT_EQ(responder_.records.size(), 3u);
     EXPECT_EQ(responder_.records[2].kind, ModalRecord::Box);
     EXPECT_EQ(responder_.records[2].text, "Nothing changed !");
@@ -701,7 +722,7 @@ TEST_F(GLViewTest, ChooseTextureImageAsksAndKeepsThePathOrSaysNothingChanged) {
     EXPECT_EQ(responder_.records[2].flags, MB_OK);
 
     EXPECT_EQ(ChooseTextureImage(1, owner, folder), 1);
-    EXPECT_EQ(Sim.TexFile[1], "/pics/sun.bmp");
+    EXPECT_EQ(View.Looks.TexFile[1], "/pics/sun.bmp");
     EXPECT_EQ(responder_.records.size(), 4u);
 }
 
@@ -719,7 +740,7 @@ bool QuitWasPosted() {
 }
 
 TEST(GLContextTest, EachFailedStepShowsItsTextAndPostsQuit) {
-    ShutdownGL(hInstance);  // a window of an earlier test in this process
+    ShutdownGL(Ui.Windows.hInstance);  // a window of an earlier test in this process
     gltest::Responder responder;
     SetModalResponder(&responder);
     struct Case {
@@ -735,7 +756,7 @@ TEST(GLContextTest, EachFailedStepShowsItsTextAndPostsQuit) {
         ForceGLFailureForTest(c.step);
         gltest::OpenRenderWindow();
         ForceGLFailureForTest(0);
-        EXPECT_NE(hGLWnd, nullptr) << "the window is created all the same";
+        EXPECT_NE(Ui.Windows.hGLWnd, nullptr) << "the window is created all the same";
         if (c.text) {
             ASSERT_EQ(responder.records.size(), 1u) << "step " << c.step;
             EXPECT_EQ(responder.records[0].text, c.text);
@@ -746,33 +767,33 @@ TEST(GLContextTest, EachFailedStepShowsItsTextAndPostsQuit) {
         } else {
             EXPECT_TRUE(responder.records.empty());
             EXPECT_FALSE(QuitWasPosted());
-            EXPECT_NE(hRC, nullptr);
+            EXPECT_NE(View.GL.hRC, nullptr);
             EXPECT_TRUE(gltest::ContextCurrent());
         }
-        EXPECT_EQ(ShutdownGL(hInstance), 1);
+        EXPECT_EQ(ShutdownGL(Ui.Windows.hInstance), 1);
     }
     SetModalResponder(nullptr);
 }
 
 TEST(GLContextTest, ShutdownReleasesEverythingOnceAndMayRunAgain) {
-    ShutdownGL(hInstance);
+    ShutdownGL(Ui.Windows.hInstance);
     gltest::OpenRenderWindow();
-    ASSERT_NE(hRC, nullptr);
-    ASSERT_NE(hDC, nullptr);
-    const HWND window = hGLWnd;
+    ASSERT_NE(View.GL.hRC, nullptr);
+    ASSERT_NE(View.GL.hDC, nullptr);
+    const HWND window = Ui.Windows.hGLWnd;
     ASSERT_TRUE(IsWindow(window));
     EXPECT_EQ(ViewWindow(), window);
 
-    EXPECT_EQ(ShutdownGL(hInstance), 1);
-    EXPECT_EQ(hRC, nullptr);
-    EXPECT_EQ(hDC, nullptr);
+    EXPECT_EQ(ShutdownGL(Ui.Windows.hInstance), 1);
+    EXPECT_EQ(View.GL.hRC, nullptr);
+    EXPECT_EQ(View.GL.hDC, nullptr);
     EXPECT_EQ(ViewWindow(), nullptr);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_FALSE(IsWindowClassRegistered(kRenderWindowClass));
     EXPECT_FALSE(gltest::ContextCurrent());
 
-    EXPECT_EQ(ShutdownGL(hInstance), 1);  // the second end of the program
-    EXPECT_EQ(hRC, nullptr);
+    EXPECT_EQ(ShutdownGL(Ui.Windows.hInstance), 1);  // the second end of the program
+    EXPECT_EQ(View.GL.hRC, nullptr);
     EXPECT_FALSE(IsWindowClassRegistered(kRenderWindowClass));
 
     // Drawing and loading after the release do nothing and do not fault.
@@ -792,6 +813,6 @@ TEST(GLContextTest, ShutdownReleasesEverythingOnceAndMayRunAgain) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (at build time) needs no display.
-    if (!GTEST_FLAG_GET(list_tests)) hInstance = InitPlatform(argc, argv);
+    if (!GTEST_FLAG_GET(list_tests)) Ui.Windows.hInstance = InitPlatform(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -4,11 +4,13 @@
 if(ZV_BUILD_GUI)
   add_executable(zv_scene_test scene_test.cpp ghost_test.cpp)
   target_link_libraries(zv_scene_test PRIVATE zv_view GTest::gtest_main)
+  target_include_directories(zv_scene_test PRIVATE ${PROJECT_SOURCE_DIR})
   gtest_discover_tests(zv_scene_test PROPERTIES LABELS "view")
 
   add_executable(zv_gl_test gl_test.cpp)
-  # The test window stands where the shell keeps the program's (its globals).
-  target_link_libraries(zv_gl_test PRIVATE zv_view zv_globals GTest::gtest)
+  # The test window stands where the shell keeps the program's (its window values).
+  target_link_libraries(zv_gl_test PRIVATE zv_view zv_ui GTest::gtest)
+  target_include_directories(zv_gl_test PRIVATE ${PROJECT_SOURCE_DIR})
   zv_own_display(zv_gl_test)
   gtest_discover_tests(zv_gl_test)
   # gtest_discover_tests flattens a list given as a property value, so the

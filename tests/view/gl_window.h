@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "shell/globals.h"
+#include "platform/testing.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
+#include "view/view_state.h"
 
 namespace gltest {
 
@@ -32,26 +34,26 @@ inline std::int32_t HostProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 inline void RegisterRenderClass() {
     if (!IsWindowClassRegistered(kRenderWindowClass))
         RegisterWindowClass(kRenderWindowClass, RenderProc, CS_HREDRAW | CS_VREDRAW | CS_OWNDC,
-                            hInstance);
+                            Ui.Windows.hInstance);
 }
 
 // The host and the render window (hGLWnd), made once; the context is current.
 inline void OpenRenderWindow(int width = kWidth, int height = kHeight) {
-    if (IsWindow(hGLWnd)) return;
+    if (IsWindow(Ui.Windows.hGLWnd)) return;
     RegisterRenderClass();
-    if (hRenderHost == nullptr) {
+    if (Ui.Windows.hRenderHost == nullptr) {
         // Down in a corner of the virtual screen, out of the way of the
         // windows other tests read back from the screen.
         const RECT area = GetWorkArea();
-        hRenderHost = CreatePanel(nullptr, "view test", area.right - width - 20,
+        Ui.Windows.hRenderHost = CreatePanel(nullptr, "view test", area.right - width - 20,
                                   area.bottom - height - 20, width, height, WS_POPUP, 0, false);
-        ShowPanel(hRenderHost, HostProc);
-        ShowWindow(hRenderHost, SW_SHOW);
+        ShowPanel(Ui.Windows.hRenderHost, HostProc);
+        ShowWindow(Ui.Windows.hRenderHost, SW_SHOW);
     }
-    hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_VISIBLE, 0, 0, 0,
-                                width, height, hRenderHost, 0, hInstance);
-    RenderWidth = width;
-    RenderHeight = height;
+    Ui.Windows.hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_VISIBLE, 0, 0, 0,
+                                width, height, Ui.Windows.hRenderHost, 0, Ui.Windows.hInstance);
+    Ui.Layout.RenderWidth = width;
+    Ui.Layout.RenderHeight = height;
 }
 
 // Delivers what is waiting (showing, exposure); a quit message is kept out.
@@ -68,13 +70,13 @@ inline void Pump() {
 // buffers follow the window's final size from the next frame on.
 inline void Settle() {
     static HWND settled = nullptr;
-    if (settled == hGLWnd) return;
-    for (int i = 0; i < 400 && ReadWindowPixel(hGLWnd, 0, 0) == 0xFFFFFFFFu; ++i) {
+    if (settled == Ui.Windows.hGLWnd) return;
+    for (int i = 0; i < 400 && ReadWindowPixel(Ui.Windows.hGLWnd, 0, 0) == 0xFFFFFFFFu; ++i) {
         Pump();
         usleep(5000);
     }
-    SwapBuffers(hDC);
-    settled = hGLWnd;
+    SwapBuffers(View.GL.hDC);
+    settled = Ui.Windows.hGLWnd;
 }
 
 inline bool ContextCurrent() { return glGetString(GL_VERSION) != nullptr; }
@@ -84,7 +86,7 @@ inline std::array<int, 3> BackPixel(int x, int y) {
     unsigned char p[4] = {0, 0, 0, 0};
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, RenderHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    glReadPixels(x, Ui.Layout.RenderHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2]};
 }
 
@@ -104,7 +106,7 @@ inline std::array<double, 2> Project(double x, double y, double z, double eye[3]
     glGetIntegerv(GL_VIEWPORT, viewport);
     GLdouble wx = 0, wy = 0, wz = 0;
     gluProject(x, y, z, model, proj, viewport, &wx, &wy, &wz);
-    return {wx, RenderHeight - wy};
+    return {wx, Ui.Layout.RenderHeight - wy};
 }
 
 // Records every box and dialog; boxes answer OK, dialogs from a queue.

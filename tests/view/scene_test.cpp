@@ -11,6 +11,7 @@
 #include "tests/view/scene_recorder.h"
 #include "view/gl.h"
 #include "view/scene.h"
+#include "view/view_state.h"
 
 using scenetest::Block;
 using scenetest::Blocks;
@@ -23,29 +24,21 @@ class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateStateArrays();
-        ViewerDistance = 10;
-        LookTo = 0;
-        LookAtX = LookAtY = LookAtZ = 0;
-        EyeX = EyeY = EyeZ = 0;
-        CamAzimuth = CamElevation = 0;
-        DragLastX = DragLastY = 0;
-        DragRestart = 0;
-        HideAxes = HideLines = HideTrails = HideSpheres = 0;
-        TrailPoints = 100;
-        SphereScale = 1.0;
-        AlwaysShowBodies = 0;  // the markers have tests of their own
-        Theme = 0;
-        HighContrast = 0;
-        AfterZoomHook = nullptr;
+        ResetViewState();
+        View.Camera.ViewerDistance = 10;
+        View.Settings.AlwaysShowBodies = 0;  // the markers have tests of their own
         SetSceneCalls(&scenetest::kRecorder);
         Events().clear();
     }
     void TearDown() override { SetSceneCalls(nullptr); }
 
     static void Place(int body, long double x, long double y, long double z) {
-        Sim.X[body] = x;
-        Sim.Y[body] = y;
-        Sim.Z[body] = z;
+        {
+            SimulationAccess sim;
+            sim->X[body] = x;
+            sim->Y[body] = y;
+            sim->Z[body] = z;
+        }
     }
     // n frame ticks with the bodies moving along x (never through x = 0).
     static void Ticks(int n, int from = 1) {
@@ -62,8 +55,8 @@ protected:
     }
     // The two trail blocks, when axes and lines are hidden.
     static std::vector<Block> TrailBlocks() {
-        HideAxes = HideLines = -1;
-        HideSpheres = -1;
+        View.Settings.HideAxes = View.Settings.HideLines = -1;
+        View.Settings.HideSpheres = -1;
         auto blocks = Build();
         EXPECT_EQ(blocks.size(), 2u);
         return blocks;
@@ -129,20 +122,20 @@ TEST_F(SceneTest, ResetTrailsSizesFromTrailPointsAndPutsBodiesInSlotZero) {
                  {kMaxTrailPoints, kMaxTrailPoints},
                  {std::numeric_limits<std::int32_t>::max(), kMaxTrailPoints}};
     for (const Case& c : cases) {
-        TrailPoints = c.points;
+        View.Settings.TrailPoints = c.points;
         Place(1, 1.25L, -2.5L, 3.75L);
         Place(2, 1e11L, 0, -4);
         ResetTrails();
-        for (const TrailBuffer* t : {&TrailX1, &TrailY1, &TrailZ1, &TrailX2, &TrailY2, &TrailZ2})
+        for (const TrailBuffer* t : {&View.Trails.TrailX1, &View.Trails.TrailY1, &View.Trails.TrailZ1, &View.Trails.TrailX2, &View.Trails.TrailY2, &View.Trails.TrailZ2})
             EXPECT_EQ(t->Capacity(), c.capacity) << "TrailPoints " << c.points;
-        EXPECT_EQ(TrailX1.At(0), 1.25);
-        EXPECT_EQ(TrailY1.At(0), -2.5);
-        EXPECT_EQ(TrailZ1.At(0), 3.75);
-        EXPECT_EQ(TrailX2.At(0), 1e11);
-        EXPECT_EQ(TrailY2.At(0), 0.0);
-        EXPECT_EQ(TrailZ2.At(0), -4.0);
+        EXPECT_EQ(View.Trails.TrailX1.At(0), 1.25);
+        EXPECT_EQ(View.Trails.TrailY1.At(0), -2.5);
+        EXPECT_EQ(View.Trails.TrailZ1.At(0), 3.75);
+        EXPECT_EQ(View.Trails.TrailX2.At(0), 1e11);
+        EXPECT_EQ(View.Trails.TrailY2.At(0), 0.0);
+        EXPECT_EQ(View.Trails.TrailZ2.At(0), -4.0);
         if (c.capacity > 0) {
-            EXPECT_EQ(TrailX1.At(1), 0.0);
+            EXPECT_EQ(View.Trails.TrailX1.At(1), 0.0);
         }
     }
 }
@@ -152,9 +145,9 @@ TEST_F(SceneTest, RecordTrailsRoundsToDouble) {
     Place(1, 1.0L + 1e-18L, 2, 3);  // the extended digits drop off
     Place(2, 4, 5, 6);
     RecordTrails();
-    EXPECT_EQ(TrailX1.At(0), 1.0);
-    EXPECT_EQ(TrailZ2.At(0), 6.0);
-    EXPECT_EQ(TrailX1.At(1), 0.0);  // the reset's sample: body 1 was at 0
+    EXPECT_EQ(View.Trails.TrailX1.At(0), 1.0);
+    EXPECT_EQ(View.Trails.TrailZ2.At(0), 6.0);
+    EXPECT_EQ(View.Trails.TrailX1.At(1), 0.0);  // the reset's sample: body 1 was at 0
 }
 
 TEST_F(SceneTest, HiddenTrailsStillFollowTheBodiesAndResumeWithoutAChord) {
@@ -164,42 +157,42 @@ TEST_F(SceneTest, HiddenTrailsStillFollowTheBodiesAndResumeWithoutAChord) {
         Place(2, -x, 20, 0);
         RecordTrails();
     }
-    ASSERT_EQ(TrailX1.At(2), 1.0);
+    ASSERT_EQ(View.Trails.TrailX1.At(2), 1.0);
 
-    HideTrails = -1;
-    LookTo = 2;
+    View.Settings.HideTrails = -1;
+    View.Camera.LookTo = 2;
     for (int x = 50; x <= 52; ++x) {
         Place(1, x, 10, 0);
         Place(2, -x, 20, 0);
         RecordTrails();
         UpdateLookAt();
         // What the spheres, the lines and the camera use moves on ...
-        EXPECT_EQ(TrailX1.At(0), x);
-        EXPECT_EQ(TrailX2.At(0), -x);
-        EXPECT_EQ(LookAtX, -x);
+        EXPECT_EQ(View.Trails.TrailX1.At(0), x);
+        EXPECT_EQ(View.Trails.TrailX2.At(0), -x);
+        EXPECT_EQ(View.Camera.LookAtX, -x);
         // ... and no history is kept behind it.
-        EXPECT_EQ(TrailX1.At(1), 0.0);
-        EXPECT_EQ(TrailX2.At(1), 0.0);
+        EXPECT_EQ(View.Trails.TrailX1.At(1), 0.0);
+        EXPECT_EQ(View.Trails.TrailX2.At(1), 0.0);
     }
-    EXPECT_EQ(TrailX1.Capacity(), 100);
+    EXPECT_EQ(View.Trails.TrailX1.Capacity(), 100);
 
-    HideTrails = 0;
+    View.Settings.HideTrails = 0;
     Place(1, 53, 10, 0);
     Place(2, -53, 20, 0);
     RecordTrails();
     // The trail starts again where the bodies were at the last hidden tick:
     // one segment, none back to where they were before.
-    EXPECT_EQ(TrailX1.At(0), 53.0);
-    EXPECT_EQ(TrailX1.At(1), 52.0);
-    EXPECT_EQ(TrailX1.At(2), 0.0);
-    EXPECT_EQ(TrailX2.At(1), -52.0);
-    EXPECT_EQ(TrailY2.At(1), 20.0);
+    EXPECT_EQ(View.Trails.TrailX1.At(0), 53.0);
+    EXPECT_EQ(View.Trails.TrailX1.At(1), 52.0);
+    EXPECT_EQ(View.Trails.TrailX1.At(2), 0.0);
+    EXPECT_EQ(View.Trails.TrailX2.At(1), -52.0);
+    EXPECT_EQ(View.Trails.TrailY2.At(1), 20.0);
 
     // Hidden and shown again with no tick between: nothing is lost.
-    HideTrails = -1;
-    HideTrails = 0;
+    View.Settings.HideTrails = -1;
+    View.Settings.HideTrails = 0;
     RecordTrails();
-    EXPECT_EQ(TrailX1.At(2), 52.0);
+    EXPECT_EQ(View.Trails.TrailX1.At(2), 52.0);
 }
 
 TEST_F(SceneTest, UpdateLookAtFollowsTheChosenTrailHead) {
@@ -211,13 +204,93 @@ TEST_F(SceneTest, UpdateLookAtFollowsTheChosenTrailHead) {
         double x, y, z;
     } cases[] = {{1, 1, 2, 3}, {2, 4, 5, 6}, {0, 0, 0, 0}};
     for (const Case& c : cases) {
-        LookAtX = LookAtY = LookAtZ = 99;
-        LookTo = c.lookTo;
+        View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 99;
+        View.Camera.LookTo = c.lookTo;
         UpdateLookAt();
-        EXPECT_EQ(LookAtX, c.x) << "LookTo " << c.lookTo;
-        EXPECT_EQ(LookAtY, c.y);
-        EXPECT_EQ(LookAtZ, c.z);
+        EXPECT_EQ(View.Camera.LookAtX, c.x) << "LookTo " << c.lookTo;
+        EXPECT_EQ(View.Camera.LookAtY, c.y);
+        EXPECT_EQ(View.Camera.LookAtZ, c.z);
     }
+}
+
+// ------------------------------------------------------------ the view's record
+
+TEST_F(SceneTest, ResetGivesEveryStartValueBack) {
+    View.Settings.SphereScale = 3;
+    View.Settings.TrailPoints = 7;
+    View.Settings.Theme = -1;
+    View.Settings.AlwaysShowBodies = 0;
+    View.Camera.LookTo = 2;
+    View.Camera.CamElevation = 40;
+    View.GL.FieldOfView = 30;
+    View.Looks.TexFile[1] = "old.bmp";
+    View.Looks.TexId[2] = 9;
+    View.Looks.Radius.assign(View.Looks.Radius.size(), 3.0);
+    View.AfterZoomHook = [] {};
+    ResetViewState();
+    EXPECT_EQ(View.Settings.SphereScale, 1.0);
+    EXPECT_EQ(View.Settings.TrailPoints, 100);
+    EXPECT_EQ(View.Settings.Theme, 0);
+    EXPECT_EQ(View.Settings.AlwaysShowBodies, -1);
+    EXPECT_EQ(View.Camera.LookTo, 0);
+    EXPECT_EQ(View.Camera.CamElevation, 0);
+    EXPECT_EQ(View.Camera.ViewerDistance, 0);
+    EXPECT_EQ(View.GL.FieldOfView, 15);
+    EXPECT_EQ(View.AfterZoomHook, nullptr);
+    // A slot for each body, empty: the bar's initialisation names the files.
+    const std::size_t n = static_cast<std::size_t>(Sim.BodyCount) + 1;
+    ASSERT_EQ(View.Looks.TexFile.size(), n);
+    ASSERT_EQ(View.Looks.TexId.size(), n);
+    ASSERT_EQ(View.Looks.Radius.size(), n);
+    for (std::size_t b = 0; b < n; ++b) {
+        EXPECT_EQ(View.Looks.TexFile[b], "");
+        EXPECT_EQ(View.Looks.TexId[b], 0u);
+        EXPECT_EQ(View.Looks.Radius[b], 0);
+    }
+}
+
+TEST_F(SceneTest, ComputeRadiusGivesTheNamedBodyItsSphere) {
+    {
+        SimulationAccess sim;
+        sim->M[1] = 4.0L / 3.0L * 3.141592653589793L * 1000.0L;
+        sim->RO[1] = 1;
+        sim->M[2] = 8;
+        sim->RO[2] = 1;
+    }
+    ComputeRadius(1);
+    EXPECT_NEAR(View.Looks.Radius[1], 10.0, 2e-3);
+    {
+        SimulationAccess sim;
+        EXPECT_EQ(View.Looks.Radius[1], SphereRadius(sim->M[1], sim->RO[1]));
+    }
+    EXPECT_EQ(View.Looks.Radius[2], 0) << "only the named body changes";
+    for (int body : {-1, 0, 3, 1000}) ComputeRadius(body);
+    EXPECT_EQ(View.Looks.Radius[0], 0);
+    EXPECT_EQ(View.Looks.Radius[2], 0);
+    // ResetState moves the bodies, never their spheres: those follow at the
+    // next load or update.
+    ResetState();
+    EXPECT_NEAR(View.Looks.Radius[1], 10.0, 2e-3);
+}
+
+// An array short of body 2, the record's or the view's own: nothing indexes it.
+TEST_F(SceneTest, ComputeRadiusLeavesArraysShortOfTheBodyAlone) {
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which == 0 ? "the record's masses" : "the view's radii");
+        CreateStateArrays();
+        ResetViewState();
+        {
+            SimulationAccess sim;
+            sim->M[2] = 8;
+            sim->RO[2] = 1;
+            if (which == 0) sim->M.resize(2);
+        }
+        if (which == 1) View.Looks.Radius.resize(2);
+        ComputeRadius(2);
+        if (which == 0) EXPECT_EQ(View.Looks.Radius[2], 0);
+        else EXPECT_EQ(View.Looks.Radius.size(), 2u);
+    }
+    CreateStateArrays();
 }
 
 // ------------------------------------------------------------ the compiled scene
@@ -227,7 +300,7 @@ TEST_F(SceneTest, SceneIsOneListInTheFixedOrder) {
     Place(2, 4, 5, 6);
     ResetTrails();
     Ticks(3);
-    ViewerDistance = 7.5;
+    View.Camera.ViewerDistance = 7.5;
     const auto blocks = Build();
     const auto& ev = Events();
 
@@ -294,10 +367,10 @@ TEST_F(SceneTest, HideFlagsLeaveOutTheirBlocks) {
         {1, 0, 0, 0, 4, 2},  // any value other than 0 hides
     };
     for (const Case& c : cases) {
-        HideAxes = c.axes;
-        HideTrails = c.trails;
-        HideLines = c.lines;
-        HideSpheres = c.spheres;
+        View.Settings.HideAxes = c.axes;
+        View.Settings.HideTrails = c.trails;
+        View.Settings.HideLines = c.lines;
+        View.Settings.HideSpheres = c.spheres;
         const auto blocks = Build();
         EXPECT_EQ(blocks.size(), c.blocks)
             << c.axes << " " << c.trails << " " << c.lines << " " << c.spheres;
@@ -355,7 +428,7 @@ TEST_F(SceneTest, SampleWithXExactlyZeroEndsTheTrail) {
 TEST_F(SceneTest, ChangedTrailPointsDrawsWithinTheOldCapacityUntilReset) {
     ResetTrails();
     Ticks(150);
-    TrailPoints = 500;  // raised without a reset
+    View.Settings.TrailPoints = 500;  // raised without a reset
     auto blocks = TrailBlocks();
     EXPECT_EQ(blocks[0].segments.size(), 100u);
     // The fade already uses the new length.
@@ -372,9 +445,9 @@ TEST_F(SceneTest, ChangedTrailPointsDrawsWithinTheOldCapacityUntilReset) {
         std::int16_t theme;
         std::array<double, 4> end;
     } cases[] = {{0, {0, 0, 0, 1}}, {-1, {1, 1, 1, 1}}};
-    TrailPoints = 50;
+    View.Settings.TrailPoints = 50;
     for (const Case& c : cases) {
-        Theme = c.theme;
+        View.Settings.Theme = c.theme;
         blocks = TrailBlocks();
         ASSERT_EQ(blocks[0].segments.size(), 51u);
         EXPECT_EQ(blocks[1].segments.size(), 51u);
@@ -387,11 +460,11 @@ TEST_F(SceneTest, TrailFadesByTheme) {
     ResetTrails();
     Ticks(150);
     const int n = 100;
-    Theme = 0;
+    View.Settings.Theme = 0;
     auto dark = TrailBlocks();
-    Theme = -1;
+    View.Settings.Theme = -1;
     auto light = TrailBlocks();
-    Theme = 5;  // any non-zero theme is the light one
+    View.Settings.Theme = 5;  // any non-zero theme is the light one
     auto other = TrailBlocks();
     for (int body = 0; body < 2; ++body) {
         ASSERT_EQ(dark[body].segments.size(), 100u);
@@ -415,7 +488,7 @@ TEST_F(SceneTest, TrailLengthBelowOneDrawsNoTrailAndRecovers) {
     ResetTrails();
     Ticks(150);
     for (std::int32_t points : {0, -1, -100000, std::numeric_limits<std::int32_t>::min()}) {
-        TrailPoints = points;
+        View.Settings.TrailPoints = points;
         auto blocks = TrailBlocks();  // over a buffer that still holds 100
         EXPECT_EQ(blocks[0].segments.size(), 0u) << points;
         EXPECT_EQ(blocks[1].segments.size(), 0u) << points;
@@ -428,10 +501,10 @@ TEST_F(SceneTest, TrailLengthBelowOneDrawsNoTrailAndRecovers) {
         Place(2, 6, 7, 8);
         ResetTrails();
         Ticks(3, 40);
-        EXPECT_EQ(TrailX1.Capacity(), 0);
-        EXPECT_EQ(TrailX1.At(0), 42.0);
-        HideAxes = HideTrails = 0;
-        HideLines = HideSpheres = 0;
+        EXPECT_EQ(View.Trails.TrailX1.Capacity(), 0);
+        EXPECT_EQ(View.Trails.TrailX1.At(0), 42.0);
+        View.Settings.HideAxes = View.Settings.HideTrails = 0;
+        View.Settings.HideLines = View.Settings.HideSpheres = 0;
         Events().clear();
         BuildScene();
         blocks = Blocks();
@@ -441,7 +514,7 @@ TEST_F(SceneTest, TrailLengthBelowOneDrawsNoTrailAndRecovers) {
         EXPECT_EQ(scenetest::Spheres()[0].at, (std::array<double, 3>{42, 84, 3}));
 
         // A later valid value works again.
-        TrailPoints = 20;
+        View.Settings.TrailPoints = 20;
         ResetTrails();
         Ticks(30);
         EXPECT_EQ(TrailBlocks()[0].segments.size(), 20u);
@@ -449,20 +522,20 @@ TEST_F(SceneTest, TrailLengthBelowOneDrawsNoTrailAndRecovers) {
 }
 
 TEST_F(SceneTest, CapLimitsTheDrawnTrailOfAHugeLength) {
-    TrailPoints = std::numeric_limits<std::int32_t>::max();
+    View.Settings.TrailPoints = std::numeric_limits<std::int32_t>::max();
     ResetTrails();
-    EXPECT_EQ(TrailX1.Capacity(), kMaxTrailPoints);
+    EXPECT_EQ(View.Trails.TrailX1.Capacity(), kMaxTrailPoints);
     Ticks(kMaxTrailPoints + 5);
     const auto blocks = TrailBlocks();
     EXPECT_EQ(blocks[0].segments.size(), std::size_t(kMaxTrailPoints));
 }
 
 TEST_F(SceneTest, SpheresSitAtTheTrailHeadsWithTheirTexturesAndScaledRadii) {
-    Sim.Radius[1] = 2.0;
-    Sim.Radius[2] = 0.5;
-    Sim.TexId[1] = 11;
-    Sim.TexId[2] = 22;
-    SphereScale = 1000;
+    View.Looks.Radius[1] = 2.0;
+    View.Looks.Radius[2] = 0.5;
+    View.Looks.TexId[1] = 11;
+    View.Looks.TexId[2] = 22;
+    View.Settings.SphereScale = 1000;
     Place(1, 10, 20, 30);
     Place(2, -1, -2, -3);
     ResetTrails();
@@ -548,26 +621,26 @@ class MarkerTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        HideAxes = HideLines = HideTrails = -1;
-        AlwaysShowBodies = -1;
-        ViewerDistance = 8e11;
-        FieldOfView = 15;
-        ViewportHeight = 500;
-        ViewPixelRatio = 1;
+        View.Settings.HideAxes = View.Settings.HideLines = View.Settings.HideTrails = -1;
+        View.Settings.AlwaysShowBodies = -1;
+        View.Camera.ViewerDistance = 8e11;
+        View.GL.FieldOfView = 15;
+        View.GL.ViewportHeight = 500;
+        View.GL.ViewPixelRatio = 1;
         Place(1, 2.343999e3L, -4.491593e5L, -1.352944e3L);
         Place(2, -7.806417e8L, 1.495945e11L, 4.507036e8L);
         ResetTrails();
     }
     // The radius that comes out `pixels` across at `distance`.
     static double RadiusFor(double pixels, double distance) {
-        const double half = std::atan(pixels / ViewportHeight * std::tan(FieldOfView * std::numbers::pi / 360));
+        const double half = std::atan(pixels / View.GL.ViewportHeight * std::tan(View.GL.FieldOfView * std::numbers::pi / 360));
         return distance * std::sin(half);
     }
     static double DistanceOf(int body) {
-        const double eye = ViewerDistance;  // the eye is on +x at the viewer distance
-        const TrailBuffer* t = body == 1 ? &TrailX1 : &TrailX2;
-        const TrailBuffer* y = body == 1 ? &TrailY1 : &TrailY2;
-        const TrailBuffer* z = body == 1 ? &TrailZ1 : &TrailZ2;
+        const double eye = View.Camera.ViewerDistance;  // the eye is on +x at the viewer distance
+        const TrailBuffer* t = body == 1 ? &View.Trails.TrailX1 : &View.Trails.TrailX2;
+        const TrailBuffer* y = body == 1 ? &View.Trails.TrailY1 : &View.Trails.TrailY2;
+        const TrailBuffer* z = body == 1 ? &View.Trails.TrailZ1 : &View.Trails.TrailZ2;
         return std::hypot(t->At(0) - eye, y->At(0), z->At(0));
     }
 };
@@ -594,11 +667,11 @@ TEST_F(MarkerTest, BodiesSmallerThanFourPixelsBecomeMarkersAtTheirPlaces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sim.Radius[1] = c.r1;
-        Sim.Radius[2] = c.r2;
-        AlwaysShowBodies = c.always;
-        HideSpheres = c.hideSpheres;
-        ViewPixelRatio = c.ratio;
+        View.Looks.Radius[1] = c.r1;
+        View.Looks.Radius[2] = c.r2;
+        View.Settings.AlwaysShowBodies = c.always;
+        View.Settings.HideSpheres = c.hideSpheres;
+        View.GL.ViewPixelRatio = c.ratio;
         Build();
         const auto markers = scenetest::Markers();
         const auto spheres = scenetest::Spheres();
@@ -612,8 +685,8 @@ TEST_F(MarkerTest, BodiesSmallerThanFourPixelsBecomeMarkersAtTheirPlaces) {
         std::vector<std::array<double, 3>> wantMarked, wantSphere;
         for (int b = 1; b <= 2; ++b) {
             if (c.hideSpheres != 0) continue;
-            const std::array<double, 3> at = b == 1 ? std::array<double, 3>{TrailX1.At(0), TrailY1.At(0), TrailZ1.At(0)}
-                                                    : std::array<double, 3>{TrailX2.At(0), TrailY2.At(0), TrailZ2.At(0)};
+            const std::array<double, 3> at = b == 1 ? std::array<double, 3>{View.Trails.TrailX1.At(0), View.Trails.TrailY1.At(0), View.Trails.TrailZ1.At(0)}
+                                                    : std::array<double, 3>{View.Trails.TrailX2.At(0), View.Trails.TrailY2.At(0), View.Trails.TrailZ2.At(0)};
             ((b == 1 ? c.marker1 : c.marker2) ? wantMarked : wantSphere).push_back(at);
         }
         EXPECT_EQ(markedAt, wantMarked);
@@ -622,9 +695,9 @@ TEST_F(MarkerTest, BodiesSmallerThanFourPixelsBecomeMarkersAtTheirPlaces) {
 }
 
 TEST_F(MarkerTest, AMarkerLeavesTheSphereStateAsItFoundIt) {
-    Sim.Radius[1] = 0;     // a marker
-    Sim.Radius[2] = 3e9;   // then a sphere
-    Sim.TexId[2] = 22;
+    View.Looks.Radius[1] = 0;     // a marker
+    View.Looks.Radius[2] = 3e9;   // then a sphere
+    View.Looks.TexId[2] = 22;
     Build();
     const auto& ev = Events();
     const std::size_t begin = scenetest::IndexOf(Event::Begin);
@@ -684,10 +757,10 @@ TEST_F(MarkerTest, AMarkerLeavesTheSphereStateAsItFoundIt) {
 TEST_F(MarkerTest, SphereWidthFollowsTheViewport) {
     // A sphere of radius 3 whose centre is 5 away spans tan(asin(3/5)) = 3/4
     // of the half field on either side; with 90 degrees, 3/4 of the height.
-    FieldOfView = 90;
-    ViewportHeight = 400;
+    View.GL.FieldOfView = 90;
+    View.GL.ViewportHeight = 400;
     EXPECT_NEAR(SpherePixelDiameter(3, 5), 300, 1e-9);
-    ViewportHeight = 800;
+    View.GL.ViewportHeight = 800;
     EXPECT_NEAR(SpherePixelDiameter(3, 5), 600, 1e-9);
     EXPECT_EQ(SpherePixelDiameter(0, 5), 0);
     EXPECT_EQ(SpherePixelDiameter(3, 3), std::numeric_limits<double>::infinity());  // the eye on its surface
@@ -716,17 +789,17 @@ TEST_F(SceneTest, UpdateCameraPutsTheEyeOnASphereAroundTheLookAtPoint) {
         {30, 20, 0, 7, 8, 9, 7, 8, 9},  // distance 0: the eye is the look-at point
     };
     for (const Case& c : cases) {
-        CamAzimuth = c.azimuth;
-        CamElevation = c.elevation;
-        ViewerDistance = c.distance;
-        LookAtX = c.lookX;
-        LookAtY = c.lookY;
-        LookAtZ = c.lookZ;
+        View.Camera.CamAzimuth = c.azimuth;
+        View.Camera.CamElevation = c.elevation;
+        View.Camera.ViewerDistance = c.distance;
+        View.Camera.LookAtX = c.lookX;
+        View.Camera.LookAtY = c.lookY;
+        View.Camera.LookAtZ = c.lookZ;
         UpdateCamera();
         const double tol = 1e-12 * (1 + c.distance);
-        EXPECT_NEAR(EyeX, c.x, tol) << c.azimuth << "/" << c.elevation;
-        EXPECT_NEAR(EyeY, c.y, tol) << c.azimuth << "/" << c.elevation;
-        EXPECT_NEAR(EyeZ, c.z, tol) << c.azimuth << "/" << c.elevation;
+        EXPECT_NEAR(View.Camera.EyeX, c.x, tol) << c.azimuth << "/" << c.elevation;
+        EXPECT_NEAR(View.Camera.EyeY, c.y, tol) << c.azimuth << "/" << c.elevation;
+        EXPECT_NEAR(View.Camera.EyeZ, c.z, tol) << c.azimuth << "/" << c.elevation;
     }
 }
 
@@ -739,43 +812,43 @@ TEST_F(SceneTest, OrbitTurnsOnlyWithTheMiddleButtonAlone) {
         {0x10 | 0x08, false},  {0x00, false},        {0x01, false},        {0x20 | 0x10, false},
     };
     for (const Case& c : cases) {
-        CamAzimuth = CamElevation = 0;
-        DragRestart = 0;
-        DragLastX = 100;
-        DragLastY = 100;
+        View.Camera.CamAzimuth = View.Camera.CamElevation = 0;
+        View.Camera.DragRestart = 0;
+        View.Camera.DragLastX = 100;
+        View.Camera.DragLastY = 100;
         OrbitCamera(c.keys, 50, 80);
         if (c.turns) {
-            EXPECT_DOUBLE_EQ(CamAzimuth, 5.0) << c.keys;  // 50 pixels left: +5 degrees
-            EXPECT_DOUBLE_EQ(CamElevation, 2.0) << c.keys;  // 20 pixels up: +2 degrees
+            EXPECT_DOUBLE_EQ(View.Camera.CamAzimuth, 5.0) << c.keys;  // 50 pixels left: +5 degrees
+            EXPECT_DOUBLE_EQ(View.Camera.CamElevation, 2.0) << c.keys;  // 20 pixels up: +2 degrees
         } else {
-            EXPECT_EQ(CamAzimuth, 0.0) << c.keys;
-            EXPECT_EQ(CamElevation, 0.0) << c.keys;
+            EXPECT_EQ(View.Camera.CamAzimuth, 0.0) << c.keys;
+            EXPECT_EQ(View.Camera.CamElevation, 0.0) << c.keys;
         }
         // The last position is kept in every case.
-        EXPECT_EQ(DragLastX, 50.0);
-        EXPECT_EQ(DragLastY, 80.0);
+        EXPECT_EQ(View.Camera.DragLastX, 50.0);
+        EXPECT_EQ(View.Camera.DragLastY, 80.0);
     }
 }
 
 TEST_F(SceneTest, FirstMoveOfANewDragNeverTurns) {
     OrbitCamera(0x10, 0, 0);
     OrbitCamera(0x10, 30, 0);  // an ordinary move turns
-    EXPECT_DOUBLE_EQ(CamAzimuth, -3.0);
+    EXPECT_DOUBLE_EQ(View.Camera.CamAzimuth, -3.0);
     BeginOrbit();
-    EXPECT_EQ(DragRestart, 1);
+    EXPECT_EQ(View.Camera.DragRestart, 1);
     OrbitCamera(0x10, 65000, 60000);  // far from the last drag
-    EXPECT_DOUBLE_EQ(CamAzimuth, -3.0);
-    EXPECT_EQ(CamElevation, 0.0);
-    EXPECT_EQ(DragRestart, 0);
+    EXPECT_DOUBLE_EQ(View.Camera.CamAzimuth, -3.0);
+    EXPECT_EQ(View.Camera.CamElevation, 0.0);
+    EXPECT_EQ(View.Camera.DragRestart, 0);
     OrbitCamera(0x10, 64990, 60000);
-    EXPECT_DOUBLE_EQ(CamAzimuth, -2.0);
+    EXPECT_DOUBLE_EQ(View.Camera.CamAzimuth, -2.0);
 
     // A move with other keys between press and drag keeps the restart pending.
     BeginOrbit();
     OrbitCamera(0x10 | 0x04, 0, 0);
-    EXPECT_EQ(DragRestart, 1);
+    EXPECT_EQ(View.Camera.DragRestart, 1);
     OrbitCamera(0x10, 1000, 1000);
-    EXPECT_DOUBLE_EQ(CamAzimuth, -2.0);
+    EXPECT_DOUBLE_EQ(View.Camera.CamAzimuth, -2.0);
 }
 
 TEST_F(SceneTest, ElevationStaysWithinLimitsAzimuthDoesNot) {
@@ -790,26 +863,26 @@ TEST_F(SceneTest, ElevationStaysWithinLimitsAzimuthDoesNot) {
         {0, -60000, 89},  {0, 60000, -89},
     };
     for (const Case& c : cases) {
-        CamElevation = c.from;
-        DragRestart = 0;
-        DragLastX = 0;
-        DragLastY = 30000;
+        View.Camera.CamElevation = c.from;
+        View.Camera.DragRestart = 0;
+        View.Camera.DragLastX = 0;
+        View.Camera.DragLastY = 30000;
         OrbitCamera(0x10, 0, 30000 + c.dy);
-        EXPECT_DOUBLE_EQ(CamElevation, c.to) << c.from << " by " << c.dy;
+        EXPECT_DOUBLE_EQ(View.Camera.CamElevation, c.to) << c.from << " by " << c.dy;
     }
 
     // A long wild drag never leaves the range.
-    CamElevation = 0;
+    View.Camera.CamElevation = 0;
     for (int i = 0; i < 200; ++i) {
         OrbitCamera(0x10, 0, (i * 7919) % 65536);
-        ASSERT_GE(CamElevation, -89.0);
-        ASSERT_LE(CamElevation, 89.0);
+        ASSERT_GE(View.Camera.CamElevation, -89.0);
+        ASSERT_LE(View.Camera.CamElevation, 89.0);
     }
 
-    CamAzimuth = 0;
-    DragLastX = 0;
+    View.Camera.CamAzimuth = 0;
+    View.Camera.DragLastX = 0;
     for (int i = 0; i < 10; ++i) OrbitCamera(0x10, -(i + 1) * 6000, 0);
-    EXPECT_DOUBLE_EQ(CamAzimuth, 6000.0);  // 60000 pixels: no wrap, no limit
+    EXPECT_DOUBLE_EQ(View.Camera.CamAzimuth, 6000.0);  // 60000 pixels: no wrap, no limit
 }
 
 class ZoomTest : public SceneTest {
@@ -834,30 +907,30 @@ TEST_F(ZoomTest, StepsBySinglePrecisionOnePointTwo) {
         {0, 120, 0},
     };
     for (const Case& c : cases) {
-        ViewerDistance = c.from;
+        View.Camera.ViewerDistance = c.from;
         InitGL(kWidth, kHeight);
         ZoomCamera(c.delta);
-        EXPECT_EQ(ViewerDistance, c.to) << c.from << " delta " << c.delta;
+        EXPECT_EQ(View.Camera.ViewerDistance, c.to) << c.from << " delta " << c.delta;
     }
 }
 
 TEST_F(ZoomTest, PlanesFollowOnlyOnceTheDistanceLeavesTheirRange) {
     for (std::int32_t delta : {-120, 120}) {
-        ViewerDistance = 1;
+        View.Camera.ViewerDistance = 1;
         InitGL(kWidth, kHeight);
-        EXPECT_EQ(NearPlane, 0.001);
-        EXPECT_EQ(FarPlane, 1000.0);
+        EXPECT_EQ(View.GL.NearPlane, 0.001);
+        EXPECT_EQ(View.GL.FarPlane, 1000.0);
         int firstChange = 0;
         for (int step = 1; step <= 40 && firstChange == 0; ++step) {
-            const double near = NearPlane, far = FarPlane;
+            const double near = View.GL.NearPlane, far = View.GL.FarPlane;
             ZoomCamera(delta);
-            if (NearPlane != near || FarPlane != far) firstChange = step;
+            if (View.GL.NearPlane != near || View.GL.FarPlane != far) firstChange = step;
         }
         EXPECT_EQ(firstChange, 38) << "delta " << delta;
-        EXPECT_EQ(NearPlane, ViewerDistance / 1000);
-        EXPECT_EQ(FarPlane, ViewerDistance * 1000);
+        EXPECT_EQ(View.GL.NearPlane, View.Camera.ViewerDistance / 1000);
+        EXPECT_EQ(View.GL.FarPlane, View.Camera.ViewerDistance * 1000);
         // Set up again for the size it had.
-        EXPECT_EQ(Aspect, double(kWidth) / kHeight);
+        EXPECT_EQ(View.GL.Aspect, double(kWidth) / kHeight);
     }
 }
 
@@ -866,11 +939,11 @@ TEST_F(ZoomTest, HookRunsBeforeTheRedraw) {
     static int calls;
     calls = 0;
     eventsAtHook = 99;
-    AfterZoomHook = [] {
+    View.AfterZoomHook = [] {
         ++calls;
         eventsAtHook = Events().size();
     };
-    ViewerDistance = 5;
+    View.Camera.ViewerDistance = 5;
     InitGL(kWidth, kHeight);
     Events().clear();
     ZoomCamera(-120);
@@ -878,7 +951,7 @@ TEST_F(ZoomTest, HookRunsBeforeTheRedraw) {
     EXPECT_EQ(eventsAtHook, 0u);  // nothing compiled yet when the panel refreshes
     EXPECT_NE(scenetest::IndexOf(Event::NewList), std::size_t(-1));  // then the scene
     // The redraw aimed the camera at the new distance.
-    EXPECT_NEAR(std::hypot(EyeX, EyeY, EyeZ), ViewerDistance, 1e-12);
+    EXPECT_NEAR(std::hypot(View.Camera.EyeX, View.Camera.EyeY, View.Camera.EyeZ), View.Camera.ViewerDistance, 1e-12);
 }
 
 TEST(InitGLValuesTest, PlanesAndAspectFromDistanceAndSize) {
@@ -895,13 +968,13 @@ TEST(InitGLValuesTest, PlanesAndAspectFromDistanceAndSize) {
         {5, 0, 0, 0.005, 5000, 1},
     };
     for (const Case& c : cases) {
-        ViewerDistance = c.distance;
+        View.Camera.ViewerDistance = c.distance;
         InitGL(c.width, c.height);
-        EXPECT_EQ(FieldOfView, 15.0);
-        EXPECT_DOUBLE_EQ(NearPlane, c.near) << c.distance;
-        EXPECT_DOUBLE_EQ(FarPlane, c.far) << c.distance;
-        EXPECT_DOUBLE_EQ(Aspect, c.aspect) << c.width << "x" << c.height;
-        EXPECT_TRUE(std::isfinite(Aspect));
+        EXPECT_EQ(View.GL.FieldOfView, 15.0);
+        EXPECT_DOUBLE_EQ(View.GL.NearPlane, c.near) << c.distance;
+        EXPECT_DOUBLE_EQ(View.GL.FarPlane, c.far) << c.distance;
+        EXPECT_DOUBLE_EQ(View.GL.Aspect, c.aspect) << c.width << "x" << c.height;
+        EXPECT_TRUE(std::isfinite(View.GL.Aspect));
     }
 }
 
@@ -922,8 +995,8 @@ TEST_F(SceneTest, HighContrastKeepsEveryLineThreeToOneFromTheBackground) {
     };
     for (const Case c : {Case{0, RGB(0, 0, 0)}, Case{-1, RGB(255, 255, 255)}}) {
         SCOPED_TRACE(c.theme);
-        Theme = c.theme;
-        HighContrast = -1;
+        View.Settings.Theme = c.theme;
+        View.Settings.HighContrast = -1;
         const auto trails = TrailBlocks();
         for (const Block& b : trails) {
             ASSERT_EQ(b.segments.size(), 100u);
@@ -933,8 +1006,8 @@ TEST_F(SceneTest, HighContrastKeepsEveryLineThreeToOneFromTheBackground) {
             EXPECT_GT(ContrastRatio(colourRef(b.segments.front().colour), c.background),
                       ContrastRatio(colourRef(b.segments.back().colour), c.background) + 1);
         }
-        HideTrails = -1;
-        HideAxes = HideLines = HideSpheres = 0;
+        View.Settings.HideTrails = -1;
+        View.Settings.HideAxes = View.Settings.HideLines = View.Settings.HideSpheres = 0;
         const auto lines = Build();
         ASSERT_GE(lines.size(), 3u);  // the axes, then the two origin lines
         for (const Block& b : lines)
@@ -953,12 +1026,12 @@ TEST_F(SceneTest, HighContrastKeepsEveryLineThreeToOneFromTheBackground) {
         EXPECT_LT(off, lines0);
         EXPECT_LT(on, sphere);
         EXPECT_GT(on, off);
-        HideTrails = 0;
+        View.Settings.HideTrails = 0;
     }
     // Without it, the themes' own colours (the light theme's trail ends in
     // white), lit as they always were.
-    HighContrast = 0;
-    Theme = -1;
+    View.Settings.HighContrast = 0;
+    View.Settings.Theme = -1;
     EXPECT_FLOAT_EQ(float(TrailBlocks()[0].segments.back().colour[2]), 0.99f);
     for (const Event& e : Events()) EXPECT_FALSE(e.op == Event::Disable && e.a == GL_LIGHTING);
 }

@@ -1,4 +1,4 @@
-#include "shell/orbit_panel.h"
+#include "panels/orbit_panel.h"
 
 #include <algorithm>
 #include <array>
@@ -6,19 +6,20 @@
 #include <string>
 
 #include "controls/strip_chart.h"
+#include "panels/exact_run.h"
+#include "panels/panel_scaffold.h"
+#include "panels/panel_state.h"
 #include "panels/panels.h"
+#include "panels/run_samples.h"
 #include "panels/study_window.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
-#include "shell/exact_run.h"
-#include "shell/globals.h"
-#include "shell/pace.h"
-#include "shell/panel_windows.h"
-#include "shell/run_samples.h"
-#include "shell/skin.h"
 #include "simulation/simulation.h"
+#include "ui/pace.h"
+#include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/ghost.h"
-#include "view/gl.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -81,11 +82,8 @@ constexpr int kExactY = 200;
 constexpr int kPaceY = 236;
 constexpr int kChartY = 288;
 
-HFONT gChartFont = nullptr;
-// What the warning line shows; "" while it is hidden.
-std::string gWarningShown;
 
-HWND Control(int id) { return GetDlgItem(hOrbitDlg, id); }
+HWND Control(int id) { return GetDlgItem(Ui.Windows.hOrbitDlg, id); }
 
 // Writes a label only when its text changes: most figures of a stopped
 // state, and many of a run, stay the same from tick to tick.
@@ -119,8 +117,8 @@ std::string Plain(long double v) {
 
 void MakeRow(const Row& row, int x, int y) {
     const int captionId = row.id == kOrbitEnergy ? kOrbitEnergyCaption : row.id == kOrbitPhaseError ? kOrbitPhaseCaption : kNoId;
-    CreateLabel(hOrbitDlg, captionId, row.caption, x, y, kCaptionWidth, kRowHeight, kLabelStyle);
-    HWND value = CreateLabel(hOrbitDlg, row.id, kNone, x + kCaptionWidth + 2, y, kValueWidth, kRowHeight, kValueStyle);
+    CreateLabel(Ui.Windows.hOrbitDlg, captionId, row.caption, x, y, kCaptionWidth, kRowHeight, kLabelStyle);
+    HWND value = CreateLabel(Ui.Windows.hOrbitDlg, row.id, kNone, x + kCaptionWidth + 2, y, kValueWidth, kRowHeight, kValueStyle);
     SetLiveLabelColours(value);
     // A figure a reader can follow: its caption names it.
     SetAccessibleName(value, row.caption);
@@ -130,8 +128,8 @@ void MakeRows(const Row* rows, int count, int groupX) {
     for (int i = 0; i < count; ++i) {
         const int y = kFirstRowY + i * kRowHeight + i * (kRowPitch - kRowHeight);
         const int captionId = rows[i].id == kOrbitEnergy ? kOrbitEnergyCaption : kNoId;
-        CreateLabel(hOrbitDlg, captionId, rows[i].caption, groupX + 6, y, kCaptionWidth, kRowHeight, kLabelStyle);
-        HWND value = CreateLabel(hOrbitDlg, rows[i].id, kNone, groupX + 6 + kCaptionWidth + 2, y, kValueWidth,
+        CreateLabel(Ui.Windows.hOrbitDlg, captionId, rows[i].caption, groupX + 6, y, kCaptionWidth, kRowHeight, kLabelStyle);
+        HWND value = CreateLabel(Ui.Windows.hOrbitDlg, rows[i].id, kNone, groupX + 6 + kCaptionWidth + 2, y, kValueWidth,
                                  kRowHeight, kValueStyle);
         SetLiveLabelColours(value);
         // A figure a reader can follow: its caption names it.
@@ -172,22 +170,22 @@ void ShowFigures(const RunFigures& f) {
     // The line says why there is no orbit, and that the run looks thrown out.
     std::string line = k.Mu > 0 ? "" : kNoOrbitTotalMass;
     if (f.Suspect) line += (line.empty() ? "" : "; ") + std::string(kOrbitWarningText);
-    if (gWarningShown != line) {
+    if (Panels.Orbit.WarningShown != line) {
         if (!line.empty()) Put(kOrbitWarning, line);
         ShowWindow(Control(kOrbitWarning), line.empty() ? SW_HIDE : SW_SHOW);
-        gWarningShown = line;
+        Panels.Orbit.WarningShown = line;
     }
 }
 
 // The figures against the exact motion; the phase in the TIME panel's unit.
 void ShowExactFigures() {
     const ExactFigures& e = ExactRunFigures();
-    const std::string phaseCaption = std::string("phase (") + TimeUnitName(Sim.TimeUnit) + ")";
+    const std::string phaseCaption = std::string("phase (") + TimeUnitName(Panels.Time.TimeUnit) + ")";
     Put(kOrbitPhaseCaption, phaseCaption);
     SetAccessibleName(Control(kOrbitPhaseError), phaseCaption);
     Put(kOrbitPositionError, e.Defined ? Full(e.PositionError) : kNone);
     Put(kOrbitRelativeError, e.Defined ? Short(e.RelativeError) : kNone);
-    Put(kOrbitPhaseError, e.Defined ? Short(e.PhaseOffset * static_cast<long double>(Sim.TimeScale)) : kNone);
+    Put(kOrbitPhaseError, e.Defined ? Short(e.PhaseOffset * static_cast<long double>(Panels.Time.TimeScale)) : kNone);
 }
 
 void Chart(const RunFigures& f) {
@@ -200,36 +198,36 @@ void Chart(const RunFigures& f) {
 }  // namespace
 
 void BuildOrbitPanel() {
-    CreateBackground(hOrbitDlg, kOrbitPanelWidth, kOrbitPanelHeight, true);
-    CreateGroupBox(hOrbitDlg, kNoId, "RUN", kRunGroupX, kGroupTop, kGroupWidth, kGroupHeight, kFrameStyle);
+    CreateBackground(Ui.Windows.hOrbitDlg, kOrbitPanelWidth, kOrbitPanelHeight, true);
+    CreateGroupBox(Ui.Windows.hOrbitDlg, kNoId, "RUN", kRunGroupX, kGroupTop, kGroupWidth, kGroupHeight, kFrameStyle);
     MakeRows(kRunRows, static_cast<int>(std::size(kRunRows)), kRunGroupX);
-    CreateGroupBox(hOrbitDlg, kNoId, "ORBIT OF OBJECT 2 ABOUT 1", kOrbitGroupX, kGroupTop, kGroupWidth,
+    CreateGroupBox(Ui.Windows.hOrbitDlg, kNoId, "ORBIT OF OBJECT 2 ABOUT 1", kOrbitGroupX, kGroupTop, kGroupWidth,
                    kGroupHeight, kFrameStyle);
     MakeRows(kOrbitRows, static_cast<int>(std::size(kOrbitRows)), kOrbitGroupX);
     MakeRow(kExactRows[0], kRunGroupX + 6, kExactY);
     MakeRow(kExactRows[1], kRunGroupX + 6, kExactY + kRowPitch);
     MakeRow(kExactRows[2], kOrbitGroupX + 6, kExactY);
 
-    HWND warning = CreateLabel(hOrbitDlg, kOrbitWarning, kOrbitWarningText, 6, kWarningY, 448, 16,
+    HWND warning = CreateLabel(Ui.Windows.hOrbitDlg, kOrbitWarning, kOrbitWarningText, 6, kWarningY, 448, 16,
                                WS_CHILD | SS_CENTER);
     SetLabelColors(warning, RGB(255, 96, 64), RGB(0, 0, 0));
     ShowWindow(warning, SW_HIDE);
-    gWarningShown.clear();
+    Panels.Orbit.WarningShown.clear();
 
-    CreateGroupBox(hOrbitDlg, kNoId, "PACE (simulated time a real second)", 6, kPaceY, 386, 46, kFrameStyle);
-    HWND pace = CreateLabel(hOrbitDlg, kOrbitPace, kPaceChoices[0].Label, 14, kPaceY + 20, 200, 18,
+    CreateGroupBox(Ui.Windows.hOrbitDlg, kNoId, "PACE (simulated time a real second)", 6, kPaceY, 386, 46, kFrameStyle);
+    HWND pace = CreateLabel(Ui.Windows.hOrbitDlg, kOrbitPace, kPaceChoices[0].Label, 14, kPaceY + 20, 200, 18,
                             WS_CHILD | WS_VISIBLE | SS_CENTER);
     SetLiveLabelColours(pace);
     SetAccessibleName(pace, "PACE");
-    SetUpTextButton(CreatePanelButton(hOrbitDlg, kOrbitSlower, "SLOWER", 222, kPaceY + 19, 80, 20));
-    SetUpTextButton(CreatePanelButton(hOrbitDlg, kOrbitFaster, "FASTER", 306, kPaceY + 19, 80, 20));
-    SetUpExitButton(CreatePanelButton(hOrbitDlg, kPanelExit, "EXIT", 423, kPaceY + 9, 31, 31));
+    SetUpTextButton(CreatePanelButton(Ui.Windows.hOrbitDlg, kOrbitSlower, "SLOWER", 222, kPaceY + 19, 80, 20));
+    SetUpTextButton(CreatePanelButton(Ui.Windows.hOrbitDlg, kOrbitFaster, "FASTER", 306, kPaceY + 19, 80, 20));
+    SetUpExitButton(CreatePanelButton(Ui.Windows.hOrbitDlg, kPanelExit, "EXIT", 423, kPaceY + 9, 31, 31));
 
-    HWND chart = CreateStripChart(hOrbitDlg, kOrbitChart, 6, kChartY, 448, kOrbitPanelHeight - kChartY - 6);
+    HWND chart = CreateStripChart(Ui.Windows.hOrbitDlg, kOrbitChart, 6, kChartY, 448, kOrbitPanelHeight - kChartY - 6);
     const std::string series[] = {"dE/E0", "r (m)", "pos. error (m)"};
     StripChartSetSeriesCaptions(chart, series, "t (s)");
-    if (gChartFont == nullptr) gChartFont = CreateUiFont("MS Sans Serif", 8);
-    SendMessage(chart, WM_SETFONT, reinterpret_cast<WPARAM>(gChartFont), 0);
+    if (Panels.Orbit.ChartFont == nullptr) Panels.Orbit.ChartFont = CreateUiFont("MS Sans Serif", 8);
+    SendMessage(chart, WM_SETFONT, reinterpret_cast<WPARAM>(Panels.Orbit.ChartFont), 0);
     ShowOrbitTheme();
     ShowOrbitPace();
     ResetRunSamples();
@@ -237,7 +235,6 @@ void BuildOrbitPanel() {
     ExactStateMeasured(f, true);
     ShowFigures(f);
     ShowExactFigures();
-    AfterBodiesReplacedHook = ForgetOrbitRun;
 }
 
 void OrbitRunStarted() {
@@ -301,47 +298,44 @@ void ShowOrbitMoment(const TimelineMoment& now, const TimelineState& reference) 
 }
 
 void ShowOrbitPace() {
-    if (PaceIndex >= 0 && PaceIndex < kPaceChoiceCount) Put(kOrbitPace, kPaceChoices[PaceIndex].Label);
+    if (Ui.Choices.PaceIndex >= 0 && Ui.Choices.PaceIndex < kPaceChoiceCount) Put(kOrbitPace, kPaceChoices[Ui.Choices.PaceIndex].Label);
+}
+
+void ChoosePace(int index) {
+    SetPace(index);
+    ShowOrbitPace();
 }
 
 void ShowOrbitTheme() {
-    StripChartSetColours(Control(kOrbitChart), ChartColoursForTheme(Theme, HighContrast));
+    StripChartSetColours(Control(kOrbitChart), ChartColoursForTheme(View.Settings.Theme, View.Settings.HighContrast));
     ShowAccuracyStudyTheme();
 }
 
-void ToggleOrbitPanel() { TogglePanel(hOrbitDlg, OrbitDlgShown); }
+namespace {
+
+void AttachOrbitTips(HWND panel) {
+    for (const Row& r : kRunRows) AttachTooltip(panel, r.id, r.tip);
+    for (const Row& r : kOrbitRows) AttachTooltip(panel, r.id, r.tip);
+    for (const Row& r : kExactRows) AttachTooltip(panel, r.id, r.tip);
+    AttachTooltip(panel, kOrbitPace, "Simulated time a real second; the steps stay the same");
+    AttachTooltip(panel, kOrbitSlower, "Slower pace");
+    AttachTooltip(panel, kOrbitFaster, "Faster pace");
+    AttachTooltip(panel, kPanelExit, "Hide ORBIT Dialog");
+}
+
+void RunOrbitCommand(HWND, int id) {
+    const int pace = Ui.Choices.PaceIndex;
+    if (id == kOrbitSlower)
+        // As fast as possible is the fastest; the slowest stays.
+        ChoosePace(pace == 0 ? kPaceChoiceCount - 1 : std::max(1, pace - 1));
+    else if (id == kOrbitFaster)
+        ChoosePace(pace == 0 || pace == kPaceChoiceCount - 1 ? 0 : pace + 1);
+}
+
+constexpr PanelParts kOrbitParts = {AttachOrbitTips, RunOrbitCommand};
+
+}  // namespace
 
 std::int32_t OrbitPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        for (const Row& r : kRunRows) AttachTooltip(hwnd, r.id, r.tip);
-        for (const Row& r : kOrbitRows) AttachTooltip(hwnd, r.id, r.tip);
-        for (const Row& r : kExactRows) AttachTooltip(hwnd, r.id, r.tip);
-        AttachTooltip(hwnd, kOrbitPace, "Simulated time a real second; the steps stay the same");
-        AttachTooltip(hwnd, kOrbitSlower, "Slower pace");
-        AttachTooltip(hwnd, kOrbitFaster, "Faster pace");
-        AttachTooltip(hwnd, kPanelExit, "Hide ORBIT Dialog");
-        return 0;
-    case WM_COMMAND:
-        switch (ButtonCommandId(wParam)) {
-        case kOrbitSlower:
-            // As fast as possible is the fastest; the slowest stays.
-            SetPace(PaceIndex == 0 ? kPaceChoiceCount - 1 : std::max(1, PaceIndex - 1));
-            break;
-        case kOrbitFaster:
-            SetPace(PaceIndex == 0 || PaceIndex == kPaceChoiceCount - 1 ? 0 : PaceIndex + 1);
-            break;
-        case kPanelExit:
-            ShowWindow(hwnd, SW_HIDE);
-            break;
-        default:
-            break;
-        }
-        return 0;
-    case WM_CLOSE:
-    case WM_DESTROY:
-        return 1;
-    default:
-        return 0;
-    }
+    return PanelMessage(kOrbitParts, hwnd, message, wParam);
 }

@@ -89,3 +89,30 @@ RunSampleLog RunSamples();
 inline constexpr std::size_t kRunSampleCapacity = 65536;
 // For tests: a smaller bound (at least 2); 0 restores kRunSampleCapacity.
 void SetRunSampleCapacityForTesting(std::size_t capacity);
+
+// What the run's samples keep between calls: the ORBIT panel's record
+// (Panels.Orbit.Samples, panels/panel_state.h).
+// The bodies and masses of one moment, with the run's steps at that moment.
+struct RunSnapshot {
+    SimLocals s;
+    long double m1 = 0, m2 = 0;
+    std::uint64_t steps = 0;
+    double seconds = 0;  // wall time of the run at that moment
+};
+struct RunSampleRecord {
+    RunSnapshot prepared;   // taken before START
+    RunSnapshot start;      // the run's first state
+    RunSnapshot reference;  // what the drift is measured against
+    OrbitFigures referenceFigures;
+    RunSnapshot last;  // the last one measured
+    bool suspect = false;
+    RunFigures figures;
+    bool measured = false;  // figures hold a measurement
+
+    std::vector<RunSample> log;
+    EnergyKind logKind = EnergyKind::Total;
+    std::size_t capacity = kRunSampleCapacity;
+    std::uint64_t stride = 1;  // ticks a logged sample
+    std::uint64_t ticks = 0;   // ticks since START
+    std::uint64_t burnsSeen = 0;  // the Id of the last burn that came (run_burns.h), followed
+};

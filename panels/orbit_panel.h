@@ -3,10 +3,11 @@
 // body 1, the steps and their rate, how far the run is from the exact
 // two-body motion (position and phase), a strip chart of the drift, of r
 // and of the position error against simulated time, the warning when the time step looks too large,
-// and the pace. Its figures come from shell/run_samples, refreshed at each
+// and the pace. Its figures come from panels/run_samples, refreshed at each
 // frame tick of a run, at START and STOP, and after a panel command that
 // changed the bodies outside a run. Hidden at start-up; the bar's ORBIT
-// button and the view's context menu show it (ToggleOrbitPanel).
+// button and the view's context menu show it (ToggleOrbitPanel,
+// shell/control_bar.h).
 // User-interface thread only.
 #pragma once
 
@@ -41,7 +42,7 @@ enum OrbitId : int {
     kOrbitSlower = 324,
     kOrbitFaster = 325,
     kOrbitChart = 330,
-    // Against the exact two-body motion (shell/exact_run.h).
+    // Against the exact two-body motion (panels/exact_run.h).
     kOrbitPositionError = 341,
     kOrbitRelativeError = 342,
     kOrbitPhaseError = 343,
@@ -80,11 +81,11 @@ void RefreshOrbitPanel(bool bodiesChanged = false);
 // panel's), its drift measured against `reference`, as the run measured it.
 void ShowOrbitMoment(const TimelineMoment& now, const TimelineState& reference);
 
-// The pace label from PaceIndex (shell/pace.h).
+// The pace label from the pace chosen (ui/pace.h).
 void ShowOrbitPace();
+// Choice `index` made the pace (SetPace) and shown: the panel's SLOWER and
+// FASTER, and the view's menu.
+void ChoosePace(int index);
 // The chart in the colours of the view's theme.
 void ShowOrbitTheme();
 
-// The bar's ORBIT button and the context menu's "Show ORBIT dialog": shows
-// or hides the panel by its record, as the other panels' buttons do.
-void ToggleOrbitPanel();

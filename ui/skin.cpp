@@ -1,9 +1,9 @@
-#include "shell/skin.h"
+#include "ui/skin.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "shell/globals.h"
+#include "ui/window_state.h"
 
 HWND CreateBackground(HWND panel, int width, int height, bool scaled) {
     return CreateImageControl(panel, kBackgroundId, kBackgroundImage, 0, 0, width, height, scaled);
@@ -53,20 +53,20 @@ StripChartColours ChartColoursForTheme(std::int16_t theme, std::int16_t highCont
 void SetLiveLabelColours(HWND label) { SetLabelColors(label, kLiveLabelText, kLiveLabelBack); }
 
 int AttachTooltip(HWND panel, int controlId, const std::string& text) {
-    if (!IsWindow(hTooltip)) {
+    if (!IsWindow(Ui.Windows.hTooltip)) {
         // Balloon tips always: every Qt build can draw them.
-        hTooltip = CreateTooltipWindow(panel, kTooltipBalloon);
-        if (hTooltip) {
-            TooltipSetMaxWidth(hTooltip, kTooltipMaxWidth);
+        Ui.Windows.hTooltip = CreateTooltipWindow(panel, kTooltipBalloon);
+        if (Ui.Windows.hTooltip) {
+            TooltipSetMaxWidth(Ui.Windows.hTooltip, kTooltipMaxWidth);
             // Balloons in the live labels' yellow on black.
-            TooltipSetColors(hTooltip, kLiveLabelText, kLiveLabelBack);
-            TooltipSetAutoPop(hTooltip, kTooltipAutoPop);
+            TooltipSetColors(Ui.Windows.hTooltip, kLiveLabelText, kLiveLabelBack);
+            TooltipSetAutoPop(Ui.Windows.hTooltip, kTooltipAutoPop);
         }
     }
-    if (!hTooltip) return 0;
+    if (!Ui.Windows.hTooltip) return 0;
     HWND tool = controlId == 0 ? panel : GetDlgItem(panel, controlId);
-    if (TooltipHasTool(hTooltip, tool)) TooltipDeleteTool(hTooltip, tool);
-    return TooltipAddTool(hTooltip, tool, text) ? 1 : 0;
+    if (TooltipHasTool(Ui.Windows.hTooltip, tool)) TooltipDeleteTool(Ui.Windows.hTooltip, tool);
+    return TooltipAddTool(Ui.Windows.hTooltip, tool, text) ? 1 : 0;
 }
 
 std::string FindProgramFiles(const std::string& programFolder) {
@@ -85,40 +85,3 @@ std::string FindProgramFiles(const std::string& programFolder) {
 }
 
 std::string GetAppPath() { return FindProgramFiles(GetModuleFolder()); }
-
-void PumpMessages(unsigned milliseconds) {
-    MSG msg;
-    if (PeekMessage(&msg, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            // Only the message loop ends the program; a wait that happens to
-            // take the quit message (STOP's) must not lose it.
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            if (milliseconds != 0) Sleep(milliseconds);
-            return;
-        }
-        HWND active = GetActiveWindow();
-        if (active && IsDialogMessage(active, &msg)) return;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-        return;
-    }
-    // Idle: the loop waits for the next event or timer instead of spinning.
-    // A timed wait (STOP's) keeps sleeping, since a thread's end is no event.
-    if (milliseconds == 0)
-        WaitMessage();
-    else
-        Sleep(milliseconds);
-}
-
-int RunMessageLoop() {
-    for (;;) {
-        MSG msg;
-        if (PeekMessage(&msg, PM_NOREMOVE)) {
-            if (GetMessage(&msg) == 0) return 1;
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        } else {
-            PumpMessages(0);
-        }
-    }
-}

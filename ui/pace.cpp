@@ -1,7 +1,7 @@
-#include "shell/pace.h"
+#include "ui/pace.h"
 
-#include "shell/orbit_panel.h"
 #include "simulation/simulation.h"
+#include "ui/window_state.h"
 
 const std::array<PaceChoice, kPaceChoiceCount> kPaceChoices = {{
     {kAsFastAsPossible, "as fast as possible"},
@@ -13,11 +13,8 @@ const std::array<PaceChoice, kPaceChoiceCount> kPaceChoices = {{
     {365.25 * 86400, "365.25 days a second"},
 }};
 
-int PaceIndex = 0;
-
 void SetPace(int index) {
     if (index < 0 || index >= kPaceChoiceCount) return;
     if (!SetRunPace(kPaceChoices[static_cast<std::size_t>(index)].SimulatedSecondsPerSecond)) return;
-    PaceIndex = index;
-    ShowOrbitPace();
+    Ui.Choices.PaceIndex = index;
 }

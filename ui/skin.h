@@ -1,7 +1,7 @@
 // The look every panel shares and the few services the panels use beside the
 // window layer: the background picture, fonts by point size, the live-value
-// label colours, the one tooltip window, the program folder and the message
-// pump. User-interface thread only.
+// label colours, the one tooltip window and the program folder.
+// User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -59,12 +59,3 @@ int AttachTooltip(HWND panel, int controlId, const std::string& text);
 std::string GetAppPath();
 // The same rule for a given program folder (with its trailing "/").
 std::string FindProgramFiles(const std::string& programFolder);
-
-// One message: taken and dispatched (dialog navigation first for the active
-// panel). With nothing waiting, 0 waits for the next event or timer and any
-// other value sleeps that many milliseconds. A quit message taken here stays
-// pending for the message loop.
-void PumpMessages(unsigned milliseconds);
-// The program's message loop; returns the exit code (1) once the quit
-// message arrives.
-int RunMessageLoop();

@@ -1,9 +1,10 @@
-#include "shell/run_samples.h"
+#include "panels/run_samples.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "panels/panel_state.h"
 #include "simulation/run_burns.h"
 #include "simulation/run_timeline.h"
 #include "simulation/simulation.h"
@@ -13,13 +14,7 @@ namespace {
 constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 constexpr double kUnknownRate = std::numeric_limits<double>::quiet_NaN();
 
-// The bodies and masses of one moment, with the run's steps at that moment.
-struct Snapshot {
-    SimLocals s;
-    long double m1 = 0, m2 = 0;
-    std::uint64_t steps = 0;
-    double seconds = 0;  // wall time of the run at that moment
-};
+using Snapshot = RunSnapshot;
 
 bool SameBodies(const Snapshot& a, const Snapshot& b) {
     const SimLocals &p = a.s, &q = b.s;
@@ -34,16 +29,16 @@ bool SameBodies(const Snapshot& a, const Snapshot& b) {
 // park, so they belong together.
 Snapshot Take() {
     Snapshot p;
-    SimulationAccess access;
-    if (Sim.X.size() < 3 || Sim.M.size() < 3) return p;
+    SimulationAccess sim;
+    if (sim->X.size() < 3 || sim->M.size() < 3) return p;
     SimLocals& s = p.s;
-    s.X1 = Sim.X[1]; s.Y1 = Sim.Y[1]; s.Z1 = Sim.Z[1];
-    s.VX1 = Sim.VX[1]; s.VY1 = Sim.VY[1]; s.VZ1 = Sim.VZ[1];
-    s.X2 = Sim.X[2]; s.Y2 = Sim.Y[2]; s.Z2 = Sim.Z[2];
-    s.VX2 = Sim.VX[2]; s.VY2 = Sim.VY[2]; s.VZ2 = Sim.VZ[2];
-    s.ElapsedTime = Sim.ElapsedTime;
-    p.m1 = Sim.M[1];
-    p.m2 = Sim.M[2];
+    s.X1 = sim->X[1]; s.Y1 = sim->Y[1]; s.Z1 = sim->Z[1];
+    s.VX1 = sim->VX[1]; s.VY1 = sim->VY[1]; s.VZ1 = sim->VZ[1];
+    s.X2 = sim->X[2]; s.Y2 = sim->Y[2]; s.Z2 = sim->Z[2];
+    s.VX2 = sim->VX[2]; s.VY2 = sim->VY[2]; s.VZ2 = sim->VZ[2];
+    s.ElapsedTime = sim->ElapsedTime;
+    p.m1 = sim->M[1];
+    p.m2 = sim->M[2];
     const RunProgress progress = ReadRunProgress();
     // On the timeline: a run gone on from a step counts on from it.
     p.steps = RunTimelineStartStep() + progress.steps;
@@ -51,24 +46,8 @@ Snapshot Take() {
     return p;
 }
 
-struct RunRecord {
-    Snapshot prepared;           // taken before START
-    Snapshot start;              // the run's first state
-    Snapshot reference;          // what the drift is measured against
-    OrbitFigures referenceFigures;
-    Snapshot last;               // the last one measured
-    bool suspect = false;
-    RunFigures figures;
-    bool measured = false;       // figures hold a measurement
-
-    std::vector<RunSample> log;
-    EnergyKind logKind = EnergyKind::Total;
-    std::size_t capacity = kRunSampleCapacity;
-    std::uint64_t stride = 1;    // ticks a logged sample
-    std::uint64_t ticks = 0;     // ticks since START
-    std::uint64_t burnsSeen = 0; // the Id of the last burn that came (run_burns.h), followed
-};
-RunRecord g;
+// The record is the ORBIT panel's (Panels.Orbit.Samples); g is its name here.
+RunSampleRecord& g = Panels.Orbit.Samples;
 
 RunFigures Measure(const Snapshot& p, bool ofRun) {
     RunFigures f;
@@ -239,7 +218,7 @@ void ForgetRunSamples() {
 
 void ResetRunSamples() {
     const std::size_t capacity = g.capacity;
-    g = RunRecord{};
+    g = RunSampleRecord{};
     g.capacity = capacity;
 }
 

@@ -1,4 +1,4 @@
-#include "shell/exact_run.h"
+#include "panels/exact_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,7 @@ void TakeReference(const ExactReference& reference) {
     r.Reference = reference;
     r.HasReference = true;
     const long double reach =
-        std::max<long double>(kUnboundReachFactor * reference.Orbit.Distance0, 2.0L * ViewerDistance);
+        std::max<long double>(kUnboundReachFactor * reference.Orbit.Distance0, 2.0L * View.Camera.ViewerDistance);
     r.RelativeConic = ConicPoints(reference.Orbit, kGhostConicPoints, reach);
 }
 
@@ -97,9 +97,7 @@ const ExactFigures& ExactRunFigures() { return ExactOrbitState().Figures; }
 
 void RedrawShownExactOrbit() {
     if (ExactOrbitState().ShowExactOrbit == 0 || !IsWindow(ViewWindow())) return;
-    BuildScene();
-    UpdateCamera();
-    RenderFrame();
+    RedrawView();
 }
 
 namespace {
@@ -136,20 +134,20 @@ StudyRequest AccuracyStudyRequest() {
     RunStartValues v;
     {
         SimulationAccess access;
-        if (Sim.X.size() < 3 || Sim.M.size() < 3 || Sim.RO.size() < 3) {
+        if (access->X.size() < 3 || access->M.size() < 3 || access->RO.size() < 3) {
             q.Why = "There are no bodies to study.";
             return q;
         }
         SimLocals& b = v.Bodies;
-        b.X1 = Sim.X[1]; b.Y1 = Sim.Y[1]; b.Z1 = Sim.Z[1];
-        b.VX1 = Sim.VX[1]; b.VY1 = Sim.VY[1]; b.VZ1 = Sim.VZ[1];
-        b.X2 = Sim.X[2]; b.Y2 = Sim.Y[2]; b.Z2 = Sim.Z[2];
-        b.VX2 = Sim.VX[2]; b.VY2 = Sim.VY[2]; b.VZ2 = Sim.VZ[2];
-        b.dt = Sim.dt;
-        v.M1 = Sim.M[1];
-        v.M2 = Sim.M[2];
-        v.RO1 = Sim.RO[1];
-        v.RO2 = Sim.RO[2];
+        b.X1 = access->X[1]; b.Y1 = access->Y[1]; b.Z1 = access->Z[1];
+        b.VX1 = access->VX[1]; b.VY1 = access->VY[1]; b.VZ1 = access->VZ[1];
+        b.X2 = access->X[2]; b.Y2 = access->Y[2]; b.Z2 = access->Z[2];
+        b.VX2 = access->VX[2]; b.VY2 = access->VY[2]; b.VZ2 = access->VZ[2];
+        b.dt = access->dt;
+        v.M1 = access->M[1];
+        v.M2 = access->M[2];
+        v.RO1 = access->RO[1];
+        v.RO2 = access->RO[2];
     }
     const PreparedRun run = PrepareRun(v);
     q.Base.Locals = run.Values.Bodies;

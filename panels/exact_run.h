@@ -1,6 +1,6 @@
 // The exact orbit beside the window program's run: the reference the run is
 // measured against (view/ghost.h's record), kept with the ORBIT panel's
-// measurements (shell/run_samples). START takes it from the run's first
+// measurements (panels/run_samples). START takes it from the run's first
 // state; each measurement of the run follows the changes the run's timeline
 // logged up to its step (simulation/exact_reference.h: a change of the
 // bodies starts the motion afresh, TIME=0 moves its clock) and measures the
@@ -11,7 +11,7 @@
 #pragma once
 
 #include "panels/study_window.h"
-#include "shell/run_samples.h"
+#include "panels/run_samples.h"
 #include "simulation/exact_reference.h"
 
 // START, once the run is going: the reference is the run's first state.

@@ -1,0 +1,5 @@
+#include "panels/panel_state.h"
+
+PanelState Panels;
+
+void ResetPanelState() { Panels = PanelState{}; }

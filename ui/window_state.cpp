@@ -1,0 +1,5 @@
+#include "ui/window_state.h"
+
+WindowState Ui;
+
+void ResetWindowState() { Ui = WindowState{}; }

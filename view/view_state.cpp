@@ -1,0 +1,5 @@
+#include "view/view_state.h"
+
+ViewState View;
+
+void ResetViewState() { View = ViewState{}; }
