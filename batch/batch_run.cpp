@@ -72,9 +72,9 @@ private:
     CsvOutput* csv_;
     RunReport r_;
     SimLocals s_;
-    Invariants reference_;           // the start's figures, or those just after the last burn
-    BurnWatch burns_;                // the burns not yet come, by their index in settings_.Burns
-    ExactReference exact_;           // from the start, or from just after the last burn
+    Invariants reference_;  // the start's figures, or those just after the last burn
+    BurnWatch burns_;       // the burns not yet come, by their index in settings_.Burns
+    ExactReference exact_;  // from the start, or from just after the last burn
     long long every_ = 1, checkEvery_ = 1;
     long long nextRow_ = 0, nextCheck_ = 0, nextPoll_ = kPollSteps, lastRow_ = -1;
 };
@@ -82,11 +82,11 @@ private:
 Invariants RunLoop::Check(long long step, long double& relative) {
     const Invariants inv = MeasureInvariants(s_, start_.M1, start_.M2, r_.Kind);
     relative = RelativeEnergyError(inv.Energy, reference_.Energy);
-    if (std::isnan(relative)) r_.LargestEnergyError = kNaN;
+    if (std::isnan(relative))
+        r_.LargestEnergyError = kNaN;
     else if (!std::isnan(r_.LargestEnergyError))
         r_.LargestEnergyError = std::max(r_.LargestEnergyError, fabsl(relative));
-    const long double drift =
-        Length(inv.Px - reference_.Px, inv.Py - reference_.Py, inv.Pz - reference_.Pz);
+    const long double drift = Length(inv.Px - reference_.Px, inv.Py - reference_.Py, inv.Pz - reference_.Pz);
     if (!std::isnan(r_.LargestMomentumDrift) && !(drift <= r_.LargestMomentumDrift))
         r_.LargestMomentumDrift = drift;  // a NaN, once seen, stays
     if (r_.Period) r_.Period->Observe(s_, step);
@@ -217,7 +217,7 @@ RunReport RunLoop::Run() {
         if (settings_.Timeline) settings_.Timeline->Reached(std::uint64_t(step), s_);
         if (failed) [[unlikely]] {
             r_.End = ClassifySeparation(MeasureSeparation(s_)) == SeparationFault::Coincident ? RunEnd::Coincident
-                                                                                                : RunEnd::NotFinite;
+                                                                                              : RunEnd::NotFinite;
             break;
         }
         if (reached && !ApplyDue(step)) {
@@ -277,10 +277,22 @@ std::string FinalState(const std::string& project, const BatchStart& start, cons
 // The final state to the last bit: 21 significant digits and %La.
 std::string ExactStateText(const BatchStart& start, const SimLocals& s) {
     std::string o = "\nexact (21 significant digits, and the 80-bit value as %La)\n";
-    const std::pair<const char*, long double> rows[] = {
-        {"time", s.ElapsedTime}, {"x1", s.X1}, {"y1", s.Y1}, {"z1", s.Z1}, {"vx1", s.VX1}, {"vy1", s.VY1},
-        {"vz1", s.VZ1},          {"x2", s.X2}, {"y2", s.Y2}, {"z2", s.Z2}, {"vx2", s.VX2}, {"vy2", s.VY2},
-        {"vz2", s.VZ2},          {"dt", start.Locals.dt}, {"m1", start.M1}, {"m2", start.M2}};
+    const std::pair<const char*, long double> rows[] = {{"time", s.ElapsedTime},
+                                                        {"x1", s.X1},
+                                                        {"y1", s.Y1},
+                                                        {"z1", s.Z1},
+                                                        {"vx1", s.VX1},
+                                                        {"vy1", s.VY1},
+                                                        {"vz1", s.VZ1},
+                                                        {"x2", s.X2},
+                                                        {"y2", s.Y2},
+                                                        {"z2", s.Z2},
+                                                        {"vx2", s.VX2},
+                                                        {"vy2", s.VY2},
+                                                        {"vz2", s.VZ2},
+                                                        {"dt", start.Locals.dt},
+                                                        {"m1", start.M1},
+                                                        {"m2", start.M2}};
     for (const auto& [name, v] : rows)
         o += "  " + Padded(name, 6) + Padded(TwentyOneDigits(v), 28) + HexLongDouble(v) + "\n";
     return o;
@@ -293,7 +305,8 @@ std::string Summary(const RunReport& r) {
     o += "  steps per second  " + (r.Seconds > 0 ? Text(rate, kShortMask) : std::string("-")) + "\n";
 
     o += "  energy error      ";
-    if (r.Kind == EnergyKind::None) o += "not meaningful: both masses are 0\n";
+    if (r.Kind == EnergyKind::None)
+        o += "not meaningful: both masses are 0\n";
     else if (!(r.Start.Energy != 0) || !std::isfinite(r.Start.Energy))
         o += "not meaningful: the energy at the start is 0 or not finite\n";
     else if (std::isnan(r.LargestEnergyError))
@@ -301,7 +314,8 @@ std::string Summary(const RunReport& r) {
     else {
         o += "largest relative " + Text(r.LargestEnergyError, kShortMask) + " over " + Whole(r.Checks) +
              " checks (start ";
-        o += Text(r.Start.Energy, kShortMask) + (r.Kind == EnergyKind::TestParticle ? " J/kg, test particle)\n" : " J)\n");
+        o += Text(r.Start.Energy, kShortMask) +
+             (r.Kind == EnergyKind::TestParticle ? " J/kg, test particle)\n" : " J)\n");
     }
 
     if (std::isnan(r.LargestMomentumDrift)) {
@@ -320,7 +334,8 @@ std::string Summary(const RunReport& r) {
         o += "\n";
     } else if (r.Period->Unreliable()) {
         o += "not measured: the direction between the bodies turned too far between two checks (dt too coarse "
-             "for this orbit); " + kepler + "\n";
+             "for this orbit); " +
+             kepler + "\n";
     } else if (r.Period->Turns() == 0) {
         o += "no full turn in the run; " + kepler + "\n";
     } else {
@@ -332,8 +347,10 @@ std::string Summary(const RunReport& r) {
     if (r.ExactOrbit) {
         o += "  position error    ";
         const std::string since = r.Burns.empty() ? "the start" : "the last burn";
-        if (!r.ExactWhy.empty()) o += "none: " + r.ExactWhy + "\n";
-        else if (!std::isfinite(r.PositionError)) o += "none: the exact motion has no state at the end\n";
+        if (!r.ExactWhy.empty())
+            o += "none: " + r.ExactWhy + "\n";
+        else if (!std::isfinite(r.PositionError))
+            o += "none: the exact motion has no state at the end\n";
         else
             o += Text(r.PositionError, kShortMask) + " m at the end, from the exact two-body motion since " + since +
                  "\n";
@@ -357,8 +374,8 @@ BatchStart StartFromProject(const ProjectValues& project, std::optional<long dou
     s.dt = dt ? *dt : project.dt;
     s.ElapsedTime = 0;
     for (const StartOverride& o : overrides) {
-        long double* const target[kStartFields] = {&s.dt, &s.X1, &s.Y1, &s.Z1, &s.VX1, &s.VY1, &s.VZ1, &v.M1, &v.RO1,
-                                                   &s.X2, &s.Y2, &s.Z2, &s.VX2, &s.VY2, &s.VZ2, &v.M2, &v.RO2};
+        long double* const target[kStartFields] = {&s.dt, &s.X1, &s.Y1, &s.Z1,  &s.VX1, &s.VY1, &s.VZ1, &v.M1, &v.RO1,
+                                                   &s.X2, &s.Y2, &s.Z2, &s.VX2, &s.VY2, &s.VZ2, &v.M2,  &v.RO2};
         *target[static_cast<int>(o.Field)] = o.Value;
     }
 

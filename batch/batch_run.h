@@ -28,11 +28,11 @@
 // (simulation/run_start.h), which makes a dt of 0 1 s and a density of 0
 // 1 kg/m^3.
 struct BatchStart {
-    SimLocals Locals;                 // bodies, coefficients, dt, clock 0
-    long double M1 = 0, M2 = 0;       // masses, kg
-    long double RO1 = 0, RO2 = 0;     // densities, kg/m^3 (0 already replaced by 1)
+    SimLocals Locals;              // bodies, coefficients, dt, clock 0
+    long double M1 = 0, M2 = 0;    // masses, kg
+    long double RO1 = 0, RO2 = 0;  // densities, kg/m^3 (0 already replaced by 1)
     std::vector<std::string> Warnings;
-    std::string Error;                // "" when the run can start
+    std::string Error;  // "" when the run can start
 };
 // dt, when given, replaces the project's time step as a typed value would.
 // Then each override replaces its value as given, at full precision (a dt
@@ -55,8 +55,8 @@ enum class RunEnd {
 
 struct RunSettings {
     long long Steps = 0;
-    long long Every = 1;                       // one row every Every steps
-    const std::atomic<int>* Stop = nullptr;    // nonzero: stop after the current step
+    long long Every = 1;                           // one row every Every steps
+    const std::atomic<int>* Stop = nullptr;        // nonzero: stop after the current step
     std::function<void(long long done)> Progress;  // called every few thousand steps
     // Burns in the order given. Each comes once, at the first moment of its
     // kind after the start (at=now before the first step); burns whose
@@ -79,31 +79,31 @@ struct BurnDone {
     long double Clock = 0;  // s
     bool Applied = false;
     simvec::Vec DeltaV{};
-    std::string Why;        // when not Applied
+    std::string Why;  // when not Applied
 };
 
 struct RunReport {
     RunEnd End = RunEnd::Complete;
     SimLocals Final;
     long long StepsDone = 0;
-    long long Rows = 0;      // rows written (without the header)
-    long long Checks = 0;    // states whose figures were measured (every row among them)
-    double Seconds = 0;      // wall time of the step loop
+    long long Rows = 0;    // rows written (without the header)
+    long long Checks = 0;  // states whose figures were measured (every row among them)
+    double Seconds = 0;    // wall time of the step loop
 
     EnergyKind Kind = EnergyKind::Total;
     Invariants Start;
-    long double LargestEnergyError = 0;  // largest |relative energy error| at the checks; NaN if not meaningful
-    long double LargestMomentumDrift = 0;   // largest |P - P0| at the checks, kg m/s
-    long double MomentumScale = 0;          // m1 |v1| + m2 |v2| at the start, kg m/s
-    KeplerOrbit Kepler;                     // of the start state (after the last burn, when one came)
-    std::optional<PeriodMeter> Period;      // since the start (since the last burn)
+    long double LargestEnergyError = 0;    // largest |relative energy error| at the checks; NaN if not meaningful
+    long double LargestMomentumDrift = 0;  // largest |P - P0| at the checks, kg m/s
+    long double MomentumScale = 0;         // m1 |v1| + m2 |v2| at the start, kg m/s
+    KeplerOrbit Kepler;                    // of the start state (after the last burn, when one came)
+    std::optional<PeriodMeter> Period;     // since the start (since the last burn)
 
-    std::vector<BurnDone> Burns;            // in the order they came
-    bool ExactOrbit = false;                // measured against the exact motion
+    std::vector<BurnDone> Burns;  // in the order they came
+    bool ExactOrbit = false;      // measured against the exact motion
     // With ExactOrbit: |separation simulated - exact| at the final state, m
     // (NaN when the exact motion has no state there), and why not.
     long double PositionError = std::numeric_limits<long double>::quiet_NaN();
-    std::string ExactWhy;                   // "" when the exact motion was usable
+    std::string ExactWhy;  // "" when the exact motion was usable
 };
 
 // Steps the start with the program's step until settings.Steps are done, the

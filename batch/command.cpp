@@ -130,20 +130,20 @@ private:
 // What the command runs, worked out before any run.
 struct Plan {
     ProjectValues Project;
-    bool Sweep = false;               // a shard of one run is a sweep too: it may have nothing to run
-    bool Study = false;               // --study: a sweep of dt measured against the exact motion
-    std::vector<SweepAxis> Axes;      // --vary's, or the study's dt
+    bool Sweep = false;           // a shard of one run is a sweep too: it may have nothing to run
+    bool Study = false;           // --study: a sweep of dt measured against the exact motion
+    std::vector<SweepAxis> Axes;  // --vary's, or the study's dt
     SweepGrid Grid{{}};
-    RunRange Range;                   // the part of the grid this command runs
-    std::vector<StartField> Varied;   // the summary's columns
-    BatchStart Base;                  // the start without the sweep's values
-    std::size_t DtAxis = 0;           // the axis that varies dt; Axes.size() when none does
-    std::optional<long long> Steps;   // every run's length in steps, or
-    long double Time = 0;             // its length in simulated time, s
-    long double TotalSteps = 0;       // of all the runs, for the progress line
-    std::vector<BurnSpec> Burns;      // --burn's in their order, then --hohmann's two
+    RunRange Range;                  // the part of the grid this command runs
+    std::vector<StartField> Varied;  // the summary's columns
+    BatchStart Base;                 // the start without the sweep's values
+    std::size_t DtAxis = 0;          // the axis that varies dt; Axes.size() when none does
+    std::optional<long long> Steps;  // every run's length in steps, or
+    long double Time = 0;            // its length in simulated time, s
+    long double TotalSteps = 0;      // of all the runs, for the progress line
+    std::vector<BurnSpec> Burns;     // --burn's in their order, then --hohmann's two
     std::optional<HohmannPlan> Hohmann;
-    bool ExactOrbit = false;          // --exact-orbit, or a study
+    bool ExactOrbit = false;  // --exact-orbit, or a study
 };
 
 // Reads the project; a pipe is read as long as its writer writes, and a
@@ -294,7 +294,7 @@ struct Outputs {
     std::FILE* Report = nullptr;             // the final state or the sweep's report
     CsvOutput SingleCsv;                     // a single run's, opened here
     OutputFile Summary{"summary"};
-    OutputFile Archive{"run archive"};       // --archive, written once the run ends
+    OutputFile Archive{"run archive"};  // --archive, written once the run ends
     SummaryFormat Format;
 };
 
@@ -302,8 +302,7 @@ std::string CsvName(const BatchOptions& o, long long index) { return ExpandRunPa
 
 // Outputs that would meet another or the project, or that go to standard
 // output twice: why they are refused, or "".
-std::string OutputsRefused(const BatchOptions& o, const Plan& plan, std::FILE* out, std::FILE* err,
-                           Outputs& outputs) {
+std::string OutputsRefused(const BatchOptions& o, const Plan& plan, std::FILE* out, std::FILE* err, Outputs& outputs) {
     const std::optional<std::string>& summaryName = outputs.SummaryName;
     if (o.Csv && summaryName && *o.Csv == "-" && *summaryName == "-")
         return o.Summary ? "--csv and --summary cannot both go to standard output"
@@ -334,8 +333,9 @@ std::string OutputsRefused(const BatchOptions& o, const Plan& plan, std::FILE* o
 std::optional<int> OpenOutputs(const BatchOptions& o, const Plan& plan, std::FILE* out, std::FILE* err,
                                Console& console, Outputs& outputs) {
     // A sweep's summary is its report; a study's report is its lines.
-    outputs.SummaryName =
-        o.Summary ? o.Summary : plan.Sweep && !plan.Study ? std::optional<std::string>("-") : std::nullopt;
+    outputs.SummaryName = o.Summary                   ? o.Summary
+                          : plan.Sweep && !plan.Study ? std::optional<std::string>("-")
+                                                      : std::nullopt;
     if (std::string refused = OutputsRefused(o, plan, out, err, outputs); !refused.empty())
         return console.Say(refused, kStatusRefused);
     const std::optional<std::string>& summaryName = outputs.SummaryName;
@@ -373,9 +373,9 @@ struct RunOutcome {
     std::vector<StartOverride> Point;
     BatchStart Start;
     RunReport Report;
-    long long Steps = 0;        // asked for
-    std::string CsvProblem;     // "" or why the trajectory CSV was not written
-    std::string CsvKept;        // "; the CSV holds ..." for an early end
+    long long Steps = 0;     // asked for
+    std::string CsvProblem;  // "" or why the trajectory CSV was not written
+    std::string CsvKept;     // "; the CSV holds ..." for an early end
 };
 
 // What the results, taken in index order, leave for the report.
@@ -385,12 +385,12 @@ struct Results {
     long long StepsDone = 0;
     std::map<RunEnd, long long> Ends;
     std::vector<std::string> CsvProblems;
-    int Threads = 0;                   // worker threads started
-    double Seconds = 0;                // wall time of the runs
-    std::string SummaryProblem;        // "" or why the summary was not written
-    std::vector<StudyPoint> Study;     // a study's runs, in index order
-    std::string ArchiveProblem;        // "" or why the run archive was not written
-    std::string ArchiveLine;           // what the run archive holds, for the report
+    int Threads = 0;                // worker threads started
+    double Seconds = 0;             // wall time of the runs
+    std::string SummaryProblem;     // "" or why the summary was not written
+    std::vector<StudyPoint> Study;  // a study's runs, in index order
+    std::string ArchiveProblem;     // "" or why the run archive was not written
+    std::string ArchiveLine;        // what the run archive holds, for the report
 };
 
 // The runs on worker threads. A stop request, or a summary that can no
@@ -400,15 +400,18 @@ class Runs {
 public:
     Runs(const BatchOptions& o, const Plan& plan, Outputs& outputs, Console& console, bool progress,
          const std::atomic<int>* stop)
-        : o_(o), plan_(plan), outputs_(outputs), console_(console), stop_(stop),
+        : o_(o),
+          plan_(plan),
+          outputs_(outputs),
+          console_(console),
+          stop_(stop),
           warned_(plan.Base.Warnings.begin(), plan.Base.Warnings.end()),
           timeline_(o.KeyframeEvery ? KeyframePolicy::Every(std::uint64_t(*o.KeyframeEvery))
                                     : KeyframePolicy::Program()) {
         showProgress_ = progress && !o.Quiet;
         if (showProgress_) {
             struct winsize ws {};
-            if (::ioctl(::fileno(console.Stream()), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1)
-                columns_ = ws.ws_col - 1;
+            if (::ioctl(::fileno(console.Stream()), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1) columns_ = ws.ws_col - 1;
         }
     }
 
@@ -433,13 +436,13 @@ private:
     const std::atomic<int>* stop_;
     std::set<std::string> warned_;
     Results results_;
-    RunTimeline timeline_;      // a single run's, for --archive
+    RunTimeline timeline_;  // a single run's, for --archive
 
     std::atomic<int> halt_{0};  // the signal of a stop request, or -1: the summary failed
     std::atomic<long long> stepsDone_{0}, runsDone_{0};
 
     bool showProgress_ = false;
-    std::size_t columns_ = 0;   // of the terminal, 0 when not known
+    std::size_t columns_ = 0;  // of the terminal, 0 when not known
     std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastDrawn_ = began_;
     bool drawing_ = false;
@@ -595,8 +598,8 @@ void Runs::Deliver(long long index, RunOutcome&& r) {
         if (plan_.Sweep) console_.Say("run " + Whole(index) + ": " + r.CsvProblem);
     }
     if (plan_.Study)
-        results_.Study.push_back({r.Start.Locals.dt, r.Report.StepsDone, r.Report.End, r.Report.PositionError,
-                                  r.Report.LargestEnergyError});
+        results_.Study.push_back(
+            {r.Start.Locals.dt, r.Report.StepsDone, r.Report.End, r.Report.PositionError, r.Report.LargestEnergyError});
     ++results_.Ends[r.Report.End];
     ++results_.Delivered;
     results_.StepsDone += r.Report.StepsDone;
@@ -676,8 +679,8 @@ std::string BurnsBlock(const BatchOptions& o, const Plan& plan, const RunReport&
 int ReportSingleRun(const BatchOptions& o, const Plan& plan, const Results& results, std::FILE* report,
                     Console& console, int signal) {
     const RunOutcome& r = *results.Single;
-    Print(report, HohmannLine(plan) + FinalState(o.Project, r.Start, r.Report, r.Steps) +
-                      BurnsBlock(o, plan, r.Report));
+    Print(report,
+          HohmannLine(plan) + FinalState(o.Project, r.Start, r.Report, r.Steps) + BurnsBlock(o, plan, r.Report));
     if (!results.ArchiveLine.empty()) Print(report, "\n" + results.ArchiveLine);
     if (o.Exact) Print(report, ExactStateText(r.Start, r.Report.Final));
     Print(report, Summary(r.Report));
@@ -688,8 +691,7 @@ int ReportSingleRun(const BatchOptions& o, const Plan& plan, const Results& resu
     switch (r.Report.End) {
     case RunEnd::Complete:
     case RunEnd::OutputFailed:
-    case RunEnd::CannotStart:
-        break;
+    case RunEnd::CannotStart: break;
     case RunEnd::Stopped:
         status = StoppedStatus(signal);
         console.Say(StoppedBy(signal) + " after " + ofSteps + " steps" + kept);
@@ -719,7 +721,10 @@ int ReportSingleRun(const BatchOptions& o, const Plan& plan, const Results& resu
 std::string AxisLine(const SweepAxis& a) {
     return "vary          " + std::string(StartFieldName(a.Field)) + " from " + ExactShortest(a.From) + " to " +
            ExactShortest(a.To) + ", " + Whole(a.Count) + (a.Count == 1 ? " value" : " values") +
-           (a.Count < 3 ? "" : a.Geometric ? " in a constant ratio" : " evenly spaced") + "\n";
+           (a.Count < 3   ? ""
+            : a.Geometric ? " in a constant ratio"
+                          : " evenly spaced") +
+           "\n";
 }
 
 std::string RunsLine(const BatchOptions& o, const Plan& plan, const Results& results) {
@@ -769,8 +774,8 @@ int SweepStatus(const Plan& plan, const Results& results, Console& console, int 
         return n == results.Ends.end() ? 0 : n->second;
     };
     const long long count = plan.Range.Count();
-    const long long early = ends(RunEnd::Coincident) + ends(RunEnd::NotFinite) + ends(RunEnd::CannotStart) +
-                            ends(RunEnd::BurnRefused);
+    const long long early =
+        ends(RunEnd::Coincident) + ends(RunEnd::NotFinite) + ends(RunEnd::CannotStart) + ends(RunEnd::BurnRefused);
     const std::string begun = "after beginning " + Whole(results.Delivered) + " of " + Whole(count) + " runs (" +
                               Whole(ends(RunEnd::Complete)) + " complete)";
     const bool halted = ends(RunEnd::Stopped) > 0 || results.Delivered < count;
@@ -812,8 +817,8 @@ int ReportStudy(const Plan& plan, const Results& results, const Outputs& outputs
     return SweepStatus(plan, results, console, signal);
 }
 
-int Report(const BatchOptions& o, const Plan& plan, const Results& results, const Outputs& outputs,
-           Console& console, const std::atomic<int>* stop) {
+int Report(const BatchOptions& o, const Plan& plan, const Results& results, const Outputs& outputs, Console& console,
+           const std::atomic<int>* stop) {
     const int signal = stop ? stop->load() : 0;
     int status = plan.Study   ? ReportStudy(plan, results, outputs, console, signal)
                  : plan.Sweep ? ReportSweep(o, plan, results, outputs, console, signal)
@@ -828,9 +833,7 @@ int Report(const BatchOptions& o, const Plan& plan, const Results& results, cons
 
 }  // namespace
 
-int StoppedStatus(int signal) {
-    return signal > 0 && signal < 64 ? 128 + signal : kStatusStoppedByInterrupt;
-}
+int StoppedStatus(int signal) { return signal > 0 && signal < 64 ? 128 + signal : kStatusStoppedByInterrupt; }
 
 std::string StoppedBy(int signal) {
     switch (signal) {
@@ -842,16 +845,17 @@ std::string StoppedBy(int signal) {
     }
 }
 
-std::string ProgressLine(long long runsDone, long long runs, long double stepsDone, long double steps,
-                         double seconds) {
+std::string ProgressLine(long long runsDone, long long runs, long double stepsDone, long double steps, double seconds) {
     std::string line;
     if (runs > 0) line += "runs " + Whole(runsDone) + "/" + Whole(runs) + ", ";
     line += Count(stepsDone, runs == 0) + "/" + Count(steps, runs == 0) + " steps (" +
             Fixed(steps > 0 ? double(100 * stepsDone / steps) : 100.0, 1) + "%), ";
     const double rate = seconds > 0 ? double(stepsDone) / seconds : 0;
     line += Text(rate, kShortMask) + " steps/s, ";
-    if (rate > 0) line += Duration(double(steps - stepsDone) / rate) + " left";
-    else line += "time left unknown";
+    if (rate > 0)
+        line += Duration(double(steps - stepsDone) / rate) + " left";
+    else
+        line += "time left unknown";
     return line;
 }
 

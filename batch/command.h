@@ -17,13 +17,13 @@ enum BatchStatus : int {
     kStatusEndedEarly = 3,    // a run ended because the bodies met or their distance became infinite
     kStatusNoThread = 4,      // the system would start no thread for the runs: nothing ran
     // Runs stopped by a signal: 128 + its number.
-    kStatusStoppedByHangUp = 128 + SIGHUP,         // 129
-    kStatusStoppedByInterrupt = 128 + SIGINT,      // 130
-    kStatusStoppedByBrokenPipe = 128 + SIGPIPE,    // 141
-    kStatusStoppedByTermination = 128 + SIGTERM,   // 143
+    kStatusStoppedByHangUp = 128 + SIGHUP,        // 129
+    kStatusStoppedByInterrupt = 128 + SIGINT,     // 130
+    kStatusStoppedByBrokenPipe = 128 + SIGPIPE,   // 141
+    kStatusStoppedByTermination = 128 + SIGTERM,  // 143
 };
-static_assert(kStatusStoppedByHangUp == 129 && kStatusStoppedByInterrupt == 130 &&
-              kStatusStoppedByBrokenPipe == 141 && kStatusStoppedByTermination == 143);
+static_assert(kStatusStoppedByHangUp == 129 && kStatusStoppedByInterrupt == 130 && kStatusStoppedByBrokenPipe == 141 &&
+              kStatusStoppedByTermination == 143);
 
 // The status of runs stopped by the signal: 128 + its number, or, for a stop
 // request that names none, kStatusStoppedByInterrupt as for Ctrl-C.
@@ -42,5 +42,4 @@ int RunBatchCommand(std::span<const std::string_view> args, std::FILE* out, std:
 
 // The progress line (without "\r"): runs done of runs when runs > 0 (a
 // sweep), steps done of steps, percent, steps per second and the time left.
-std::string ProgressLine(long long runsDone, long long runs, long double stepsDone, long double steps,
-                         double seconds);
+std::string ProgressLine(long long runsDone, long long runs, long double stepsDone, long double steps, double seconds);

@@ -206,8 +206,7 @@ std::string TakeFileName(std::string_view name, std::string_view v, BatchOptions
     if (name == "summary") {
         if (v.empty()) return "--summary needs a file name, or - for standard output";
         if (v != "-" && !SummaryIsJsonLines(v) && !EndsWithNoCase(v, ".csv"))
-            return "--summary needs a name ending in .csv or .jsonl, or - for standard output (got " + Quoted(v) +
-                   ")";
+            return "--summary needs a name ending in .csv or .jsonl, or - for standard output (got " + Quoted(v) + ")";
         o.Summary = std::string(v);
         return "";
     }
@@ -255,9 +254,12 @@ std::string TakeValue(std::string_view name, std::string_view v, BatchOptions& o
     if (name == "time" || name == "dt") {
         long double t = 0;
         if (auto e = CheckDecimal(name, v, t); !e.empty()) return e;
-        if (name == "dt") o.Dt = ReadNumber(v);  // as if typed into the time-step field
-        else if (t < 0) return "--time must not be negative (got " + Quoted(v) + ")";
-        else o.Time = t;
+        if (name == "dt")
+            o.Dt = ReadNumber(v);  // as if typed into the time-step field
+        else if (t < 0)
+            return "--time must not be negative (got " + Quoted(v) + ")";
+        else
+            o.Time = t;
         return "";
     }
     if (name == "csv" || name == "summary" || name == "archive" || name == "from-archive")
@@ -275,10 +277,14 @@ std::string TakeValue(std::string_view name, std::string_view v, BatchOptions& o
 
 // -h, --help, -q, -V and --version; false for anything else.
 bool TakeFlag(std::string_view a, BatchOptions& o) {
-    if (a == "-h" || a == "--help") o.Help = true;
-    else if (a == "-q") o.Quiet = true;
-    else if (a == "-V" || a == "--version") o.Version = true;
-    else return false;
+    if (a == "-h" || a == "--help")
+        o.Help = true;
+    else if (a == "-q")
+        o.Quiet = true;
+    else if (a == "-V" || a == "--version")
+        o.Version = true;
+    else
+        return false;
     return true;
 }
 
@@ -286,10 +292,10 @@ bool TakeFlag(std::string_view a, BatchOptions& o) {
 bool IsFlag(std::string_view name) { return name == "exact" || name == "quiet" || name == "exact-orbit"; }
 
 bool TakesValue(std::string_view name) {
-    static constexpr std::string_view kNames[] = {
-        "steps", "time",  "dt",   "every",   "csv",          "set",           "vary",    "jobs",
-        "summary", "shard", "study", "burn", "hohmann", "archive", "keyframe-every", "from-archive", "at-step",
-        "at-time"};
+    static constexpr std::string_view kNames[] = {"steps",        "time",    "dt",      "every",   "csv",
+                                                  "set",          "vary",    "jobs",    "summary", "shard",
+                                                  "study",        "burn",    "hohmann", "archive", "keyframe-every",
+                                                  "from-archive", "at-step", "at-time"};
     for (std::string_view n : kNames)
         if (name == n) return true;
     return false;
@@ -328,8 +334,9 @@ std::string StudyArchiveBurnError(const BatchOptions& o) {
     if (o.Study && !o.Vary.empty()) return "--study and --vary cannot be given together";
     if (o.Study && o.ShardN > 1) return "--study needs all of its runs for the order: not with --shard";
     if (o.Archive && (!o.Vary.empty() || o.Study || o.ShardN > 1))
-        return std::string("--archive keeps the timeline of one run: not with ") +
-               (!o.Vary.empty() ? "--vary" : o.Study ? "--study" : "--shard");
+        return std::string("--archive keeps the timeline of one run: not with ") + (!o.Vary.empty() ? "--vary"
+                                                                                    : o.Study       ? "--study"
+                                                                                                    : "--shard");
     if (o.KeyframeEvery && !o.Archive) return "--keyframe-every needs --archive FILE";
     if (o.Hohmann && !o.Vary.empty()) return "--hohmann plans the transfer from one start: not with --vary";
     return "";
@@ -371,8 +378,10 @@ ParsedOptions ParseBatchOptions(std::span<const std::string_view> args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
         if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
-            if (positional++ == 0) o.Project = std::string(a);
-            else fail("only one project file may be given (extra " + Quoted(a) + ")");
+            if (positional++ == 0)
+                o.Project = std::string(a);
+            else
+                fail("only one project file may be given (extra " + Quoted(a) + ")");
             continue;
         }
         if (a == "--") {
@@ -392,10 +401,14 @@ ParsedOptions ParseBatchOptions(std::span<const std::string_view> args) {
         }
         given.emplace_back(name);
         if (IsFlag(name)) {
-            if (value) fail("--" + std::string(name) + " takes no value");
-            else if (name == "exact") o.Exact = true;
-            else if (name == "exact-orbit") o.ExactOrbit = true;
-            else o.Quiet = true;
+            if (value)
+                fail("--" + std::string(name) + " takes no value");
+            else if (name == "exact")
+                o.Exact = true;
+            else if (name == "exact-orbit")
+                o.ExactOrbit = true;
+            else
+                o.Quiet = true;
             continue;
         }
         if (!TakesValue(name)) {

@@ -51,9 +51,15 @@ PeriodMeter::PeriodMeter(const SimLocals& start, long double m1, long double m2)
     const Vec e1 = (1 / rr) * r;
     const Vec n = (1 / k.AngularMomentum) * Cross(r, v);
     const Vec e2 = Cross(n, e1);
-    e1_[0] = e1.x; e1_[1] = e1.y; e1_[2] = e1.z;
-    e2_[0] = e2.x; e2_[1] = e2.y; e2_[2] = e2.z;
-    n_[0] = n.x; n_[1] = n.y; n_[2] = n.z;
+    e1_[0] = e1.x;
+    e1_[1] = e1.y;
+    e1_[2] = e1.z;
+    e2_[0] = e2.x;
+    e2_[1] = e2.y;
+    e2_[2] = e2.z;
+    n_[0] = n.x;
+    n_[1] = n.y;
+    n_[2] = n.z;
     active_ = true;
 }
 
@@ -102,8 +108,10 @@ void PeriodMeter::Observe(const SimLocals& s, long long step) {
         long double lo = 0, hi = 1;
         for (int i = 0; i < 80; ++i) {
             const long double mid = (lo + hi) / 2;
-            if (Hermite(mid, prevAngle_, angle, prevRate_ * span, rate * span) < level) lo = mid;
-            else hi = mid;
+            if (Hermite(mid, prevAngle_, angle, prevRate_ * span, rate * span) < level)
+                lo = mid;
+            else
+                hi = mid;
         }
         const long double crossing = prevTime_ + hi * span - firstTime_;
         const long double period = crossing - lastCrossing_;

@@ -15,8 +15,8 @@ struct OutputPlan {
     std::optional<std::string> Csv;      // in a sweep a pattern with {i}
     std::optional<std::string> Archive;  // a single run's run archive
     bool Sweep = false;
-    RunRange Range;                      // the runs that write a CSV
-    bool ReportToStandardOutput = false; // the report goes to standard output
+    RunRange Range;                       // the runs that write a CSV
+    bool ReportToStandardOutput = false;  // the report goes to standard output
 };
 
 // "" when every output is a file of its own; else why not, naming them.

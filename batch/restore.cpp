@@ -67,8 +67,8 @@ RestoreResult RestoreFromArchive(const BatchOptions& o, const std::atomic<int>* 
     while (m.Step < *step) {
         const std::uint64_t to = std::min(*step, m.Step + kReplayChunk);
         if (!ReplayFrom(m, to))
-            return Refused("the run archive '" + *o.FromArchive + "' does not replay to step " +
-                           Step(*step) + ": no step can be made after step " + Step(m.Step) +
+            return Refused("the run archive '" + *o.FromArchive + "' does not replay to step " + Step(*step) +
+                           ": no step can be made after step " + Step(m.Step) +
                            " (an archive this program did not write?)");
         if (stop && stop->load(std::memory_order_relaxed) != 0)
             return {StoppedStatus(stop->load()), "", StoppedBy(stop->load()) + " while replaying the run archive"};

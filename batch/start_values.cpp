@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr std::string_view kNames[kStartFields] = {"dt",  "X1",  "Y1",  "Z1", "VX1", "VY1", "VZ1", "M1", "RO1",
-                                                   "X2",  "Y2",  "Z2",  "VX2", "VY2", "VZ2", "M2", "RO2"};
+constexpr std::string_view kNames[kStartFields] = {"dt", "X1", "Y1", "Z1",  "VX1", "VY1", "VZ1", "M1", "RO1",
+                                                   "X2", "Y2", "Z2", "VX2", "VY2", "VZ2", "M2",  "RO2"};
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 

@@ -16,8 +16,8 @@ namespace {
 std::string Figure(long double v) { return std::isfinite(v) ? Text(v, kFourDigitMask) : "nan"; }
 
 bool Usable(const StudyPoint& p) {
-    return p.End == RunEnd::Complete && std::isfinite(p.PositionError) && p.PositionError > 0 &&
-           std::isfinite(p.Dt) && p.Dt != 0;
+    return p.End == RunEnd::Complete && std::isfinite(p.PositionError) && p.PositionError > 0 && std::isfinite(p.Dt) &&
+           p.Dt != 0;
 }
 
 }  // namespace
@@ -87,8 +87,7 @@ namespace {
 
 // One run as the command's sweep makes it: the start with dt replaced, its
 // rows' spacing for the checks of its figures, the exact motion beside it.
-StudyRun RunOne(const StudyWork& w, long double dt, const std::atomic<int>* stop,
-                std::atomic<long long>* stepsDone) {
+StudyRun RunOne(const StudyWork& w, long double dt, const std::atomic<int>* stop, std::atomic<long long>* stepsDone) {
     StudyRun out;
     out.Given = dt;
     BatchStart start = w.Base;
@@ -112,8 +111,7 @@ StudyRun RunOne(const StudyWork& w, long double dt, const std::atomic<int>* stop
 
 }  // namespace
 
-ParallelStart RunStudy(const StudyWork& w, int jobs, const std::atomic<int>* stop,
-                       std::atomic<long long>* stepsDone,
+ParallelStart RunStudy(const StudyWork& w, int jobs, const std::atomic<int>* stop, std::atomic<long long>* stepsDone,
                        const std::function<void(long long index, StudyRun&& run)>& deliver) {
     ParallelRuns<StudyRun> runs;
     runs.Work = [&](long long index) { return RunOne(w, w.Dts[std::size_t(index)], stop, stepsDone); };

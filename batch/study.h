@@ -16,11 +16,11 @@
 
 // What the study keeps of one run.
 struct StudyPoint {
-    long double Dt = 0;              // the run's time step, s (0 runs at 1 s, as everywhere)
-    long long Steps = 0;             // steps done
+    long double Dt = 0;   // the run's time step, s (0 runs at 1 s, as everywhere)
+    long long Steps = 0;  // steps done
     RunEnd End = RunEnd::Complete;
-    long double PositionError = 0;   // at the end, m (NaN: none)
-    long double EnergyError = 0;     // largest relative (NaN: not meaningful)
+    long double PositionError = 0;  // at the end, m (NaN: none)
+    long double EnergyError = 0;    // largest relative (NaN: not meaningful)
 };
 
 // "dt=3600 steps=8766 position_error=3.570e5 energy_error=1.234e-7\n", and
@@ -40,9 +40,9 @@ std::string OrderLine(std::span<const StudyPoint> points);
 // whose start is `Base`, on worker threads.
 
 struct StudyWork {
-    BatchStart Base;                 // the start; its dt is replaced by each of Dts
-    std::vector<long double> Dts;    // the time steps as given (0 runs at 1 s)
-    long double Time = 0;            // simulated seconds every run makes, s
+    BatchStart Base;               // the start; its dt is replaced by each of Dts
+    std::vector<long double> Dts;  // the time steps as given (0 runs at 1 s)
+    long double Time = 0;          // simulated seconds every run makes, s
 };
 
 // The time steps of --study dt=[log:]FROM:TO:COUNT, in its order.
@@ -65,8 +65,7 @@ struct StudyRun {
 // and `stepsDone` (when given) counts the steps made as they are made.
 // Once stop is nonzero no further run begins and the runs under way end
 // within a few thousand steps (their End is Stopped).
-ParallelStart RunStudy(const StudyWork& w, int jobs, const std::atomic<int>* stop,
-                       std::atomic<long long>* stepsDone,
+ParallelStart RunStudy(const StudyWork& w, int jobs, const std::atomic<int>* stop, std::atomic<long long>* stepsDone,
                        const std::function<void(long long index, StudyRun&& run)>& deliver);
 
 // What --study --summary FILE.csv writes of these runs: its header and a row

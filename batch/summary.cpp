@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr const char* kStateNames[13] = {"time", "x1", "y1", "z1", "vx1", "vy1", "vz1",
+constexpr const char* kStateNames[13] = {"time", "x1", "y1", "z1",  "vx1", "vy1", "vz1",
                                          "x2",   "y2", "z2", "vx2", "vy2", "vz2"};
 
 void State(const SimLocals& s, long double out[13]) {
-    const long double v[13] = {s.ElapsedTime, s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1,
+    const long double v[13] = {s.ElapsedTime, s.X1, s.Y1, s.Z1,  s.VX1, s.VY1, s.VZ1,
                                s.X2,          s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2};
     for (int i = 0; i < 13; ++i) out[i] = v[i];
 }
@@ -116,8 +116,8 @@ std::string SummaryRow(const SummaryFormat& f, const SummaryEntry& e) {
     for (int i = 0; i < 13; ++i) row.Number(kStateNames[i], Figure(state[i]));
 
     const bool started = e.End != RunEnd::CannotStart;
-    const bool energy = started && r.Kind != EnergyKind::None && r.Start.Energy != 0 &&
-                        std::isfinite(r.Start.Energy) && !std::isnan(r.LargestEnergyError);
+    const bool energy = started && r.Kind != EnergyKind::None && r.Start.Energy != 0 && std::isfinite(r.Start.Energy) &&
+                        !std::isnan(r.LargestEnergyError);
     row.Number("energy_rel_error_max", energy ? Figure(r.LargestEnergyError) : "");
     row.Number("momentum_drift_max", started ? Figure(r.LargestMomentumDrift) : "");
     const bool metered = started && r.Period && r.Period->Active() && !r.Period->Unreliable();

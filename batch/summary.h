@@ -10,9 +10,9 @@
 
 struct SummaryFormat {
     bool JsonLines = false;
-    bool Exact = false;                 // the final state also as 21 digits and as %La
-    bool ExactOrbit = false;            // the position error at the end (the exact two-body motion)
-    std::vector<StartField> Varied;     // a column for each, in this order
+    bool Exact = false;              // the final state also as 21 digits and as %La
+    bool ExactOrbit = false;         // the position error at the end (the exact two-body motion)
+    std::vector<StartField> Varied;  // a column for each, in this order
 };
 
 // The CSV header line with its "\n"; JSON lines have none ("").
@@ -23,7 +23,7 @@ struct SummaryEntry {
     long long Index = 0;
     std::span<const StartOverride> Point;  // the varied values, in the format's order
     RunEnd End = RunEnd::Complete;
-    const RunReport* Report = nullptr;     // the run's figures; only its start state when it did not start
+    const RunReport* Report = nullptr;  // the run's figures; only its start state when it did not start
 };
 // One row with its "\n".
 std::string SummaryRow(const SummaryFormat& format, const SummaryEntry& entry);

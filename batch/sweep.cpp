@@ -38,9 +38,7 @@ std::vector<StartOverride> SweepGrid::Point(long long index) const {
 }
 
 RunRange ShardRange(long long runs, long long k, long long n) {
-    auto edge = [&](long long part) {
-        return static_cast<long long>(static_cast<__int128>(runs) * part / n);
-    };
+    auto edge = [&](long long part) { return static_cast<long long>(static_cast<__int128>(runs) * part / n); };
     return {edge(k - 1), edge(k)};
 }
 
@@ -90,8 +88,10 @@ long double SmallestNonZero(const SweepAxis& a, bool* hasZero) {
     auto consider = [&](long long j) {
         if (j < 0 || j >= a.Count) return;
         const long double v = fabsl(AxisValue(a, j));
-        if (v == 0) *hasZero = true;
-        else if (best == 0 || v < best) best = v;
+        if (v == 0)
+            *hasZero = true;
+        else if (best == 0 || v < best)
+            best = v;
     };
     // The ends, and next to them for an end at 0.
     for (long long j : {0LL, 1LL, a.Count - 2, a.Count - 1}) consider(j);

@@ -74,9 +74,8 @@ ParallelStart RunInParallel(RunRange range, int jobs, const std::atomic<int>* st
     }
     auto lastTick = std::chrono::steady_clock::now();
     for (;;) {
-        toMain.wait_for(lock, std::chrono::milliseconds(50), [&] {
-            return running == 0 || (!ready.empty() && ready.begin()->first == delivered);
-        });
+        toMain.wait_for(lock, std::chrono::milliseconds(50),
+                        [&] { return running == 0 || (!ready.empty() && ready.begin()->first == delivered); });
         // Wake workers held back by the window or waiting to see a stop.
         toWorkers.notify_all();
         while (!ready.empty() && ready.begin()->first == delivered) {

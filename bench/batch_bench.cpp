@@ -134,11 +134,20 @@ void BM_PendingBurn(benchmark::State& state, BurnMoment at) {
     state.counters["ns_per_step"] = r.Seconds * 1e9 / double(steps);
 }
 BENCHMARK_CAPTURE(BM_PendingBurn, time, BurnMoment::AtTime)
-    ->Name("batch/pending_burn_time")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->Name("batch/pending_burn_time")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PendingBurn, node, BurnMoment::AscendingNode)
-    ->Name("batch/pending_burn_node")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->Name("batch/pending_burn_node")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PendingBurn, apsis, BurnMoment::Apoapsis)
-    ->Name("batch/pending_burn_apsis")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->Name("batch/pending_burn_apsis")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 double Best(const zvbench::FigureReporter& rep, const std::string& name, const char* counter) {
     double best = 0;
@@ -156,10 +165,14 @@ double Best(const zvbench::FigureReporter& rep, const std::string& name, const c
 int main(int argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--steps=", 8) == 0) gSteps = std::atoll(argv[i] + 8);
-        else if (std::strncmp(argv[i], "--pairs=", 8) == 0) gPairs = std::atoi(argv[i] + 8);
-        else if (std::strcmp(argv[i], "--no-pin") == 0) gPin = false;
-        else argv[kept++] = argv[i];
+        if (std::strncmp(argv[i], "--steps=", 8) == 0)
+            gSteps = std::atoll(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--pairs=", 8) == 0)
+            gPairs = std::atoi(argv[i] + 8);
+        else if (std::strcmp(argv[i], "--no-pin") == 0)
+            gPin = false;
+        else
+            argv[kept++] = argv[i];
     }
     argc = kept;
     if (gSteps < 1000) gSteps = 1000;
@@ -172,8 +185,10 @@ int main(int argc, char** argv) {
         cpu_set_t set;
         CPU_ZERO(&set);
         if (cpu >= 0) CPU_SET(cpu, &set);
-        if (cpu >= 0 && sched_setaffinity(0, sizeof set, &set) == 0) std::printf("held on processor %d\n", cpu);
-        else std::printf("could not hold the process on one processor; the ratio may be noisier\n");
+        if (cpu >= 0 && sched_setaffinity(0, sizeof set, &set) == 0)
+            std::printf("held on processor %d\n", cpu);
+        else
+            std::printf("could not hold the process on one processor; the ratio may be noisier\n");
     }
 
     std::vector<double> ratios;

@@ -42,8 +42,8 @@ void BM_ReadBitmapFile(benchmark::State& state) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("zv_bitmap_bench_" + std::to_string(::getpid()) + ".bmp");
     const std::vector<std::uint8_t> file = bmptest::Build(Texture(24, false));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     for (auto _ : state) {
         BitmapImage img = ReadBitmapFile(path.string());
         if (img.Status != BitmapStatus::Ok) state.SkipWithError("not read");

@@ -20,8 +20,7 @@
 
 namespace zvbench {
 
-inline void PrintFigure(const std::string& name, double value, const std::string& unit,
-                        const std::string& goal = "-") {
+inline void PrintFigure(const std::string& name, double value, const std::string& unit, const std::string& goal = "-") {
     std::printf("FIGURE %s %.6g %s %s\n", name.c_str(), value, unit.c_str(), goal.c_str());
     std::fflush(stdout);
 }
@@ -50,8 +49,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            results.push_back({r.benchmark_name(), r.GetAdjustedRealTime(),
-                               benchmark::GetTimeUnitString(r.time_unit), r.counters});
+            results.push_back(
+                {r.benchmark_name(), r.GetAdjustedRealTime(), benchmark::GetTimeUnitString(r.time_unit), r.counters});
         }
     }
 
@@ -75,13 +74,13 @@ public:
 
 }  // namespace zvbench
 
-#define ZV_BENCHMARK_MAIN()                                                   \
-    int main(int argc, char** argv) {                                         \
-        benchmark::Initialize(&argc, argv);                                   \
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;     \
-        zvbench::FigureReporter reporter;                                     \
-        benchmark::RunSpecifiedBenchmarks(&reporter);                         \
-        reporter.PrintTimeFigures();                                          \
-        benchmark::Shutdown();                                                \
-        return 0;                                                             \
+#define ZV_BENCHMARK_MAIN()                                               \
+    int main(int argc, char** argv) {                                     \
+        benchmark::Initialize(&argc, argv);                               \
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
+        zvbench::FigureReporter reporter;                                 \
+        benchmark::RunSpecifiedBenchmarks(&reporter);                     \
+        reporter.PrintTimeFigures();                                      \
+        benchmark::Shutdown();                                            \
+        return 0;                                                         \
     }

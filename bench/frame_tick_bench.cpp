@@ -124,10 +124,14 @@ int main(int argc, char** argv) {
     responder.project = std::string(ZV_EXAMPLES_DIR) + "/Sun-Earth.txt";
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::atof(argv[i] + 10);
-        else if (std::strncmp(argv[i], "--project=", 10) == 0) responder.project = argv[i] + 10;
-        else if (std::strncmp(argv[i], "--benchmark_", 12) == 0) continue;  // bench/run gives every binary these
-        else argv[kept++] = argv[i];
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+            seconds = std::atof(argv[i] + 10);
+        else if (std::strncmp(argv[i], "--project=", 10) == 0)
+            responder.project = argv[i] + 10;
+        else if (std::strncmp(argv[i], "--benchmark_", 12) == 0)
+            continue;  // bench/run gives every binary these
+        else
+            argv[kept++] = argv[i];
     }
     argc = kept;
 
@@ -143,7 +147,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame tick bench: %s did not load\n", responder.project.c_str());
         return 1;
     }
-    Press(Ui.Windows.hMainBar, kBarTime);  // TIME shown; DATA is shown from the start
+    Press(Ui.Windows.hMainBar, kBarTime);                                  // TIME shown; DATA is shown from the start
     while (Ui.Choices.FpsIndex != 0) Press(Ui.Windows.hMainBar, kBarFps);  // no frame timer: the bench ticks
     Press(Ui.Windows.hMainBar, kBarStart);
     if (!SimulationRunning()) {

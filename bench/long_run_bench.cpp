@@ -89,11 +89,16 @@ int main(int argc, char** argv) {
     responder.project = std::string(ZV_EXAMPLES_DIR) + "/Sun-Earth.txt";
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--steps=", 8) == 0) targetSteps = std::strtold(argv[i] + 8, nullptr);
-        else if (std::strncmp(argv[i], "--minutes=", 10) == 0) minutes = std::atof(argv[i] + 10);
-        else if (std::strncmp(argv[i], "--project=", 10) == 0) responder.project = argv[i] + 10;
-        else if (std::strncmp(argv[i], "--benchmark_", 12) == 0) continue;  // bench/run gives every binary these
-        else argv[kept++] = argv[i];
+        if (std::strncmp(argv[i], "--steps=", 8) == 0)
+            targetSteps = std::strtold(argv[i] + 8, nullptr);
+        else if (std::strncmp(argv[i], "--minutes=", 10) == 0)
+            minutes = std::atof(argv[i] + 10);
+        else if (std::strncmp(argv[i], "--project=", 10) == 0)
+            responder.project = argv[i] + 10;
+        else if (std::strncmp(argv[i], "--benchmark_", 12) == 0)
+            continue;  // bench/run gives every binary these
+        else
+            argv[kept++] = argv[i];
     }
     argc = kept;
 
@@ -115,10 +120,18 @@ int main(int argc, char** argv) {
     long double body[2][8];
     for (int b = 0; b < 2; ++b)
         for (int k = 0; k < kDataFieldsPerBody; ++k) body[b][k] = Field((b ? kDataBody2 : kDataBody1) + k);
-    start.X1 = body[0][0]; start.Y1 = body[0][1]; start.Z1 = body[0][2];
-    start.VX1 = body[0][3]; start.VY1 = body[0][4]; start.VZ1 = body[0][5];
-    start.X2 = body[1][0]; start.Y2 = body[1][1]; start.Z2 = body[1][2];
-    start.VX2 = body[1][3]; start.VY2 = body[1][4]; start.VZ2 = body[1][5];
+    start.X1 = body[0][0];
+    start.Y1 = body[0][1];
+    start.Z1 = body[0][2];
+    start.VX1 = body[0][3];
+    start.VY1 = body[0][4];
+    start.VZ1 = body[0][5];
+    start.X2 = body[1][0];
+    start.Y2 = body[1][1];
+    start.Z2 = body[1][2];
+    start.VX2 = body[1][3];
+    start.VY2 = body[1][4];
+    start.VZ2 = body[1][5];
     const ForceCoefficients k = ComputeForceCoefficients(body[0][6], body[1][6]);
     start.K1 = k.K1;
     start.K2 = k.K2;
@@ -165,10 +178,12 @@ int main(int argc, char** argv) {
     SimLocals s = start;
     bool stepped = true;
     for (long double n = 0; n < steps && stepped; n += 1) stepped = SimulationStep(s);
-    const bool same = stepped && s.X1 == SimulationAccess()->X[1] && s.Y1 == SimulationAccess()->Y[1] && s.Z1 == SimulationAccess()->Z[1] && s.VX1 == SimulationAccess()->VX[1] &&
-                      s.VY1 == SimulationAccess()->VY[1] && s.VZ1 == SimulationAccess()->VZ[1] && s.X2 == SimulationAccess()->X[2] && s.Y2 == SimulationAccess()->Y[2] &&
-                      s.Z2 == SimulationAccess()->Z[2] && s.VX2 == SimulationAccess()->VX[2] && s.VY2 == SimulationAccess()->VY[2] && s.VZ2 == SimulationAccess()->VZ[2] &&
-                      s.ElapsedTime == elapsed;
+    const bool same =
+        stepped && s.X1 == SimulationAccess()->X[1] && s.Y1 == SimulationAccess()->Y[1] &&
+        s.Z1 == SimulationAccess()->Z[1] && s.VX1 == SimulationAccess()->VX[1] && s.VY1 == SimulationAccess()->VY[1] &&
+        s.VZ1 == SimulationAccess()->VZ[1] && s.X2 == SimulationAccess()->X[2] && s.Y2 == SimulationAccess()->Y[2] &&
+        s.Z2 == SimulationAccess()->Z[2] && s.VX2 == SimulationAccess()->VX[2] && s.VY2 == SimulationAccess()->VY[2] &&
+        s.VZ2 == SimulationAccess()->VZ[2] && s.ElapsedTime == elapsed;
     // Each addition rounds by at most half a unit in the last place of the
     // clock, which never exceeds that of the final value.
     const long double bound = steps * std::fabs(elapsed) * std::ldexp(1.0L, -64);

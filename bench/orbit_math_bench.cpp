@@ -190,7 +190,8 @@ int main(int argc, char** argv) {
     double worst = 0;
     std::string worstName;
     for (const Case& c : cases) {
-        const auto a = ns.find(std::string("exact_after/") + c.name), p = ns.find(std::string("phase_offset/") + c.name);
+        const auto a = ns.find(std::string("exact_after/") + c.name),
+                   p = ns.find(std::string("phase_offset/") + c.name);
         if (a == ns.end() || p == ns.end()) continue;
         if (a->second + p->second > worst) worst = a->second + p->second, worstName = c.name;
     }
@@ -202,8 +203,8 @@ int main(int argc, char** argv) {
     for (const char* name : {"with_burn_test", "with_kept_sign"}) {
         const auto watched = ns.find(std::string("steps_4096/") + name);
         if (plain != ns.end() && watched != ns.end())
-            zvbench::PrintFigure(std::string("burn_test_per_step_") + (name + 5), (watched->second - plain->second) / 4096,
-                                 "ns");
+            zvbench::PrintFigure(std::string("burn_test_per_step_") + (name + 5),
+                                 (watched->second - plain->second) / 4096, "ns");
     }
     benchmark::Shutdown();
     return 0;

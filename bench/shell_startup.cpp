@@ -73,8 +73,7 @@ int RunChild(int argc, char** argv, std::int64_t startNs, int reportFd) {
     while (g_firstFrameNs == 0 && NowNs() < deadline) PumpMessages(1);
     char line[64];
     const int n = std::snprintf(line, sizeof line, "%lld %d\n",
-                                static_cast<long long>(g_firstFrameNs ? g_firstFrameNs - startNs : -1),
-                                boxes.boxes);
+                                static_cast<long long>(g_firstFrameNs ? g_firstFrameNs - startNs : -1), boxes.boxes);
     if (write(reportFd, line, std::size_t(n)) != n) return 3;
     EndProgram();
     return RunMessageLoop() == 1 ? 0 : 4;

@@ -59,9 +59,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double gWindow = 0.4;  // seconds per measurement
-int gRounds = 41;      // rounds of the four measurements
-bool gPin = true;      // hold the process on the processor it starts on
+double gWindow = 0.4;      // seconds per measurement
+int gRounds = 41;          // rounds of the four measurements
+bool gPin = true;          // hold the process on the processor it starts on
 double gPaceSeconds = 10;  // wall time of each paced run
 
 cpu_set_t gFreeSet;  // the affinity the process started with
@@ -101,11 +101,19 @@ void PutOrbitInRecord() {
     CreateStateArrays();
     {
         SimulationAccess sim;
-        sim->X[1] = 0; sim->Y[1] = 0; sim->Z[1] = 0;
-        sim->VX[1] = 0; sim->VY[1] = -12.6L; sim->VZ[1] = 0;
+        sim->X[1] = 0;
+        sim->Y[1] = 0;
+        sim->Z[1] = 0;
+        sim->VX[1] = 0;
+        sim->VY[1] = -12.6L;
+        sim->VZ[1] = 0;
         sim->M[1] = 5.972e24L;
-        sim->X[2] = 3.844e8L; sim->Y[2] = 0; sim->Z[2] = 1e6L;
-        sim->VX[2] = 0; sim->VY[2] = 1022; sim->VZ[2] = 10;
+        sim->X[2] = 3.844e8L;
+        sim->Y[2] = 0;
+        sim->Z[2] = 1e6L;
+        sim->VX[2] = 0;
+        sim->VY[2] = 1022;
+        sim->VZ[2] = 10;
         sim->M[2] = 7.342e22L;
         sim->dt = 1;
         sim->ElapsedTime = 0;
@@ -117,10 +125,18 @@ SimLocals OrbitLocals() {
     SimLocals s;
     {
         SimulationAccess sim;
-        s.X1 = sim->X[1]; s.Y1 = sim->Y[1]; s.Z1 = sim->Z[1];
-        s.VX1 = sim->VX[1]; s.VY1 = sim->VY[1]; s.VZ1 = sim->VZ[1];
-        s.X2 = sim->X[2]; s.Y2 = sim->Y[2]; s.Z2 = sim->Z[2];
-        s.VX2 = sim->VX[2]; s.VY2 = sim->VY[2]; s.VZ2 = sim->VZ[2];
+        s.X1 = sim->X[1];
+        s.Y1 = sim->Y[1];
+        s.Z1 = sim->Z[1];
+        s.VX1 = sim->VX[1];
+        s.VY1 = sim->VY[1];
+        s.VZ1 = sim->VZ[1];
+        s.X2 = sim->X[2];
+        s.Y2 = sim->Y[2];
+        s.Z2 = sim->Z[2];
+        s.VX2 = sim->VX[2];
+        s.VY2 = sim->VY[2];
+        s.VZ2 = sim->VZ[2];
     }
     const ForceCoefficients k = ComputeForceCoefficients(SimulationAccess()->M[1], SimulationAccess()->M[2]);
     s.K1 = k.K1;
@@ -246,8 +262,12 @@ Measured RunThread(double window, int* snapshots, void (*prepare)() = nullptr) {
         std::this_thread::sleep_until(next);
         SimulationAccess access;
         for (int b = 0; b < 2; ++b) {
-            snap.x[b] = access->X[b + 1]; snap.y[b] = access->Y[b + 1]; snap.z[b] = access->Z[b + 1];
-            snap.vx[b] = access->VX[b + 1]; snap.vy[b] = access->VY[b + 1]; snap.vz[b] = access->VZ[b + 1];
+            snap.x[b] = access->X[b + 1];
+            snap.y[b] = access->Y[b + 1];
+            snap.z[b] = access->Z[b + 1];
+            snap.vx[b] = access->VX[b + 1];
+            snap.vy[b] = access->VY[b + 1];
+            snap.vz[b] = access->VZ[b + 1];
         }
         snap.t = access->ElapsedTime;
         ++taken;
@@ -288,8 +308,10 @@ void SnapshotDuringRun(benchmark::State& state, bool oneProcessor) {
     const bool started = StartSimulation().empty() && SimulationRunning();
     const bool back = PinTo(here);
     long double sum = 0;
-    if (!started) state.SkipWithError("the run did not start");
-    else if (!placed || !back) state.SkipWithError("could not place the threads");
+    if (!started)
+        state.SkipWithError("the run did not start");
+    else if (!placed || !back)
+        state.SkipWithError("could not place the threads");
     else
         for (auto _ : state) {
             SimulationAccess access;
@@ -308,7 +330,8 @@ void BM_SnapshotDuringPaceWait(benchmark::State& state) {
     const bool paced = SetRunPace(1e-6);
     const bool started = paced && StartSimulation().empty() && SimulationRunning();
     long double sum = 0;
-    if (!started) state.SkipWithError("the paced run did not start");
+    if (!started)
+        state.SkipWithError("the paced run did not start");
     else
         for (auto _ : state) {
             SimulationAccess access;
@@ -329,10 +352,7 @@ BENCHMARK(BM_SnapshotDuringRunOneProcessor)
     ->Name("snapshot/during_run_one_processor")
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.5);
-BENCHMARK(BM_SnapshotDuringPaceWait)
-    ->Name("snapshot/during_pace_wait")
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.5);
+BENCHMARK(BM_SnapshotDuringPaceWait)->Name("snapshot/during_pace_wait")->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 // Whether the framework's filter selects a name of ours, as it selects its
 // own (a regular expression; a leading '-' selects the rest).
@@ -368,8 +388,10 @@ double Quantile(std::vector<double> v, double q) {
 bool MeasureRounds() {
     if (gPin) {
         const int cpu = PinToCurrentProcessor();
-        if (cpu >= 0) std::printf("held on processor %d\n", cpu);
-        else std::printf("could not hold the process on one processor; the ratios may be noisier\n");
+        if (cpu >= 0)
+            std::printf("held on processor %d\n", cpu);
+        else
+            std::printf("could not hold the process on one processor; the ratios may be noisier\n");
     }
     enum { kBare, kLimit, kChunks, kThread, kKinds };
     const char* names[kKinds] = {"bare", "limit", "chunks", "thread"};
@@ -384,10 +406,10 @@ bool MeasureRounds() {
             int kind = (k + round) % kKinds;
             if ((round / kKinds) % 2) kind = kKinds - 1 - kind;
             switch (kind) {
-                case kBare: m[kind] = RunBare(gWindow); break;
-                case kLimit: m[kind] = RunLimit(gWindow); break;
-                case kChunks: m[kind] = RunChunks(gWindow); break;
-                default: m[kind] = RunThread(gWindow, &snapshots); break;
+            case kBare: m[kind] = RunBare(gWindow); break;
+            case kLimit: m[kind] = RunLimit(gWindow); break;
+            case kChunks: m[kind] = RunChunks(gWindow); break;
+            default: m[kind] = RunThread(gWindow, &snapshots); break;
             }
         }
         for (int kind = 0; kind < kKinds; ++kind)
@@ -401,10 +423,11 @@ bool MeasureRounds() {
         ratios.push_back(m[kBare].NsPerStep() / m[kThread].NsPerStep());
         vsLimit.push_back(m[kThread].NsPerStep() / m[kLimit].NsPerStep());
         chunksVsLimit.push_back(m[kChunks].NsPerStep() / m[kLimit].NsPerStep());
-        std::printf("round %2d: bare %.2f, limit %.2f, chunks %.2f, thread %.2f ns/step (%d snapshots); "
-                    "ratio %.4f, thread/limit %.4f\n",
-                    round, m[kBare].NsPerStep(), m[kLimit].NsPerStep(), m[kChunks].NsPerStep(),
-                    m[kThread].NsPerStep(), snapshots, ratios.back(), vsLimit.back());
+        std::printf(
+            "round %2d: bare %.2f, limit %.2f, chunks %.2f, thread %.2f ns/step (%d snapshots); "
+            "ratio %.4f, thread/limit %.4f\n",
+            round, m[kBare].NsPerStep(), m[kLimit].NsPerStep(), m[kChunks].NsPerStep(), m[kThread].NsPerStep(),
+            snapshots, ratios.back(), vsLimit.back());
     }
     Unpin();
     if (failed || ratios.empty()) return false;
@@ -428,11 +451,19 @@ void PutSunEarthInRecord() {
     CreateStateArrays();
     {
         SimulationAccess sim;
-        sim->X[1] = 0; sim->Y[1] = -449168.4L; sim->Z[1] = 0;
-        sim->VX[1] = 0.07745642L; sim->VY[1] = 0; sim->VZ[1] = -0.04471947L;
+        sim->X[1] = 0;
+        sim->Y[1] = -449168.4L;
+        sim->Z[1] = 0;
+        sim->VX[1] = 0.07745642L;
+        sim->VY[1] = 0;
+        sim->VZ[1] = -0.04471947L;
         sim->M[1] = 1.989e30L;
-        sim->X[2] = 0; sim->Y[2] = 149597500000.0L; sim->Z[2] = 0;
-        sim->VX[2] = -25797.19L; sim->VY[2] = 0; sim->VZ[2] = 14894.01L;
+        sim->X[2] = 0;
+        sim->Y[2] = 149597500000.0L;
+        sim->Z[2] = 0;
+        sim->VX[2] = -25797.19L;
+        sim->VY[2] = 0;
+        sim->VZ[2] = 14894.01L;
         sim->M[2] = 5.972e24L;
         sim->dt = 0.1912L;
         sim->ElapsedTime = 0;
@@ -469,8 +500,8 @@ bool RunPaced(double pace, double seconds, double* held, double* cpuPercent) {
     *held = static_cast<double>(simulated) / (progress.seconds * pace);
     *cpuPercent = 100 * (cpu1 - cpu0) / progress.seconds;
     std::printf("pace %.6g s/s: %.6g s simulated in %.6g s wall (%llu steps): %.6f of the pace, %.3f%% of a core\n",
-                pace, static_cast<double>(simulated), progress.seconds,
-                static_cast<unsigned long long>(progress.steps), *held, *cpuPercent);
+                pace, static_cast<double>(simulated), progress.seconds, static_cast<unsigned long long>(progress.steps),
+                *held, *cpuPercent);
     return true;
 }
 
@@ -506,8 +537,10 @@ bool MeasurePaces() {
             continue;
         }
         const std::string n = r.name;
-        if (r.errorGoal) zvbench::PrintFigure("pace_error_" + n, std::fabs(held - 1), "ratio", r.errorGoal);
-        else zvbench::PrintFigure("pace_held_" + n, held, "ratio");
+        if (r.errorGoal)
+            zvbench::PrintFigure("pace_error_" + n, std::fabs(held - 1), "ratio", r.errorGoal);
+        else
+            zvbench::PrintFigure("pace_held_" + n, held, "ratio");
         zvbench::PrintFigure("pace_cpu_" + n, cpu, "%core", r.cpuGoal);
     }
     return ok;
@@ -563,11 +596,16 @@ int main(int argc, char** argv) {
     // Our own flags first; the rest belongs to the framework.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--window=", 9) == 0) gWindow = std::atof(argv[i] + 9);
-        else if (std::strncmp(argv[i], "--pairs=", 8) == 0) gRounds = std::atoi(argv[i] + 8);
-        else if (std::strncmp(argv[i], "--pace-seconds=", 15) == 0) gPaceSeconds = std::atof(argv[i] + 15);
-        else if (std::strcmp(argv[i], "--no-pin") == 0) gPin = false;
-        else argv[kept++] = argv[i];
+        if (std::strncmp(argv[i], "--window=", 9) == 0)
+            gWindow = std::atof(argv[i] + 9);
+        else if (std::strncmp(argv[i], "--pairs=", 8) == 0)
+            gRounds = std::atoi(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--pace-seconds=", 15) == 0)
+            gPaceSeconds = std::atof(argv[i] + 15);
+        else if (std::strcmp(argv[i], "--no-pin") == 0)
+            gPin = false;
+        else
+            argv[kept++] = argv[i];
     }
     argc = kept;
     if (gWindow <= 0) gWindow = 0.4;
@@ -585,7 +623,8 @@ int main(int argc, char** argv) {
     zvbench::FigureReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     for (const auto& r : rep.results) {
-        if (r.name.rfind("step/single", 0) == 0) zvbench::PrintFigure("step_single", r.realTime, r.unit + "/step");
+        if (r.name.rfind("step/single", 0) == 0)
+            zvbench::PrintFigure("step_single", r.realTime, r.unit + "/step");
         else if (r.name.rfind("snapshot/during_run_one_processor", 0) == 0)
             zvbench::PrintFigure("snapshot_during_run_one_processor", r.realTime, r.unit);
         else if (r.name.rfind("snapshot/during_run", 0) == 0)

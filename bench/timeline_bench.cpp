@@ -49,12 +49,20 @@ void PutOrbitInRecord() {
     CreateStateArrays();
     {
         SimulationAccess sim;
-        sim->X[1] = 0; sim->Y[1] = 0; sim->Z[1] = 0;
-        sim->VX[1] = 0; sim->VY[1] = -12.6L; sim->VZ[1] = 0;
+        sim->X[1] = 0;
+        sim->Y[1] = 0;
+        sim->Z[1] = 0;
+        sim->VX[1] = 0;
+        sim->VY[1] = -12.6L;
+        sim->VZ[1] = 0;
         sim->M[1] = 5.972e24L;
         sim->RO[1] = 5514;
-        sim->X[2] = 3.844e8L; sim->Y[2] = 0; sim->Z[2] = 1e6L;
-        sim->VX[2] = 0; sim->VY[2] = 1022; sim->VZ[2] = 10;
+        sim->X[2] = 3.844e8L;
+        sim->Y[2] = 0;
+        sim->Z[2] = 1e6L;
+        sim->VX[2] = 0;
+        sim->VY[2] = 1022;
+        sim->VZ[2] = 10;
         sim->M[2] = 7.342e22L;
         sim->RO[2] = 3344;
         sim->dt = 1;
@@ -225,7 +233,8 @@ bool MeasureLongRun() {
     zvbench::PrintFigure("timeline_keyframes_1e9", static_cast<double>(o.Keyframes), "keyframes");
     zvbench::PrintFigure("timeline_keyframe_spacing_1e9", static_cast<double>(o.Spacing), "steps");
     zvbench::PrintFigure("timeline_memory_1e9", static_cast<double>(o.MemoryBytes) / (1 << 20), "MB", "<=64");
-    zvbench::PrintFigure("timeline_memory_bound", static_cast<double>(KeyframePolicy::Program().MaxMemoryBytes()) / (1 << 20), "MB", "<=64");
+    zvbench::PrintFigure("timeline_memory_bound",
+                         static_cast<double>(KeyframePolicy::Program().MaxMemoryBytes()) / (1 << 20), "MB", "<=64");
     zvbench::PrintFigure("timeline_scrub_median", Median(times), "s");
     zvbench::PrintFigure("timeline_scrub_worst", worst, "s", "<=0.05");
     zvbench::PrintFigure("timeline_scrub_during_run_worst", worstDuring, "s", "<=0.05");
@@ -261,11 +270,16 @@ bool MeasureLongRun() {
 int main(int argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--window=", 9) == 0) gWindow = std::atof(argv[i] + 9);
-        else if (std::strncmp(argv[i], "--rounds=", 9) == 0) gRounds = std::atoi(argv[i] + 9);
-        else if (std::strncmp(argv[i], "--steps=", 8) == 0) gSteps = static_cast<std::uint64_t>(std::atof(argv[i] + 8));
-        else if (std::strncmp(argv[i], "--scrubs=", 9) == 0) gScrubs = std::atoi(argv[i] + 9);
-        else argv[kept++] = argv[i];
+        if (std::strncmp(argv[i], "--window=", 9) == 0)
+            gWindow = std::atof(argv[i] + 9);
+        else if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            gRounds = std::atoi(argv[i] + 9);
+        else if (std::strncmp(argv[i], "--steps=", 8) == 0)
+            gSteps = static_cast<std::uint64_t>(std::atof(argv[i] + 8));
+        else if (std::strncmp(argv[i], "--scrubs=", 9) == 0)
+            gScrubs = std::atoi(argv[i] + 9);
+        else
+            argv[kept++] = argv[i];
     }
     argc = kept;
     if (!(gWindow > 0)) gWindow = 0.4;

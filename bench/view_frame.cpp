@@ -63,20 +63,17 @@ std::string WriteTexture(const std::string& path, int seed) {
             p[1] = static_cast<unsigned char>(y * 5);
             p[2] = static_cast<unsigned char>((x ^ y) + seed * 7);
         }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                std::streamsize(b.size()));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     return path;
 }
 
 bool OpenView() {
-    RegisterWindowClass(kRenderWindowClass, RenderProc, CS_HREDRAW | CS_VREDRAW | CS_OWNDC,
-                        Ui.Windows.hInstance);
-    Ui.Windows.hRenderHost = CreatePanel(nullptr, "view bench", 0, 0, kViewWidth, kViewHeight, WS_POPUP, 0,
-                              false);
+    RegisterWindowClass(kRenderWindowClass, RenderProc, CS_HREDRAW | CS_VREDRAW | CS_OWNDC, Ui.Windows.hInstance);
+    Ui.Windows.hRenderHost = CreatePanel(nullptr, "view bench", 0, 0, kViewWidth, kViewHeight, WS_POPUP, 0, false);
     ShowPanel(Ui.Windows.hRenderHost, HostProc);
     ShowWindow(Ui.Windows.hRenderHost, SW_SHOW);
-    Ui.Windows.hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_VISIBLE, 0, 0, 0,
-                                kViewWidth, kViewHeight, Ui.Windows.hRenderHost, 0, Ui.Windows.hInstance);
+    Ui.Windows.hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_VISIBLE, 0, 0, 0, kViewWidth,
+                                           kViewHeight, Ui.Windows.hRenderHost, 0, Ui.Windows.hInstance);
     if (View.GL.hRC == nullptr) return false;
     Ui.Layout.RenderWidth = kViewWidth;
     Ui.Layout.RenderHeight = kViewHeight;
@@ -161,8 +158,7 @@ int main(int argc, char** argv) {
     // Median tick time as a fraction of the 50 ms budget: the default trail
     // must stay under a tenth; the longest one must still fit the budget.
     for (const auto& [name, value] : gFigures)
-        zvbench::PrintFigure(name, value, "budget",
-                             name == "view_tick_budget_trail100" ? "<0.10" : "<1");
+        zvbench::PrintFigure(name, value, "budget", name == "view_tick_budget_trail100" ? "<0.10" : "<1");
     ShutdownGL(Ui.Windows.hInstance);
     return 0;
 }

@@ -125,8 +125,8 @@ void Draw(const LogChart& c, HDC dc, int w, int h) {
             const int py = LogChartY(l, i, t);
             if (py > p.top && py < p.bottom - 1) FillRect(dc, {p.left + 1, py, p.right - 1, py + 1}, k.grid);
             const int top = std::clamp(py - (fh + 2) / 2, p.top - 2, p.bottom - fh);
-            DrawText(dc, LogLabel(t), {0, top, l.LabelWidth - 4, top + fh + 2}, DT_RIGHT | kLine, k.text,
-                     TRANSPARENT, k.back, c.font);
+            DrawText(dc, LogLabel(t), {0, top, l.LabelWidth - 4, top + fh + 2}, DT_RIGHT | kLine, k.text, TRANSPARENT,
+                     k.back, c.font);
         }
         for (double t : l.X.Ticks) {
             const int px = LogChartX(l, t);
@@ -144,11 +144,11 @@ void Draw(const LogChart& c, HDC dc, int w, int h) {
         const std::string text = LogLabel(t);
         const int half = static_cast<int>(text.size()) * cw / 2;
         if (x - half < l.LabelWidth) continue;  // it would run into the caption
-        DrawText(dc, text, {x - 6 * fh, l.XRow.top, x + 6 * fh, l.XRow.bottom}, DT_CENTER | kLine, k.text,
-                 TRANSPARENT, k.back, c.font);
+        DrawText(dc, text, {x - 6 * fh, l.XRow.top, x + 6 * fh, l.XRow.bottom}, DT_CENTER | kLine, k.text, TRANSPARENT,
+                 k.back, c.font);
     }
-    DrawText(dc, c.xCaption, {0, l.XRow.top, l.LabelWidth - 4, l.XRow.bottom}, DT_RIGHT | kLine, k.text,
-             TRANSPARENT, k.back, c.font);
+    DrawText(dc, c.xCaption, {0, l.XRow.top, l.LabelWidth - 4, l.XRow.bottom}, DT_RIGHT | kLine, k.text, TRANSPARENT,
+             k.back, c.font);
 
     for (int i = 0; i < l.Panes; ++i) {
         const LogChartSeries& s = c.series[std::size_t(i)];
@@ -172,8 +172,7 @@ void Draw(const LogChart& c, HDC dc, int w, int h) {
             flush();
         }
         const std::string caption = s.Note.empty() ? s.Caption : s.Caption + "    " + s.Note;
-        DrawText(dc, caption, {p.left + 2, p.top - fh - 2, p.right, p.top}, kLine, colour, TRANSPARENT, k.back,
-                 c.font);
+        DrawText(dc, caption, {p.left + 2, p.top - fh - 2, p.right, p.top}, kLine, colour, TRANSPARENT, k.back, c.font);
     }
 }
 
@@ -261,8 +260,7 @@ LRESULT LogChartProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_SIZE:
         if (c) InvalidateRect(hwnd, nullptr, false);
         return 0;
@@ -276,8 +274,7 @@ LRESULT LogChartProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SetWindowData(hwnd, nullptr);
         delete c;
         return 0;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
@@ -286,8 +283,7 @@ HWND CreateLogChart(HWND parent, int id, int x, int y, int width, int height) {
     HINSTANCE instance = parent ? GetWindowInstance(parent) : nullptr;
     if (!IsWindowClassRegistered(kLogChartClass) && !RegisterWindowClass(kLogChartClass, LogChartProc, 0, instance))
         return nullptr;
-    return CreateCustomWindow(kLogChartClass, "", WS_CHILD | WS_VISIBLE, 0, x, y, width, height, parent, id,
-                              instance);
+    return CreateCustomWindow(kLogChartClass, "", WS_CHILD | WS_VISIBLE, 0, x, y, width, height, parent, id, instance);
 }
 
 void LogChartSetSeries(HWND chart, const std::vector<LogChartSeries>& series, const std::string& xCaption,

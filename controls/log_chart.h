@@ -23,9 +23,9 @@
 inline constexpr const char* kLogChartClass = "LOGCHART";
 
 struct LogChartSeries {
-    std::string Caption;                         // above its pane, in its colour
+    std::string Caption;                            // above its pane, in its colour
     std::vector<std::pair<double, double>> Points;  // (x, y) in the order drawn
-    std::string Note;                            // beside the caption, in its colour
+    std::string Note;                               // beside the caption, in its colour
 };
 
 // Registers "LOGCHART" on first use and creates the chart as a child of
@@ -35,8 +35,7 @@ HWND CreateLogChart(HWND parent, int id, int x, int y, int width, int height);
 // The series (at most kMaxChartSeries, each in the strip chart's series
 // colour of its place), the x axis's caption and where the mark stands
 // (not finite: no mark). Repaints.
-void LogChartSetSeries(HWND chart, const std::vector<LogChartSeries>& series, const std::string& xCaption,
-                       double mark);
+void LogChartSetSeries(HWND chart, const std::vector<LogChartSeries>& series, const std::string& xCaption, double mark);
 void LogChartSetColours(HWND chart, const StripChartColours& colours);
 std::vector<LogChartSeries> LogChartSeriesOf(HWND chart);
 

@@ -25,9 +25,7 @@ SkinnedButton* Record(HWND hwnd) { return static_cast<SkinnedButton*>(GetWindowD
 
 // Parameters are 32-bit values on the wire; a negative one may come
 // sign-extended or not, depending on the caller.
-int Signed32(std::uintptr_t v) {
-    return static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
-}
+int Signed32(std::uintptr_t v) { return static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v))); }
 COLORREF Colour(std::uintptr_t v) { return COLORREF(static_cast<std::uint32_t>(v)); }
 
 COLORREF InitialFace() {
@@ -50,9 +48,7 @@ void Click(SkinnedButton* b) {
 
 // The parent's click handler may destroy the button (an EXIT button ends
 // its panel): only touch the record again when it still exists.
-bool StillThere(HWND hwnd, const SkinnedButton* b) {
-    return IsWindow(hwnd) && GetWindowData(hwnd) == b;
-}
+bool StillThere(HWND hwnd, const SkinnedButton* b) { return IsWindow(hwnd) && GetWindowData(hwnd) == b; }
 
 bool PointerInside(const SkinnedButton* b) {
     POINT p;
@@ -103,8 +99,7 @@ void RecomputeScheme(SkinnedButton* b) {
 }
 
 void DeleteSlot(SkinnedButton* b, int slot) {
-    if (b->images[slot] && (slot != ImgNormal || b->imageOwned))
-        DeleteImage(b->images[slot], b->imageLoadedAs[slot]);
+    if (b->images[slot] && (slot != ImgNormal || b->imageOwned)) DeleteImage(b->images[slot], b->imageLoadedAs[slot]);
     b->images[slot] = nullptr;
 }
 
@@ -144,8 +139,8 @@ COLORREF FocusColour(COLORREF face) {
 
 void DrawFocusMark(const SkinnedButton* b, HDC dc, int w, int h) {
     const int inset = kFocusInset;
-    FrameRoundRect(dc, inset, inset, w - inset, h - inset, std::max(0, b->corner - 2 * inset),
-                   FocusColour(b->face), kFocusWidth);
+    FrameRoundRect(dc, inset, inset, w - inset, h - inset, std::max(0, b->corner - 2 * inset), FocusColour(b->face),
+                   kFocusWidth);
 }
 
 void DrawImage(const SkinnedButton* b, HDC dc, void* image, int x, int y) {
@@ -181,8 +176,7 @@ void Paint(SkinnedButton* b) {
     FillRect(mdc, client, sysFace);
 
     if (b->images[ImgNormal])
-        b->imageAt = IconPlacement(b->iconCode, b->iconX, b->iconY, w, h, b->iconWidth, b->iconHeight,
-                                   b->iconMargins);
+        b->imageAt = IconPlacement(b->iconCode, b->iconX, b->iconY, w, h, b->iconWidth, b->iconHeight, b->iconMargins);
 
     const int c = b->corner;
     const LPARAM idParam = LPARAM(b->id);
@@ -206,8 +200,7 @@ void Paint(SkinnedButton* b) {
         RoundRect(mdc, 0, 0, w - 1, h - 1, c, IsHighContrast() ? GetSysColor(COLOR_BTNTEXT) : b->face, b->brush);
         // In high contrast the edge stays (the tooltip colour is black there);
         // the band shows the focus.
-        if (focused && !IsHighContrast())
-            RoundRect(mdc, 0, 0, w - 1, h - 1, c, GetSysColor(COLOR_INFOBK), b->brush);
+        if (focused && !IsHighContrast()) RoundRect(mdc, 0, 0, w - 1, h - 1, c, GetSysColor(COLOR_INFOBK), b->brush);
         break;
     }
 
@@ -222,13 +215,11 @@ void Paint(SkinnedButton* b) {
     switch (b->state) {
     case ButtonState::Pressed:
         caption_at(1, 1, b->textDown);
-        DrawImage(b, mdc, img[ImgDown] ? img[ImgDown] : img[ImgHot] ? img[ImgHot] : img[ImgNormal],
-                  at.x + 1, at.y + 1);
+        DrawImage(b, mdc, img[ImgDown] ? img[ImgDown] : img[ImgHot] ? img[ImgHot] : img[ImgNormal], at.x + 1, at.y + 1);
         break;
     case ButtonState::Hover:
         caption_at(0, 0, b->textHot);
-        DrawImage(b, mdc, img[ImgHot] ? img[ImgHot] : img[ImgDown] ? img[ImgDown] : img[ImgNormal], at.x,
-                  at.y);
+        DrawImage(b, mdc, img[ImgHot] ? img[ImgHot] : img[ImgDown] ? img[ImgDown] : img[ImgNormal], at.x, at.y);
         break;
     case ButtonState::Normal:
         if (enabled) {
@@ -238,8 +229,7 @@ void Paint(SkinnedButton* b) {
             // Engraved: a light copy one pixel lower right under the shadow.
             caption_at(1, 1, hilite);
             caption_at(0, 0, shadow);
-            if (img[ImgNormal])
-                DrawImage(b, mdc, img[ImgDisabled] ? img[ImgDisabled] : img[ImgNormal], at.x, at.y);
+            if (img[ImgNormal]) DrawImage(b, mdc, img[ImgDisabled] ? img[ImgDisabled] : img[ImgNormal], at.x, at.y);
         }
         break;
     }
@@ -353,15 +343,13 @@ void OnKeyUp(HWND hwnd, SkinnedButton* b) {
 LRESULT OnGetDlgCode(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (!lParam) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
     const MSG* m = reinterpret_cast<const MSG*>(lParam);
-    if ((m->message == WM_KEYDOWN || m->message == WM_CHAR) && m->wParam == VK_RETURN)
-        return DLGC_WANTALLKEYS;
+    if ((m->message == WM_KEYDOWN || m->message == WM_CHAR) && m->wParam == VK_RETURN) return DLGC_WANTALLKEYS;
     return DefWindowProc(hwnd, WM_GETDLGCODE, wParam, lParam);
 }
 
 }  // namespace
 
-POINT IconPlacement(int code, int explicitX, int explicitY, int cw, int ch, int w, int h,
-                    const ButtonMargins& m) {
+POINT IconPlacement(int code, int explicitX, int explicitY, int cw, int ch, int w, int h, const ButtonMargins& m) {
     // Halves in floating point, rounded to nearest with ties to even, so that
     // (31 - 32) / 2 gives 0.
     auto half = [](int space) { return int(std::lrint(double(space) / 2.0)); };
@@ -389,18 +377,17 @@ const SkinnedButton* SkinnedButtonRecord(HWND hwnd) {
 
 void FailNextButtonRecordForTest() { g_failNextRecord = true; }
 
-HWND CreateSkinnedButton(HWND parent, int id, const char* caption, int x, int y, int width,
-                         int height, std::uint32_t style, std::uint32_t exStyle, int panelFlag) {
+HWND CreateSkinnedButton(HWND parent, int id, const char* caption, int x, int y, int width, int height,
+                         std::uint32_t style, std::uint32_t exStyle, int panelFlag) {
     HINSTANCE instance = GetWindowInstance(parent);
     if (!IsWindowClassRegistered(kSkinnedButtonClass) &&
-        !RegisterWindowClass(kSkinnedButtonClass, SkinnedButtonProc,
-                             CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS, instance))
+        !RegisterWindowClass(kSkinnedButtonClass, SkinnedButtonProc, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS, instance))
         return nullptr;
     // A control of the panel or a plain child window: one kind of window here.
     (void)panelFlag;
     // Every button is a tab stop, so the keyboard reaches it.
-    return CreateCustomWindow(kSkinnedButtonClass, caption, style | WS_TABSTOP, exStyle, x, y, width, height,
-                              parent, id, instance);
+    return CreateCustomWindow(kSkinnedButtonClass, caption, style | WS_TABSTOP, exStyle, x, y, width, height, parent,
+                              id, instance);
 }
 
 LRESULT SkinnedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -434,9 +421,7 @@ LRESULT SkinnedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         b->textHot = Colour(wParam);
         RepaintIf(hwnd, lParam);
         return 0;
-    case RRB_REDRAW:
-        Repaint(hwnd);
-        return 0;
+    case RRB_REDRAW: Repaint(hwnd); return 0;
     case RRB_SETICONPOS: {
         const int x = Signed32(wParam);
         if (x < 0) {
@@ -456,36 +441,20 @@ LRESULT SkinnedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         SetImage(b, ImgNormal, wParam, lParam);
         b->iconWidth = b->iconHeight = b->images[ImgNormal] ? 16 : 0;
         return 0;
-    case RRB_SETIMAGEHOT:
-        SetImage(b, ImgHot, wParam, lParam);
-        return 0;
-    case RRB_SETIMAGEDOWN:
-        SetImage(b, ImgDown, wParam, lParam);
-        return 0;
-    case RRB_SETIMAGEDISABLED:
-        SetImage(b, ImgDisabled, wParam, lParam);
-        return 0;
+    case RRB_SETIMAGEHOT: SetImage(b, ImgHot, wParam, lParam); return 0;
+    case RRB_SETIMAGEDOWN: SetImage(b, ImgDown, wParam, lParam); return 0;
+    case RRB_SETIMAGEDISABLED: SetImage(b, ImgDisabled, wParam, lParam); return 0;
 
     case WM_COMMAND:
-    case WM_NOTIFY:
-        return SendMessage(b->parent, message, wParam, lParam);
+    case WM_NOTIFY: return SendMessage(b->parent, message, wParam, lParam);
 
-    case WM_PAINT:
-        Paint(b);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_PAINT: Paint(b); return 0;
+    case WM_ERASEBKGND: return 1;
 
-    case WM_MOUSEMOVE:
-        OnMouseMove(b);
-        return 0;
+    case WM_MOUSEMOVE: OnMouseMove(b); return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        OnButtonDown(b);
-        return 0;
-    case WM_LBUTTONUP:
-        OnButtonUp(b);
-        return 0;
+    case WM_LBUTTONDBLCLK: OnButtonDown(b); return 0;
+    case WM_LBUTTONUP: OnButtonUp(b); return 0;
     case WM_TIMER:
         if (wParam != WPARAM(b->id)) break;
         OnTimer(b);
@@ -499,8 +468,7 @@ LRESULT SkinnedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (b->press != ButtonPress::Space) break;
         OnKeyUp(hwnd, b);
         return 0;
-    case WM_GETDLGCODE:
-        return OnGetDlgCode(hwnd, wParam, lParam);
+    case WM_GETDLGCODE: return OnGetDlgCode(hwnd, wParam, lParam);
     case BM_CLICK:
         // What a click does, from a reader's press or a shortcut.
         if (IsWindowEnabled(hwnd)) Click(b);
@@ -514,9 +482,7 @@ LRESULT SkinnedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         b->press = ButtonPress::None;
         Repaint(hwnd);
         return 0;
-    case WM_ENABLE:
-        Repaint(hwnd);
-        return 0;
+    case WM_ENABLE: Repaint(hwnd); return 0;
 
     case WM_SIZE:
         FillWithSystemFace(hwnd);
@@ -554,11 +520,8 @@ LRESULT SkinnedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     }
-    case WM_DESTROY:
-        OnDestroy(hwnd, b);
-        return 0;
-    default:
-        break;
+    case WM_DESTROY: OnDestroy(hwnd, b); return 0;
+    default: break;
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }

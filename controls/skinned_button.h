@@ -44,8 +44,8 @@ constexpr UINT RRBN_FLAT = 1256;
 // Registers "RRBUTTON" on first use and creates the button; 0 on failure.
 // With panelFlag non-zero the button is made as a control of the parent
 // panel; both ways give the same child window here.
-HWND CreateSkinnedButton(HWND parent, int id, const char* caption, int x, int y, int width,
-                         int height, std::uint32_t style, std::uint32_t exStyle, int panelFlag);
+HWND CreateSkinnedButton(HWND parent, int id, const char* caption, int x, int y, int width, int height,
+                         std::uint32_t style, std::uint32_t exStyle, int panelFlag);
 
 LRESULT SkinnedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -75,11 +75,11 @@ struct SkinnedButton {
     HFONT font = nullptr;           // from WM_SETFONT
     Cursor cursor = Cursor::Arrow;  // shown over the button
     int captionBkMode = TRANSPARENT;
-    COLORREF captionBkColor = 0;    // the face colour
+    COLORREF captionBkColor = 0;                         // the face colour
     COLORREF textNormal = 0, textDown = 0, textHot = 0;  // system button text each
     bool captionShadow = false;
     UINT captionFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-    ButtonMargins captionInsets;    // caption rectangle inside the client area
+    ButtonMargins captionInsets;  // caption rectangle inside the client area
     ButtonState state = ButtonState::Normal;
     ButtonPress press = ButtonPress::None;
     bool hoverTimer = false;        // the 10 ms timer (id = control id) is set
@@ -91,10 +91,10 @@ struct SkinnedButton {
     int iconX = 0, iconY = 0;       // explicit position
     ButtonMargins iconMargins;
     int iconWidth = 16, iconHeight = 16;  // size at which icons are drawn
-    bool schemeMade = false;        // colour scheme: none until the first recompute
-    COLORREF schemeSystemFace = 0;  // system button face at the last recompute
-    COLORREF schemeColors[4] = {};  // face, face - 0x101010, tooltip back, scroll bar
-    POINT imageAt;                  // where the last paint put the image
+    bool schemeMade = false;              // colour scheme: none until the first recompute
+    COLORREF schemeSystemFace = 0;        // system button face at the last recompute
+    COLORREF schemeColors[4] = {};        // face, face - 0x101010, tooltip back, scroll bar
+    POINT imageAt;                        // where the last paint put the image
     // While the system's button face is black or white (a high-contrast
     // scheme) the face and captions follow it; the colours set before are
     // kept here and come back when the scheme goes.
@@ -102,8 +102,7 @@ struct SkinnedButton {
     COLORREF ownFace = 0, ownTextNormal = 0, ownTextDown = 0, ownTextHot = 0;
 };
 
-
 // Where an image of size w x h goes on a W x H client: the placement code
 // (-1..-9, see the code) or the explicit position; halves round to even.
-POINT IconPlacement(int code, int explicitX, int explicitY, int clientWidth, int clientHeight,
-                    int width, int height, const ButtonMargins& margins);
+POINT IconPlacement(int code, int explicitX, int explicitY, int clientWidth, int clientHeight, int width, int height,
+                    const ButtonMargins& margins);

@@ -4,8 +4,8 @@
 #include "controls/strip_chart.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <new>
 #include <unordered_set>
@@ -25,7 +25,7 @@ struct StripChart {
     std::string timeCaption;
     std::vector<ChartSample> ring;
     std::size_t capacity = kDefaultChartSamples;
-    std::size_t head = 0;   // index of the oldest sample once the ring is full
+    std::size_t head = 0;  // index of the oldest sample once the ring is full
 };
 
 std::unordered_set<const void*> g_charts;  // live charts: other windows' data is not ours
@@ -212,8 +212,7 @@ void Draw(const StripChart& c, HDC dc, int w, int h) {
             const int labelHeight = fh + 2;
             const int top = std::clamp(y - labelHeight / 2, p.top - 2, p.bottom + 2 - labelHeight);
             const RECT label{0, top, l.LabelWidth - 4, top + labelHeight};
-            DrawText(dc, TickLabel(a.Tick(t), a.Step), label, DT_RIGHT | kLine, k.text, TRANSPARENT, k.back,
-                     c.font);
+            DrawText(dc, TickLabel(a.Tick(t), a.Step), label, DT_RIGHT | kLine, k.text, TRANSPARENT, k.back, c.font);
         }
         for (int t = 0; t < l.Time.Count && !l.Time.Empty; ++t) {
             const int x = ToX(l, l.Time.Tick(t));
@@ -239,8 +238,8 @@ void Draw(const StripChart& c, HDC dc, int w, int h) {
         DrawSeries(dc, l, i, samples, k.series[static_cast<std::size_t>(i)]);
         const RECT& p = l.Pane[std::size_t(i)];
         const RECT caption{p.left + 2, p.top - fh - 2, p.right, p.top};
-        DrawText(dc, c.captions[std::size_t(i)], caption, kLine, k.series[static_cast<std::size_t>(i)], TRANSPARENT, k.back,
-                 c.font);
+        DrawText(dc, c.captions[std::size_t(i)], caption, kLine, k.series[static_cast<std::size_t>(i)], TRANSPARENT,
+                 k.back, c.font);
     }
 }
 
@@ -340,8 +339,7 @@ LRESULT StripChartProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_SIZE:
         if (c) InvalidateRect(hwnd, nullptr, false);
         return 0;
@@ -356,8 +354,7 @@ LRESULT StripChartProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         g_charts.erase(c);
         delete c;
         return 0;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
@@ -371,8 +368,7 @@ HWND CreateStripChart(HWND parent, int id, int x, int y, int width, int height) 
                               instance);
 }
 
-void StripChartSetCaptions(HWND chart, const std::string& upper, const std::string& lower,
-                           const std::string& time) {
+void StripChartSetCaptions(HWND chart, const std::string& upper, const std::string& lower, const std::string& time) {
     const std::string series[] = {upper, lower};
     StripChartSetSeriesCaptions(chart, series, time);
 }

@@ -33,7 +33,7 @@ inline constexpr std::size_t kMaxChartSamples = 100000;
 inline constexpr int kMaxChartSeries = 3;
 
 struct StripChartColours {
-    COLORREF back = RGB(0, 0, 0);        // behind everything
+    COLORREF back = RGB(0, 0, 0);         // behind everything
     COLORREF frame = RGB(110, 110, 110);  // the panes' outlines
     COLORREF grid = RGB(45, 45, 45);      // lines at the ticks
     COLORREF text = RGB(200, 200, 200);   // tick labels and the time caption
@@ -52,8 +52,7 @@ HWND CreateStripChart(HWND parent, int id, int x, int y, int width, int height);
 
 // Texts drawn in the top-left corner of each pane and beside the time labels.
 // Two series (the chart's start).
-void StripChartSetCaptions(HWND chart, const std::string& upper, const std::string& lower,
-                           const std::string& time);
+void StripChartSetCaptions(HWND chart, const std::string& upper, const std::string& lower, const std::string& time);
 // As many series as captions (2 .. kMaxChartSeries; others change nothing).
 void StripChartSetSeriesCaptions(HWND chart, std::span<const std::string> series, const std::string& time);
 int StripChartSeriesCount(HWND chart);

@@ -11,10 +11,9 @@
 
 namespace {
 
-constexpr int kThumbHalf = 5;       // the thumb is 2 * kThumbHalf + 1 pixels wide
+constexpr int kThumbHalf = 5;  // the thumb is 2 * kThumbHalf + 1 pixels wide
 constexpr int kFocusInset = 1;
-constexpr UINT kHome = 36, kEnd = 35, kPageUp = 33, kPageDown = 34, kLeft = 37, kUp = 38, kRight = 39,
-               kDown = 40;
+constexpr UINT kHome = 36, kEnd = 35, kPageUp = 33, kPageDown = 34, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
 constexpr LRESULT kWantArrows = 0x1;
 
 struct Slider {
@@ -94,15 +93,15 @@ std::uint64_t PageOf(const Slider& s) { return std::max<std::uint64_t>(1, (s.las
 bool Key(Slider& s, WPARAM key) {
     const std::uint64_t p = s.position;
     switch (key) {
-        case kHome: MoveTo(s, s.first); return true;
-        case kEnd: MoveTo(s, s.last); return true;
-        case kLeft:
-        case kDown: MoveTo(s, p > s.first ? p - 1 : s.first); return true;
-        case kRight:
-        case kUp: MoveTo(s, p < s.last ? p + 1 : s.last); return true;
-        case kPageDown: MoveTo(s, p - s.first > PageOf(s) ? p - PageOf(s) : s.first); return true;
-        case kPageUp: MoveTo(s, s.last - p > PageOf(s) ? p + PageOf(s) : s.last); return true;
-        default: return false;
+    case kHome: MoveTo(s, s.first); return true;
+    case kEnd: MoveTo(s, s.last); return true;
+    case kLeft:
+    case kDown: MoveTo(s, p > s.first ? p - 1 : s.first); return true;
+    case kRight:
+    case kUp: MoveTo(s, p < s.last ? p + 1 : s.last); return true;
+    case kPageDown: MoveTo(s, p - s.first > PageOf(s) ? p - PageOf(s) : s.first); return true;
+    case kPageUp: MoveTo(s, s.last - p > PageOf(s) ? p + PageOf(s) : s.last); return true;
+    default: return false;
     }
 }
 
@@ -129,7 +128,8 @@ void Draw(const Slider& s, HDC dc, int w, int h) {
         const Look& look = kLooks[kind];
         const int x = XOf(s, m.step) - look.width / 2;
         const int top = markBottom - (markBottom - markTop) * look.length / 100;
-        const COLORREF c = enabled ? k.marks[static_cast<std::size_t>(kind)] : Mix(k.marks[static_cast<std::size_t>(kind)], k.back);
+        const COLORREF c =
+            enabled ? k.marks[static_cast<std::size_t>(kind)] : Mix(k.marks[static_cast<std::size_t>(kind)], k.back);
         FillRect(dc, {x, top, x + look.width, markBottom}, c);
     }
     const int thumbX = XOf(s, s.position);
@@ -164,65 +164,65 @@ int XParam(LPARAM lParam) { return static_cast<std::int16_t>(LOWORD(static_cast<
 LRESULT TimelineSliderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Slider* s = Of(hwnd);
     switch (message) {
-        case WM_CREATE: {
-            s = new (std::nothrow) Slider{};
-            if (!s) return -1;
-            s->hwnd = hwnd;
-            g_sliders.insert(s);
-            SetWindowData(hwnd, s);
-            SetAccessibleRole(hwnd, AccessibleRole::Slider);
-            TellReader(*s);
+    case WM_CREATE: {
+        s = new (std::nothrow) Slider{};
+        if (!s) return -1;
+        s->hwnd = hwnd;
+        g_sliders.insert(s);
+        SetWindowData(hwnd, s);
+        SetAccessibleRole(hwnd, AccessibleRole::Slider);
+        TellReader(*s);
+        return 0;
+    }
+    case WM_PAINT:
+        if (s) {
+            Paint(*s);
             return 0;
         }
-        case WM_PAINT:
-            if (s) {
-                Paint(*s);
-                return 0;
-            }
-            break;
-        case WM_ERASEBKGND: return 1;
-        case WM_SIZE:
-        case WM_ENABLE:
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-        case WM_SYSCOLORCHANGE:
-            if (s) InvalidateRect(hwnd, nullptr, false);
-            if (message == WM_KILLFOCUS && s) s->dragging = false;
-            return 0;
-        case WM_GETDLGCODE: return kWantArrows;
-        case WM_KEYDOWN:
-            if (s && IsWindowEnabled(hwnd) && Key(*s, wParam)) return 0;
-            break;
-        case WM_LBUTTONDOWN:
-            if (s && IsWindowEnabled(hwnd)) {
-                SetFocus(hwnd);
-                SetCapture(hwnd);
-                const int x = XParam(lParam), thumb = XOf(*s, s->position);
-                s->dragging = true;
-                // Taken by the thumb, it stays where it is (a pixel may stand
-                // for many steps) and then keeps its place under the pointer.
-                const bool onThumb = std::abs(x - thumb) <= kThumbHalf;
-                s->grab = onThumb ? x - thumb : 0;
-                if (!onThumb) MoveTo(*s, StepAt(*s, x));
-            }
-            return 0;
-        case WM_MOUSEMOVE:
-            if (s && s->dragging && (wParam & MK_LBUTTON) && GetCapture() == hwnd)
-                MoveTo(*s, StepAt(*s, XParam(lParam) - s->grab));
-            return 0;
-        case WM_LBUTTONUP:
-            if (s) s->dragging = false;
-            if (GetCapture() == hwnd) ReleaseCapture();
-            return 0;
-        case WM_READERSETVALUE:
-            if (s && IsWindowEnabled(hwnd)) MoveTo(*s, lParam < 0 ? 0 : static_cast<std::uint64_t>(lParam));
-            return 0;
-        case WM_DESTROY:
-            SetWindowData(hwnd, nullptr);
-            g_sliders.erase(s);
-            delete s;
-            return 0;
-        default: break;
+        break;
+    case WM_ERASEBKGND: return 1;
+    case WM_SIZE:
+    case WM_ENABLE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_SYSCOLORCHANGE:
+        if (s) InvalidateRect(hwnd, nullptr, false);
+        if (message == WM_KILLFOCUS && s) s->dragging = false;
+        return 0;
+    case WM_GETDLGCODE: return kWantArrows;
+    case WM_KEYDOWN:
+        if (s && IsWindowEnabled(hwnd) && Key(*s, wParam)) return 0;
+        break;
+    case WM_LBUTTONDOWN:
+        if (s && IsWindowEnabled(hwnd)) {
+            SetFocus(hwnd);
+            SetCapture(hwnd);
+            const int x = XParam(lParam), thumb = XOf(*s, s->position);
+            s->dragging = true;
+            // Taken by the thumb, it stays where it is (a pixel may stand
+            // for many steps) and then keeps its place under the pointer.
+            const bool onThumb = std::abs(x - thumb) <= kThumbHalf;
+            s->grab = onThumb ? x - thumb : 0;
+            if (!onThumb) MoveTo(*s, StepAt(*s, x));
+        }
+        return 0;
+    case WM_MOUSEMOVE:
+        if (s && s->dragging && (wParam & MK_LBUTTON) && GetCapture() == hwnd)
+            MoveTo(*s, StepAt(*s, XParam(lParam) - s->grab));
+        return 0;
+    case WM_LBUTTONUP:
+        if (s) s->dragging = false;
+        if (GetCapture() == hwnd) ReleaseCapture();
+        return 0;
+    case WM_READERSETVALUE:
+        if (s && IsWindowEnabled(hwnd)) MoveTo(*s, lParam < 0 ? 0 : static_cast<std::uint64_t>(lParam));
+        return 0;
+    case WM_DESTROY:
+        SetWindowData(hwnd, nullptr);
+        g_sliders.erase(s);
+        delete s;
+        return 0;
+    default: break;
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
@@ -232,8 +232,8 @@ HWND CreateTimelineSlider(HWND parent, int id, int x, int y, int width, int heig
     if (!IsWindowClassRegistered(kTimelineSliderClass) &&
         !RegisterWindowClass(kTimelineSliderClass, TimelineSliderProc, 0, instance))
         return nullptr;
-    return CreateCustomWindow(kTimelineSliderClass, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, x, y, width,
-                              height, parent, id, instance);
+    return CreateCustomWindow(kTimelineSliderClass, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, x, y, width, height,
+                              parent, id, instance);
 }
 
 void SetSliderRange(HWND slider, std::uint64_t first, std::uint64_t last) {

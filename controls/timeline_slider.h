@@ -42,7 +42,7 @@ struct SliderColours {
     COLORREF done = RGB(255, 255, 0);     // the range up to the thumb, and the thumb
     COLORREF focus = RGB(200, 200, 200);  // the keyboard's focus band
     std::array<COLORREF, kSliderMarkKinds> marks = {RGB(0, 220, 255), RGB(255, 96, 64), RGB(200, 200, 200),
-                                                     RGB(230, 120, 255), RGB(80, 230, 80)};
+                                                    RGB(230, 120, 255), RGB(80, 230, 80)};
 };
 
 // Registers "TIMESLIDER" on first use and creates the slider as a child of

@@ -15,8 +15,8 @@
 
 #include "panels/data_panel.h"
 #include "panels/number_fields.h"
-#include "panels/panel_scaffold.h"
 #include "panels/orbit_panel.h"
+#include "panels/panel_scaffold.h"
 #include "panels/panel_state.h"
 #include "panels/panels.h"
 #include "panels/tool_panels.h"
@@ -92,7 +92,8 @@ HWND Field(int id) { return GetDlgItem(Ui.Windows.hDataDlg, id); }
 // unchanged, else what its text reads as.
 long double ReadField(int id) {
     const std::string text = GetWindowText(Field(id));
-    if (auto w = Panels.Data.WrittenFields.find(id); w != Panels.Data.WrittenFields.end() && w->second.text == text) return w->second.value;
+    if (auto w = Panels.Data.WrittenFields.find(id); w != Panels.Data.WrittenFields.end() && w->second.text == text)
+        return w->second.value;
     return ReadNumber(text);
 }
 
@@ -200,20 +201,20 @@ void Update() {
 
 }  // namespace
 
-void ShowDensityMessage() {
-    MessageBox(nullptr, kDensityMessage, "Zorvant", MB_OK | MB_ICONHAND);
-}
+void ShowDensityMessage() { MessageBox(nullptr, kDensityMessage, "Zorvant", MB_OK | MB_ICONHAND); }
 
 void BuildDataPanel() {
     // At the picture's own size: it is made for this panel.
     CreateBackground(Ui.Windows.hDataDlg, kWidth, kHeight, false);
     for (const IconButton& b : kIconButtons)
         SetUpIconButton(CreatePanelButton(Ui.Windows.hDataDlg, b.id, b.caption, b.x, b.y, 32, 32), b);
-    SetUpTextButton(CreatePanelButton(Ui.Windows.hDataDlg, kDataUpdate, "UPDATE PROJECT DATA", kProjectX + 10, 68, 220, 18));
+    SetUpTextButton(
+        CreatePanelButton(Ui.Windows.hDataDlg, kDataUpdate, "UPDATE PROJECT DATA", kProjectX + 10, 68, 220, 18));
 
     CreateGroupBox(Ui.Windows.hDataDlg, kNoId, "PROJECT DATA", kProjectX, 11, 240, 80, kFrameStyle);
     CreateLabel(Ui.Windows.hDataDlg, kNoId, "dt (s)", kProjectX + 10, 30, 100, 20, kLabelStyle | SS_CENTER);
-    CreateLabel(Ui.Windows.hDataDlg, kNoId, "Viewer Distance (m)", kProjectX + 130, 30, 100, 20, kLabelStyle | SS_CENTER);
+    CreateLabel(Ui.Windows.hDataDlg, kNoId, "Viewer Distance (m)", kProjectX + 130, 30, 100, 20,
+                kLabelStyle | SS_CENTER);
     MakeField(kDataDt, "1", kProjectX + 10, 45, 100);
     MakeField(kDataViewer, "1", kProjectX + 130, 45, 100);
 
@@ -268,7 +269,9 @@ std::int32_t DataPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
     return PanelMessage(kDataParts, hwnd, message, wParam);
 }
 
-bool CheckDataFields(const std::string& refusal) { return RequireNumbers(Ui.Windows.hDataDlg, NumberFields(), refusal); }
+bool CheckDataFields(const std::string& refusal) {
+    return RequireNumbers(Ui.Windows.hDataDlg, NumberFields(), refusal);
+}
 
 void ApplyDataSettings() {
     View.Camera.ViewerDistance = static_cast<double>(ReadField(kDataViewer));

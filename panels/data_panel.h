@@ -15,8 +15,8 @@ enum DataId : int {
     kDataReset = 113,
     kDataUpdate = 121,  // "UPDATE PROJECT DATA"
     kDataExit = 199,
-    kDataBody1 = 201,   // 201..208: X, Y, Z, VX, VY, VZ, M, RO of body 1
-    kDataBody2 = 211,   // 211..218: the same for body 2
+    kDataBody1 = 201,  // 201..208: X, Y, Z, VX, VY, VZ, M, RO of body 1
+    kDataBody2 = 211,  // 211..218: the same for body 2
     kDataDt = 337,
     kDataViewer = 339,
 };

@@ -6,8 +6,8 @@
 #include "project/numbers.h"
 #include "simulation/orbit.h"
 #include "simulation/run_start.h"
-#include "simulation/simulation.h"
 #include "simulation/run_timeline.h"
+#include "simulation/simulation.h"
 #include "view/ghost.h"
 #include "view/gl.h"
 #include "view/scene.h"
@@ -75,8 +75,7 @@ void ExactMomentMeasured(const RunFigures& moment) {
     const TimelineState& s = start->State;
     ExactReference reference = ExactReferenceFrom(s.Locals, s.M1, s.M2, overview.FirstStep);
     std::size_t seen = 0;
-    FollowTimeline(reference, seen, overview.Marks, moment.Steps,
-                   [](std::uint64_t step) { return RunMomentAt(step); });
+    FollowTimeline(reference, seen, overview.Marks, moment.Steps, [](std::uint64_t step) { return RunMomentAt(step); });
     TakeReference(reference);
     r.MarksSeen = seen;
     Measure(moment);
@@ -139,10 +138,18 @@ StudyRequest AccuracyStudyRequest() {
             return q;
         }
         SimLocals& b = v.Bodies;
-        b.X1 = access->X[1]; b.Y1 = access->Y[1]; b.Z1 = access->Z[1];
-        b.VX1 = access->VX[1]; b.VY1 = access->VY[1]; b.VZ1 = access->VZ[1];
-        b.X2 = access->X[2]; b.Y2 = access->Y[2]; b.Z2 = access->Z[2];
-        b.VX2 = access->VX[2]; b.VY2 = access->VY[2]; b.VZ2 = access->VZ[2];
+        b.X1 = access->X[1];
+        b.Y1 = access->Y[1];
+        b.Z1 = access->Z[1];
+        b.VX1 = access->VX[1];
+        b.VY1 = access->VY[1];
+        b.VZ1 = access->VZ[1];
+        b.X2 = access->X[2];
+        b.Y2 = access->Y[2];
+        b.Z2 = access->Z[2];
+        b.VX2 = access->VX[2];
+        b.VY2 = access->VY[2];
+        b.VZ2 = access->VZ[2];
         b.dt = access->dt;
         v.M1 = access->M[1];
         v.M2 = access->M[2];
@@ -160,8 +167,9 @@ StudyRequest AccuracyStudyRequest() {
     if (!q.Why.empty()) return q;
     const KeplerOrbit k = KeplerFromState(q.Base.Locals, q.Base.M1, q.Base.M2);
     if (!k.Bound || !(k.Period > 0) || !std::isfinite(k.Period)) {
-        q.Why = "There is no run to take its length from, and the orbit is not bound: start a run, and the study "
-                "covers the steps it has made.";
+        q.Why =
+            "There is no run to take its length from, and the orbit is not bound: start a run, and the study "
+            "covers the steps it has made.";
         return q;
     }
     q.Time = k.Period;

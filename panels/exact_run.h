@@ -10,8 +10,8 @@
 // User-interface thread only.
 #pragma once
 
-#include "panels/study_window.h"
 #include "panels/run_samples.h"
+#include "panels/study_window.h"
 #include "simulation/exact_reference.h"
 
 // START, once the run is going: the reference is the run's first state.
@@ -32,7 +32,6 @@ const ExactFigures& ExactRunFigures();
 // Outside a frame tick, once the exact orbit moved: the view drawn again
 // while it shows the ghost.
 void RedrawShownExactOrbit();
-
 
 // What "Accuracy study..." studies: the run's START state (from its
 // timeline) over the steps the run has made, while the run's samples are

@@ -101,8 +101,8 @@ void ApplyImpulse(int body) {
     }
     // Only now: a box waits for the user, the run must not.
     if (massless) {
-        MessageBox(nullptr, "OBJECT " + std::to_string(body) + " has no mass; an impulse cannot move it.",
-                   "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(nullptr, "OBJECT " + std::to_string(body) + " has no mass; an impulse cannot move it.", "ZORVANT",
+                   MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     // During a run the frame ticks show it. Stopped, the fields and the view
@@ -122,8 +122,10 @@ void AttachImpulseTips(HWND panel) {
 }
 
 void RunImpulseCommand(HWND, int id) {
-    if (id == kImpulseToBody1) ApplyImpulse(1);
-    else if (id == kImpulseToBody2) ApplyImpulse(2);
+    if (id == kImpulseToBody1)
+        ApplyImpulse(1);
+    else if (id == kImpulseToBody2)
+        ApplyImpulse(2);
 }
 
 void CheckLeftImpulseField(HWND panel, int id) {

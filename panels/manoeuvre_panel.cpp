@@ -18,10 +18,10 @@
 #include "simulation/record_bodies.h"
 #include "simulation/run_burns.h"
 #include "simulation/simulation.h"
-#include "view/ghost.h"
 #include "ui/redraw.h"
 #include "ui/skin.h"
 #include "ui/window_state.h"
+#include "view/ghost.h"
 #include "view/scene.h"
 
 namespace {
@@ -138,7 +138,8 @@ RecordNow ReadRecord() {
 }
 
 std::string Bits(const SimLocals& s, long double m1, long double m2) {
-    const long double v[] = {s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1, s.X2, s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2, s.dt, m1, m2};
+    const long double v[] = {s.X1, s.Y1,  s.Z1,  s.VX1, s.VY1, s.VZ1, s.X2, s.Y2,
+                             s.Z2, s.VX2, s.VY2, s.VZ2, s.dt,  m1,    m2};
     return std::string(reinterpret_cast<const char*>(v), sizeof v);
 }
 
@@ -174,8 +175,8 @@ std::string PlanText(const RecordNow& now) {
     if (!radius || !first) return "Hohmann: " + why;
     const HohmannPlan h = PlanHohmann(now.Bodies, now.M1, now.M2, *radius, 2, first->At, first->Time);
     if (!h.Defined) return "Hohmann: " + h.Why;
-    std::string t = "Hohmann: dv1 " + Fig(h.Dv1) + " m/s, dv2 " + Fig(h.Dv2) + " m/s, transfer time " +
-                    Fig(h.TransferTime) + " s";
+    std::string t =
+        "Hohmann: dv1 " + Fig(h.Dv1) + " m/s, dv2 " + Fig(h.Dv2) + " m/s, transfer time " + Fig(h.TransferTime) + " s";
     if (first->At != BurnMoment::Now) t += ", first " + std::string(MomentWords(first->At));
     return t;
 }
@@ -205,7 +206,8 @@ void ShowList() {
         } else if (row == 0) {
             text = "No burns scheduled.";
         }
-        if (GetWindowText(GetDlgItem(Dlg(), kManRow + row)) != text) SetWindowText(GetDlgItem(Dlg(), kManRow + row), text);
+        if (GetWindowText(GetDlgItem(Dlg(), kManRow + row)) != text)
+            SetWindowText(GetDlgItem(Dlg(), kManRow + row), text);
         EnableWindow(GetDlgItem(Dlg(), kManRemove + row), used);
     }
 }
@@ -234,8 +236,8 @@ void Look(bool always) {
         text = ManoeuvrePreviewText(now.Bodies, now.M1, now.M2, *b);
         const BurnPreview p = PreviewBurn(now.Bodies, now.M1, now.M2, *b);
         if (p.Defined) {
-            const long double reach = 3 * fmaxl(p.Orbit.Periapsis, simvec::Norm(simvec::Position2(p.After) -
-                                                                               simvec::Position1(p.After)));
+            const long double reach =
+                3 * fmaxl(p.Orbit.Periapsis, simvec::Norm(simvec::Position2(p.After) - simvec::Position1(p.After)));
             ghost = PlaceGhost(PreviewPoints(p, now.M1, now.M2, kGhostConicPoints, reach), BodiesOf(p.After));
         }
     } else {
@@ -329,12 +331,11 @@ std::string ManoeuvrePreviewText(const SimLocals& s, long double m1, long double
     const KeplerOrbit& o = p.Orbit;
     std::string t = "|dv| " + Fig(p.DeltaVMagnitude) + " m/s, " + MomentWords(b.At);
     if (b.At != BurnMoment::Now) t += ", in " + Fig(p.SecondsAhead) + " s";
-    t += "\nAfter it:  a " + Fig(o.SemiMajorAxis) + " m   e " + Fig(o.Eccentricity) + "   i " +
-         Degrees(o.Inclination) + " deg";
+    t += "\nAfter it:  a " + Fig(o.SemiMajorAxis) + " m   e " + Fig(o.Eccentricity) + "   i " + Degrees(o.Inclination) +
+         " deg";
     if (!o.Defined) return t + "\nno Kepler orbit";
     t += "\nperiapsis " + Fig(o.Periapsis) + " m   apoapsis " + (o.Bound ? Fig(o.Apoapsis) + " m" : "none");
-    t += o.Bound ? "\nperiod " + Fig(o.Period) + " s"
-                 : "\nunbound: excess speed " + Fig(o.ExcessSpeed) + " m/s";
+    t += o.Bound ? "\nperiod " + Fig(o.Period) + " s" : "\nunbound: excess speed " + Fig(o.ExcessSpeed) + " m/s";
     return t;
 }
 
@@ -342,8 +343,7 @@ void BuildManoeuvrePanel() {
     HWND d = Dlg();
     CreateBackground(d, kManoeuvrePanelWidth, kManoeuvrePanelHeight, true);
     for (const FieldPlace& f : kFields) {
-        if (f.id != kManRadius)
-            CreateLabel(d, kNoId, f.caption, f.x, f.y - 16, f.width, 15, kLabelStyle | SS_CENTER);
+        if (f.id != kManRadius) CreateLabel(d, kNoId, f.caption, f.x, f.y - 16, f.width, 15, kLabelStyle | SS_CENTER);
         CreateEditBox(d, f.id, f.initial, f.x, f.y, f.width, 20, kFieldStyle, WS_EX_CLIENTEDGE);
         SetAccessibleName(GetDlgItem(d, f.id), std::string("MANOEUVRE ") + f.caption);
     }
@@ -367,7 +367,8 @@ void BuildManoeuvrePanel() {
         HWND label = CreateLabel(d, kManRow + row, "", 10, y, 330, 15, kLabelStyle);
         SetAccessibleName(label, "MANOEUVRE scheduled burn " + std::to_string(row + 1));
         SetUpTextButton(CreatePanelButton(d, kManRemove + row, "REMOVE", 345, y, 75, 14));
-        SetAccessibleName(GetDlgItem(d, kManRemove + row), "MANOEUVRE remove scheduled burn " + std::to_string(row + 1));
+        SetAccessibleName(GetDlgItem(d, kManRemove + row),
+                          "MANOEUVRE remove scheduled burn " + std::to_string(row + 1));
     }
     SetUpExitButton(CreatePanelButton(d, kPanelExit, "EXIT", 392, 6, 31, 31));
 }
@@ -377,7 +378,8 @@ namespace {
 void InitManoeuvrePanel(HWND panel) {
     for (const MomentButton& b : kMoments) AttachTooltip(panel, b.id, b.tip);
     AttachTooltip(panel, kManApply, "Schedule the burn (at now: apply it now)");
-    AttachTooltip(panel, kManHohmann, "Schedule a Hohmann transfer to the radius R: a burn at the moment chosen above and one at arrival");
+    AttachTooltip(panel, kManHohmann,
+                  "Schedule a Hohmann transfer to the radius R: a burn at the moment chosen above and one at arrival");
     AttachTooltip(panel, kManCircApo, "Schedule a burn that makes the orbit circular at the next apoapsis");
     AttachTooltip(panel, kManCircPeri, "Schedule a burn that makes the orbit circular at the next periapsis");
     AttachTooltip(panel, kPanelExit, "Hide MANOEUVRE Dialog");

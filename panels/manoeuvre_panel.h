@@ -23,21 +23,21 @@ enum ManoeuvreId : int {
     kManRadial = 603,
     kManTime = 604,
     kManRadius = 605,
-    kManNow = 611,       // the moments, in BurnMoment's order
+    kManNow = 611,  // the moments, in BurnMoment's order
     kManPeriapsis = 612,
     kManApoapsis = 613,
     kManAscending = 614,
     kManDescending = 615,
     kManAtTime = 616,
-    kManApply = 621,     // buttons
+    kManApply = 621,  // buttons
     kManHohmann = 622,
     kManCircApo = 623,
     kManCircPeri = 624,
-    kManRemove = 631,    // REMOVE of the listed rows: kManRemove + row
-    kManWhen = 641,      // labels: the moment chosen, the preview, the transfer plan, the rows
+    kManRemove = 631,  // REMOVE of the listed rows: kManRemove + row
+    kManWhen = 641,    // labels: the moment chosen, the preview, the transfer plan, the rows
     kManPreview = 642,
     kManPlan = 643,
-    kManRow = 651,       // + row
+    kManRow = 651,  // + row
 };
 
 inline constexpr int kManoeuvrePanelWidth = 430, kManoeuvrePanelHeight = 360;
@@ -49,11 +49,11 @@ inline constexpr int kManoeuvreHostX = -446, kManoeuvreHostY = 535;
 // The panel's record.
 struct ManoeuvrePanelRecord {
     HWND Window = nullptr;
-    int Shown = 0;                       // SW_HIDE
+    int Shown = 0;  // SW_HIDE
     BurnMoment When = BurnMoment::Now;
-    std::string Seen;                    // the inputs and state the preview was made from
-    std::vector<std::uint64_t> Listed;   // the Ids of the rows shown
-    bool GhostShown = false;             // the view draws the preview's ghost
+    std::string Seen;                   // the inputs and state the preview was made from
+    std::vector<std::uint64_t> Listed;  // the Ids of the rows shown
+    bool GhostShown = false;            // the view draws the preview's ghost
 };
 ManoeuvrePanelRecord& ManoeuvrePanelState();
 // Start values; the window, once made, is kept.

@@ -36,8 +36,10 @@ Diagnosis Check(HWND panel, int id, bool notNegative) {
     if (!field) return {};
     Diagnosis d = Diagnose(GetWindowText(field), notNegative);
     SetEditBoxMarked(field, !d.ok);
-    if (!d.ok) AttachTooltip(panel, id, WithNote(d.tip, d));
-    else if (IsWindow(Ui.Windows.hTooltip) && TooltipHasTool(Ui.Windows.hTooltip, field)) TooltipDeleteTool(Ui.Windows.hTooltip, field);
+    if (!d.ok)
+        AttachTooltip(panel, id, WithNote(d.tip, d));
+    else if (IsWindow(Ui.Windows.hTooltip) && TooltipHasTool(Ui.Windows.hTooltip, field))
+        TooltipDeleteTool(Ui.Windows.hTooltip, field);
     return d;
 }
 
@@ -62,7 +64,8 @@ void ClearNumberMark(HWND panel, int id) {
     HWND field = GetDlgItem(panel, id);
     if (!IsEditBoxMarked(field)) return;
     SetEditBoxMarked(field, false);
-    if (IsWindow(Ui.Windows.hTooltip) && TooltipHasTool(Ui.Windows.hTooltip, field)) TooltipDeleteTool(Ui.Windows.hTooltip, field);
+    if (IsWindow(Ui.Windows.hTooltip) && TooltipHasTool(Ui.Windows.hTooltip, field))
+        TooltipDeleteTool(Ui.Windows.hTooltip, field);
 }
 
 bool RequireNumbers(HWND panel, std::span<const NumberField> fields, const std::string& refusal) {

@@ -82,7 +82,6 @@ constexpr int kExactY = 200;
 constexpr int kPaceY = 236;
 constexpr int kChartY = 288;
 
-
 HWND Control(int id) { return GetDlgItem(Ui.Windows.hOrbitDlg, id); }
 
 // Writes a label only when its text changes: most figures of a stopped
@@ -116,9 +115,12 @@ std::string Plain(long double v) {
 }
 
 void MakeRow(const Row& row, int x, int y) {
-    const int captionId = row.id == kOrbitEnergy ? kOrbitEnergyCaption : row.id == kOrbitPhaseError ? kOrbitPhaseCaption : kNoId;
+    const int captionId = row.id == kOrbitEnergy       ? kOrbitEnergyCaption
+                          : row.id == kOrbitPhaseError ? kOrbitPhaseCaption
+                                                       : kNoId;
     CreateLabel(Ui.Windows.hOrbitDlg, captionId, row.caption, x, y, kCaptionWidth, kRowHeight, kLabelStyle);
-    HWND value = CreateLabel(Ui.Windows.hOrbitDlg, row.id, kNone, x + kCaptionWidth + 2, y, kValueWidth, kRowHeight, kValueStyle);
+    HWND value = CreateLabel(Ui.Windows.hOrbitDlg, row.id, kNone, x + kCaptionWidth + 2, y, kValueWidth, kRowHeight,
+                             kValueStyle);
     SetLiveLabelColours(value);
     // A figure a reader can follow: its caption names it.
     SetAccessibleName(value, row.caption);
@@ -128,9 +130,10 @@ void MakeRows(const Row* rows, int count, int groupX) {
     for (int i = 0; i < count; ++i) {
         const int y = kFirstRowY + i * kRowHeight + i * (kRowPitch - kRowHeight);
         const int captionId = rows[i].id == kOrbitEnergy ? kOrbitEnergyCaption : kNoId;
-        CreateLabel(Ui.Windows.hOrbitDlg, captionId, rows[i].caption, groupX + 6, y, kCaptionWidth, kRowHeight, kLabelStyle);
-        HWND value = CreateLabel(Ui.Windows.hOrbitDlg, rows[i].id, kNone, groupX + 6 + kCaptionWidth + 2, y, kValueWidth,
-                                 kRowHeight, kValueStyle);
+        CreateLabel(Ui.Windows.hOrbitDlg, captionId, rows[i].caption, groupX + 6, y, kCaptionWidth, kRowHeight,
+                    kLabelStyle);
+        HWND value = CreateLabel(Ui.Windows.hOrbitDlg, rows[i].id, kNone, groupX + 6 + kCaptionWidth + 2, y,
+                                 kValueWidth, kRowHeight, kValueStyle);
         SetLiveLabelColours(value);
         // A figure a reader can follow: its caption names it.
         SetAccessibleName(value, rows[i].caption);
@@ -298,7 +301,8 @@ void ShowOrbitMoment(const TimelineMoment& now, const TimelineState& reference) 
 }
 
 void ShowOrbitPace() {
-    if (Ui.Choices.PaceIndex >= 0 && Ui.Choices.PaceIndex < kPaceChoiceCount) Put(kOrbitPace, kPaceChoices[Ui.Choices.PaceIndex].Label);
+    if (Ui.Choices.PaceIndex >= 0 && Ui.Choices.PaceIndex < kPaceChoiceCount)
+        Put(kOrbitPace, kPaceChoices[Ui.Choices.PaceIndex].Label);
 }
 
 void ChoosePace(int index) {

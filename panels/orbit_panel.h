@@ -88,4 +88,3 @@ void ShowOrbitPace();
 void ChoosePace(int index);
 // The chart in the colours of the view's theme.
 void ShowOrbitTheme();
-

@@ -26,9 +26,7 @@ std::int32_t PanelMessage(const PanelParts& parts, HWND panel, UINT message, WPA
         return 0;
     }
     case WM_CLOSE:  // consumed: the panel stays
-    case WM_DESTROY:
-        return 1;
-    default:
-        return 0;
+    case WM_DESTROY: return 1;
+    default: return 0;
     }
 }

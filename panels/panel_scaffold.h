@@ -15,9 +15,9 @@
 #include "platform/platform.h"
 
 struct PanelParts {
-    void (*init)(HWND panel) = nullptr;                // WM_INITDIALOG: its tooltips ...
-    void (*command)(HWND panel, int id) = nullptr;     // a button's command, EXIT's aside
-    void (*fieldLeft)(HWND panel, int id) = nullptr;   // EN_KILLFOCUS of the text box id
+    void (*init)(HWND panel) = nullptr;               // WM_INITDIALOG: its tooltips ...
+    void (*command)(HWND panel, int id) = nullptr;    // a button's command, EXIT's aside
+    void (*fieldLeft)(HWND panel, int id) = nullptr;  // EN_KILLFOCUS of the text box id
     // Any other notification of a control (neither a click nor EN_KILLFOCUS).
     void (*notified)(HWND panel, int id, unsigned code) = nullptr;
     // After EXIT has hidden the panel.

@@ -153,8 +153,7 @@ int LoadProject() {
         if (reason == kNotAProjectFile)
             MessageBox(nullptr, "This is not a project file", "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
         else
-            MessageBox(nullptr, "The project could not be read: " + path + "\n" + reason, "Error",
-                       MB_OK | MB_ICONHAND);
+            MessageBox(nullptr, "The project could not be read: " + path + "\n" + reason, "Error", MB_OK | MB_ICONHAND);
         return 0;
     }
 
@@ -177,7 +176,8 @@ void ShowLoadDamage() {
     if (Panels.Project.LoadDamage.empty()) return;
     const std::vector<std::string> lines = std::move(Panels.Project.LoadDamage);
     Panels.Project.LoadDamage.clear();
-    MessageBox(nullptr, DamageWarningText(Panels.Project.ProjectFileName, lines), "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(nullptr, DamageWarningText(Panels.Project.ProjectFileName, lines), "ZORVANT",
+               MB_OK | MB_ICONEXCLAMATION);
 }
 
 std::string DamageWarningText(const std::string& path, const std::vector<std::string>& lines) {

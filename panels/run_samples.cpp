@@ -20,9 +20,9 @@ bool SameBodies(const Snapshot& a, const Snapshot& b) {
     const SimLocals &p = a.s, &q = b.s;
     // Compared as stored: a NaN position never equals itself, so a state
     // holding one is always measured again, which is harmless.
-    return p.X1 == q.X1 && p.Y1 == q.Y1 && p.Z1 == q.Z1 && p.VX1 == q.VX1 && p.VY1 == q.VY1 &&
-           p.VZ1 == q.VZ1 && p.X2 == q.X2 && p.Y2 == q.Y2 && p.Z2 == q.Z2 && p.VX2 == q.VX2 &&
-           p.VY2 == q.VY2 && p.VZ2 == q.VZ2 && a.m1 == b.m1 && a.m2 == b.m2;
+    return p.X1 == q.X1 && p.Y1 == q.Y1 && p.Z1 == q.Z1 && p.VX1 == q.VX1 && p.VY1 == q.VY1 && p.VZ1 == q.VZ1 &&
+           p.X2 == q.X2 && p.Y2 == q.Y2 && p.Z2 == q.Z2 && p.VX2 == q.VX2 && p.VY2 == q.VY2 && p.VZ2 == q.VZ2 &&
+           a.m1 == b.m1 && a.m2 == b.m2;
 }
 
 // One short access: the state, the masses and the step count of the same
@@ -32,10 +32,18 @@ Snapshot Take() {
     SimulationAccess sim;
     if (sim->X.size() < 3 || sim->M.size() < 3) return p;
     SimLocals& s = p.s;
-    s.X1 = sim->X[1]; s.Y1 = sim->Y[1]; s.Z1 = sim->Z[1];
-    s.VX1 = sim->VX[1]; s.VY1 = sim->VY[1]; s.VZ1 = sim->VZ[1];
-    s.X2 = sim->X[2]; s.Y2 = sim->Y[2]; s.Z2 = sim->Z[2];
-    s.VX2 = sim->VX[2]; s.VY2 = sim->VY[2]; s.VZ2 = sim->VZ[2];
+    s.X1 = sim->X[1];
+    s.Y1 = sim->Y[1];
+    s.Z1 = sim->Z[1];
+    s.VX1 = sim->VX[1];
+    s.VY1 = sim->VY[1];
+    s.VZ1 = sim->VZ[1];
+    s.X2 = sim->X[2];
+    s.Y2 = sim->Y[2];
+    s.Z2 = sim->Z[2];
+    s.VX2 = sim->VX[2];
+    s.VY2 = sim->VY[2];
+    s.VZ2 = sim->VZ[2];
     s.ElapsedTime = sim->ElapsedTime;
     p.m1 = sim->M[1];
     p.m2 = sim->M[2];
@@ -80,9 +88,9 @@ void Thin() {
 }
 
 bool SameState(const RunSample& a, const RunSample& b) {
-    return a.Step == b.Step && a.Time == b.Time && a.X1 == b.X1 && a.Y1 == b.Y1 && a.Z1 == b.Z1 &&
-           a.VX1 == b.VX1 && a.VY1 == b.VY1 && a.VZ1 == b.VZ1 && a.X2 == b.X2 && a.Y2 == b.Y2 && a.Z2 == b.Z2 &&
-           a.VX2 == b.VX2 && a.VY2 == b.VY2 && a.VZ2 == b.VZ2;
+    return a.Step == b.Step && a.Time == b.Time && a.X1 == b.X1 && a.Y1 == b.Y1 && a.Z1 == b.Z1 && a.VX1 == b.VX1 &&
+           a.VY1 == b.VY1 && a.VZ1 == b.VZ1 && a.X2 == b.X2 && a.Y2 == b.Y2 && a.Z2 == b.Z2 && a.VX2 == b.VX2 &&
+           a.VY2 == b.VY2 && a.VZ2 == b.VZ2;
 }
 
 void Log(const Snapshot& p, const RunFigures& f) {

@@ -112,7 +112,7 @@ struct RunSampleRecord {
     std::vector<RunSample> log;
     EnergyKind logKind = EnergyKind::Total;
     std::size_t capacity = kRunSampleCapacity;
-    std::uint64_t stride = 1;  // ticks a logged sample
-    std::uint64_t ticks = 0;   // ticks since START
+    std::uint64_t stride = 1;     // ticks a logged sample
+    std::uint64_t ticks = 0;      // ticks since START
     std::uint64_t burnsSeen = 0;  // the Id of the last burn that came (run_burns.h), followed
 };

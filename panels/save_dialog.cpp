@@ -44,12 +44,9 @@ int SaveThroughDialog(HWND owner, const SavedKind& kind, const std::string& prop
 }
 
 bool SaveChosenFile(const std::string& path, const std::string& what, const std::string& savedText,
-                    const std::function<std::string(const std::string&)>& write,
-                    const std::function<void()>& saved) {
-    if (path.empty() ||
-        (PathExists(path) &&
-         MessageBox(nullptr, "FILE EXIST - DO YOU WANT TO OVERWRITE ?", "Critical Warning", kOverwriteQuestion) !=
-             IDOK)) {
+                    const std::function<std::string(const std::string&)>& write, const std::function<void()>& saved) {
+    if (path.empty() || (PathExists(path) && MessageBox(nullptr, "FILE EXIST - DO YOU WANT TO OVERWRITE ?",
+                                                        "Critical Warning", kOverwriteQuestion) != IDOK)) {
         NothingSaved();
         return false;
     }

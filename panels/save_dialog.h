@@ -13,14 +13,14 @@
 
 // What one kind of file is called and how it is asked for.
 struct SavedKind {
-    const char* title;          // the dialog's
+    const char* title;  // the dialog's
     const char* filterText;
     const char* filterPattern;
     const char* extension;
-    const char* what;           // "The <what> could not be saved: ..."
-    const char* savedText;      // after a complete write
-    UserFolder folder;          // where the dialog opens at first
-    FolderKind remembered;      // and later: the folder last saved in
+    const char* what;       // "The <what> could not be saved: ..."
+    const char* savedText;  // after a complete write
+    UserFolder folder;      // where the dialog opens at first
+    FolderKind remembered;  // and later: the folder last saved in
 };
 
 // The project's file name without its folder and extension ("Sun-Earth"),

@@ -12,9 +12,9 @@
 #include "panels/save_dialog.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
-#include "ui/window_state.h"
 #include "ui/message_loop.h"
 #include "ui/skin.h"
+#include "ui/window_state.h"
 #include "view/gl.h"
 
 // A study in progress or done. The coordinating thread runs the study (its
@@ -33,8 +33,8 @@ struct StudyJob {
     std::vector<StudyRun> Handed;  // under Lock, in index order
     ParallelStart Started;         // under Lock, once finished
 
-    std::vector<StudyRun> Runs;    // the window's, in index order
-    bool Ended = false;            // the window has seen it finish
+    std::vector<StudyRun> Runs;  // the window's, in index order
+    bool Ended = false;          // the window has seen it finish
     double Seconds = 0;
     std::thread Thread;
 };
@@ -46,10 +46,12 @@ constexpr unsigned kTimerMs = 100;
 constexpr long long kMostTimeSteps = 1000;
 constexpr int kDefaultTimeSteps = 13;  // dt / 8 .. 8 dt, each sqrt 2 times the last
 
-constexpr SavedKind kStudyCsvKind = {"Export Study", "CSV(*.csv)", "*.csv", "csv", "study",
-                                     "STUDY SAVED OK", UserFolder::Documents, FolderKind::Samples};
-constexpr SavedKind kStudyPngKind = {"Save Study Picture", "PNG(*.png)", "*.png", "png", "picture",
-                                     "PICTURE SAVED OK", UserFolder::Pictures, FolderKind::Pictures};
+constexpr SavedKind kStudyCsvKind = {
+    "Export Study",        "CSV(*.csv)",       "*.csv", "csv", "study", "STUDY SAVED OK",
+    UserFolder::Documents, FolderKind::Samples};
+constexpr SavedKind kStudyPngKind = {
+    "Save Study Picture", "PNG(*.png)",        "*.png", "png", "picture", "PICTURE SAVED OK",
+    UserFolder::Pictures, FolderKind::Pictures};
 
 HWND Dlg() { return AccuracyStudyState().hStudyDlg; }
 HWND Control(int id) { return GetDlgItem(Dlg(), id); }
@@ -88,8 +90,10 @@ void SetField(int id, long double v) {
     const std::size_t e = text.find('e');
     if (e != std::string::npos) {
         std::size_t digits = e + 1;
-        if (text[digits] == '+') text.erase(digits, 1);
-        else if (text[digits] == '-') ++digits;
+        if (text[digits] == '+')
+            text.erase(digits, 1);
+        else if (text[digits] == '-')
+            ++digits;
         while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
     }
     SetWindowText(Control(id), text);
@@ -99,7 +103,6 @@ void Status(const std::string& text) {
     HWND label = Control(kStudyStatus);
     if (label && GetWindowText(label) != text) SetWindowText(label, text);
 }
-
 
 std::vector<StudyPoint> StudyPoints(const StudyJob& j) {
     std::vector<StudyPoint> points;
@@ -164,23 +167,21 @@ void TakeResults() {
             std::lock_guard lock(j->Lock);
             threads = j->Started.Threads;
         }
-        const std::string done = std::to_string(j->Runs.size()) + " of " +
-                                 std::to_string(runs) + " runs";
+        const std::string done = std::to_string(j->Runs.size()) + " of " + std::to_string(runs) + " runs";
         if (threads == 0)
             Status("no thread could be started for the study: nothing was run");
         else if (j->Runs.size() < runs)
             Status("stopped: " + done + " done");
         else
-            Status(done + " in " + RenderMasked(j->Seconds, "0.000") + " s on " +
-                   std::to_string(threads) + " threads; " + OrderNote(*j));
+            Status(done + " in " + RenderMasked(j->Seconds, "0.000") + " s on " + std::to_string(threads) +
+                   " threads; " + OrderNote(*j));
     } else {
         const long double share =
-            j->TotalSteps > 0 ? 100 * static_cast<long double>(j->StepsDone.load(std::memory_order_relaxed)) /
-                                    j->TotalSteps
-                              : 0;
-        Status(std::to_string(j->Runs.size()) + " of " +
-               std::to_string(runs) + " runs done, " + RenderMasked(share, "0.0") +
-               " % of the steps (" + j->Origin + ")");
+            j->TotalSteps > 0
+                ? 100 * static_cast<long double>(j->StepsDone.load(std::memory_order_relaxed)) / j->TotalSteps
+                : 0;
+        Status(std::to_string(j->Runs.size()) + " of " + std::to_string(runs) + " runs done, " +
+               RenderMasked(share, "0.0") + " % of the steps (" + j->Origin + ")");
     }
     ShowChart();
     ShowButtons();
@@ -207,11 +208,10 @@ void StartJob(StudyWork work, const std::string& origin) {
     // Every processor: the runs start with the smallest dt, the longest.
     const int jobs = UsableProcessors();
     j->Thread = std::thread([j, jobs] {
-        const ParallelStart started = RunStudy(j->Work, jobs, &j->Stop, &j->StepsDone,
-                                               [j](long long, StudyRun&& run) {
-                                                   std::lock_guard lock(j->Lock);
-                                                   j->Handed.push_back(std::move(run));
-                                               });
+        const ParallelStart started = RunStudy(j->Work, jobs, &j->Stop, &j->StepsDone, [j](long long, StudyRun&& run) {
+            std::lock_guard lock(j->Lock);
+            j->Handed.push_back(std::move(run));
+        });
         {
             std::lock_guard lock(j->Lock);
             j->Started = started;
@@ -287,8 +287,9 @@ std::int32_t StudyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG:
         for (const Field& f : kFields) AttachTooltip(hwnd, f.id, f.caption);
         for (const ButtonRow& b : kButtons) AttachTooltip(hwnd, b.id, b.tip);
-        AttachTooltip(hwnd, kStudyChart, "Position error and energy error against dt, both logarithmic; "
-                                         "the line across marks the current dt");
+        AttachTooltip(hwnd, kStudyChart,
+                      "Position error and energy error against dt, both logarithmic; "
+                      "the line across marks the current dt");
         AttachTooltip(hwnd, kPanelExit, "Hide ACCURACY STUDY");
         return 0;
     case WM_TIMER:
@@ -311,10 +312,8 @@ std::int32_t StudyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         // The program ends: the study ends with it.
         EndJob();
         return 1;
-    case WM_CLOSE:
-        return 1;
-    default:
-        return 0;
+    case WM_CLOSE: return 1;
+    default: return 0;
     }
 }
 
@@ -419,4 +418,6 @@ int SaveAccuracyStudyPicture() {
     return SaveThroughDialog(Dlg(), kStudyPngKind, ProjectFileStem() + "-study.png", png);
 }
 
-void ShowAccuracyStudyTheme() { LogChartSetColours(Control(kStudyChart), ChartColoursForTheme(View.Settings.Theme, View.Settings.HighContrast)); }
+void ShowAccuracyStudyTheme() {
+    LogChartSetColours(Control(kStudyChart), ChartColoursForTheme(View.Settings.Theme, View.Settings.HighContrast));
+}

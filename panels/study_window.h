@@ -16,11 +16,11 @@
 #include "platform/platform.h"
 
 enum StudyId : int {
-    kStudyFrom = 401,    // fields: the time steps from, to, how many, the time
+    kStudyFrom = 401,  // fields: the time steps from, to, how many, the time
     kStudyTo = 402,
     kStudyCount = 403,
     kStudyTime = 404,
-    kStudyRun = 411,     // buttons
+    kStudyRun = 411,  // buttons
     kStudyCancel = 412,
     kStudyCsv = 413,
     kStudyPng = 414,
@@ -35,10 +35,10 @@ inline constexpr int kStudyHostX = -446, kStudyHostY = 0;
 // What a study studies (the shell works it out: the run's START over its
 // length, or the state now over one orbit).
 struct StudyRequest {
-    std::string Why;          // "" when it can be studied; else why not (a box says it)
-    BatchStart Base;          // the start, its clock 0
-    long double Time = 0;     // s every run makes
-    std::string Origin;       // for the status line: "the run's START over its 8766 steps"
+    std::string Why;       // "" when it can be studied; else why not (a box says it)
+    BatchStart Base;       // the start, its clock 0
+    long double Time = 0;  // s every run makes
+    std::string Origin;    // for the status line: "the run's START over its 8766 steps"
 };
 
 // The window's record: its handle and the record of whether it is shown,
@@ -46,7 +46,7 @@ struct StudyRequest {
 struct StudyJob;
 struct AccuracyStudyRecord {
     HWND hStudyDlg = nullptr;
-    int StudyDlgShown = 0;    // SW_HIDE
+    int StudyDlgShown = 0;  // SW_HIDE
     HFONT ChartFont = nullptr;
     bool HasRequest = false;  // the last request, which RUN studies again with the fields' values
     StudyRequest Request;

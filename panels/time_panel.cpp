@@ -79,7 +79,8 @@ const char* TimeUnitName(int unit) { return unit >= 0 && unit < kUnitCount ? kUn
 
 void BuildTimePanel() {
     CreateBackground(Ui.Windows.hTimeDlg, kWidth, kHeight, true);
-    HWND display = CreateLabel(Ui.Windows.hTimeDlg, kTimeDisplay, "0", 175, 8, 100, 20, WS_CHILD | WS_VISIBLE | SS_RIGHT);
+    HWND display =
+        CreateLabel(Ui.Windows.hTimeDlg, kTimeDisplay, "0", 175, 8, 100, 20, WS_CHILD | WS_VISIBLE | SS_RIGHT);
     SetLiveLabelColours(display);
     SendMessage(display, WM_SETFONT, reinterpret_cast<WPARAM>(Panels.Time.hTimeFont), 0);
     // A value a reader can follow: its name, then what it shows.
@@ -87,7 +88,8 @@ void BuildTimePanel() {
     CreateGroupBox(Ui.Windows.hTimeDlg, kNoId, "TIME UNIT", 6, 6, 160, 50, WS_CHILD | WS_VISIBLE | BS_CENTER);
     // Inside the frame, from its left edge 6: 5, 35, 65, 95, 125.
     for (int i = 0; i < kUnitCount; ++i)
-        SetUpTextButton(CreatePanelButton(Ui.Windows.hTimeDlg, kUnits[i].id, kUnits[i].caption, 6 + 5 + 30 * i, 30, 30, 20));
+        SetUpTextButton(
+            CreatePanelButton(Ui.Windows.hTimeDlg, kUnits[i].id, kUnits[i].caption, 6 + 5 + 30 * i, 30, 30, 20));
     SetUpTextButton(CreatePanelButton(Ui.Windows.hTimeDlg, kTimeReset, "TIME=0", 175, 30, 100, 20));
     SetUpExitButton(CreatePanelButton(Ui.Windows.hTimeDlg, kPanelExit, "EXIT", 283, 10, 31, 31));
 }

@@ -160,8 +160,12 @@ RunNow ReadRunNow() {
     SimulationAccess sim;
     now.timeline = ReadRunTimelineOverview(false);
     if (sim->X.size() < 3) return now;
-    now.s.X1 = sim->X[1]; now.s.Y1 = sim->Y[1]; now.s.Z1 = sim->Z[1];
-    now.s.X2 = sim->X[2]; now.s.Y2 = sim->Y[2]; now.s.Z2 = sim->Z[2];
+    now.s.X1 = sim->X[1];
+    now.s.Y1 = sim->Y[1];
+    now.s.Z1 = sim->Z[1];
+    now.s.X2 = sim->X[2];
+    now.s.Y2 = sim->Y[2];
+    now.s.Z2 = sim->Z[2];
     now.s.ElapsedTime = sim->ElapsedTime;
     return now;
 }
@@ -218,14 +222,14 @@ SliderColours TimelineSliderColours(std::int16_t theme, std::int16_t highContras
     const bool dark = theme == 0;
     if (highContrast != 0)
         s.marks = dark ? std::array<COLORREF, kSliderMarkKinds>{RGB(0, 255, 255), RGB(255, 140, 80), RGB(255, 255, 255),
-                                                                 RGB(255, 128, 255), RGB(0, 255, 0)}
+                                                                RGB(255, 128, 255), RGB(0, 255, 0)}
                        : std::array<COLORREF, kSliderMarkKinds>{RGB(0, 70, 160), RGB(170, 30, 0), RGB(0, 0, 0),
-                                                                 RGB(120, 0, 150), RGB(0, 100, 0)};
+                                                                RGB(120, 0, 150), RGB(0, 100, 0)};
     else
         s.marks = dark ? std::array<COLORREF, kSliderMarkKinds>{RGB(0, 200, 255), RGB(255, 96, 64), RGB(200, 200, 200),
-                                                                 RGB(220, 120, 255), RGB(80, 230, 80)}
+                                                                RGB(220, 120, 255), RGB(80, 230, 80)}
                        : std::array<COLORREF, kSliderMarkKinds>{RGB(0, 90, 190), RGB(190, 40, 20), RGB(80, 80, 80),
-                                                                 RGB(140, 40, 180), RGB(20, 120, 20)};
+                                                                RGB(140, 40, 180), RGB(20, 120, 20)};
     return s;
 }
 
@@ -303,15 +307,15 @@ void TimelineRunStopped() {
     ReadTimeline(true);
     if (p.Busy) return;  // the moment chosen is shown next
     long double clock;
-    {
-        clock = SimulationAccess()->ElapsedTime;
-    }
+    { clock = SimulationAccess()->ElapsedTime; }
     p.ShownStep = p.LastStep;
     SetSliderPosition(Control(kTimelineSlider), p.LastStep);
     ShowLabels(p.LastStep, clock, NoteFor(p.LastStep));
 }
 
-void ShowTimelineTheme() { SetSliderColours(Control(kTimelineSlider), TimelineSliderColours(View.Settings.Theme, View.Settings.HighContrast)); }
+void ShowTimelineTheme() {
+    SetSliderColours(Control(kTimelineSlider), TimelineSliderColours(View.Settings.Theme, View.Settings.HighContrast));
+}
 
 bool ShowTimelineMoment(std::uint64_t step) {
     if (SimulationRunning()) return false;
@@ -340,8 +344,7 @@ bool ShowTimelineMoment(std::uint64_t step) {
 std::string GoOnQuestion(std::uint64_t step, std::uint64_t steps, std::size_t events) {
     std::string dropped = "The " + Plural(steps, "step", "steps") + " after it";
     if (events > 0) dropped += ", and the " + Plural(events, "change", "changes") + " made in them,";
-    return "Go on from step " + std::to_string(step) + "?\n\n" + dropped +
-           " will be dropped from the timeline.";
+    return "Go on from step " + std::to_string(step) + "?\n\n" + dropped + " will be dropped from the timeline.";
 }
 
 bool GoOnFromShownMoment() {

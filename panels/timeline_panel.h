@@ -29,10 +29,10 @@
 
 enum TimelineId : int {
     kTimelineSlider = 401,
-    kTimelineTime = 402,   // the moment's clock, in the TIME panel's unit
-    kTimelineStep = 403,   // the moment's step
-    kTimelineNote = 404,   // what the moment is (a change, the run going on ...)
-    kTimelineGoOn = 405,   // GO ON FROM HERE
+    kTimelineTime = 402,  // the moment's clock, in the TIME panel's unit
+    kTimelineStep = 403,  // the moment's step
+    kTimelineNote = 404,  // what the moment is (a change, the run going on ...)
+    kTimelineGoOn = 405,  // GO ON FROM HERE
 };
 
 inline constexpr int kTimelinePanelWidth = 1024, kTimelinePanelHeight = 64;

@@ -92,13 +92,10 @@ inline void SetUpExitButton(HWND button) {
     SendMessage(button, RRB_SETCORNER, 10, 0);
 }
 
-inline HWND CreatePanelButton(HWND panel, int id, const char* caption, int x, int y, int width,
-                              int height) {
+inline HWND CreatePanelButton(HWND panel, int id, const char* caption, int x, int y, int width, int height) {
     return CreateSkinnedButton(panel, id, caption, x, y, width, height, WS_CHILD | WS_VISIBLE, 0, 1);
 }
 
 // A command from a button: notification 0 (clicked) or 1; the control id, or
 // -1 for any other notification.
-inline int ButtonCommandId(WPARAM wParam) {
-    return HIWORD(wParam) <= 1 ? static_cast<int>(LOWORD(wParam)) : -1;
-}
+inline int ButtonCommandId(WPARAM wParam) { return HIWORD(wParam) <= 1 ? static_cast<int>(LOWORD(wParam)) : -1; }

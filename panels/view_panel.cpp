@@ -58,8 +58,7 @@ void MakeButton(const Button& b) {
     HWND button = CreatePanelButton(Ui.Windows.hViewDlg, b.id, b.caption, b.x, 30, b.width, 20);
     SetUpTextButton(button);
     // The two image buttons share one tip: a reader tells them by body.
-    if (b.id == kViewImage1 || b.id == kViewImage2)
-        SetAccessibleName(button, std::string(b.tip) + " " + b.caption);
+    if (b.id == kViewImage1 || b.id == kViewImage2) SetAccessibleName(button, std::string(b.tip) + " " + b.caption);
 }
 
 // A tab stop, named for a reader by the button it goes with.
@@ -79,7 +78,8 @@ void ChooseImage(int body) {
 }
 
 // The EXACT toggle: under EXIT, clear of the SHOW frame (it ends at 583).
-constexpr Button kExactButton = {kViewExact, "EXACT", 592, 46, "Show EXACT orbit (the ghost of the exact two-body motion)"};
+constexpr Button kExactButton = {kViewExact, "EXACT", 592, 46,
+                                 "Show EXACT orbit (the ghost of the exact two-body motion)"};
 constexpr int kExactY = 43;
 
 struct ShowButton {

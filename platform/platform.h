@@ -72,48 +72,46 @@ constexpr unsigned HIWORD(std::uintptr_t v) { return unsigned((v >> 16) & 0xFFFF
 constexpr std::uintptr_t MAKEWPARAM(unsigned lo, unsigned hi) {
     return std::uintptr_t(lo & 0xFFFF) | (std::uintptr_t(hi & 0xFFFF) << 16);
 }
-constexpr std::intptr_t MAKELPARAM(unsigned lo, unsigned hi) {
-    return std::intptr_t(MAKEWPARAM(lo, hi));
-}
+constexpr std::intptr_t MAKELPARAM(unsigned lo, unsigned hi) { return std::intptr_t(MAKEWPARAM(lo, hi)); }
 
 // ------------------------------------------------------------------- messages
 
 constexpr UINT WM_NULL = 0x0000;
-constexpr UINT WM_CREATE = 0x0001;           // lParam: 0
+constexpr UINT WM_CREATE = 0x0001;  // lParam: 0
 constexpr UINT WM_DESTROY = 0x0002;
-constexpr UINT WM_SIZE = 0x0005;             // wParam: SIZE_*; lParam: client w | h << 16
+constexpr UINT WM_SIZE = 0x0005;  // wParam: SIZE_*; lParam: client w | h << 16
 constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
-constexpr UINT WM_ENABLE = 0x000A;           // wParam: 1 enabled, 0 disabled
+constexpr UINT WM_ENABLE = 0x000A;  // wParam: 1 enabled, 0 disabled
 constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SYSCOLORCHANGE = 0x0015;  // the system colours changed: sent by the layer
-                                             // itself to every custom window and panel
-                                             // (top-level windows before their children)
-constexpr UINT WM_SETFONT = 0x0030;          // wParam: HFONT; lParam: redraw
-constexpr UINT WM_GETFONT = 0x0031;          // result: the control's HFONT (0: the panel's own)
+                                            // itself to every custom window and panel
+                                            // (top-level windows before their children)
+constexpr UINT WM_SETFONT = 0x0030;         // wParam: HFONT; lParam: redraw
+constexpr UINT WM_GETFONT = 0x0031;         // result: the control's HFONT (0: the panel's own)
 constexpr UINT WM_NOTIFY = 0x004E;
-constexpr UINT WM_GETDLGCODE = 0x0087;       // lParam: MSG* of the key, or 0
-constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;    // wParam: HTCAPTION starts a window move
-constexpr UINT WM_KEYDOWN = 0x0100;          // wParam: VK_*; lParam bit 30: key was down (repeat)
-                                             // A held key: key-downs, bit 30 set on all but the
-                                             // first, then one WM_KEYUP.
+constexpr UINT WM_GETDLGCODE = 0x0087;     // lParam: MSG* of the key, or 0
+constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;  // wParam: HTCAPTION starts a window move
+constexpr UINT WM_KEYDOWN = 0x0100;        // wParam: VK_*; lParam bit 30: key was down (repeat)
+                                           // A held key: key-downs, bit 30 set on all but the
+                                           // first, then one WM_KEYUP.
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_INITDIALOG = 0x0110;
-constexpr UINT WM_COMMAND = 0x0111;          // wParam: id | notification << 16; lParam: control
-constexpr UINT WM_SYSCOMMAND = 0x0112;       // wParam: SC_*
-constexpr UINT WM_TIMER = 0x0113;            // wParam: timer id
-constexpr UINT WM_MOUSEMOVE = 0x0200;        // wParam: MK_*; lParam: x | y << 16 (client)
-                                             // Also when the pointer arrives without moving
-                                             // (a window shown under it, a return from outside
-                                             // the program to the same pixel). Moves that the
-                                             // X server and Qt merge are not reported singly: a
-                                             // quick round trip inside one window that ends on
-                                             // the pixel it saw last gives no message.
+constexpr UINT WM_COMMAND = 0x0111;     // wParam: id | notification << 16; lParam: control
+constexpr UINT WM_SYSCOMMAND = 0x0112;  // wParam: SC_*
+constexpr UINT WM_TIMER = 0x0113;       // wParam: timer id
+constexpr UINT WM_MOUSEMOVE = 0x0200;   // wParam: MK_*; lParam: x | y << 16 (client)
+                                        // Also when the pointer arrives without moving
+                                        // (a window shown under it, a return from outside
+                                        // the program to the same pixel). Moves that the
+                                        // X server and Qt merge are not reported singly: a
+                                        // quick round trip inside one window that ends on
+                                        // the pixel it saw last gives no message.
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
@@ -123,9 +121,9 @@ constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
-constexpr UINT WM_MOUSEWHEEL = 0x020A;       // wParam: MK_* | signed delta << 16 (+ away from user);
-                                             // lParam: pointer x | y << 16 in SCREEN coordinates
-constexpr UINT WM_USER = 0x0400;             // private messages reach the procedure untouched
+constexpr UINT WM_MOUSEWHEEL = 0x020A;  // wParam: MK_* | signed delta << 16 (+ away from user);
+                                        // lParam: pointer x | y << 16 in SCREEN coordinates
+constexpr UINT WM_USER = 0x0400;        // private messages reach the procedure untouched
 
 constexpr WPARAM SIZE_RESTORED = 0;
 constexpr WPARAM SIZE_MINIMIZED = 1;
@@ -224,8 +222,7 @@ void Sleep(unsigned milliseconds);
 // ------------------------------------------------------- classes and windows
 
 // Registers a custom window class. Fails (false) when the name is taken.
-bool RegisterWindowClass(const char* className, WNDPROC proc, UINT classStyle,
-                         HINSTANCE instance);
+bool RegisterWindowClass(const char* className, WNDPROC proc, UINT classStyle, HINSTANCE instance);
 bool UnregisterWindowClass(const char* className, HINSTANCE instance);
 bool IsWindowClassRegistered(const char* className);
 // True for a live window of that custom class (whose window data is then
@@ -237,9 +234,8 @@ bool IsWindowOfClass(HWND hwnd, const char* className);
 // top-level window owned by parent. The procedure receives WM_CREATE before
 // this returns; a result of -1 destroys the window and gives 0. id is the
 // control id (GetDlgItem).
-HWND CreateCustomWindow(const char* className, const char* title, std::uint32_t style,
-                        std::uint32_t exStyle, int x, int y, int width, int height,
-                        HWND parent, int id, HINSTANCE instance);
+HWND CreateCustomWindow(const char* className, const char* title, std::uint32_t style, std::uint32_t exStyle, int x,
+                        int y, int width, int height, HWND parent, int id, HINSTANCE instance);
 
 // Panel windows (the render host, the control bar, the four tool panels).
 // Created invisible; width x height is the client size, the frame for the
@@ -252,8 +248,8 @@ HWND CreateCustomWindow(const char* className, const char* title, std::uint32_t 
 // with WS_MINIMIZEBOX, never maximise (openbox draws its own set whatever it
 // is told, and minimises an owned panel together with its owner); a close
 // request from it (Alt+F4) is WM_SYSCOMMAND SC_CLOSE for every panel.
-HWND CreatePanel(HWND owner, const char* caption, int x, int y, int width, int height,
-                 std::uint32_t style, std::uint32_t exStyle, bool ownerRelative);
+HWND CreatePanel(HWND owner, const char* caption, int x, int y, int width, int height, std::uint32_t style,
+                 std::uint32_t exStyle, bool ownerRelative);
 // Showing: attaches the callback, sends WM_INITDIALOG, then WM_SIZE (client
 // size, size type), then shows with the recorded show state (SW_HIDE given
 // before the first showing keeps it hidden). Showing again repeats all three.
@@ -269,14 +265,11 @@ bool IsWindow(HWND hwnd);
 // Standard controls on a panel. Each returns the control, 0 on failure.
 // Background image: the bitmap resource at the control's size (scaled) or at
 // its own size.
-HWND CreateImageControl(HWND panel, int id, const char* resourceName, int x, int y, int width,
-                        int height, bool scaled);
+HWND CreateImageControl(HWND panel, int id, const char* resourceName, int x, int y, int width, int height, bool scaled);
 // Label (static text): SS_LEFT, SS_CENTER or SS_RIGHT in style.
-HWND CreateLabel(HWND panel, int id, const char* text, int x, int y, int width, int height,
-                 std::uint32_t style);
+HWND CreateLabel(HWND panel, int id, const char* text, int x, int y, int width, int height, std::uint32_t style);
 // Group frame with its caption centred (BS_CENTER) or left.
-HWND CreateGroupBox(HWND panel, int id, const char* caption, int x, int y, int width,
-                    int height, std::uint32_t style);
+HWND CreateGroupBox(HWND panel, int id, const char* caption, int x, int y, int width, int height, std::uint32_t style);
 // Single-line text box: ES_RIGHT aligns right, WS_EX_CLIENTEDGE gives the
 // sunken edge, WS_TABSTOP puts it in its panel's Tab order (the order the
 // tab stops were made in; Shift+Tab goes back). A text wider than the box
@@ -286,8 +279,8 @@ HWND CreateGroupBox(HWND panel, int id, const char* caption, int x, int y, int w
 // keyboard focus its panel receives WM_COMMAND with EN_KILLFOCUS (wParam:
 // id | EN_KILLFOCUS << 16; lParam: the box).
 constexpr int kEditBoxMaxText = 255;
-HWND CreateEditBox(HWND panel, int id, const char* text, int x, int y, int width, int height,
-                   std::uint32_t style, std::uint32_t exStyle);
+HWND CreateEditBox(HWND panel, int id, const char* text, int x, int y, int width, int height, std::uint32_t style,
+                   std::uint32_t exStyle);
 // A marked text box draws its text and its edge in red: it holds something
 // the program cannot take. Not marked, it looks as any other.
 void SetEditBoxMarked(HWND edit, bool marked);
@@ -425,10 +418,10 @@ constexpr std::uint32_t OFN_LONGNAMES = 0x200000;
 struct FileDialogRequest {
     HWND owner = nullptr;
     std::string title;
-    std::string fileName;       // in: proposed name; out: chosen full path
+    std::string fileName;  // in: proposed name; out: chosen full path
     std::string initialFolder;
-    std::string filterText;     // e.g. "TXT(*.TXT)"
-    std::string filterPattern;  // e.g. "*.TXT", matched case-insensitively
+    std::string filterText;        // e.g. "TXT(*.TXT)"
+    std::string filterPattern;     // e.g. "*.TXT", matched case-insensitively
     std::string defaultExtension;  // appended (with ".") when the user types none
     std::uint32_t flags = 0;
 };
@@ -448,10 +441,10 @@ int GetSaveFileName(FileDialogRequest& request);
 struct PlatformMenu;
 using HMENU = PlatformMenu*;
 
-constexpr UINT MF_STRING = 0x0;     // an item: a text and a command id (1..0xFFFF)
-constexpr UINT MF_GRAYED = 0x1;     // shown but not chosen
-constexpr UINT MF_CHECKED = 0x8;    // with a check mark
-constexpr UINT MF_POPUP = 0x10;     // a submenu: idOrSubmenu is its HMENU
+constexpr UINT MF_STRING = 0x0;   // an item: a text and a command id (1..0xFFFF)
+constexpr UINT MF_GRAYED = 0x1;   // shown but not chosen
+constexpr UINT MF_CHECKED = 0x8;  // with a check mark
+constexpr UINT MF_POPUP = 0x10;   // a submenu: idOrSubmenu is its HMENU
 constexpr UINT MF_SEPARATOR = 0x800;
 
 HMENU CreatePopupMenu();
@@ -562,7 +555,6 @@ bool SetKeyShortcut(WPARAM virtualKey, UINT modifiers, HWND button);
 // The shortcut of a button as a reader announces it ("F5", "Alt+D"); "" for none.
 std::string GetKeyShortcutText(HWND button);
 
-
 // ------------------------------------------------------------ fonts
 
 struct PlatformFont;
@@ -639,12 +631,10 @@ void BitBlt(HDC dst, int x, int y, HDC src);
 void FillRect(HDC dc, const RECT& rect, COLORREF color);
 // Rounded rectangle outlined by a 1-pixel pen and filled with a brush colour;
 // corner is the ellipse diameter for both axes.
-void RoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COLORREF pen,
-               COLORREF brush);
+void RoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COLORREF pen, COLORREF brush);
 // The outline alone: a band penWidth pixels wide just inside the rounded
 // rectangle (what is inside it is left as it is).
-void FrameRoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COLORREF pen,
-                    int penWidth);
+void FrameRoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COLORREF pen, int penWidth);
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int corner);
 void DeleteRegion(HRGN region);
 bool PtInRegion(HRGN region, int x, int y);
@@ -659,8 +649,8 @@ constexpr UINT DT_BOTTOM = 0x8;
 constexpr UINT DT_SINGLELINE = 0x20;
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
-void DrawText(HDC dc, const std::string& text, const RECT& rect, UINT format, COLORREF color,
-              int backgroundMode, COLORREF backgroundColor, HFONT font);
+void DrawText(HDC dc, const std::string& text, const RECT& rect, UINT format, COLORREF color, int backgroundMode,
+              COLORREF backgroundColor, HFONT font);
 
 // Images. A missing resource or file loads as 0, never a crash.
 constexpr UINT IMAGE_BITMAP = 0;
@@ -669,8 +659,7 @@ constexpr UINT LR_LOADFROMFILE = 0x10;
 constexpr UINT LR_LOADMAP3DCOLORS = 0x1000;
 // A built-in resource by name ("IMG_BACK", "ICON_START_H" ...), or with
 // LR_LOADFROMFILE a file; width/height 0 keep the image's own size.
-void* LoadImage(HINSTANCE instance, const std::string& name, UINT type, int width, int height,
-                UINT flags);
+void* LoadImage(HINSTANCE instance, const std::string& name, UINT type, int width, int height, UINT flags);
 void DeleteImage(void* image, UINT type);
 HICON LoadIconResource(const std::string& name, int width, int height);
 void DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height);
@@ -705,8 +694,8 @@ HDC GetDC(HWND hwnd);  // the window's own context; 0 when it has no GL surface
 int ReleaseDC(HWND hwnd, HDC dc);
 int ChoosePixelFormat(HDC dc, const PixelFormatRequest& request);  // 0: none suitable
 bool SetPixelFormat(HDC dc, int format, const PixelFormatRequest& request);
-HGLRC CreateRenderingContext(HDC dc);         // 0 on failure
-bool MakeCurrent(HDC dc, HGLRC context);      // (0, 0) makes none current
+HGLRC CreateRenderingContext(HDC dc);     // 0 on failure
+bool MakeCurrent(HDC dc, HGLRC context);  // (0, 0) makes none current
 bool DeleteRenderingContext(HGLRC context);
 bool SwapBuffers(HDC dc);
 // The part of a GL surface that shows, in client coordinates: the surface

@@ -11,9 +11,9 @@
 // Tests answer every modal window from a script instead of showing it.
 struct ModalRecord {
     enum Kind { Box, OpenDialog, SaveDialog, Menu } kind = Box;
-    std::string text, caption;  // box text and caption; dialog title in caption
-    UINT flags = 0;             // box flags or dialog flags
-    FileDialogRequest request;  // dialogs: the request as given
+    std::string text, caption;    // box text and caption; dialog title in caption
+    UINT flags = 0;               // box flags or dialog flags
+    FileDialogRequest request;    // dialogs: the request as given
     std::vector<MenuEntry> menu;  // menus: the entries
     POINT at;                     // menus: where it was asked to show
 };

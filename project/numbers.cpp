@@ -1,11 +1,11 @@
 #include "project/numbers.h"
 
+#include <locale.h>
 #include <cfloat>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 
 static_assert(LDBL_MANT_DIG == 64, "the number rules expect the x87 80-bit long double");
 
@@ -256,10 +256,14 @@ bool ParseMask(std::string_view mask, int& decimals, char& letter) {
 }
 
 bool IsDigitOf(char c, int base, int& d) {
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+        d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+    else
+        return false;
     return d < base;
 }
 
@@ -283,16 +287,21 @@ long double ReadBased(std::string_view t, std::size_t i) {
     int count = 0, d = 0;
     for (; i < t.size() && IsDigitOf(t[i], base, d); ++i) {
         if (count++ == 0) leadingZero = d == 0;
-        if (n > (UINT64_MAX - std::uint64_t(d)) / std::uint64_t(base)) overflow = true;
-        else n = n * std::uint64_t(base) + std::uint64_t(d);
+        if (n > (UINT64_MAX - std::uint64_t(d)) / std::uint64_t(base))
+            overflow = true;
+        else
+            n = n * std::uint64_t(base) + std::uint64_t(d);
     }
     if (count == 0 || overflow) return 0;
 
     bool unsignedSuffix = false, amp = false, ampAmp = false;
     if (i < t.size()) {
-        if (t[i] == '?') unsignedSuffix = true;
-        else if (t[i] == '&' && i + 1 < t.size() && t[i + 1] == '&') ampAmp = true;
-        else if (t[i] == '&') amp = true;
+        if (t[i] == '?')
+            unsignedSuffix = true;
+        else if (t[i] == '&' && i + 1 < t.size() && t[i + 1] == '&')
+            ampAmp = true;
+        else if (t[i] == '&')
+            amp = true;
     }
     if (unsignedSuffix) return n >= (std::uint64_t(1) << 63) ? 0.0L : (long double)n;
     if (leadingZero || n >= (std::uint64_t(1) << 32) || ampAmp) return (long double)std::int64_t(n);
@@ -331,14 +340,18 @@ DecimalExpansion ExpandDecimal(long double value) {
     if (s >= 0) {
         Big big(m);
         big.MulPow5(s);
-        if (e + s >= 0) big.ShiftLeft(e + s);
-        else sticky = big.ShiftRight(-(e + s));
+        if (e + s >= 0)
+            big.ShiftLeft(e + s);
+        else
+            sticky = big.ShiftRight(-(e + s));
         t = big.Low128();
     } else {
         Big num(m), den(1);
         den.MulPow5(-s);
-        if (e + s >= 0) num.ShiftLeft(e + s);
-        else den.ShiftLeft(-(e + s));
+        if (e + s >= 0)
+            num.ShiftLeft(e + s);
+        else
+            den.ShiftLeft(-(e + s));
         t = SmallQuotient(num, den, sticky);
     }
 
@@ -541,9 +554,12 @@ std::size_t LeadingNumberLength(std::string_view t) {
         int base = 8;
         if (j < t.size()) {
             const char c = t[j];
-            if (c == 'H' || c == 'h') base = 16, ++j;
-            else if (c == 'B' || c == 'b') base = 2, ++j;
-            else if (c == 'O' || c == 'o' || c == 'Q' || c == 'q') ++j;
+            if (c == 'H' || c == 'h')
+                base = 16, ++j;
+            else if (c == 'B' || c == 'b')
+                base = 2, ++j;
+            else if (c == 'O' || c == 'o' || c == 'Q' || c == 'q')
+                ++j;
         }
         const std::size_t end = digitsFrom(j, base);
         if (end == j) return 0;

@@ -1,5 +1,6 @@
 #include "project/output_file.h"
 
+#include <locale.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -8,11 +9,10 @@
 #include <mutex>
 #include <set>
 #include <utility>
-#include <locale.h>
 
 #include <dirent.h>
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,8 +177,7 @@ void CleanFolder(int dirFd, const std::string& folder) {
         if (t.Host.empty()) continue;
         struct stat f;
         // Only plain files of our own; never through a link.
-        if (::fstatat(dirFd, e->d_name, &f, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(f.st_mode) ||
-            f.st_uid != ::geteuid())
+        if (::fstatat(dirFd, e->d_name, &f, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(f.st_mode) || f.st_uid != ::geteuid())
             continue;
         if (WriterGone(t, w.Host)) {
             if (::unlinkat(dirFd, e->d_name, 0) == 0) ++w.Found.Removed;
@@ -207,8 +206,8 @@ std::string TempPrefix(const std::string& base) {
     std::lock_guard lock(w.Lock);
     w.Refresh();
     const std::string stem = base.size() > kTempStemBytes ? base.substr(0, kTempStemBytes) : base;
-    return "." + stem + std::string(kTempMark) + (w.Host.empty() ? "00000000" : w.Host) + "-" +
-           std::to_string(w.Pid) + "-" + w.Start + "-";
+    return "." + stem + std::string(kTempMark) + (w.Host.empty() ? "00000000" : w.Host) + "-" + std::to_string(w.Pid) +
+           "-" + w.Start + "-";
 }
 
 // A link's final target, followed as the system would; a link whose target

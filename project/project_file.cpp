@@ -72,8 +72,10 @@ long double GetValue(const ProjectValues& v, const ProjectRecord& r) {
 }
 
 void SetValue(ProjectValues& v, const ProjectRecord& r, long double x) {
-    if (r.Field == ProjectField::ViewerDistance) v.ViewerDistance = double(x);
-    else if (long double* p = LongDoubleSlot(v, r)) *p = x;
+    if (r.Field == ProjectField::ViewerDistance)
+        v.ViewerDistance = double(x);
+    else if (long double* p = LongDoubleSlot(v, r))
+        *p = x;
 }
 
 // The bytes the reader reads: the data up to a Ctrl-Z or its end. In a file
@@ -140,8 +142,10 @@ void ConsumeLineEnd(ByteSource& s) {
 void EndField(ByteSource& s) {
     for (int c = s.Peek(); c == ' ' || c == '\t' || c == '\n'; c = s.Peek()) s.Next();
     int c = s.Peek();
-    if (c == ',') s.Next();
-    else if (c == '\r') ConsumeLineEnd(s);
+    if (c == ',')
+        s.Next();
+    else if (c == '\r')
+        ConsumeLineEnd(s);
 }
 
 // How much of a key or a number a warning shows.
@@ -169,8 +173,10 @@ void ReadTextField(ByteSource& s, std::string& kept) {
         if (c != '\t' && c != '\n') keep(c);
         s.Next();
     }
-    if (c == ',') s.Next();
-    else if (c == '\r') ConsumeLineEnd(s);
+    if (c == ',')
+        s.Next();
+    else if (c == '\r')
+        ConsumeLineEnd(s);
 }
 
 // A number field's text (the first 255 characters count) and its length.
@@ -229,17 +235,16 @@ public:
         if (atEnd) {
             ended_ = true;
             const int last = int(kRecords.size());
-            Add(record == last ? "the data ends before record " + std::to_string(record) + " (" + Shown(r.Key) +
-                                     "), which reads as 0"
-                               : "the data ends before record " + std::to_string(record) + " (" + Shown(r.Key) +
-                                     "): records " + std::to_string(record) + " to " + std::to_string(last) +
-                                     " read as 0");
+            Add(record == last
+                    ? "the data ends before record " + std::to_string(record) + " (" + Shown(r.Key) +
+                          "), which reads as 0"
+                    : "the data ends before record " + std::to_string(record) + " (" + Shown(r.Key) + "): records " +
+                          std::to_string(record) + " to " + std::to_string(last) + " read as 0");
             return;
         }
         keyWrong_ = !SameKey(read, r.Key);
         if (keyWrong_)
-            Add("record " + std::to_string(record) + " holds " + Shown(read) + " where " + Shown(r.Key) +
-                " belongs");
+            Add("record " + std::to_string(record) + " holds " + Shown(read) + " where " + Shown(r.Key) + " belongs");
     }
 
     // A record whose key is wrong is named once, for its key.
@@ -271,8 +276,10 @@ public:
 
 private:
     void Add(std::string line) {
-        if (out_->size() < kMaxProjectWarnings) out_->push_back(std::move(line));
-        else ++extra_;
+        if (out_->size() < kMaxProjectWarnings)
+            out_->push_back(std::move(line));
+        else
+            ++extra_;
     }
     std::vector<std::string>* out_;
     bool ended_ = false;
@@ -355,7 +362,9 @@ struct StreamWait {
     int waitedMs = 0;
 
     std::string Wait(int fd, bool* ended) {
-        struct pollfd p {fd, POLLIN, 0};
+        struct pollfd p {
+            fd, POLLIN, 0
+        };
         const int r = ::poll(&p, 1, 100);
         if (r > 0) {
             // A FIFO whose writer came and went; a FIFO no writer has

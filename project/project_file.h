@@ -37,11 +37,18 @@ enum class ProjectField {
     BodyNumber,   // the body's number, written as an integer, ignored when read
     Dt,
     ViewerDistance,
-    X, Y, Z, VX, VY, VZ, M, RO,
+    X,
+    Y,
+    Z,
+    VX,
+    VY,
+    VZ,
+    M,
+    RO,
 };
 
 struct ProjectRecord {
-    std::string_view Key;   // between the quotes
+    std::string_view Key;  // between the quotes
     ProjectField Field;
     int BodyIndex;          // 1..kBodies for body records, 0 otherwise
     std::string_view Mask;  // display mask that fixes the digits kept; empty for the two others

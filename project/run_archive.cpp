@@ -77,8 +77,8 @@ void PutValue(std::string& o, long double v) {
 
 void PutState(std::string& o, const TimelineState& t) {
     const SimLocals& s = t.Locals;
-    for (long double v : {s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1, s.X2, s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2, s.K1, s.K2,
-                          s.dt, s.ElapsedTime, t.M1, t.M2, t.RO1, t.RO2})
+    for (long double v : {s.X1,  s.Y1,  s.Z1, s.VX1, s.VY1, s.VZ1,         s.X2, s.Y2, s.Z2,  s.VX2,
+                          s.VY2, s.VZ2, s.K1, s.K2,  s.dt,  s.ElapsedTime, t.M1, t.M2, t.RO1, t.RO2})
         PutValue(o, v);
 }
 
@@ -126,8 +126,8 @@ public:
     TimelineState State() {
         TimelineState t;
         SimLocals& s = t.Locals;
-        for (long double* v : {&s.X1, &s.Y1, &s.Z1, &s.VX1, &s.VY1, &s.VZ1, &s.X2, &s.Y2, &s.Z2, &s.VX2, &s.VY2,
-                               &s.VZ2, &s.K1, &s.K2, &s.dt, &s.ElapsedTime, &t.M1, &t.M2, &t.RO1, &t.RO2})
+        for (long double* v : {&s.X1,  &s.Y1,  &s.Z1, &s.VX1, &s.VY1, &s.VZ1,         &s.X2, &s.Y2, &s.Z2,  &s.VX2,
+                               &s.VY2, &s.VZ2, &s.K1, &s.K2,  &s.dt,  &s.ElapsedTime, &t.M1, &t.M2, &t.RO1, &t.RO2})
             *v = Value();
         return t;
     }

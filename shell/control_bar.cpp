@@ -68,22 +68,15 @@ const BarTip kBarTips[] = {
 const int kBarTipCount = static_cast<int>(std::size(kBarTips));
 
 const int kBarTabOrder[] = {
-    kBarStart,      kBarStop,      kBarData,      kBarImpulse, kBarTime,  kBarView,       kBarOrbit,
-    kBarLookOrigin, kBarLookBody1, kBarLookBody2, kBarTimeline, kBarFps, kBarTheme, kBarFullScreen, kBarManoeuvre,
-    kBarEnd,
+    kBarStart,     kBarStop,      kBarData,     kBarImpulse, kBarTime,  kBarView,       kBarOrbit,     kBarLookOrigin,
+    kBarLookBody1, kBarLookBody2, kBarTimeline, kBarFps,     kBarTheme, kBarFullScreen, kBarManoeuvre, kBarEnd,
 };
 const int kBarTabOrderCount = static_cast<int>(std::size(kBarTabOrder));
 
 const BarShortcut kBarShortcuts[] = {
-    {VK_F5, 0, kBarStart},
-    {VK_F5, MOD_SHIFT, kBarStop},
-    {'D', MOD_ALT, kBarData},
-    {'I', MOD_ALT, kBarImpulse},
-    {'T', MOD_ALT, kBarTime},
-    {'V', MOD_ALT, kBarView},
-    {'O', MOD_ALT, kBarOrbit},
-    {'L', MOD_ALT, kBarTimeline},
-    {'M', MOD_ALT, kBarManoeuvre},
+    {VK_F5, 0, kBarStart},       {VK_F5, MOD_SHIFT, kBarStop}, {'D', MOD_ALT, kBarData},
+    {'I', MOD_ALT, kBarImpulse}, {'T', MOD_ALT, kBarTime},     {'V', MOD_ALT, kBarView},
+    {'O', MOD_ALT, kBarOrbit},   {'L', MOD_ALT, kBarTimeline}, {'M', MOD_ALT, kBarManoeuvre},
     {'Q', MOD_CONTROL, kBarEnd},
 };
 const int kBarShortcutCount = static_cast<int>(std::size(kBarShortcuts));
@@ -138,8 +131,7 @@ void SetUpButton(HWND button, const BarControl& c) {
         SendMessage(button, RRB_SETTEXTCOLORDOWN, RGB(255, 255, 255), kRedraw);
         SendMessage(button, RRB_SETCORNER, 2, 0);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -182,11 +174,7 @@ void ShutDownView() {
     Ui.Windows.hGLWnd = nullptr;
 }
 
-
 }  // namespace
-
-
-
 
 void LookToOrigin() {
     View.Camera.LookTo = 0;
@@ -246,14 +234,14 @@ void ToggleFullScreen() {
         // Back where it was and as large, the view filling it as before: a
         // fixed centred 1030 x 500 would move the host away from the user's
         // place and slip it under the DATA panel.
-        MoveWindow(Ui.Windows.hRenderHost, before.left, before.top, before.right - before.left, before.bottom - before.top,
-                   true);
+        MoveWindow(Ui.Windows.hRenderHost, before.left, before.top, before.right - before.left,
+                   before.bottom - before.top, true);
         before = RECT{};
         LayOutRenderWindow(Ui.Windows.hRenderHost);
         return;
     } else {
-        MoveWindow(Ui.Windows.hRenderHost, RoundHalfEven(Ui.Layout.WorkAreaWidth / 2.0 - 512), RoundHalfEven(Ui.Layout.WorkAreaHeight / 2.0 - 250),
-                   1030, 500, true);
+        MoveWindow(Ui.Windows.hRenderHost, RoundHalfEven(Ui.Layout.WorkAreaWidth / 2.0 - 512),
+                   RoundHalfEven(Ui.Layout.WorkAreaHeight / 2.0 - 250), 1030, 500, true);
     }
     ReadHostSize();
     // The host's own re-layout gave the view the full height; one less here.
@@ -265,9 +253,7 @@ void BuildControlBar() {
     Ui.Bar.RunOnBar = false;
     for (const BarControl& c : kBarControls) {
         switch (c.setUp) {
-        case BarSetUp::Background:
-            CreateBackground(Ui.Windows.hMainBar, c.width, c.height, true);
-            break;
+        case BarSetUp::Background: CreateBackground(Ui.Windows.hMainBar, c.width, c.height, true); break;
         case BarSetUp::Label:
             SetLiveLabelColours(CreateLabel(Ui.Windows.hMainBar, c.id, c.text, c.x, c.y, c.width, c.height, SS_CENTER));
             break;
@@ -279,8 +265,10 @@ void BuildControlBar() {
         }
     }
     for (int i = 1; i < kBarTabOrderCount; ++i)
-        SetTabOrder(GetDlgItem(Ui.Windows.hMainBar, kBarTabOrder[i - 1]), GetDlgItem(Ui.Windows.hMainBar, kBarTabOrder[i]));
-    for (const BarShortcut& k : kBarShortcuts) SetKeyShortcut(k.key, k.modifiers, GetDlgItem(Ui.Windows.hMainBar, k.id));
+        SetTabOrder(GetDlgItem(Ui.Windows.hMainBar, kBarTabOrder[i - 1]),
+                    GetDlgItem(Ui.Windows.hMainBar, kBarTabOrder[i]));
+    for (const BarShortcut& k : kBarShortcuts)
+        SetKeyShortcut(k.key, k.modifiers, GetDlgItem(Ui.Windows.hMainBar, k.id));
 }
 
 void InitialiseControlBar() {
@@ -311,9 +299,7 @@ void EndProgram() {
 
 std::int32_t ControlBarProc(HWND, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case WM_INITDIALOG:
-        InitialiseControlBar();
-        return 0;
+    case WM_INITDIALOG: InitialiseControlBar(); return 0;
     case WM_COMMAND: {
         const unsigned notification = HIWORD(wParam);
         if (notification == BN_CLICKED || notification == 1) RunBarCommand(static_cast<int>(LOWORD(wParam)));
@@ -333,7 +319,6 @@ std::int32_t ControlBarProc(HWND, UINT message, WPARAM wParam, LPARAM) {
         ShutDownView();
         EndWindow(Ui.Windows.hRenderHost);
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }

@@ -6,20 +6,19 @@
 #include "platform/platform.h"
 #include "shell/bar_ids.h"
 
-
 // Client size of the bar's background (one row taller than its client area).
 inline constexpr int kBarBackgroundWidth = 640;
 inline constexpr int kBarBackgroundHeight = 65;
 
 // How a bar button is set up right after it is made.
 enum class BarSetUp {
-    Icon,       // A: pale face of its own colour, icon centred 5 px down
-    IconBlack,  // B: black face, icon centred
-    IconGrey,   // C: grey face, icon centred
-    IconSmall,  // black face, its small icon centred at its own size
-    Text,       // D: black face, cyan caption, yellow hovered, white pressed
-    Label,      // a centred label, yellow on black
-    Background, // the background picture, scaled
+    Icon,        // A: pale face of its own colour, icon centred 5 px down
+    IconBlack,   // B: black face, icon centred
+    IconGrey,    // C: grey face, icon centred
+    IconSmall,   // black face, its small icon centred at its own size
+    Text,        // D: black face, cyan caption, yellow hovered, white pressed
+    Label,       // a centred label, yellow on black
+    Background,  // the background picture, scaled
 };
 
 struct BarControl {

@@ -13,9 +13,7 @@ int HostScreenX(int workAreaWidth) {
     return RoundHalfEven(static_cast<double>(workAreaWidth) / 2 - kHostClientWidth / 2.0);
 }
 
-int BarHostX(int renderWidth) {
-    return RoundHalfEven(static_cast<double>(renderWidth) / 2 - kBarClientWidth / 2.0);
-}
+int BarHostX(int renderWidth) { return RoundHalfEven(static_cast<double>(renderWidth) / 2 - kBarClientWidth / 2.0); }
 
 int PanelHostX(int tableX, int clientWidth, int hostClientScreenX, int workAreaWidth) {
     const int overhang = hostClientScreenX + tableX + clientWidth + kPanelFrameRoom - workAreaWidth;

@@ -6,8 +6,8 @@
 #include "panels/manoeuvre_panel.h"
 #include "panels/orbit_panel.h"
 #include "panels/panels.h"
-#include "panels/timeline_panel.h"
 #include "panels/study_window.h"
+#include "panels/timeline_panel.h"
 #include "panels/tool_panels.h"
 #include "ui/window_state.h"
 
@@ -29,14 +29,14 @@ const ToolPanel kToolPanels[] = {
      kOrbitPanelHeight, BuildOrbitPanel, OrbitPanelProc},
     // Under the DATA panel, as wide: the moments of the run below the
     // fields that show them.
-    {&TimelinePanel.Window, &TimelinePanel.Shown, "TIMELINE dialog", 1024 / 2 - 1024 / 2 - 4, 650,
-     kTimelinePanelWidth, kTimelinePanelHeight, BuildTimelinePanel, TimelinePanelProc},
+    {&TimelinePanel.Window, &TimelinePanel.Shown, "TIMELINE dialog", 1024 / 2 - 1024 / 2 - 4, 650, kTimelinePanelWidth,
+     kTimelinePanelHeight, BuildTimelinePanel, TimelinePanelProc},
     // Left of the host, where nothing else is (the view's menu opens it).
-    {&AccuracyStudyState().hStudyDlg, &AccuracyStudyState().StudyDlgShown, "ACCURACY STUDY", kStudyHostX,
-     kStudyHostY, kStudyWidth, kStudyHeight, BuildStudyWindow, StudyWindowProc},
+    {&AccuracyStudyState().hStudyDlg, &AccuracyStudyState().StudyDlgShown, "ACCURACY STUDY", kStudyHostX, kStudyHostY,
+     kStudyWidth, kStudyHeight, BuildStudyWindow, StudyWindowProc},
     // Under the study's place, left of the DATA and TIMELINE panels.
-    {&ManoeuvrePanelState().Window, &ManoeuvrePanelState().Shown, "MANOEUVRE dialog", kManoeuvreHostX,
-     kManoeuvreHostY, kManoeuvrePanelWidth, kManoeuvrePanelHeight, BuildManoeuvrePanel, ManoeuvrePanelProc},
+    {&ManoeuvrePanelState().Window, &ManoeuvrePanelState().Shown, "MANOEUVRE dialog", kManoeuvreHostX, kManoeuvreHostY,
+     kManoeuvrePanelWidth, kManoeuvrePanelHeight, BuildManoeuvrePanel, ManoeuvrePanelProc},
 };
 const int kToolPanelCount = static_cast<int>(std::size(kToolPanels));
 
@@ -77,8 +77,7 @@ std::int32_t ToolPanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             // Minimised with the host, the host's restore brings it back.
             if (!IsIconic(Ui.Windows.hRenderHost)) PutAway(*panel);
             return 1;
-        default:
-            break;
+        default: break;
         }
     }
     const std::int32_t result = panel->callback(hwnd, message, wParam, lParam);

@@ -49,7 +49,6 @@ void TurnView(HWND hwnd) {
 
 }  // namespace
 
-
 void ReleaseRenderContext(HWND window) {
     if (View.GL.hDC != nullptr) MakeCurrent(View.GL.hDC, nullptr);
     if (View.GL.hRC != nullptr) {
@@ -65,12 +64,8 @@ void ReleaseRenderContext(HWND window) {
 
 LRESULT RenderWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        CreateGLContext(hwnd);
-        return 0;
-    case WM_TIMER:
-        FrameTick();
-        return 0;
+    case WM_CREATE: CreateGLContext(hwnd); return 0;
+    case WM_TIMER: FrameTick(); return 0;
     case WM_PAINT: {
         HDC paint = BeginPaint(hwnd);
         UpdateCamera();
@@ -82,9 +77,7 @@ LRESULT RenderWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         // The host has no caption: a press in the view moves it instead.
         PostMessage(Ui.Windows.hRenderHost, WM_NCLBUTTONDOWN, HTCAPTION, 0);
         return 0;
-    case WM_MBUTTONDOWN:
-        BeginOrbit();
-        return 0;
+    case WM_MBUTTONDOWN: BeginOrbit(); return 0;
     case WM_RBUTTONDOWN:
         // Alone: with another button held it is neither a drag nor a click.
         Ui.Pointer.Right = {};
@@ -124,16 +117,10 @@ LRESULT RenderWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         // Like the middle button's: the right button alone, no Shift, no Ctrl.
         if (Ui.Pointer.Right.dragging && Ui.Pointer.MouseKeys == static_cast<std::int32_t>(MK_RBUTTON)) TurnView(hwnd);
         return 0;
-    case WM_MOUSEWHEEL:
-        ZoomCamera(static_cast<std::int16_t>(HIWORD(wParam)));
-        return 0;
-    case WM_GETDLGCODE:
-        return kDlgcWantArrows;  // the arrows turn the view
-    case WM_KEYDOWN:
-        ViewKey(wParam);
-        return 0;
-    case WM_KEYUP:
-        return 0;
+    case WM_MOUSEWHEEL: ZoomCamera(static_cast<std::int16_t>(HIWORD(wParam))); return 0;
+    case WM_GETDLGCODE: return kDlgcWantArrows;  // the arrows turn the view
+    case WM_KEYDOWN: ViewKey(wParam); return 0;
+    case WM_KEYUP: return 0;
     case WM_CONTEXTMENU:
         // From the keyboard (Shift+F10, the menu key): at the view's middle.
         if (lParam == -1) {
@@ -144,13 +131,9 @@ LRESULT RenderWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             ShowViewMenu(at.x, at.y);
         }
         return 0;
-    case WM_SIZE:
-        return 0;  // the host lays the view out
+    case WM_SIZE: return 0;  // the host lays the view out
     case WM_CLOSE:
-    case WM_DESTROY:
-        ReleaseRenderContext(hwnd);
-        return 0;
-    default:
-        return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_DESTROY: ReleaseRenderContext(hwnd); return 0;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }

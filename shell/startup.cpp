@@ -6,8 +6,8 @@
 #include "panels/manoeuvre_panel.h"
 #include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
-#include "panels/timeline_panel.h"
 #include "panels/study_window.h"
+#include "panels/timeline_panel.h"
 #include "shell/control_bar.h"
 #include "shell/panel_windows.h"
 #include "shell/render_window.h"
@@ -40,9 +40,7 @@ void GiveStartValues() {
 
 std::int32_t RenderHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case WM_SIZE:
-        LayOutRenderWindow(hwnd);
-        return 0;
+    case WM_SIZE: LayOutRenderWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
         if (wParam == SC_MINIMIZE)
             ShowWindow(Ui.Windows.hRenderHost, SW_MINIMIZE);
@@ -51,11 +49,8 @@ std::int32_t RenderHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         // 0 leaves a close command to the panel's default: the host ends.
         return 0;
     case WM_CLOSE:
-    case WM_DESTROY:
-        SendMessage(Ui.Windows.hGLWnd, WM_DESTROY, 0, 0);
-        return 1;
-    default:
-        return 0;
+    case WM_DESTROY: SendMessage(Ui.Windows.hGLWnd, WM_DESTROY, 0, 0); return 1;
+    default: return 0;
     }
 }
 
@@ -78,21 +73,22 @@ bool StartUp(HINSTANCE instance) {
     Panels.Time.hTimeFont = CreateUiFont("FONT_MAIN", 14);
 
     Ui.Windows.hRenderHost = CreatePanel(nullptr, "ZORVANT", HostScreenX(Ui.Layout.WorkAreaWidth), kHostScreenY,
-                              kHostClientWidth, kHostClientHeight, kHostStyle, 0, false);
+                                         kHostClientWidth, kHostClientHeight, kHostStyle, 0, false);
     // The host is the program's one entry in the desktop's task list.
     SetWindowIcons(Ui.Windows.hRenderHost, LoadIconResource("ICON_app", 32, 32), LoadIconResource("ICON_app", 16, 16));
     ReadHostSize();
 
-    Ui.Windows.hMainBar = CreatePanel(Ui.Windows.hRenderHost, "ZORVANT MAIN dialog", BarHostX(Ui.Layout.RenderWidth), kBarHostY,
-                           kBarClientWidth, kBarClientHeight, kBarStyle, 0, true);
+    Ui.Windows.hMainBar = CreatePanel(Ui.Windows.hRenderHost, "ZORVANT MAIN dialog", BarHostX(Ui.Layout.RenderWidth),
+                                      kBarHostY, kBarClientWidth, kBarClientHeight, kBarStyle, 0, true);
     SetWindowIcons(Ui.Windows.hMainBar, LoadIconResource("ICON_app", 32, 32), LoadIconResource("ICON_app", 16, 16));
     BuildControlBar();
     // No context yet: the textures are read, none is made.
     ShowPanel(Ui.Windows.hMainBar, ControlBarProc);
 
     ReadHostSize();
-    Ui.Windows.hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_BORDER, 0, 0, 0,
-                                Ui.Layout.RenderWidth, Ui.Layout.RenderHeight, Ui.Windows.hRenderHost, 0, Ui.Windows.hInstance);
+    Ui.Windows.hGLWnd =
+        CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_BORDER, 0, 0, 0, Ui.Layout.RenderWidth,
+                           Ui.Layout.RenderHeight, Ui.Windows.hRenderHost, 0, Ui.Windows.hInstance);
     if (Ui.Windows.hGLWnd == nullptr) {
         MessageBox(nullptr, "Window Creation Error.", "Error", MB_OK);
         return false;
@@ -103,8 +99,9 @@ bool StartUp(HINSTANCE instance) {
     for (int i = 0; i < kToolPanelCount; ++i) {
         const ToolPanel& p = kToolPanels[i];
         // On a narrow screen the ORBIT panel's place would reach past its edge.
-        *p.handle = CreatePanel(Ui.Windows.hRenderHost, p.caption, PanelHostX(p.x, p.width, hostClient.x, Ui.Layout.WorkAreaWidth), p.y,
-                                p.width, p.height, WS_CAPTION, 0, true);
+        *p.handle = CreatePanel(Ui.Windows.hRenderHost, p.caption,
+                                PanelHostX(p.x, p.width, hostClient.x, Ui.Layout.WorkAreaWidth), p.y, p.width, p.height,
+                                WS_CAPTION, 0, true);
         if (i > 0) ShowWindow(*p.handle, SW_HIDE);
         p.build();
     }

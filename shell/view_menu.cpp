@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panels/data_panel.h"
+#include "panels/exact_run.h"
 #include "panels/manoeuvre_panel.h"
 #include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
@@ -17,7 +18,6 @@
 #include "project/output_file.h"
 #include "project/run_archive.h"
 #include "shell/control_bar.h"
-#include "panels/exact_run.h"
 #include "shell/panel_windows.h"
 #include "simulation/run_timeline.h"
 #include "simulation/simulation.h"
@@ -28,12 +28,14 @@
 
 namespace {
 
-constexpr SavedKind kPicture = {"Save Picture",       "PNG(*.png)", "*.png", "png", "picture",
-                                "PICTURE SAVED OK",   UserFolder::Pictures, FolderKind::Pictures};
-constexpr SavedKind kSamples = {"Export Samples",     "CSV(*.csv)", "*.csv", "csv", "samples",
-                                "SAMPLES SAVED OK",   UserFolder::Documents, FolderKind::Samples};
-constexpr SavedKind kRun = {"Save Run",       "ZVA(*.zva)", "*.zva", "zva", "run",
-                            "RUN SAVED OK",   UserFolder::Documents, FolderKind::Runs};
+constexpr SavedKind kPicture = {
+    "Save Picture",       "PNG(*.png)",        "*.png", "png", "picture", "PICTURE SAVED OK",
+    UserFolder::Pictures, FolderKind::Pictures};
+constexpr SavedKind kSamples = {
+    "Export Samples",      "CSV(*.csv)",       "*.csv", "csv", "samples", "SAMPLES SAVED OK",
+    UserFolder::Documents, FolderKind::Samples};
+constexpr SavedKind kRun = {"Save Run",     "ZVA(*.zva)",          "*.zva",         "zva", "run",
+                            "RUN SAVED OK", UserFolder::Documents, FolderKind::Runs};
 
 std::string ElapsedSeconds() {
     const long double elapsed = SimulationAccess()->ElapsedTime;
@@ -119,7 +121,8 @@ HMENU BuildViewMenu() {
                "Always show bodies");
     AppendMenu(menu, MF_STRING | (ExactOrbitState().ShowExactOrbit != 0 ? MF_CHECKED : 0), kViewMenuShowExactOrbit,
                "Show exact orbit");
-    AppendMenu(menu, MF_STRING | (View.Settings.HighContrast != 0 ? MF_CHECKED : 0), kViewMenuHighContrast, "High contrast");
+    AppendMenu(menu, MF_STRING | (View.Settings.HighContrast != 0 ? MF_CHECKED : 0), kViewMenuHighContrast,
+               "High contrast");
     return menu;
 }
 

@@ -46,8 +46,8 @@ constexpr long double kSmallestBand = LDBL_MIN * 0x1p70L;
 
 Band BandOver(const SimLocals& s, std::uint64_t n) {
     Band b;
-    const long double all[] = {s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1, s.X2, s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2,
-                               s.K1, s.K2, s.dt};
+    const long double all[] = {s.X1, s.Y1,  s.Z1,  s.VX1, s.VY1, s.VZ1, s.X2, s.Y2,
+                               s.Z2, s.VX2, s.VY2, s.VZ2, s.K1,  s.K2,  s.dt};
     if (!std::all_of(std::begin(all), std::end(all), [](long double v) { return std::isfinite(v); })) {
         b.T = std::numeric_limits<long double>::infinity();
         return b;

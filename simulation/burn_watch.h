@@ -48,7 +48,7 @@
 #include "simulation/step.h"
 
 struct WaitingBurn {
-    std::uint64_t Id = 0;     // the caller's name for it, unique in the watch
+    std::uint64_t Id = 0;  // the caller's name for it, unique in the watch
     BurnSpec Spec;
     std::uint64_t After = 0;  // the Id of the burn it waits for; 0: none
     int Sign = 0;             // MomentSign in the state the next step starts from
@@ -56,9 +56,9 @@ struct WaitingBurn {
 };
 
 struct WatchedSteps {
-    std::uint64_t Steps = 0;        // steps made
+    std::uint64_t Steps = 0;         // steps made
     StepsEnd End = StepsEnd::Count;  // as RunSteps: count done, control word set, or a step not possible
-    bool Reached = false;           // the last step reached a moment: ApplyDue next
+    bool Reached = false;            // the last step reached a moment: ApplyDue next
 };
 
 class BurnWatch {

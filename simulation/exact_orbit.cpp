@@ -114,8 +114,10 @@ bool SolveAnomaly(const ExactOrbit& o, const Leg& leg, long double target, long 
             *chiOut = x;
             return true;
         }
-        if (d < 0) lo = x;
-        else hi = x;
+        if (d < 0)
+            lo = x;
+        else
+            hi = x;
         long double next = x - d / t.slope;
         if (!(next > lo && next < hi) || fabsl(2 * d) > fabsl(before * t.slope)) next = lo / 2 + hi / 2;
         before = step;
@@ -137,8 +139,10 @@ long double AnomalySinceCollision(const ExactOrbit& o) {
     const long double x2 = fabsl(o.Alpha) * o.Distance0 / 2;
     const long double x = sqrtl(x2);
     long double ratio;  // asin(x)/x or asinh(x)/x
-    if (x < 1e-4L) ratio = o.Alpha > 0 ? 1 + x2 / 6 + 3 * x2 * x2 / 40 : 1 - x2 / 6 + 3 * x2 * x2 / 40;
-    else ratio = o.Alpha > 0 ? asinl(fminl(x, 1)) / x : asinhl(x) / x;
+    if (x < 1e-4L)
+        ratio = o.Alpha > 0 ? 1 + x2 / 6 + 3 * x2 * x2 / 40 : 1 - x2 / 6 + 3 * x2 * x2 / 40;
+    else
+        ratio = o.Alpha > 0 ? asinl(fminl(x, 1)) / x : asinhl(x) / x;
     const long double s = sqrtl(2 * o.Distance0) * ratio;
     return o.Sigma0 < 0 ? -s : s;
 }
@@ -207,7 +211,8 @@ bool TimeSincePeriapsis(const ConicShape& c, long double nu, long double* t) {
     long double chi;
     if (c.Alpha > 0) {
         // tan(E/2) = sqrt((1-e)/(1+e)) tan(nu/2); chi = E / sqrt(alpha).
-        const long double E = 2 * atan2l(sqrtl((1 - c.Eccentricity) / (1 + c.Eccentricity)) * sinl(nu / 2), cosl(nu / 2));
+        const long double E =
+            2 * atan2l(sqrtl((1 - c.Eccentricity) / (1 + c.Eccentricity)) * sinl(nu / 2), cosl(nu / 2));
         chi = E / sqrtl(c.Alpha);
     } else {
         // tanh(F/2) = sqrt((e-1)/(e+1)) tan(nu/2); chi = F / sqrt(-alpha),
@@ -225,9 +230,7 @@ bool TimeSincePeriapsis(const ConicShape& c, long double nu, long double* t) {
     return std::isfinite(*t);
 }
 
-BodyPair BodiesOf(const SimLocals& s) {
-    return {Position1(s), Velocity1(s), Position2(s), Velocity2(s)};
-}
+BodyPair BodiesOf(const SimLocals& s) { return {Position1(s), Velocity1(s), Position2(s), Velocity2(s)}; }
 
 void PutBodies(SimLocals& s, const BodyPair& b) {
     s.X1 = b.R1.x, s.Y1 = b.R1.y, s.Z1 = b.R1.z;
@@ -242,8 +245,7 @@ ExactOrbit PrepareExactOrbit(const SimLocals& start, long double m1, long double
     o.M1 = m1;
     o.M2 = m2;
     const BodyPair& b = o.Start;
-    if (!Finite(b.R1) || !Finite(b.V1) || !Finite(b.R2) || !Finite(b.V2) || !std::isfinite(m1) ||
-        !std::isfinite(m2)) {
+    if (!Finite(b.R1) || !Finite(b.V1) || !Finite(b.R2) || !Finite(b.V2) || !std::isfinite(m1) || !std::isfinite(m2)) {
         o.Fault = ExactFault::NotFinite;
         o.Why = DescribeExactFault(o, o.Fault);
         return o;
@@ -421,12 +423,10 @@ ExactState ExactAfter(const ExactOrbit& o, long double t) {
 
 std::string DescribeExactFault(const ExactOrbit& o, ExactFault fault) {
     switch (fault) {
-    case ExactFault::None:
-        return "";
+    case ExactFault::None: return "";
     case ExactFault::NotFinite:
         return "A position, velocity, mass or the time asked is not a finite number: there is no exact orbit.";
-    case ExactFault::Coincident:
-        return "The two bodies start at the same place: there is no orbit to follow.";
+    case ExactFault::Coincident: return "The two bodies start at the same place: there is no orbit to follow.";
     case ExactFault::NoKeplerOrbit: {
         char buf[160];
         std::snprintf(buf, sizeof buf,
@@ -491,8 +491,10 @@ std::vector<Vec> ConicPoints(const ExactOrbit& o, int n, long double reach) {
         }
         for (int i = 0; i < 80; ++i) {
             const long double mid = near / 2 + far / 2;
-            if (distance(mid) >= limit && far - near > 0) far = mid;
-            else near = mid;
+            if (distance(mid) >= limit && far - near > 0)
+                far = mid;
+            else
+                near = mid;
         }
         span = far;
     }

@@ -64,30 +64,30 @@ struct ExactOrbit {
     std::string Why;                           // "" when Usable, else a sentence for the user
 
     BodyPair Start;
-    long double M1 = 0, M2 = 0;      // kg
-    long double W1 = 0, W2 = 0;      // m1 / (m1 + m2), m2 / (m1 + m2)
-    simvec::Vec Centre{};            // the centre of mass at the start, m
-    simvec::Vec CentreVelocity{};    // its velocity, m/s (constant)
-    simvec::Vec R0{}, V0{};          // body 2 relative to body 1 at the start, m and m/s
-    long double Mu = 0;              // G (m1 + m2), m^3/s^2
+    long double M1 = 0, M2 = 0;    // kg
+    long double W1 = 0, W2 = 0;    // m1 / (m1 + m2), m2 / (m1 + m2)
+    simvec::Vec Centre{};          // the centre of mass at the start, m
+    simvec::Vec CentreVelocity{};  // its velocity, m/s (constant)
+    simvec::Vec R0{}, V0{};        // body 2 relative to body 1 at the start, m and m/s
+    long double Mu = 0;            // G (m1 + m2), m^3/s^2
     long double SqrtMu = 0;
-    long double Distance0 = 0;       // |R0|, m
-    long double Alpha = 0;           // 1/a = 2/r0 - v0^2/mu, 1/m: above 0 bound, 0 parabola, below 0 hyperbola
-    long double SqrtAlpha = 0;       // sqrt(|Alpha|)
-    long double Sigma0 = 0;          // R0.V0 / sqrt(mu), m^(1/2)
-    long double Period = 0;          // bound: 2 pi / (sqrt(mu) Alpha^(3/2)), s; else 0
+    long double Distance0 = 0;  // |R0|, m
+    long double Alpha = 0;      // 1/a = 2/r0 - v0^2/mu, 1/m: above 0 bound, 0 parabola, below 0 hyperbola
+    long double SqrtAlpha = 0;  // sqrt(|Alpha|)
+    long double Sigma0 = 0;     // R0.V0 / sqrt(mu), m^(1/2)
+    long double Period = 0;     // bound: 2 pi / (sqrt(mu) Alpha^(3/2)), s; else 0
 
     // A radial orbit has no angular momentum (|R0 x V0| at the rounding of
     // its own terms): the bodies move on one line through each other and meet.
     // The collisions nearest to the start, s after it (-inf / +inf: none).
     bool Radial = false;
-    long double LastCollision = 0;   // at or before 0
-    long double NextCollision = 0;   // at or after 0
+    long double LastCollision = 0;  // at or before 0
+    long double NextCollision = 0;  // at or after 0
 
     // A start 8 periapsis distances out or more is worked from the
     // periapsis: the formulas from the start would lose digits near it.
     bool FromPeriapsis = false;
-    long double PeriapsisTime = 0;   // s after the start (negative: passed)
+    long double PeriapsisTime = 0;           // s after the start (negative: passed)
     simvec::Vec PeriapsisR{}, PeriapsisV{};  // relative state there
 };
 

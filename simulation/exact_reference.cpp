@@ -45,8 +45,7 @@ ExactFigures MeasureAgainstExact(const ExactReference& r, const SimLocals& s) {
     return f;
 }
 
-bool FollowTimeline(ExactReference& r, std::size_t& seen, std::span<const TimelineMark> marks,
-                    std::uint64_t upToStep,
+bool FollowTimeline(ExactReference& r, std::size_t& seen, std::span<const TimelineMark> marks, std::uint64_t upToStep,
                     const std::function<std::optional<TimelineMoment>(std::uint64_t)>& momentAt) {
     // A timeline that forgot its older half holds fewer marks than were seen.
     if (seen > marks.size()) seen = marks.size();

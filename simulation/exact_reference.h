@@ -45,9 +45,9 @@ inline constexpr long double kNoFigure = std::numeric_limits<long double>::quiet
 
 // A state against the exact motion at its clock.
 struct ExactFigures {
-    bool Defined = false;      // the exact motion has a state at this clock
-    std::string Why;           // when not: a sentence for the user
-    ExactState Exact;          // where the bodies would be exactly
+    bool Defined = false;                   // the exact motion has a state at this clock
+    std::string Why;                        // when not: a sentence for the user
+    ExactState Exact;                       // where the bodies would be exactly
     long double PositionError = kNoFigure;  // |separation simulated - exact|, m
     long double RelativeError = kNoFigure;  // PositionError over the simulated separation r
     long double PhaseOffset = kNoFigure;    // s the simulated body 2 is ahead (negative: behind) of the exact one
@@ -65,6 +65,5 @@ ExactFigures MeasureAgainstExact(const ExactReference& r, const SimLocals& s);
 // shift the clock by the jump (the clock before is the state one step
 // earlier plus its dt). False when a change's state could not be had: the
 // reference is then the last one that could be made.
-bool FollowTimeline(ExactReference& r, std::size_t& seen, std::span<const TimelineMark> marks,
-                    std::uint64_t upToStep,
+bool FollowTimeline(ExactReference& r, std::size_t& seen, std::span<const TimelineMark> marks, std::uint64_t upToStep,
                     const std::function<std::optional<TimelineMoment>(std::uint64_t)>& momentAt);

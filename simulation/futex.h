@@ -18,8 +18,8 @@
 #pragma once
 
 #include <linux/futex.h>
-#include <sys/syscall.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -45,16 +45,14 @@ inline std::int64_t MonotonicNs() {
 // Call after the store that the sleepers wait for; there is no gate in user
 // space, so the call is always made.
 inline void FutexWakeAll(const std::atomic<std::uint32_t>& word) {
-    syscall(SYS_futex, reinterpret_cast<const std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
-            nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<const std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 // Sleeps while the word holds `expected`, until a wake-up or until the
 // monotonic clock reaches deadlineNs (a deadline below 0: no deadline). It may
 // also return early (a signal, a spurious wake-up), so the caller looks at
 // the word again.
-inline void FutexWaitUntil(const std::atomic<std::uint32_t>& word, std::uint32_t expected,
-                           std::int64_t deadlineNs) {
+inline void FutexWaitUntil(const std::atomic<std::uint32_t>& word, std::uint32_t expected, std::int64_t deadlineNs) {
     timespec until;
     timespec* timeout = nullptr;
     if (deadlineNs >= 0) {
@@ -63,8 +61,8 @@ inline void FutexWaitUntil(const std::atomic<std::uint32_t>& word, std::uint32_t
         timeout = &until;
     }
     // The bitset form takes an absolute time on CLOCK_MONOTONIC.
-    syscall(SYS_futex, reinterpret_cast<const std::uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, expected,
-            timeout, nullptr, FUTEX_BITSET_MATCH_ANY);
+    syscall(SYS_futex, reinterpret_cast<const std::uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, expected, timeout,
+            nullptr, FUTEX_BITSET_MATCH_ANY);
 }
 
 // Sleeps while the word holds `expected`, at most kLookAgainNs.

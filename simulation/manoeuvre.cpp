@@ -57,8 +57,9 @@ MomentAhead ForwardTime(Vec r, Vec v, long double mu, BurnMoment m, bool atNow) 
     const Vec h = Cross(r, v);
     const long double hn = Norm(h);
     if (!(hn > kParallelAngle * rr * sqrtl(v2)))
-        return NoMoment("The orbit is radial (the body moves straight toward or away from the other one): it has no "
-                        "plane and no apsis or node to burn at.");
+        return NoMoment(
+            "The orbit is radial (the body moves straight toward or away from the other one): it has no "
+            "plane and no apsis or node to burn at.");
     Conic c;
     c.alpha = 2 / rr - v2 / mu;
     const Vec ev = (1 / mu) * ((v2 - mu / rr) * r - Dot(r, v) * v);
@@ -150,32 +151,24 @@ int HeightSign(const SimLocals& s, int body) {
 
 int MomentSign(const BurnSpec& b, const SimLocals& s) {
     switch (b.At) {
-    case BurnMoment::Now:
-        return 1;
+    case BurnMoment::Now: return 1;
     case BurnMoment::Periapsis:
-    case BurnMoment::Apoapsis:
-        return RadialVelocitySign(s);
+    case BurnMoment::Apoapsis: return RadialVelocitySign(s);
     case BurnMoment::AscendingNode:
-    case BurnMoment::DescendingNode:
-        return HeightSign(s, b.Body);
-    case BurnMoment::AtTime:
-        return (s.dt < 0 ? s.ElapsedTime <= b.Time : s.ElapsedTime >= b.Time) ? 1 : -1;
+    case BurnMoment::DescendingNode: return HeightSign(s, b.Body);
+    case BurnMoment::AtTime: return (s.dt < 0 ? s.ElapsedTime <= b.Time : s.ElapsedTime >= b.Time) ? 1 : -1;
     }
     return 0;
 }
 
 bool MomentCrossed(BurnMoment m, int before, int after, bool backwards) {
     switch (m) {
-    case BurnMoment::Now:
-        return true;
-    case BurnMoment::AtTime:
-        return after > 0;
+    case BurnMoment::Now: return true;
+    case BurnMoment::AtTime: return after > 0;
     case BurnMoment::Periapsis:
-    case BurnMoment::AscendingNode:
-        return backwards ? (before > 0 && after <= 0) : (before < 0 && after >= 0);
+    case BurnMoment::AscendingNode: return backwards ? (before > 0 && after <= 0) : (before < 0 && after >= 0);
     case BurnMoment::Apoapsis:
-    case BurnMoment::DescendingNode:
-        return backwards ? (before < 0 && after >= 0) : (before > 0 && after <= 0);
+    case BurnMoment::DescendingNode: return backwards ? (before < 0 && after >= 0) : (before > 0 && after <= 0);
     }
     return false;
 }
@@ -270,8 +263,8 @@ std::vector<Vec> PreviewPoints(const BurnPreview& p, long double m1, long double
     return ConicPoints(PrepareExactOrbit(p.After, m1, m2), n, reach);
 }
 
-HohmannPlan PlanHohmann(const SimLocals& s, long double m1, long double m2, long double R, int body,
-                        BurnMoment first, long double firstTime) {
+HohmannPlan PlanHohmann(const SimLocals& s, long double m1, long double m2, long double R, int body, BurnMoment first,
+                        long double firstTime) {
     HohmannPlan h;
     if (!(R > 0) || !std::isfinite(R)) {
         h.Why = "The target radius must be a finite distance above 0 m.";

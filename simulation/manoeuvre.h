@@ -96,12 +96,12 @@ MomentAhead TimeToMoment(const SimLocals& s, long double m1, long double m2, con
 struct BurnPreview {
     bool Defined = false;
     std::string Why;
-    long double SecondsAhead = 0;   // from s to the burn, s
-    SimLocals Before;               // at the moment, before the burn
-    SimLocals After;                // just after it
-    simvec::Vec DeltaV{};           // m/s, x y z
+    long double SecondsAhead = 0;     // from s to the burn, s
+    SimLocals Before;                 // at the moment, before the burn
+    SimLocals After;                  // just after it
+    simvec::Vec DeltaV{};             // m/s, x y z
     long double DeltaVMagnitude = 0;  // |DeltaV|, m/s
-    KeplerOrbit Orbit;              // after the burn
+    KeplerOrbit Orbit;                // after the burn
 };
 BurnPreview PreviewBurn(const SimLocals& s, long double m1, long double m2, const BurnSpec& b);
 
@@ -122,11 +122,11 @@ std::vector<simvec::Vec> PreviewPoints(const BurnPreview& p, long double m1, lon
 struct HohmannPlan {
     bool Defined = false;
     std::string Why;
-    long double R1 = 0, R2 = 0;        // the radius at the first burn and the target, m
-    long double Dv1 = 0, Dv2 = 0;      // m/s
-    long double TransferTime = 0;      // s, first burn to second
-    long double SecondsToFirst = 0;    // s from the state to the first burn
-    BurnSpec First, Second;            // ready to schedule
+    long double R1 = 0, R2 = 0;      // the radius at the first burn and the target, m
+    long double Dv1 = 0, Dv2 = 0;    // m/s
+    long double TransferTime = 0;    // s, first burn to second
+    long double SecondsToFirst = 0;  // s from the state to the first burn
+    BurnSpec First, Second;          // ready to schedule
 };
 inline constexpr long double kHohmannMaxE = 0.05L;
 HohmannPlan PlanHohmann(const SimLocals& s, long double m1, long double m2, long double R, int body = 2,
@@ -137,8 +137,8 @@ HohmannPlan PlanHohmann(const SimLocals& s, long double m1, long double m2, long
 struct CircularisePlan {
     bool Defined = false;
     std::string Why;
-    long double Radius = 0;          // m
-    long double SecondsAhead = 0;    // s to the apsis
+    long double Radius = 0;        // m
+    long double SecondsAhead = 0;  // s to the apsis
     BurnSpec Burn;
 };
 CircularisePlan PlanCircularise(const SimLocals& s, long double m1, long double m2, BurnMoment apsis, int body = 2);

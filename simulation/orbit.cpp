@@ -26,17 +26,13 @@ Invariants MeasureInvariants(const SimLocals& s, long double m1, long double m2,
     const Vec v1 = Velocity1(s), v2 = Velocity2(s);
     const long double r = Norm(Position2(s) - Position1(s));
     switch (kind) {
-    case EnergyKind::Total:
-        inv.Energy = m1 * Dot(v1, v1) / 2 + m2 * Dot(v2, v2) / 2 - (kGravity * m1 * m2) / r;
-        break;
+    case EnergyKind::Total: inv.Energy = m1 * Dot(v1, v1) / 2 + m2 * Dot(v2, v2) / 2 - (kGravity * m1 * m2) / r; break;
     case EnergyKind::TestParticle: {
         const Vec dv = v2 - v1;
         inv.Energy = Dot(dv, dv) / 2 - (kGravity * (m1 + m2)) / r;
         break;
     }
-    case EnergyKind::None:
-        inv.Energy = kNaN;
-        break;
+    case EnergyKind::None: inv.Energy = kNaN; break;
     }
     inv.Px = m1 * v1.x + m2 * v2.x;
     inv.Py = m1 * v1.y + m2 * v2.y;

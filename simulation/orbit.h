@@ -29,10 +29,10 @@ long double RelativeEnergyError(long double e, long double e0);
 // with mu = G (m1 + m2). The axes are the view's: z is up, so the reference
 // plane of the inclination is the horizontal x-y plane.
 struct KeplerOrbit {
-    bool Defined = false;         // mu > 0 and a finite separation above 0; else only Mu is set
-    bool Bound = false;           // Defined and specific energy < 0
-    long double Mu = 0;           // m^3/s^2
-    long double Energy = 0;       // specific orbital energy v^2/2 - mu/r, J/kg
+    bool Defined = false;             // mu > 0 and a finite separation above 0; else only Mu is set
+    bool Bound = false;               // Defined and specific energy < 0
+    long double Mu = 0;               // m^3/s^2
+    long double Energy = 0;           // specific orbital energy v^2/2 - mu/r, J/kg
     long double SemiMajorAxis = 0;    // -mu / (2 Energy), m: negative on a hyperbola, infinite on a parabola
     long double Eccentricity = 0;     // 0 circle, below 1 ellipse, 1 radial or parabola, above 1 hyperbola
     long double AngularMomentum = 0;  // |r x v|, m^2/s
@@ -53,11 +53,11 @@ inline constexpr const char* kNoOrbitTotalMass = "no Kepler orbit: total mass no
 // Everything the window program shows of one state, in one measurement.
 struct OrbitFigures {
     EnergyKind Kind = EnergyKind::Total;
-    Invariants Sums;                   // energy by Kind, momentum and angular momentum components
-    long double Momentum = 0;          // |P|, kg m/s
-    long double AngularMomentum = 0;   // |L| about the origin, kg m^2/s
-    long double Separation = 0;        // r = |r2 - r1|, m
-    long double RelativeSpeed = 0;     // v = |v2 - v1|, m/s
+    Invariants Sums;                  // energy by Kind, momentum and angular momentum components
+    long double Momentum = 0;         // |P|, kg m/s
+    long double AngularMomentum = 0;  // |L| about the origin, kg m^2/s
+    long double Separation = 0;       // r = |r2 - r1|, m
+    long double RelativeSpeed = 0;    // v = |v2 - v1|, m/s
     KeplerOrbit Orbit;
 };
 OrbitFigures MeasureOrbit(const SimLocals& s, long double m1, long double m2);

@@ -21,7 +21,8 @@ OrbitFrame OrbitFrameOf(const SimLocals& s, int body) {
         r = Position1(s) - Position2(s);
         v = Velocity1(s) - Velocity2(s);
     }
-    if (!Finite(r) || !Finite(v)) return Refused("A position or velocity is not a finite number: the orbit has no frame.");
+    if (!Finite(r) || !Finite(v))
+        return Refused("A position or velocity is not a finite number: the orbit has no frame.");
     const long double rr = Norm(r), vv = Norm(v);
     if (!(rr > 0)) return Refused("The two bodies are at the same place: the orbit has no frame.");
     if (!(vv > 0))

@@ -20,7 +20,7 @@ constexpr const char* kEndBurnRefused =
     "ended after that step.";
 
 struct RunBurns {
-    BurnWatch Watch;            // the burns still to come, in their order
+    BurnWatch Watch;  // the burns still to come, in their order
     std::uint64_t NextId = 1;
     std::deque<BurnCame> Came;  // the last kBurnsCameKept
 };

@@ -50,7 +50,7 @@
 #include "simulation/vector.h"
 
 struct PendingBurn {
-    std::uint64_t Id = 0;     // 1, 2, ... in the order scheduled; never given twice
+    std::uint64_t Id = 0;  // 1, 2, ... in the order scheduled; never given twice
     BurnSpec Spec;
     std::uint64_t After = 0;  // a transfer's second: the Id of its first until that one comes; else 0
 };
@@ -104,9 +104,9 @@ struct BurnCame {
     std::uint64_t Step = 0;
     long double Clock = 0;  // s
     bool Applied = false;
-    simvec::Vec DeltaV{};   // m/s, x y z
-    std::string Why;        // when not Applied
-    SimLocals After;        // the bodies and clock just after it (as before it when not Applied)
+    simvec::Vec DeltaV{};  // m/s, x y z
+    std::string Why;       // when not Applied
+    SimLocals After;       // the bodies and clock just after it (as before it when not Applied)
 };
 // The last kBurnsCameKept that came, oldest first.
 inline constexpr std::size_t kBurnsCameKept = 256;

@@ -53,10 +53,10 @@ TimelineState StateFromRecord(const SimulationRecord& r, const SimLocals& s) {
 
 bool IsInitialCopy(const SimulationRecord& r, const TimelineState& t) {
     const SimLocals& s = t.Locals;
-    const long double now[] = {s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1, s.X2, s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2,
-                               t.M1, t.M2, t.RO1, t.RO2};
-    const long double copy[] = {Of(r.X0, 1), Of(r.Y0, 1), Of(r.Z0, 1), Of(r.VX0, 1), Of(r.VY0, 1), Of(r.VZ0, 1),
-                                Of(r.X0, 2), Of(r.Y0, 2), Of(r.Z0, 2), Of(r.VX0, 2), Of(r.VY0, 2), Of(r.VZ0, 2),
+    const long double now[] = {s.X1, s.Y1,  s.Z1,  s.VX1, s.VY1, s.VZ1, s.X2,  s.Y2,
+                               s.Z2, s.VX2, s.VY2, s.VZ2, t.M1,  t.M2,  t.RO1, t.RO2};
+    const long double copy[] = {Of(r.X0, 1), Of(r.Y0, 1), Of(r.Z0, 1),  Of(r.VX0, 1), Of(r.VY0, 1), Of(r.VZ0, 1),
+                                Of(r.X0, 2), Of(r.Y0, 2), Of(r.Z0, 2),  Of(r.VX0, 2), Of(r.VY0, 2), Of(r.VZ0, 2),
                                 Of(r.M0, 1), Of(r.M0, 2), Of(r.RO0, 1), Of(r.RO0, 2)};
     for (std::size_t i = 0; i < std::size(now); ++i)
         if (!SameBits(now[i], copy[i])) return false;
@@ -197,10 +197,18 @@ bool PutMomentInRecord(const TimelineMoment& m) {
     for (const auto* v : {&sim->X, &sim->Y, &sim->Z, &sim->VX, &sim->VY, &sim->VZ, &sim->M, &sim->RO})
         if (v->size() < 3) return false;
     const SimLocals& s = m.State.Locals;
-    sim->X[1] = s.X1; sim->Y[1] = s.Y1; sim->Z[1] = s.Z1;
-    sim->VX[1] = s.VX1; sim->VY[1] = s.VY1; sim->VZ[1] = s.VZ1;
-    sim->X[2] = s.X2; sim->Y[2] = s.Y2; sim->Z[2] = s.Z2;
-    sim->VX[2] = s.VX2; sim->VY[2] = s.VY2; sim->VZ[2] = s.VZ2;
+    sim->X[1] = s.X1;
+    sim->Y[1] = s.Y1;
+    sim->Z[1] = s.Z1;
+    sim->VX[1] = s.VX1;
+    sim->VY[1] = s.VY1;
+    sim->VZ[1] = s.VZ1;
+    sim->X[2] = s.X2;
+    sim->Y[2] = s.Y2;
+    sim->Z[2] = s.Z2;
+    sim->VX[2] = s.VX2;
+    sim->VY[2] = s.VY2;
+    sim->VZ[2] = s.VZ2;
     sim->ElapsedTime = s.ElapsedTime;
     sim->dt = s.dt;
     sim->M[1] = m.State.M1;

@@ -51,10 +51,10 @@ struct RunTimelineOverview {
     bool Running = false;         // the run is still going on
     std::uint64_t FirstStep = 0;  // the slider's range
     std::uint64_t LastStep = 0;
-    std::uint64_t Spacing = 0;    // steps between keyframes now
+    std::uint64_t Spacing = 0;  // steps between keyframes now
     std::size_t Keyframes = 0;
-    std::size_t MemoryBytes = 0;  // what the keyframes and events take
-    std::size_t EventCount = 0;   // the events kept
+    std::size_t MemoryBytes = 0;      // what the keyframes and events take
+    std::size_t EventCount = 0;       // the events kept
     std::vector<TimelineMark> Marks;  // the events, in order (empty unless asked for)
 };
 // withMarks false leaves Marks empty: a look at every frame of a run copies

@@ -28,7 +28,7 @@ namespace {
 
 // The sixteen per-body arrays: the current values and the initial copy.
 std::array<std::vector<long double>*, 16> BodyArrays(SimulationRecord& r) {
-    return {&r.X, &r.Y, &r.Z, &r.VX, &r.VY, &r.VZ, &r.M, &r.RO,
+    return {&r.X,  &r.Y,  &r.Z,  &r.VX,  &r.VY,  &r.VZ,  &r.M,  &r.RO,
             &r.X0, &r.Y0, &r.Z0, &r.VX0, &r.VY0, &r.VZ0, &r.M0, &r.RO0};
 }
 

@@ -22,9 +22,9 @@ inline constexpr long double kGravity = static_cast<long double>(6.67384e-11f);
 struct SimLocals {
     long double X1 = 0, Y1 = 0, Z1 = 0, VX1 = 0, VY1 = 0, VZ1 = 0;  // body 1
     long double X2 = 0, Y2 = 0, Z2 = 0, VX2 = 0, VY2 = 0, VZ2 = 0;  // body 2
-    long double K1 = 0, K2 = 0;     // force coefficients of body 1 and body 2
-    long double dt = 0;             // s
-    long double ElapsedTime = 0;    // s
+    long double K1 = 0, K2 = 0;                                     // force coefficients of body 1 and body 2
+    long double dt = 0;                                             // s
+    long double ElapsedTime = 0;                                    // s
 };
 
 struct ForceCoefficients {
@@ -59,9 +59,7 @@ inline Separation MeasureSeparation(const SimLocals& s) {
 
 // A separation the step can use: finite, and R^3 not 0 (the bodies coincide,
 // or are so close that R^3 underflows). NaN fails both tests.
-inline bool SeparationUsable(const Separation& q) {
-    return q.R3 > 0 && q.R <= LDBL_MAX;
-}
+inline bool SeparationUsable(const Separation& q) { return q.R3 > 0 && q.R <= LDBL_MAX; }
 
 enum class SeparationFault { None, Coincident, NotFinite };
 

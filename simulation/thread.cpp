@@ -189,7 +189,7 @@ private:
     // one processor makes.
     static constexpr long double kMaxRate = 1e12L;
     static constexpr std::int64_t kMaxLagNs = 250000000;  // a few frames
-    static constexpr double kBatchSeconds = 5e-3;  // a tenth of a frame at 20 frames a second
+    static constexpr double kBatchSeconds = 5e-3;         // a tenth of a frame at 20 frames a second
     static constexpr double kLongestSleepNs = 60e9;
     static constexpr double kShortestSleepNs = 1e3;
 
@@ -242,7 +242,7 @@ enum class After { Continue, Stop, StopWhileParked };
         const SimLocals stored = s;
         LoadBodies(s, IntegrationThread::Record());  // impulses, a clock reset, a reset of the bodies
         TimelineParked(IntegrationThread::Record(), stored, s, steps);  // timeline: the change as an event
-        BurnsParked(s);                    // burns: scheduled or removed meanwhile, watched from here
+        BurnsParked(s);  // burns: scheduled or removed meanwhile, watched from here
         SetParked(kStepping);
         // Look at the word again: a stop may have come with the release.
     }
@@ -272,7 +272,7 @@ void* SimulationThread(void*) {
         TimelineReached(steps, s);
         if (run.end == StepsEnd::Unusable) {
             reason = ClassifySeparation(MeasureSeparation(s)) == SeparationFault::Coincident ? kEndCoincident
-                                                                                              : kEndNotFinite;
+                                                                                             : kEndNotFinite;
             break;
         }
         reason = ApplyReachedBurns(s, steps);  // burns: those whose moment the last step reached
@@ -315,18 +315,34 @@ bool CreateDetachedThread() {
 }  // namespace
 
 void LoadBodies(SimLocals& s, const SimulationRecord& r) {
-    s.X1 = r.X[1]; s.Y1 = r.Y[1]; s.Z1 = r.Z[1];
-    s.VX1 = r.VX[1]; s.VY1 = r.VY[1]; s.VZ1 = r.VZ[1];
-    s.X2 = r.X[2]; s.Y2 = r.Y[2]; s.Z2 = r.Z[2];
-    s.VX2 = r.VX[2]; s.VY2 = r.VY[2]; s.VZ2 = r.VZ[2];
+    s.X1 = r.X[1];
+    s.Y1 = r.Y[1];
+    s.Z1 = r.Z[1];
+    s.VX1 = r.VX[1];
+    s.VY1 = r.VY[1];
+    s.VZ1 = r.VZ[1];
+    s.X2 = r.X[2];
+    s.Y2 = r.Y[2];
+    s.Z2 = r.Z[2];
+    s.VX2 = r.VX[2];
+    s.VY2 = r.VY[2];
+    s.VZ2 = r.VZ[2];
     s.ElapsedTime = r.ElapsedTime;
 }
 
 void StoreBodies(const SimLocals& s, SimulationRecord& r) {
-    r.X[1] = s.X1; r.Y[1] = s.Y1; r.Z[1] = s.Z1;
-    r.VX[1] = s.VX1; r.VY[1] = s.VY1; r.VZ[1] = s.VZ1;
-    r.X[2] = s.X2; r.Y[2] = s.Y2; r.Z[2] = s.Z2;
-    r.VX[2] = s.VX2; r.VY[2] = s.VY2; r.VZ[2] = s.VZ2;
+    r.X[1] = s.X1;
+    r.Y[1] = s.Y1;
+    r.Z[1] = s.Z1;
+    r.VX[1] = s.VX1;
+    r.VY[1] = s.VY1;
+    r.VZ[1] = s.VZ1;
+    r.X[2] = s.X2;
+    r.Y[2] = s.Y2;
+    r.Z[2] = s.Z2;
+    r.VX[2] = s.VX2;
+    r.VY[2] = s.VY2;
+    r.VZ[2] = s.VZ2;
     r.ElapsedTime = s.ElapsedTime;
 }
 

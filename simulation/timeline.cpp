@@ -60,21 +60,21 @@ bool KnownEventKind(std::uint8_t kind) { return kind >= 1 && kind <= 5; }
 
 const char* EventKindName(TimelineEventKind kind) {
     switch (kind) {
-        case TimelineEventKind::Impulse: return "impulse";
-        case TimelineEventKind::Reset: return "reset";
-        case TimelineEventKind::Clock: return "clock";
-        case TimelineEventKind::Edit: return "edit";
-        case TimelineEventKind::Burn: return "burn";
+    case TimelineEventKind::Impulse: return "impulse";
+    case TimelineEventKind::Reset: return "reset";
+    case TimelineEventKind::Clock: return "clock";
+    case TimelineEventKind::Edit: return "edit";
+    case TimelineEventKind::Burn: return "burn";
     }
     return "change";
 }
 
 bool SameState(const TimelineState& a, const TimelineState& b) {
     const SimLocals &x = a.Locals, &y = b.Locals;
-    const long double l[] = {x.X1, x.Y1, x.Z1, x.VX1, x.VY1, x.VZ1, x.X2, x.Y2, x.Z2, x.VX2, x.VY2, x.VZ2,
-                             x.K1, x.K2, x.dt, x.ElapsedTime, a.M1, a.M2, a.RO1, a.RO2};
-    const long double r[] = {y.X1, y.Y1, y.Z1, y.VX1, y.VY1, y.VZ1, y.X2, y.Y2, y.Z2, y.VX2, y.VY2, y.VZ2,
-                             y.K1, y.K2, y.dt, y.ElapsedTime, b.M1, b.M2, b.RO1, b.RO2};
+    const long double l[] = {x.X1,  x.Y1,  x.Z1, x.VX1, x.VY1, x.VZ1,         x.X2, x.Y2, x.Z2,  x.VX2,
+                             x.VY2, x.VZ2, x.K1, x.K2,  x.dt,  x.ElapsedTime, a.M1, a.M2, a.RO1, a.RO2};
+    const long double r[] = {y.X1,  y.Y1,  y.Z1, y.VX1, y.VY1, y.VZ1,         y.X2, y.Y2, y.Z2,  y.VX2,
+                             y.VY2, y.VZ2, y.K1, y.K2,  y.dt,  y.ElapsedTime, b.M1, b.M2, b.RO1, b.RO2};
     for (std::size_t i = 0; i < std::size(l); ++i)
         if (!SameBits(l[i], r[i])) return false;
     return true;

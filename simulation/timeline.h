@@ -60,9 +60,9 @@ const char* EventKindName(TimelineEventKind kind);  // "impulse", "reset", ...
 // masses and densities the record shows (a Reset during a run changes them
 // while the run goes on with the coefficients of its start).
 struct TimelineState {
-    SimLocals Locals;                    // bodies, K1, K2, dt, clock
-    long double M1 = 0, M2 = 0;          // kg
-    long double RO1 = 0, RO2 = 0;        // kg/m^3
+    SimLocals Locals;              // bodies, K1, K2, dt, clock
+    long double M1 = 0, M2 = 0;    // kg
+    long double RO1 = 0, RO2 = 0;  // kg/m^3
 };
 
 // The state of a run after `Step` steps, every event at that step applied.
@@ -84,8 +84,8 @@ struct TimelineEvent {
 bool SameState(const TimelineState& a, const TimelineState& b);
 
 struct KeyframePolicy {
-    std::uint64_t FirstSpacing = 4096;  // steps between keyframes at first; 0: no keyframes
-    std::uint32_t Capacity = 32768;     // keyframes kept at most (>= 2), the start among them
+    std::uint64_t FirstSpacing = 4096;    // steps between keyframes at first; 0: no keyframes
+    std::uint32_t Capacity = 32768;       // keyframes kept at most (>= 2), the start among them
     std::uint32_t EventCapacity = 32768;  // events kept at most (>= 2)
 
     // As the window program keeps them.
@@ -140,7 +140,7 @@ public:
     std::span<const TimelineEvent> Events() const { return events_; }         // in the order they took effect
     const KeyframePolicy& Policy() const { return policy_; }
     std::uint64_t Spacing() const { return spacing_; }  // steps between keyframes now; 0: none
-    std::size_t MemoryBytes() const;  // what the keyframes and events take now
+    std::size_t MemoryBytes() const;                    // what the keyframes and events take now
     // s with the masses and densities of the last change (or the start).
     TimelineState StateWith(const SimLocals& s) const;
 

@@ -29,8 +29,8 @@ std::string TrajectoryCsvHeader(EnergyKind kind) {
 void AppendTrajectoryCsvRow(std::string& out, long long step, const SimLocals& s, const Invariants& inv,
                             long double relativeEnergyError) {
     PutStep(out, step);
-    for (long double v : {s.ElapsedTime, s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1, s.X2, s.Y2, s.Z2, s.VX2, s.VY2,
-                          s.VZ2, inv.Energy, relativeEnergyError, inv.Px, inv.Py, inv.Pz, inv.Lz})
+    for (long double v : {s.ElapsedTime, s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1, s.X2, s.Y2, s.Z2, s.VX2, s.VY2, s.VZ2,
+                          inv.Energy, relativeEnergyError, inv.Px, inv.Py, inv.Pz, inv.Lz})
         PutNumber(out, static_cast<double>(v));
     out += '\n';
 }
@@ -69,8 +69,8 @@ std::string RunSamplesCsv(EnergyKind kind, std::span<const RunSample> samples) {
     out.reserve(out.size() + samples.size() * 400);
     for (const RunSample& r : samples) {
         PutStep(out, r.Step);
-        for (double v : {r.Time, r.X1, r.Y1, r.Z1, r.VX1, r.VY1, r.VZ1, r.X2, r.Y2, r.Z2, r.VX2, r.VY2, r.VZ2,
-                         r.Energy, r.Drift, r.Px, r.Py, r.Pz, r.Lz, r.R, r.V})
+        for (double v : {r.Time, r.X1,  r.Y1,     r.Z1,    r.VX1, r.VY1, r.VZ1, r.X2, r.Y2, r.Z2, r.VX2,
+                         r.VY2,  r.VZ2, r.Energy, r.Drift, r.Px,  r.Py,  r.Pz,  r.Lz, r.R,  r.V})
             PutNumber(out, v);
         out += '\n';
     }

@@ -22,14 +22,14 @@ void AppendTrajectoryCsvRow(std::string& out, long long step, const SimLocals& s
 // CSV writes): the state, its energy and drift, momentum, r and v.
 struct RunSample {
     long long Step = 0;
-    double Time = 0;                                    // s
+    double Time = 0;                                           // s
     double X1 = 0, Y1 = 0, Z1 = 0, VX1 = 0, VY1 = 0, VZ1 = 0;  // body 1, m and m/s
     double X2 = 0, Y2 = 0, Z2 = 0, VX2 = 0, VY2 = 0, VZ2 = 0;  // body 2
-    double Energy = 0;            // by the masses' EnergyKind, J or J/kg
-    double Drift = 0;             // (E - E0) / |E0| since the run's start
-    double Px = 0, Py = 0, Pz = 0;  // total momentum, kg m/s
-    double Lz = 0;                // z of the total angular momentum, kg m^2/s
-    double R = 0, V = 0;          // separation, m; relative speed, m/s
+    double Energy = 0;                                         // by the masses' EnergyKind, J or J/kg
+    double Drift = 0;                                          // (E - E0) / |E0| since the run's start
+    double Px = 0, Py = 0, Pz = 0;                             // total momentum, kg m/s
+    double Lz = 0;                                             // z of the total angular momentum, kg m^2/s
+    double R = 0, V = 0;                                       // separation, m; relative speed, m/s
 };
 RunSample MakeRunSample(long long step, const SimLocals& s, const OrbitFigures& f, long double drift);
 

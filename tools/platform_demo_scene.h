@@ -35,8 +35,7 @@ struct ButtonData {
 inline LRESULT ButtonProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     auto* data = static_cast<ButtonData*>(GetWindowData(h));
     switch (m) {
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         HDC paint = BeginPaint(h);
         RECT r;
@@ -60,9 +59,7 @@ inline LRESULT ButtonProc(HWND h, UINT m, WPARAM w, LPARAM l) {
                 RoundRect(mem, 0, 0, W - 1, H - 1, c, GetSysColor(COLOR_BTNSHADOW), data->face);
                 RoundRect(mem, 1, 1, W - 1, H - 1, c, data->face, data->face);
                 break;
-            default:
-                RoundRect(mem, 0, 0, W - 1, H - 1, c, data->face, data->face);
-                break;
+            default: RoundRect(mem, 0, 0, W - 1, H - 1, c, data->face, data->face); break;
             }
             const std::string caption = GetWindowText(h);
             const int shift = data->look == Sunken ? 1 : 0;
@@ -94,8 +91,7 @@ inline LRESULT ButtonProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             InvalidateRect(h, nullptr, false);
         }
         return 0;
-    default:
-        return DefWindowProc(h, m, w, l);
+    default: return DefWindowProc(h, m, w, l);
     }
 }
 
@@ -140,20 +136,15 @@ inline LRESULT ViewProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         EndPaint(h, dc);
         return 0;
     }
-    case WM_SIZE:
-        InvalidateRect(h, nullptr, false);
-        return 0;
-    case WM_LBUTTONDOWN:
-        PostMessage(g_scene.host, WM_NCLBUTTONDOWN, HTCAPTION, 0);
-        return 0;
+    case WM_SIZE: InvalidateRect(h, nullptr, false); return 0;
+    case WM_LBUTTONDOWN: PostMessage(g_scene.host, WM_NCLBUTTONDOWN, HTCAPTION, 0); return 0;
     case WM_DESTROY:
         MakeCurrent(g_scene.dc, nullptr);
         if (g_scene.rc) DeleteRenderingContext(g_scene.rc);
         g_scene.rc = nullptr;
         PostQuitMessage(0);
         return 0;
-    default:
-        return DefWindowProc(h, m, w, l);
+    default: return DefWindowProc(h, m, w, l);
     }
 }
 
@@ -174,14 +165,13 @@ inline Scene& Build(HINSTANCE instance, int x = 40, int y = 40) {
     SetClassCursor("DemoView", Cursor::Cross);
     Scene& s = g_scene;
 
-    s.host = CreatePanel(nullptr, "ZORVANT demo host", x, y + 360, 480, 240,
-                         WS_POPUP | WS_THICKFRAME | WS_MINIMIZEBOX, 0, false);
-    s.view = CreateCustomWindow("DemoView", "OpenGl", WS_CHILD | WS_BORDER, 0, 0, 0, 480, 240, s.host, 0,
-                                instance);
+    s.host = CreatePanel(nullptr, "ZORVANT demo host", x, y + 360, 480, 240, WS_POPUP | WS_THICKFRAME | WS_MINIMIZEBOX,
+                         0, false);
+    s.view = CreateCustomWindow("DemoView", "OpenGl", WS_CHILD | WS_BORDER, 0, 0, 0, 480, 240, s.host, 0, instance);
 
     // Above the host: measured from the host's client area, as the bar is.
-    s.panel = CreatePanel(s.host, "Platform demo", -4, -364, 700, 300, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0,
-                          true);
+    s.panel =
+        CreatePanel(s.host, "Platform demo", -4, -364, 700, 300, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, true);
     HWND p = s.panel;
     CreateImageControl(p, 600, "IMG_BACK", 0, 0, 700, 100, true);
     HWND look = CreateLabel(p, 210, "LOOK TO (0,0,0)", 250, 8, 118, 15, SS_CENTER);
@@ -224,14 +214,14 @@ inline Scene& Build(HINSTANCE instance, int x = 40, int y = 40) {
     TooltipSetAutoPop(tip, 15000);
     for (int i = 0; i < 4; ++i) {
         s.buttons[i] = CreateCustomWindow("DemoButton", captions[i], WS_CHILD | WS_VISIBLE, 0, places[i].left,
-                                          places[i].top, places[i].right, places[i].bottom, p, 105 + i,
-                                          instance);
+                                          places[i].top, places[i].right, places[i].bottom, p, 105 + i, instance);
         SetWindowData(s.buttons[i], &data[i]);
         TooltipAddTool(tip, s.buttons[i], captions[i]);
     }
     TooltipAddTool(tip, p, "Platform demo panel");
 
-    if (HICON large = LoadIconResource("ICON_app", 32, 32)) SetWindowIcons(p, large, LoadIconResource("ICON_app", 16, 16));
+    if (HICON large = LoadIconResource("ICON_app", 32, 32))
+        SetWindowIcons(p, large, LoadIconResource("ICON_app", 16, 16));
     ShowPanel(p, PanelProc);
     ShowPanel(s.host, HostProc);
     ShowWindow(s.view, SW_SHOW);

@@ -32,7 +32,7 @@ struct HostLayout {
     int WorkAreaWidth = 0, WorkAreaHeight = 0;  // read once at start-up
     int RenderWidth = 0, RenderHeight = 0;      // OUTER size of the render host, frame included
     std::int16_t FullScreen = 0;                // 0 normal layout, -1 full-screen layout
-    RECT BeforeFullScreen{};  // the host's outer rectangle when the full-screen layout was chosen
+    RECT BeforeFullScreen{};                    // the host's outer rectangle when the full-screen layout was chosen
 };
 
 // What the bar knows of the panels and of the run.

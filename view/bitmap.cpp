@@ -23,13 +23,12 @@ constexpr std::uint64_t kLayoutBytes = kFileHeaderBytes + 124;
 // largest image, when deciding whether a file is too large to read.
 constexpr std::uint64_t kMaxHeaderRoom = 1ull << 20;
 
-constexpr std::uint32_t kCompressionNone = 0;      // BI_RGB
+constexpr std::uint32_t kCompressionNone = 0;       // BI_RGB
 constexpr std::uint32_t kCompressionBitFields = 3;  // BI_BITFIELDS
 
 std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 std::uint32_t U32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 std::int32_t I32(const std::uint8_t* p) { return std::int32_t(U32(p)); }
 
@@ -59,21 +58,22 @@ Layout Fail(BitmapStatus status, const char* reason) {
 // `data` holds the first `avail` bytes of a file of `fileSize` bytes; avail is
 // at least min(fileSize, kLayoutBytes).
 Layout ParseLayout(const std::uint8_t* data, std::uint64_t avail, std::uint64_t fileSize) {
-    if (avail < 2 || data[0] != 'B' || data[1] != 'M')
-        return Fail(BitmapStatus::NotBitmap, "no BM signature");
-    if (avail < kFileHeaderBytes + 4)
-        return Fail(BitmapStatus::Corrupt, "file ends inside the file header");
+    if (avail < 2 || data[0] != 'B' || data[1] != 'M') return Fail(BitmapStatus::NotBitmap, "no BM signature");
+    if (avail < kFileHeaderBytes + 4) return Fail(BitmapStatus::Corrupt, "file ends inside the file header");
 
     const std::uint32_t headerBytes = U32(data + 14);
     switch (headerBytes) {
-    case 40: case 52: case 56: case 108: case 124: break;
-    case 12: case 64:  // OS/2 headers
+    case 40:
+    case 52:
+    case 56:
+    case 108:
+    case 124: break;
+    case 12:
+    case 64:  // OS/2 headers
         return Fail(BitmapStatus::NotSupported, "OS/2 bitmap header");
-    default:
-        return Fail(BitmapStatus::Corrupt, "unknown info header size");
+    default: return Fail(BitmapStatus::Corrupt, "unknown info header size");
     }
-    if (avail < kFileHeaderBytes + headerBytes)
-        return Fail(BitmapStatus::Corrupt, "file ends inside the info header");
+    if (avail < kFileHeaderBytes + headerBytes) return Fail(BitmapStatus::Corrupt, "file ends inside the info header");
 
     const std::int32_t width = I32(data + 18);
     const std::int32_t height = I32(data + 22);
@@ -83,16 +83,14 @@ Layout ParseLayout(const std::uint8_t* data, std::uint64_t avail, std::uint64_t 
 
     if (bits == 1 || bits == 2 || bits == 4 || bits == 16)
         return Fail(BitmapStatus::NotSupported, "bits per pixel other than 8, 24 or 32");
-    if (bits != 8 && bits != 24 && bits != 32)
-        return Fail(BitmapStatus::Corrupt, "impossible bits per pixel");
+    if (bits != 8 && bits != 24 && bits != 32) return Fail(BitmapStatus::Corrupt, "impossible bits per pixel");
 
     bool bitFields = false;
     if (compression == kCompressionBitFields && bits == 32) {
         // The masks follow a 40-byte header and sit inside the larger ones:
         // at offset 54 either way.
         if (avail < 66) return Fail(BitmapStatus::Corrupt, "file ends inside the colour masks");
-        if (U32(data + 54) != 0x00FF0000u || U32(data + 58) != 0x0000FF00u ||
-            U32(data + 62) != 0x000000FFu)
+        if (U32(data + 54) != 0x00FF0000u || U32(data + 58) != 0x0000FF00u || U32(data + 62) != 0x000000FFu)
             return Fail(BitmapStatus::NotSupported, "colour masks other than 8 bits blue, green, red");
         bitFields = true;
     } else if (compression != kCompressionNone) {
@@ -115,8 +113,7 @@ Layout ParseLayout(const std::uint8_t* data, std::uint64_t avail, std::uint64_t 
 
     l.rowBytes = std::uint64_t(l.width) * std::uint64_t(bits / 8);
     l.plain = headerBytes == kPlainHeaderBytes && compression == kCompressionNone && !l.topDown &&
-              ((bits == 8 && (colorsUsed == 0 || colorsUsed == 256)) ||
-               (bits == 24 && colorsUsed == 0)) &&
+              ((bits == 8 && (colorsUsed == 0 || colorsUsed == 256)) || (bits == 24 && colorsUsed == 0)) &&
               l.rowBytes % 4 == 0;
 
     if (l.plain) {
@@ -271,8 +268,7 @@ BitmapImage ReadBitmapFile(const std::string& path) {
     } catch (const std::bad_alloc&) {
         return Result(BitmapStatus::TooLarge, "no memory for the file");
     }
-    if (!ReadAt(fd.get(), bytes.data(), bytes.size(), 0))
-        return Result(BitmapStatus::ReadError, "read failed");
+    if (!ReadAt(fd.get(), bytes.data(), bytes.size(), 0)) return Result(BitmapStatus::ReadError, "read failed");
     // Parsed again from the full bytes: the file may have changed in between.
     return ReadBitmap(bytes.data(), bytes.size());
 }

@@ -43,11 +43,11 @@ inline constexpr std::uint64_t kMaxBitmapImageBytes = 256ull << 20;
 
 struct BitmapImage {
     BitmapStatus Status = BitmapStatus::NotBitmap;
-    const char* Reason = "";  // a short English phrase for logs and tests; never null
-    std::int32_t Width = 0;   // pixels; 0 unless Status is Ok
-    std::int32_t Height = 0;  // pixels, always positive when Ok (top-down files are flipped)
-    std::int32_t BitCount = 0;  // bits per pixel of the file (8, 24 or 32 when Ok)
-    bool PlainLayout = false;   // true when read by the plain layout above (no conversion)
+    const char* Reason = "";           // a short English phrase for logs and tests; never null
+    std::int32_t Width = 0;            // pixels; 0 unless Status is Ok
+    std::int32_t Height = 0;           // pixels, always positive when Ok (top-down files are flipped)
+    std::int32_t BitCount = 0;         // bits per pixel of the file (8, 24 or 32 when Ok)
+    bool PlainLayout = false;          // true when read by the plain layout above (no conversion)
     std::vector<std::uint8_t> Pixels;  // Width * Height * 4 bytes when Ok, else empty
 };
 

@@ -36,8 +36,8 @@ GhostConic GhostOfState(const SimLocals& s, long double m1, long double m2, long
 }
 
 std::array<float, 3> GhostColour(std::int16_t theme, std::int16_t highContrast) {
-    if (highContrast != 0) return theme == 0 ? std::array<float, 3>{0.45f, 0.75f, 0.85f}
-                                             : std::array<float, 3>{0.15f, 0.3f, 0.45f};
+    if (highContrast != 0)
+        return theme == 0 ? std::array<float, 3>{0.45f, 0.75f, 0.85f} : std::array<float, 3>{0.15f, 0.3f, 0.45f};
     return theme == 0 ? std::array<float, 3>{0.3f, 0.45f, 0.55f} : std::array<float, 3>{0.55f, 0.65f, 0.75f};
 }
 

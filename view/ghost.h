@@ -19,8 +19,8 @@
 // What a ghost draws, in world coordinates (m).
 struct GhostConic {
     std::vector<std::array<double, 3>> Points;  // the conic, one line through them in order
-    bool HasMarkers = false;                     // the places below are drawn
-    std::array<double, 3> Body1{}, Body2{};      // where each body would be
+    bool HasMarkers = false;                    // the places below are drawn
+    std::array<double, 3> Body1{}, Body2{};     // where each body would be
 };
 
 // Points of a conic drawn: enough that a circle filling the view looks round.
@@ -53,12 +53,12 @@ struct ExactOrbitRecord {
     std::int16_t ShowExactOrbit = 0;
 
     bool HasReference = false;
-    ExactReference Reference;               // the motion the bodies are measured against
-    std::vector<simvec::Vec> RelativeConic; // its conic, once per reference (ConicPoints)
-    std::size_t MarksSeen = 0;              // of the run's timeline, followed
-    long double MeasuredClock = 0;          // the clock of the last measurement, s
-    ExactFigures Figures;                   // the last measurement
-    GhostConic Ghost;                       // what the view draws while shown
+    ExactReference Reference;                // the motion the bodies are measured against
+    std::vector<simvec::Vec> RelativeConic;  // its conic, once per reference (ConicPoints)
+    std::size_t MarksSeen = 0;               // of the run's timeline, followed
+    long double MeasuredClock = 0;           // the clock of the last measurement, s
+    ExactFigures Figures;                    // the last measurement
+    GhostConic Ghost;                        // what the view draws while shown
 };
 ExactOrbitRecord& ExactOrbitState();
 // Start values (start-up, and a fresh start in tests).

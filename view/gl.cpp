@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-
 namespace {
 
 // OpenGL, drawing to a window, double buffered.
@@ -85,8 +84,7 @@ void InitGL(int width, int height) {
     const double ratio = DevicePixelRatio();
     View.GL.ViewPixelRatio = ratio;
     View.GL.ViewportHeight = static_cast<int>(std::lround(height * ratio));
-    glViewport(0, 0, static_cast<GLsizei>(std::lround(width * ratio)),
-               static_cast<GLsizei>(View.GL.ViewportHeight));
+    glViewport(0, 0, static_cast<GLsizei>(std::lround(width * ratio)), static_cast<GLsizei>(View.GL.ViewportHeight));
     glMatrixMode(GL_MODELVIEW);
 
     glDisable(GL_BLEND);

@@ -15,11 +15,10 @@
 #include "view/textures.h"
 
 const SceneCalls kGLSceneCalls = {
-    glPushMatrix,  glPopMatrix,    glNewList,       glEndList,          glPolygonMode,
-    glBegin,       glEnd,          glColor3f,       glColor4f,          glVertex3f,
-    glVertex3d,    glColorMaterial, glEnable,       glDisable,          glBindTexture,
-    glTranslated,  gluNewQuadric,  gluQuadricDrawStyle, gluQuadricTexture, gluQuadricNormals,
-    gluSphere,     gluDeleteQuadric, glPointSize,  glBlendFunc,        glDepthRange,
+    glPushMatrix,     glPopMatrix,  glNewList,     glEndList,           glPolygonMode,     glBegin,           glEnd,
+    glColor3f,        glColor4f,    glVertex3f,    glVertex3d,          glColorMaterial,   glEnable,          glDisable,
+    glBindTexture,    glTranslated, gluNewQuadric, gluQuadricDrawStyle, gluQuadricTexture, gluQuadricNormals, gluSphere,
+    gluDeleteQuadric, glPointSize,  glBlendFunc,   glDepthRange,
 };
 
 namespace {
@@ -54,13 +53,12 @@ std::array<GLfloat, 3> TrailColour(double f) {
     auto mix = [f](double from, double to) { return static_cast<GLfloat>(from + (to - from) * f); };
     if (View.Settings.HighContrast == 0)
         return View.Settings.Theme == 0 ? std::array<GLfloat, 3>{mix(1, 0), mix(1, 0), 0.0f}
-                          : std::array<GLfloat, 3>{1.0f, 1.0f, mix(0, 1)};
+                                        : std::array<GLfloat, 3>{1.0f, 1.0f, mix(0, 1)};
     return View.Settings.Theme == 0 ? std::array<GLfloat, 3>{mix(1, 0.4), mix(1, 0.4), 0.0f}
-                      : std::array<GLfloat, 3>{mix(0.3, 0.55), mix(0.2, 0.45), 0.0f};
+                                    : std::array<GLfloat, 3>{mix(0.3, 0.55), mix(0.2, 0.45), 0.0f};
 }
 
-void EmitTrail(const SceneCalls& gl, const TrailBuffer& x, const TrailBuffer& y,
-               const TrailBuffer& z) {
+void EmitTrail(const SceneCalls& gl, const TrailBuffer& x, const TrailBuffer& y, const TrailBuffer& z) {
     gl.Begin(GL_LINES);
     const std::int64_t n = View.Settings.TrailPoints;
     if (n >= 1) {  // a length below 1 draws nothing (and would fade by 0/0)
@@ -70,8 +68,7 @@ void EmitTrail(const SceneCalls& gl, const TrailBuffer& x, const TrailBuffer& y,
             const double f = static_cast<double>(i) / static_cast<double>(n);
             const std::array<GLfloat, 3> c = TrailColour(f);
             gl.Color4f(c[0], c[1], c[2], 1.0f);
-            gl.Vertex3f(static_cast<GLfloat>(x.At(i)), static_cast<GLfloat>(y.At(i)),
-                        static_cast<GLfloat>(z.At(i)));
+            gl.Vertex3f(static_cast<GLfloat>(x.At(i)), static_cast<GLfloat>(y.At(i)), static_cast<GLfloat>(z.At(i)));
             gl.Vertex3f(static_cast<GLfloat>(x.At(i + 1)), static_cast<GLfloat>(y.At(i + 1)),
                         static_cast<GLfloat>(z.At(i + 1)));
         }
@@ -237,21 +234,18 @@ void FollowRecordedBodies() {
 
 void UpdateLookAt() {
     switch (View.Camera.LookTo) {
-        case 0:
-            View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 0;
-            break;
-        case 1:
-            View.Camera.LookAtX = View.Trails.TrailX1.At(0);
-            View.Camera.LookAtY = View.Trails.TrailY1.At(0);
-            View.Camera.LookAtZ = View.Trails.TrailZ1.At(0);
-            break;
-        case 2:
-            View.Camera.LookAtX = View.Trails.TrailX2.At(0);
-            View.Camera.LookAtY = View.Trails.TrailY2.At(0);
-            View.Camera.LookAtZ = View.Trails.TrailZ2.At(0);
-            break;
-        default:
-            break;
+    case 0: View.Camera.LookAtX = View.Camera.LookAtY = View.Camera.LookAtZ = 0; break;
+    case 1:
+        View.Camera.LookAtX = View.Trails.TrailX1.At(0);
+        View.Camera.LookAtY = View.Trails.TrailY1.At(0);
+        View.Camera.LookAtZ = View.Trails.TrailZ1.At(0);
+        break;
+    case 2:
+        View.Camera.LookAtX = View.Trails.TrailX2.At(0);
+        View.Camera.LookAtY = View.Trails.TrailY2.At(0);
+        View.Camera.LookAtZ = View.Trails.TrailZ2.At(0);
+        break;
+    default: break;
     }
 }
 
@@ -334,14 +328,18 @@ void BuildScene() {
 
         gl.BindTexture(GL_TEXTURE_2D, BodySlot(View.Looks.TexId, 1));
         gl.Translated(x1, y1, z1);
-        if (mark1) EmitMarker(gl, BodySlot(View.Looks.TexId, 1));
-        else if (q1) gl.Sphere(q1, r1, 32, 32);
+        if (mark1)
+            EmitMarker(gl, BodySlot(View.Looks.TexId, 1));
+        else if (q1)
+            gl.Sphere(q1, r1, 32, 32);
 
         // Relative to the first sphere: the matrix is not reset in between.
         gl.BindTexture(GL_TEXTURE_2D, BodySlot(View.Looks.TexId, 2));
         gl.Translated(x2 - x1, y2 - y1, z2 - z1);
-        if (mark2) EmitMarker(gl, BodySlot(View.Looks.TexId, 2));
-        else if (q2) gl.Sphere(q2, r2, 32, 32);
+        if (mark2)
+            EmitMarker(gl, BodySlot(View.Looks.TexId, 2));
+        else if (q2)
+            gl.Sphere(q2, r2, 32, 32);
 
         gl.Disable(GL_TEXTURE_2D);
         gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -379,7 +377,8 @@ namespace {
 void DrawFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
-    gluLookAt(View.Camera.EyeX, View.Camera.EyeY, View.Camera.EyeZ, View.Camera.LookAtX, View.Camera.LookAtY, View.Camera.LookAtZ, 0.0, 0.0, 1.0);
+    gluLookAt(View.Camera.EyeX, View.Camera.EyeY, View.Camera.EyeZ, View.Camera.LookAtX, View.Camera.LookAtY,
+              View.Camera.LookAtZ, 0.0, 0.0, 1.0);
     glCallList(kSceneList);
     glPopMatrix();
     glFinish();
@@ -464,7 +463,8 @@ void ZoomCamera(std::int32_t delta) {
         View.Camera.ViewerDistance = View.Camera.ViewerDistance * kZoomStep;
     else if (delta > 0)
         View.Camera.ViewerDistance = View.Camera.ViewerDistance / kZoomStep;
-    if (View.GL.NearPlane > View.Camera.ViewerDistance || View.GL.FarPlane < View.Camera.ViewerDistance) InitGL(View.GL.SetUpWidth, View.GL.SetUpHeight);
+    if (View.GL.NearPlane > View.Camera.ViewerDistance || View.GL.FarPlane < View.Camera.ViewerDistance)
+        InitGL(View.GL.SetUpWidth, View.GL.SetUpHeight);
     if (View.AfterZoomHook) View.AfterZoomHook();
     RedrawView();
 }

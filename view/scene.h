@@ -91,4 +91,3 @@ void TurnCamera(double azimuthDegrees, double elevationDegrees);
 // One wheel step: nearer (delta > 0) or farther (delta < 0) by 1.2, then
 // AfterZoomHook, then the redraw.
 void ZoomCamera(std::int32_t delta);
-

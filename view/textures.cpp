@@ -28,8 +28,7 @@ std::array<float, 3> MeanColour(const BitmapImage& image) {
         for (int c = 0; c < 3; ++c) sum[c] += image.Pixels[4 * i + static_cast<std::size_t>(c)];
     if (pixels == 0) return {1, 1, 1};
     const double scale = 255.0 * static_cast<double>(pixels);
-    return {static_cast<float>(sum[0] / scale), static_cast<float>(sum[1] / scale),
-            static_cast<float>(sum[2] / scale)};
+    return {static_cast<float>(sum[0] / scale), static_cast<float>(sum[1] / scale), static_cast<float>(sum[2] / scale)};
 }
 
 }  // namespace
@@ -51,8 +50,8 @@ unsigned LoadTexture(const std::string& path) {
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.Width, image.Height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, image.Pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.Width, image.Height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.Pixels.data());
     glDisable(GL_TEXTURE_2D);
     std::erase_if(View.Looks.MeanColours, [&](const auto& entry) { return entry.first == name; });
     View.Looks.MeanColours.emplace_back(name, MeanColour(image));
@@ -80,9 +79,8 @@ void LoadAllTextures() {
     }
     if (!old.empty() && GLContextCurrent()) {
         glDeleteTextures(static_cast<GLsizei>(old.size()), old.data());
-        std::erase_if(View.Looks.MeanColours, [&](const auto& entry) {
-            return std::find(old.begin(), old.end(), entry.first) != old.end();
-        });
+        std::erase_if(View.Looks.MeanColours,
+                      [&](const auto& entry) { return std::find(old.begin(), old.end(), entry.first) != old.end(); });
     }
 }
 
@@ -98,8 +96,7 @@ int ChooseTextureImage(int body, HWND owner, const std::string& programFolder) {
     request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_LONGNAMES;
 
     if (GetOpenFileName(request) != 0 && !request.fileName.empty()) {
-        if (body >= 1 && body <= Sim.BodyCount &&
-            static_cast<std::size_t>(body) < View.Looks.TexFile.size())
+        if (body >= 1 && body <= Sim.BodyCount && static_cast<std::size_t>(body) < View.Looks.TexFile.size())
             View.Looks.TexFile[body] = request.fileName;
     } else {
         MessageBox(nullptr, "Nothing changed !", "ZORVANT", MB_OK);

@@ -21,14 +21,14 @@ struct SceneCalls;
 
 // The orbiting camera.
 struct ViewCamera {
-    double ViewerDistance = 0;  // eye to look-at point, m; also the axes' length
-    std::int32_t LookTo = 0;    // 0 origin, 1 body 1, 2 body 2
+    double ViewerDistance = 0;                     // eye to look-at point, m; also the axes' length
+    std::int32_t LookTo = 0;                       // 0 origin, 1 body 1, 2 body 2
     double LookAtX = 0, LookAtY = 0, LookAtZ = 0;  // the point looked at, m
     double EyeX = 0, EyeY = 0, EyeZ = 0;           // the eye, from UpdateCamera, m
-    double CamAzimuth = 0;    // degrees around z from +x towards +y
-    double CamElevation = 0;  // degrees, -89..89; positive puts the eye below
-    double DragLastX = 0, DragLastY = 0;  // last pointer position while orbiting
-    std::int32_t DragRestart = 0;         // 1: the next orbit move starts a drag
+    double CamAzimuth = 0;                         // degrees around z from +x towards +y
+    double CamElevation = 0;                       // degrees, -89..89; positive puts the eye below
+    double DragLastX = 0, DragLastY = 0;           // last pointer position while orbiting
+    std::int32_t DragRestart = 0;                  // 1: the next orbit move starts a drag
 };
 
 // What the view shows. Flags: 0 shown, any other value hidden (toggled by
@@ -52,13 +52,13 @@ struct ViewSettings {
 
 // The OpenGL set-up of the render window (view/gl.h).
 struct GLSetUp {
-    HDC hDC = nullptr;     // the render window's own context; 0 after release
-    HGLRC hRC = nullptr;   // the OpenGL rendering context; 0 after release
-    HWND Window = nullptr;  // the window the context was made for (ViewWindow)
-    double FieldOfView = 15;  // vertical field of view, degrees; always 15
-    double Aspect = 0;        // width / height of the last InitGL
-    double NearPlane = 0;     // ViewerDistance / 1000 at the last InitGL, m
-    double FarPlane = 0;      // ViewerDistance * 1000 at the last InitGL, m
+    HDC hDC = nullptr;          // the render window's own context; 0 after release
+    HGLRC hRC = nullptr;        // the OpenGL rendering context; 0 after release
+    HWND Window = nullptr;      // the window the context was made for (ViewWindow)
+    double FieldOfView = 15;    // vertical field of view, degrees; always 15
+    double Aspect = 0;          // width / height of the last InitGL
+    double NearPlane = 0;       // ViewerDistance / 1000 at the last InitGL, m
+    double FarPlane = 0;        // ViewerDistance * 1000 at the last InitGL, m
     int ViewportHeight = 0;     // device pixels, from the last InitGL
     double ViewPixelRatio = 1;  // device pixels per layout pixel at the last InitGL
     // The size (layout pixels) the last InitGL set the view up for.
@@ -78,7 +78,7 @@ struct ViewTrails {
 struct BodyLooks {
     static constexpr std::size_t kSlots = SimulationState::BodyCount + 1;
     std::vector<std::string> TexFile = std::vector<std::string>(kSlots);  // bitmap path
-    std::vector<unsigned> TexId = std::vector<unsigned>(kSlots, 0u);       // GL texture name
+    std::vector<unsigned> TexId = std::vector<unsigned>(kSlots, 0u);      // GL texture name
     std::vector<double> Radius = std::vector<double>(kSlots, 0.0);        // drawn radius, m (ComputeRadius)
     // The mean colour of each live texture, by name (TextureMeanColour).
     std::vector<std::pair<unsigned, std::array<float, 3>>> MeanColours;

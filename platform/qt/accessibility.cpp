@@ -193,8 +193,7 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
         case AccessibleRole::Slider: return new SliderAccessible(w);
         default: return new CustomAccessible(w, QAccessible::Client);
         }
-    default:
-        return nullptr;  // Qt's own; a named label's is registered (Renew)
+    default: return nullptr;  // Qt's own; a named label's is registered (Renew)
     }
 }
 
@@ -233,7 +232,6 @@ void AccessibleTextChanged(HWND h, const QString& before, const QString& after) 
     }
 }
 
-
 }  // namespace zv
 
 void SetAccessibleRole(HWND hwnd, AccessibleRole role) {
@@ -265,9 +263,7 @@ std::string GetAccessibleDescription(HWND hwnd) {
     return a ? a->text(QAccessible::Description).toUtf8().toStdString() : std::string();
 }
 
-AccessibleRole GetAccessibleRole(HWND hwnd) {
-    return zv::IsLive(hwnd) ? hwnd->role : AccessibleRole::None;
-}
+AccessibleRole GetAccessibleRole(HWND hwnd) { return zv::IsLive(hwnd) ? hwnd->role : AccessibleRole::None; }
 
 bool DoAccessiblePressForTest(HWND hwnd) {
     if (!zv::IsLive(hwnd) || !hwnd->widget) return false;

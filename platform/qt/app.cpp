@@ -52,9 +52,14 @@ void RequireXServer(const std::string& backend) {
     if (ok) return;
     const char* self = program_invocation_short_name;
     if (!display || !*display)
-        std::fprintf(stderr, "%s: no X server: DISPLAY is not set (it needs an X11 desktop, or XWayland on a Wayland one)\n", self);
+        std::fprintf(stderr,
+                     "%s: no X server: DISPLAY is not set (it needs an X11 desktop, or XWayland on a Wayland one)\n",
+                     self);
     else
-        std::fprintf(stderr, "%s: cannot reach the X server of DISPLAY=%s (it needs an X11 desktop, or XWayland on a Wayland one)\n", self, display);
+        std::fprintf(
+            stderr,
+            "%s: cannot reach the X server of DISPLAY=%s (it needs an X11 desktop, or XWayland on a Wayland one)\n",
+            self, display);
     std::exit(2);
 }
 }  // namespace
@@ -93,12 +98,8 @@ std::string GetUserFolder(UserFolder which) {
     QString path;
     switch (which) {
     case UserFolder::Home: path = QDir::homePath(); break;
-    case UserFolder::Pictures:
-        path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        break;
-    case UserFolder::Documents:
-        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        break;
+    case UserFolder::Pictures: path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); break;
+    case UserFolder::Documents: path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); break;
     }
     if (path.isEmpty() || !QFileInfo(path).isDir()) return {};
     std::string folder = path.toUtf8().toStdString();

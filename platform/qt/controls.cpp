@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/qt/internal.h"
 
@@ -44,8 +44,7 @@ QString FamilyFor(const std::string& face) {
     return SansFamily();
 }
 
-HWND NewControl(HWND panel, zv::Kind kind, int id, QWidget* w, std::uint32_t style,
-                std::uint32_t exStyle) {
+HWND NewControl(HWND panel, zv::Kind kind, int id, QWidget* w, std::uint32_t style, std::uint32_t exStyle) {
     HWND h = zv::NewRecord(kind);
     h->id = id;
     h->style = style;
@@ -70,9 +69,7 @@ HWND NewControl(HWND panel, zv::Kind kind, int id, QWidget* w, std::uint32_t sty
 
 class ImageWidget : public QWidget {
 public:
-    explicit ImageWidget(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    explicit ImageWidget(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
     QImage image;
 
 protected:
@@ -130,8 +127,8 @@ double Contrast(const QColor& a, const QColor& b) { return ContrastRatio(zv::ToC
 // background allows) that stands out from every background by at least the
 // contrast asked for, with room for the softened edges of small letters.
 QColor ReadableGrey(QColor from, const std::vector<QColor>& backgrounds, double contrast) {
-    const bool darken = std::all_of(backgrounds.begin(), backgrounds.end(),
-                                    [](const QColor& b) { return b.lightnessF() >= 0.5; });
+    const bool darken =
+        std::all_of(backgrounds.begin(), backgrounds.end(), [](const QColor& b) { return b.lightnessF() >= 0.5; });
     int v = qGray(from.rgb());
     auto enough = [&](int g) {
         return std::all_of(backgrounds.begin(), backgrounds.end(),
@@ -154,10 +151,10 @@ public:
     void ApplyColours() {
         QPalette own;
         const QPalette system = QApplication::palette(this);
-        const QColor grey = ReadableGrey(system.color(QPalette::Disabled, QPalette::Text),
-                                         {system.color(QPalette::Disabled, QPalette::Base),
-                                          system.color(QPalette::Disabled, QPalette::Window)},
-                                         kDisabledContrast);
+        const QColor grey = ReadableGrey(
+            system.color(QPalette::Disabled, QPalette::Text),
+            {system.color(QPalette::Disabled, QPalette::Base), system.color(QPalette::Disabled, QPalette::Window)},
+            kDisabledContrast);
         if (grey != system.color(QPalette::Disabled, QPalette::Text))
             own.setColor(QPalette::Disabled, QPalette::Text, grey);
         if (marked)
@@ -259,8 +256,7 @@ LRESULT ControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
                 w->update();
             }
             break;
-        default:
-            break;
+        default: break;
         }
         return 1;
     }
@@ -272,10 +268,8 @@ LRESULT ControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             if (lParam) h->widget->update();
         }
         return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(h->font);
-    default:
-        return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(h->font);
+    default: return 0;
     }
 }
 
@@ -325,8 +319,8 @@ int GetTextWidth(HFONT font, const std::string& text) {
 
 // ----------------------------------------------------------------- controls
 
-HWND CreateImageControl(HWND panel, int id, const char* resourceName, int x, int y, int width,
-                        int height, bool scaled) {
+HWND CreateImageControl(HWND panel, int id, const char* resourceName, int x, int y, int width, int height,
+                        bool scaled) {
     QWidget* parent = zv::ClientWidget(panel);
     if (!zv::IsLive(panel) || !parent) return nullptr;
     auto* w = new ImageWidget(parent);
@@ -335,8 +329,8 @@ HWND CreateImageControl(HWND panel, int id, const char* resourceName, int x, int
     h->text = resourceName ? resourceName : "";
     // The standard greys become the current 3-D colours (bitmaps with a
     // colour table only, as on the desktop).
-    void* img = LoadImage(zv::Instance(), h->text, IMAGE_BITMAP, scaled ? width : 0, scaled ? height : 0,
-                          LR_LOADMAP3DCOLORS);
+    void* img =
+        LoadImage(zv::Instance(), h->text, IMAGE_BITMAP, scaled ? width : 0, scaled ? height : 0, LR_LOADMAP3DCOLORS);
     if (img) {
         w->image = zv::BitmapImage(img);
         DeleteImage(img, IMAGE_BITMAP);
@@ -346,8 +340,7 @@ HWND CreateImageControl(HWND panel, int id, const char* resourceName, int x, int
     return h;
 }
 
-HWND CreateLabel(HWND panel, int id, const char* text, int x, int y, int width, int height,
-                 std::uint32_t style) {
+HWND CreateLabel(HWND panel, int id, const char* text, int x, int y, int width, int height, std::uint32_t style) {
     QWidget* parent = zv::ClientWidget(panel);
     if (!zv::IsLive(panel) || !parent) return nullptr;
     auto* w = new QLabel(parent);
@@ -355,7 +348,9 @@ HWND CreateLabel(HWND panel, int id, const char* text, int x, int y, int width, 
     w->setWordWrap(true);
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
     const std::uint32_t align = style & 0x3;
-    w->setAlignment((align == SS_CENTER ? Qt::AlignHCenter : align == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+    w->setAlignment((align == SS_CENTER  ? Qt::AlignHCenter
+                     : align == SS_RIGHT ? Qt::AlignRight
+                                         : Qt::AlignLeft) |
                     Qt::AlignTop);
     w->setGeometry(x, y, std::max(0, width), std::max(0, height));
     HWND h = NewControl(panel, zv::Kind::Label, id, w, style, 0);
@@ -365,8 +360,7 @@ HWND CreateLabel(HWND panel, int id, const char* text, int x, int y, int width, 
     return h;
 }
 
-HWND CreateGroupBox(HWND panel, int id, const char* caption, int x, int y, int width, int height,
-                    std::uint32_t style) {
+HWND CreateGroupBox(HWND panel, int id, const char* caption, int x, int y, int width, int height, std::uint32_t style) {
     QWidget* parent = zv::ClientWidget(panel);
     if (!zv::IsLive(panel) || !parent) return nullptr;
     auto* w = new GroupWidget(parent, (style & BS_CENTER) == BS_CENTER);
@@ -377,8 +371,8 @@ HWND CreateGroupBox(HWND panel, int id, const char* caption, int x, int y, int w
     return h;
 }
 
-HWND CreateEditBox(HWND panel, int id, const char* text, int x, int y, int width, int height,
-                   std::uint32_t style, std::uint32_t exStyle) {
+HWND CreateEditBox(HWND panel, int id, const char* text, int x, int y, int width, int height, std::uint32_t style,
+                   std::uint32_t exStyle) {
     QWidget* parent = zv::ClientWidget(panel);
     if (!zv::IsLive(panel) || !parent) return nullptr;
     auto* w = new EditWidget(parent);

@@ -7,10 +7,10 @@
 // scripted input can drive them. Their one filter matches case-insensitively,
 // so "*.txt" also lists "a.TXT". While a box or dialog is open, timers and
 // posted messages keep being delivered (see loop.cpp).
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -94,13 +94,11 @@ int RunFileDialog(FileDialogRequest& request, bool open) {
         request.fileName = path;
         return 1;
     }
-    QWidget* parent = zv::IsLive(request.owner) && request.owner->widget ? request.owner->widget->window()
-                                                                          : nullptr;
+    QWidget* parent = zv::IsLive(request.owner) && request.owner->widget ? request.owner->widget->window() : nullptr;
     QFileDialog dialog(parent, QString::fromUtf8(request.title.c_str()), StartFolder(request.initialFolder));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
-                                                                   : QFileDialog::AnyFile);
+    dialog.setFileMode(open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     // The program asks about overwriting itself.
     if (!open) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     const QString filter = FilterString(request.filterText, request.filterPattern);
@@ -173,8 +171,8 @@ int MessageBox(HWND, const std::string& text, const std::string& caption, UINT f
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     const int captionWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
     // Exactly the caption the program gives, an empty one too.
     box.winId();
     if (QWindow* w = box.windowHandle()) zv::SetExactTitle(w->winId(), caption);

@@ -61,9 +61,7 @@ namespace {
 int g_forcedFailure = 0;
 std::unordered_set<HGLRC> g_contexts;
 
-bool ValidGLDC(HDC dc) {
-    return dc && zv::IsLive(dc->hwnd) && dc->hwnd->glDC.get() == dc && dc->hwnd->glWindow;
-}
+bool ValidGLDC(HDC dc) { return dc && zv::IsLive(dc->hwnd) && dc->hwnd->glDC.get() == dc && dc->hwnd->glWindow; }
 
 }  // namespace
 
@@ -119,8 +117,7 @@ void LayoutGLSurface(HWND h) {
 }
 
 void DestroyGLSurface(HWND h) {
-    if (QOpenGLContext* c = QOpenGLContext::currentContext(); c && c->surface() == h->glWindow)
-        c->doneCurrent();
+    if (QOpenGLContext* c = QOpenGLContext::currentContext(); c && c->surface() == h->glWindow) c->doneCurrent();
     for (HGLRC ctx : g_contexts)
         if (ctx->hwnd == h) ctx->hwnd = nullptr;
     h->glWindow = nullptr;
@@ -183,8 +180,7 @@ bool SetPixelFormat(HDC dc, int format, const PixelFormatRequest& request) {
     f.setDepthBufferSize(request.depthBits);
     f.setStencilBufferSize(0);
     constexpr std::uint32_t kDoubleBuffer = 0x1;
-    f.setSwapBehavior((request.flags & kDoubleBuffer) ? QSurfaceFormat::DoubleBuffer
-                                                      : QSurfaceFormat::SingleBuffer);
+    f.setSwapBehavior((request.flags & kDoubleBuffer) ? QSurfaceFormat::DoubleBuffer : QSurfaceFormat::SingleBuffer);
     h->glWindow->setFormat(f);
     h->glWindow->create();
     h->pixelFormatSet = h->glWindow->handle() != nullptr;

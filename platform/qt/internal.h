@@ -66,10 +66,10 @@ struct PlatformFont {
 struct PlatformDC {
     enum Kind { Window, Memory, GL } kind = Window;
     HWND hwnd = nullptr;
-    QImage own;              // memory contexts: their bitmap
+    QImage own;                // memory contexts: their bitmap
     QImage* target = nullptr;  // what the painter draws on (own or a window surface)
     std::unique_ptr<QPainter> painter;
-    QRegion systemClip;      // the update region inside BeginPaint
+    QRegion systemClip;  // the update region inside BeginPaint
     bool hasSystemClip = false;
     QRegion userClip;        // SelectClipRgn
     QPainterPath userShape;  // its rounded shape, for screens of more device pixels
@@ -91,10 +91,10 @@ struct PlatformWindow {
     QPointer<QWidget> client;              // where children go; client coordinates
     int border = 0;                        // own border drawn around the client (px)
     int id = -1;
-    HWND parent = nullptr;                 // parent of a child window
-    HWND owner = nullptr;                  // owner of a top-level window
-    std::vector<HWND> children;            // creation order
-    std::vector<HWND> owned;               // creation order
+    HWND parent = nullptr;       // parent of a child window
+    HWND owner = nullptr;        // owner of a top-level window
+    std::vector<HWND> children;  // creation order
+    std::vector<HWND> owned;     // creation order
     std::string text;
     std::uint32_t style = 0, exStyle = 0;
     void* userData = nullptr;
@@ -122,7 +122,7 @@ struct PlatformWindow {
     COLORREF tipText = 0, tipBack = RGB(255, 255, 225);
     // What screen readers are told (accessibility.cpp).
     AccessibleRole role = AccessibleRole::None;
-    std::string accessibleName;  // "" for the window's own
+    std::string accessibleName;       // "" for the window's own
     AccessibleValue accessibleValue;  // sliders
     // CS_OWNDC windows.
     zv::GLWindow* glWindow = nullptr;
@@ -162,9 +162,9 @@ void BroadcastColorChange();
 // Keyboard focus. Disabling the focus window leaves the focus on it, as on
 // the desktop (Qt would move it and report the loss): the layer keeps it
 // there itself until another window takes the focus.
-extern HWND g_keptFocus;     // the disabled window that still has the focus
-extern HWND g_quietFocus;    // focus changes of this window are not reported
-extern HWND g_lastFocusLost; // the window that lost the focus last
+extern HWND g_keptFocus;      // the disabled window that still has the focus
+extern HWND g_quietFocus;     // focus changes of this window are not reported
+extern HWND g_lastFocusLost;  // the window that lost the focus last
 // Where the left button last went down, in screen coordinates.
 extern QPoint g_leftPressAt;
 // State changes the layer makes itself are not reported as system commands.

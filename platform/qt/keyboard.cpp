@@ -66,9 +66,7 @@ int WithModifiers(int key, UINT modifiers) {
     return k;
 }
 
-bool Shown(HWND h) {
-    return zv::IsLive(h) && h->widget && h->widget->isVisible() && h->enabled && !IsIconic(h);
-}
+bool Shown(HWND h) { return zv::IsLive(h) && h->widget && h->widget->isVisible() && h->enabled && !IsIconic(h); }
 
 // The first place in window w where the keyboard can go.
 HWND FirstStop(HWND panel) {
@@ -103,11 +101,9 @@ void NextWindow(HWND from, bool forward) {
 class KeyFilter : public QObject {
 protected:
     bool eventFilter(QObject* target, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
-            KeyboardInUse(false);
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) KeyboardInUse(false);
         if (e->type() == QEvent::KeyPress) KeyboardInUse(true);
-        if (e->type() != QEvent::KeyPress || zv::g_modalDepth > 0 || QApplication::activePopupWidget())
-            return false;
+        if (e->type() != QEvent::KeyPress || zv::g_modalDepth > 0 || QApplication::activePopupWidget()) return false;
         auto* w = qobject_cast<QWidget*>(target);
         if (!w) return false;
         HWND h = zv::RecordAt(w);
@@ -146,9 +142,7 @@ bool SetKeyShortcut(WPARAM virtualKey, UINT modifiers, HWND button) {
     const int key = QtKeyOf(virtualKey, modifiers);
     if (key == 0) return false;
     g_shortcuts.erase(std::remove_if(g_shortcuts.begin(), g_shortcuts.end(),
-                                     [&](const Shortcut& s) {
-                                         return s.vk == virtualKey && s.modifiers == modifiers;
-                                     }),
+                                     [&](const Shortcut& s) { return s.vk == virtualKey && s.modifiers == modifiers; }),
                       g_shortcuts.end());
     if (!button) return true;
     if (!zv::IsLive(button)) return false;

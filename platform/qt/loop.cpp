@@ -158,8 +158,8 @@ protected:
             zv::ForgetHeldKeys();
             return false;
         }
-        if (e->type() == QEvent::FocusIn && zv::IsLive(zv::g_keptFocus) &&
-            target != zv::g_keptFocus->widget.data() && target->isWidgetType()) {
+        if (e->type() == QEvent::FocusIn && zv::IsLive(zv::g_keptFocus) && target != zv::g_keptFocus->widget.data() &&
+            target->isWidgetType()) {
             HWND kept = zv::g_keptFocus;
             zv::g_keptFocus = nullptr;
             zv::g_lastFocusLost = kept;
@@ -188,11 +188,9 @@ void InitLoop() {
 }
 
 void RemoveWindowMessages(HWND hwnd) {
-    g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(),
-                                  [&](const Timer& t) { return t.hwnd == hwnd; }),
+    g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
                    g_timers.end());
-    g_posted.erase(std::remove_if(g_posted.begin(), g_posted.end(),
-                                  [&](const MSG& m) { return m.hwnd == hwnd; }),
+    g_posted.erase(std::remove_if(g_posted.begin(), g_posted.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
                    g_posted.end());
     ArmWake();
 }
@@ -227,10 +225,8 @@ LRESULT DefaultPanelMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             if (hwnd->widget) hwnd->widget->setFont(FontFor(hwnd->font));
         }
         return 0;
-    case WM_SETTEXT:
-        return ControlMessage(hwnd, message, wParam, lParam);
-    default:
-        return 0;
+    case WM_SETTEXT: return ControlMessage(hwnd, message, wParam, lParam);
+    default: return 0;
     }
 }
 
@@ -252,8 +248,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (!zv::IsLive(hwnd)) return 0;
         }
         return zv::DefaultPanelMessage(hwnd, message, wParam, lParam);
-    default:
-        return zv::ControlMessage(hwnd, message, wParam, lParam);
+    default: return zv::ControlMessage(hwnd, message, wParam, lParam);
     }
 }
 
@@ -282,9 +277,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (!wParam || zv::IsFont(HFONT(wParam))) hwnd->font = HFONT(wParam);
         if (lParam && IsWindowVisible(hwnd)) InvalidateRect(hwnd, nullptr, true);
         return 0;
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
@@ -300,8 +293,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         hwnd->invalid = QRegion();
         hwnd->eraseNeeded = false;
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -324,9 +316,9 @@ bool SetTimer(HWND hwnd, WPARAM id, unsigned milliseconds) {
 
 bool KillTimer(HWND hwnd, WPARAM id) {
     const auto before = g_timers.size();
-    g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(),
-                                  [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; }),
-                   g_timers.end());
+    g_timers.erase(
+        std::remove_if(g_timers.begin(), g_timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; }),
+        g_timers.end());
     ArmWake();
     return g_timers.size() != before;
 }

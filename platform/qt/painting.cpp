@@ -41,8 +41,7 @@ void ApplyClip(HDC dc) {
     if (!dc->painter) return;
     // With more device pixels than layout pixels a rounded corner is cut
     // at each device pixel, as it is at each pixel on an ordinary screen.
-    const bool fine = dc->hasUserClip && !dc->userShape.isEmpty() && dc->target &&
-                      dc->target->devicePixelRatio() > 1;
+    const bool fine = dc->hasUserClip && !dc->userShape.isEmpty() && dc->target && dc->target->devicePixelRatio() > 1;
     if (fine) {
         if (dc->hasSystemClip)
             dc->painter->setClipRegion(dc->systemClip);
@@ -203,8 +202,7 @@ bool InvalidateRect(HWND hwnd, const RECT* rect, bool erase) {
         return true;
     }
     const QRect all(QPoint(), zv::ClientSize(hwnd));
-    const QRect r = rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) & all
-                         : all;
+    const QRect r = rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) & all : all;
     if (r.isEmpty()) return true;
     hwnd->invalid += r;
     if (erase) hwnd->eraseNeeded = true;
@@ -217,8 +215,7 @@ bool InvalidateRect(HWND hwnd, const RECT* rect, bool erase) {
 
 bool UpdateWindow(HWND hwnd) {
     if (!zv::IsLive(hwnd)) return false;
-    if (hwnd->kind == zv::Kind::Custom && !hwnd->invalid.isEmpty() && hwnd->widget &&
-        hwnd->widget->isVisible())
+    if (hwnd->kind == zv::Kind::Custom && !hwnd->invalid.isEmpty() && hwnd->widget && hwnd->widget->isVisible())
         zv::DeliverPaint(hwnd);
     return true;
 }
@@ -281,8 +278,7 @@ void FillRect(HDC dc, const RECT& r, COLORREF color) {
     dc->painter->fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), zv::ToQColor(color));
 }
 
-void RoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COLORREF pen,
-               COLORREF brush) {
+void RoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COLORREF pen, COLORREF brush) {
     if (!Valid(dc) || !dc->painter || right - left < 1 || bottom - top < 1) return;
     QPainter& p = *dc->painter;
     p.save();
@@ -300,8 +296,7 @@ void RoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COL
     p.restore();
 }
 
-void FrameRoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COLORREF pen,
-                    int penWidth) {
+void FrameRoundRect(HDC dc, int left, int top, int right, int bottom, int corner, COLORREF pen, int penWidth) {
     if (!Valid(dc) || !dc->painter || penWidth < 1 || right - left < 2 * penWidth || bottom - top < 2 * penWidth)
         return;
     QPainter& p = *dc->painter;
@@ -335,8 +330,10 @@ HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int corner) {
         for (int y = top; y < bottom; ++y) {
             const double cy = y + 0.5;
             double dy = 0;
-            if (cy < top + ry) dy = top + ry - cy;
-            else if (cy > bottom - ry) dy = cy - (bottom - ry);
+            if (cy < top + ry)
+                dy = top + ry - cy;
+            else if (cy > bottom - ry)
+                dy = cy - (bottom - ry);
             double dx = 0;
             if (dy > 0 && ry > 0) {
                 const double t = dy / ry;
@@ -395,8 +392,8 @@ void Polyline(HDC dc, const POINT* points, int count, COLORREF pen) {
     p.restore();
 }
 
-void DrawText(HDC dc, const std::string& text, const RECT& rect, UINT format, COLORREF color,
-              int backgroundMode, COLORREF backgroundColor, HFONT font) {
+void DrawText(HDC dc, const std::string& text, const RECT& rect, UINT format, COLORREF color, int backgroundMode,
+              COLORREF backgroundColor, HFONT font) {
     if (!Valid(dc) || !dc->painter || text.empty()) return;
     QPainter& p = *dc->painter;
     p.save();
@@ -427,9 +424,8 @@ void DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height) {
     if (height <= 0) height = own.height();
     // On a screen of more device pixels, the drawing made for them.
     const qreal ratio = dc->target ? dc->target->devicePixelRatio() : 1.0;
-    const QImage img = ratio > 1 ? zv::IconDrawingFor(icon, int(std::lround(width * ratio)),
-                                                      int(std::lround(height * ratio)))
-                                 : own;
+    const QImage img =
+        ratio > 1 ? zv::IconDrawingFor(icon, int(std::lround(width * ratio)), int(std::lround(height * ratio))) : own;
     QPainter& p = *dc->painter;
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -487,7 +483,8 @@ bool ReadMemoryDC(HDC dc, int* width, int* height, std::vector<std::uint8_t>* rg
     *height = img.height();
     rgb->resize(std::size_t(img.width()) * std::size_t(img.height()) * 3);
     for (int y = 0; y < img.height(); ++y)
-        std::copy_n(img.constScanLine(y), std::size_t(img.width()) * 3, rgb->data() + std::size_t(y) * std::size_t(img.width()) * 3);
+        std::copy_n(img.constScanLine(y), std::size_t(img.width()) * 3,
+                    rgb->data() + std::size_t(y) * std::size_t(img.width()) * 3);
     return true;
 }
 

@@ -26,7 +26,7 @@ struct PlatformBitmap {
     QImage image;
 };
 struct PlatformIcon {
-    QImage image;                // as loaded: at the size asked for, or its own
+    QImage image;                  // as loaded: at the size asked for, or its own
     std::vector<QImage> drawings;  // every size it was drawn at, the smallest first
 };
 
@@ -62,8 +62,8 @@ QImage IconFromResources(const std::string& name, int width, int height) {
     QImage largest(ResourcePath(name, ".png"));
     if (!largest.isNull()) return largest;
     // Only sized drawings: take the largest of them.
-    const QStringList sized = QDir(QStringLiteral(":/zorvant")).entryList(
-        {QString::fromUtf8(name.c_str()) + QStringLiteral("@*.png")}, QDir::Files);
+    const QStringList sized = QDir(QStringLiteral(":/zorvant"))
+                                  .entryList({QString::fromUtf8(name.c_str()) + QStringLiteral("@*.png")}, QDir::Files);
     for (const QString& f : sized) {
         QImage img(QStringLiteral(":/zorvant/") + f);
         if (!img.isNull() && img.width() > largest.width()) largest = img;
@@ -76,8 +76,8 @@ std::vector<QImage> DrawingsFromResources(const std::string& name) {
     std::vector<QImage> all;
     QImage own(ResourcePath(name, ".png"));
     if (!own.isNull()) all.push_back(own);
-    const QStringList sized = QDir(QStringLiteral(":/zorvant")).entryList(
-        {QString::fromUtf8(name.c_str()) + QStringLiteral("@*.png")}, QDir::Files);
+    const QStringList sized = QDir(QStringLiteral(":/zorvant"))
+                                  .entryList({QString::fromUtf8(name.c_str()) + QStringLiteral("@*.png")}, QDir::Files);
     for (const QString& f : sized) {
         QImage img(QStringLiteral(":/zorvant/") + f);
         if (!img.isNull()) all.push_back(img);
@@ -104,9 +104,12 @@ void MapStandardGreys(QImage& img) {
     QVector<QRgb> table = img.colorTable();
     for (QRgb& c : table) {
         const QRgb rgb = c & 0xFFFFFF;
-        if (rgb == 0x808080) c = pal.color(QPalette::Dark).rgb();
-        else if (rgb == 0xC0C0C0) c = pal.color(QPalette::Button).rgb();
-        else if (rgb == 0xDFDFDF) c = pal.color(QPalette::Midlight).rgb();
+        if (rgb == 0x808080)
+            c = pal.color(QPalette::Dark).rgb();
+        else if (rgb == 0xC0C0C0)
+            c = pal.color(QPalette::Button).rgb();
+        else if (rgb == 0xDFDFDF)
+            c = pal.color(QPalette::Midlight).rgb();
     }
     img.setColorTable(table);
 }
@@ -150,20 +153,19 @@ void* LoadImage(HINSTANCE, const std::string& name, UINT type, int width, int he
 
     const int w = width > 0 ? width : img.width();
     const int h = height > 0 ? height : img.height();
-    if (img.width() != w || img.height() != h)
-        img = img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (img.width() != w || img.height() != h) img = img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
     if (type == IMAGE_BITMAP) {
         auto* b = new PlatformBitmap;
-        b->image = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                             : QImage::Format_RGB32);
+        b->image =
+            img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         g_bitmaps.insert(b);
         return b;
     }
     auto* i = new PlatformIcon;
     i->image = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (QImage& d : (flags & LR_LOADFROMFILE) ? DrawingsFromFile(QString::fromUtf8(name.c_str()))
-                                               : DrawingsFromResources(name)) {
+    for (QImage& d :
+         (flags & LR_LOADFROMFILE) ? DrawingsFromFile(QString::fromUtf8(name.c_str())) : DrawingsFromResources(name)) {
         if (flags & LR_LOADMAP3DCOLORS) MapStandardGreys(d);
         i->drawings.push_back(d.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }

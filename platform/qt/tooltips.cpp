@@ -78,8 +78,8 @@ protected:
         p.drawPath(Shape());
         p.setPen(fore_);
         const int y = below_ ? kStem : 0;
-        p.drawText(QRect(kPad, y + kPad, width() - 2 * kPad, height() - kStem - 2 * kPad),
-                   Qt::AlignLeft | Qt::AlignTop, text_);
+        p.drawText(QRect(kPad, y + kPad, width() - 2 * kPad, height() - kStem - 2 * kPad), Qt::AlignLeft | Qt::AlignTop,
+                   text_);
     }
 
 private:
@@ -141,8 +141,7 @@ protected:
         case QEvent::WindowDeactivate:
             if (TheBalloon()->isVisible() && TheBalloon()->Tool() == w) TheBalloon()->hide();
             return false;
-        default:
-            return false;
+        default: return false;
         }
     }
 };
@@ -198,8 +197,7 @@ void Clear(QWidget* w) {
 }
 
 std::vector<std::pair<HWND, std::string>>::iterator Find(HWND tip, HWND tool) {
-    return std::find_if(tip->tools.begin(), tip->tools.end(),
-                        [&](const auto& t) { return t.first == tool; });
+    return std::find_if(tip->tools.begin(), tip->tools.end(), [&](const auto& t) { return t.first == tool; });
 }
 
 HWND TooltipOf(QWidget* tool, std::string* text) {

@@ -9,12 +9,12 @@
 // and coordinate packing, and the Qt key -> virtual-key table.
 #include <QApplication>
 #include <QEnterEvent>
-#include <QGuiApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -39,10 +39,8 @@ bool IsInput(QEvent::Type t) {
     case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        return true;
-    default:
-        return false;
+    case QEvent::KeyRelease: return true;
+    default: return false;
     }
 }
 
@@ -128,12 +126,10 @@ void EnterMove(HWND h, QWidget* w, QEnterEvent* e) {
     if (!w->isEnabled()) return;
     const QPoint local = e->position().toPoint();
     if (QWidget* under = w->childAt(local); under && zv::RecordAt(under) != h) return;
-    const WPARAM flags =
-        zv::MouseKeyFlags(QGuiApplication::mouseButtons(), QGuiApplication::queryKeyboardModifiers());
+    const WPARAM flags = zv::MouseKeyFlags(QGuiApplication::mouseButtons(), QGuiApplication::queryKeyboardModifiers());
     HWND cap = GetCapture();
     if (cap && cap != h && cap->kind == zv::Kind::Custom && cap->widget) {
-        const QPoint p = cap->widget->mapFromGlobal(e->globalPosition().toPoint()) -
-                         QPoint(cap->border, cap->border);
+        const QPoint p = cap->widget->mapFromGlobal(e->globalPosition().toPoint()) - QPoint(cap->border, cap->border);
         SendMessage(cap, WM_MOUSEMOVE, flags, zv::PointParam(p.x(), p.y()));
         return;
     }
@@ -178,8 +174,7 @@ protected:
             HWND cap = GetCapture();
             if (cap && cap != h && cap->kind == zv::Kind::Custom && cap->widget) {
                 target = cap;
-                p = cap->widget->mapFromGlobal(me->globalPosition().toPoint()) -
-                    QPoint(cap->border, cap->border);
+                p = cap->widget->mapFromGlobal(me->globalPosition().toPoint()) - QPoint(cap->border, cap->border);
             } else if (e->type() == QEvent::MouseMove && me->buttons() == Qt::NoButton) {
                 const QSize s = zv::ClientSize(h);
                 if (p.x() < 0 || p.y() < 0 || p.x() >= s.width() || p.y() >= s.height())
@@ -188,9 +183,7 @@ protected:
             zv::DeliverMouse(target, me, p);
             return true;
         }
-        case QEvent::Enter:
-            EnterMove(h, this, static_cast<QEnterEvent*>(e));
-            return QWidget::event(e);
+        case QEvent::Enter: EnterMove(h, this, static_cast<QEnterEvent*>(e)); return QWidget::event(e);
         case QEvent::Wheel:
             e->accept();
             zv::DeliverWheel(h, static_cast<QWheelEvent*>(e));
@@ -209,8 +202,7 @@ protected:
             // at once on Windows; under X the activation can come in after
             // the press, and its focus notice would end the press that
             // took the focus (a lost click). The press's focus stands.
-            if (static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason && GetCapture() == h)
-                return true;
+            if (static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason && GetCapture() == h) return true;
             SendMessage(h, WM_SETFOCUS, WPARAM(zv::g_lastFocusLost), 0);
             return true;
         case QEvent::FocusOut:
@@ -241,11 +233,8 @@ protected:
             e->ignore();
             SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
             return true;
-        case QEvent::ContextMenu:
-            e->accept();
-            return true;
-        default:
-            return QWidget::event(e);
+        case QEvent::ContextMenu: e->accept(); return true;
+        default: return QWidget::event(e);
         }
     }
 
@@ -304,8 +293,7 @@ protected:
             const bool was = se->oldState() & Qt::WindowMinimized;
             const bool now = windowState() & Qt::WindowMinimized;
             if (was != now && zv::g_silentStateChange != h) {
-                if (zv::g_selfStateChange != h)
-                    SendMessage(h, WM_SYSCOMMAND, now ? SC_MINIMIZE : SC_RESTORE, 0);
+                if (zv::g_selfStateChange != h) SendMessage(h, WM_SYSCOMMAND, now ? SC_MINIMIZE : SC_RESTORE, 0);
                 if (zv::IsLive(h)) zv::ReportSize(h, true);
             }
             if (was != now && zv::IsLive(h)) zv::OwnerStateChanged(h, now);
@@ -318,8 +306,7 @@ protected:
             else
                 zv::ReportSize(h);
             return QWidget::event(e);
-        default:
-            return QWidget::event(e);
+        default: return QWidget::event(e);
         }
     }
 
@@ -357,10 +344,8 @@ protected:
     }
 
     static Qt::CursorShape ShapeFor(Qt::Edges e) {
-        if (e == (Qt::LeftEdge | Qt::TopEdge) || e == (Qt::RightEdge | Qt::BottomEdge))
-            return Qt::SizeFDiagCursor;
-        if (e == (Qt::RightEdge | Qt::TopEdge) || e == (Qt::LeftEdge | Qt::BottomEdge))
-            return Qt::SizeBDiagCursor;
+        if (e == (Qt::LeftEdge | Qt::TopEdge) || e == (Qt::RightEdge | Qt::BottomEdge)) return Qt::SizeFDiagCursor;
+        if (e == (Qt::RightEdge | Qt::TopEdge) || e == (Qt::LeftEdge | Qt::BottomEdge)) return Qt::SizeBDiagCursor;
         if (e & (Qt::LeftEdge | Qt::RightEdge)) return Qt::SizeHorCursor;
         if (e & (Qt::TopEdge | Qt::BottomEdge)) return Qt::SizeVerCursor;
         return Qt::ArrowCursor;
@@ -499,8 +484,7 @@ void DeliverWheel(HWND h, QWheelEvent* e) {
     while (std::abs(h->wheelRemainder) >= 120 && IsLive(h)) {
         const int step = h->wheelRemainder > 0 ? 120 : -120;
         h->wheelRemainder -= step;
-        const WPARAM w = MouseKeyFlags(e->buttons(), e->modifiers()) |
-                         (WPARAM(unsigned(step) & 0xFFFF) << 16);
+        const WPARAM w = MouseKeyFlags(e->buttons(), e->modifiers()) | (WPARAM(unsigned(step) & 0xFFFF) << 16);
         SendMessage(h, WM_MOUSEWHEEL, w, PointParam(g.x(), g.y()));
     }
 }
@@ -519,8 +503,7 @@ void DeliverPaint(HWND h) {
 WPARAM VirtualKeyOf(int key, Qt::KeyboardModifiers mods) {
     const bool keypad = mods & Qt::KeypadModifier;
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return WPARAM(key);  // 'A'..'Z'
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return keypad ? WPARAM(0x60 + (key - Qt::Key_0)) : WPARAM(key);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return keypad ? WPARAM(0x60 + (key - Qt::Key_0)) : WPARAM(key);
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return WPARAM(0x70) + WPARAM(key - Qt::Key_F1);
     switch (key) {
     case Qt::Key_Return:

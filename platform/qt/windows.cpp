@@ -49,9 +49,7 @@ HWND g_capture = nullptr;
 // first decorated window that is mapped, used for windows not mapped yet.
 QMargins g_frameGuess(1, 21, 1, 1);
 
-bool Decorated(HWND h) {
-    return h->kind == zv::Kind::Panel && (h->style & WS_CAPTION) == WS_CAPTION;
-}
+bool Decorated(HWND h) { return h->kind == zv::Kind::Panel && (h->style & WS_CAPTION) == WS_CAPTION; }
 
 // The top-left the program asked for, used until the window manager has
 // framed the window.
@@ -83,8 +81,7 @@ QRect OuterRect(HWND h) {
         if (wh->isExposed()) return wh->geometry();
     }
     const QMargins m = g_frameGuess;
-    return QRect(RequestedFramePos(h),
-                 QSize(w->width() + m.left() + m.right(), w->height() + m.top() + m.bottom()));
+    return QRect(RequestedFramePos(h), QSize(w->width() + m.left() + m.right(), w->height() + m.top() + m.bottom()));
 }
 
 void FinalizeTree(HWND h);
@@ -101,9 +98,7 @@ void SendDestroy(HWND h) {
         }
 }
 
-void Unlink(std::vector<HWND>& list, HWND h) {
-    list.erase(std::remove(list.begin(), list.end(), h), list.end());
-}
+void Unlink(std::vector<HWND>& list, HWND h) { list.erase(std::remove(list.begin(), list.end(), h), list.end()); }
 
 void FinalizeTree(HWND h) {
     if (!zv::IsLive(h)) return;
@@ -183,9 +178,7 @@ private:
 // managers keep it above the program's windows all the same, but minimise
 // it alone (openbox minimises a window's owner, and all the owner owns,
 // with it). One with a minimise box (the bar) goes with its owner.
-bool MinimisesAlone(HWND h) {
-    return h->owner && Decorated(h) && !(h->style & WS_MINIMIZEBOX);
-}
+bool MinimisesAlone(HWND h) { return h->owner && Decorated(h) && !(h->style & WS_MINIMIZEBOX); }
 
 void AnnounceOwnerOf(HWND h, std::uintptr_t ownerId) {
     const std::uintptr_t id = h->widget->internalWinId();
@@ -233,9 +226,7 @@ void RelinkOwned(HWND owner) {
 // Runs RelinkOwned at the owner's first exposure after it was shown.
 class ExposeWatch : public QObject {
 public:
-    ExposeWatch(HWND owner, QWindow* window) : QObject(window), owner_(owner) {
-        window->installEventFilter(this);
-    }
+    ExposeWatch(HWND owner, QWindow* window) : QObject(window), owner_(owner) { window->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* object, QEvent* e) override {
@@ -396,8 +387,7 @@ void OwnerStateChanged(HWND owner, bool minimized) {
             }
         } else if (o->hiddenWithOwner) {
             o->hiddenWithOwner = false;
-            if (w->windowState() & Qt::WindowMinimized)
-                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            if (w->windowState() & Qt::WindowMinimized) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
             MapOwned(o, [w] { w->show(); });
         }
         g_silentStateChange = nullptr;
@@ -445,9 +435,7 @@ bool UnregisterWindowClass(const char* className, HINSTANCE) {
     return true;
 }
 
-bool IsWindowClassRegistered(const char* className) {
-    return className && g_classes.count(className) != 0;
-}
+bool IsWindowClassRegistered(const char* className) { return className && g_classes.count(className) != 0; }
 
 bool IsWindowOfClass(HWND hwnd, const char* className) {
     return className && zv::IsLive(hwnd) && hwnd->cls && hwnd->cls->name == className;
@@ -455,9 +443,8 @@ bool IsWindowOfClass(HWND hwnd, const char* className) {
 
 // ------------------------------------------------------------------ windows
 
-HWND CreateCustomWindow(const char* className, const char* title, std::uint32_t style,
-                        std::uint32_t exStyle, int x, int y, int width, int height, HWND parent,
-                        int id, HINSTANCE) {
+HWND CreateCustomWindow(const char* className, const char* title, std::uint32_t style, std::uint32_t exStyle, int x,
+                        int y, int width, int height, HWND parent, int id, HINSTANCE) {
     if (!className) return nullptr;
     auto it = g_classes.find(className);
     if (it == g_classes.end()) return nullptr;
@@ -507,14 +494,13 @@ HWND CreateCustomWindow(const char* className, const char* title, std::uint32_t 
     }
     if (!zv::IsLive(h)) return nullptr;
     zv::ReportSize(h, true);
-    if (child && parent->kind == zv::Kind::Panel && zv::IsLive(h))
-        SendMessage(h, WM_SETFONT, WPARAM(parent->font), 0);
+    if (child && parent->kind == zv::Kind::Panel && zv::IsLive(h)) SendMessage(h, WM_SETFONT, WPARAM(parent->font), 0);
     if (zv::IsLive(h) && (style & WS_VISIBLE)) w->show();
     return zv::IsLive(h) ? h : nullptr;
 }
 
-HWND CreatePanel(HWND owner, const char* caption, int x, int y, int width, int height,
-                 std::uint32_t style, std::uint32_t exStyle, bool ownerRelative) {
+HWND CreatePanel(HWND owner, const char* caption, int x, int y, int width, int height, std::uint32_t style,
+                 std::uint32_t exStyle, bool ownerRelative) {
     if (owner && !zv::IsLive(owner)) return nullptr;
     HWND h = zv::NewRecord(zv::Kind::Panel);
     h->text = caption ? caption : "";
@@ -561,12 +547,16 @@ HWND CreatePanel(HWND owner, const char* caption, int x, int y, int width, int h
         h->client = client;
         zv::Attach(h, client);
         outer->resize(width + 2 * border, height + 2 * border);
-        if (!(style & WS_THICKFRAME)) outer->setFixedSize(outer->size());
-        else outer->setMinimumSize(2 * border + 1, 2 * border + 1);
+        if (!(style & WS_THICKFRAME))
+            outer->setFixedSize(outer->size());
+        else
+            outer->setMinimumSize(2 * border + 1, 2 * border + 1);
     } else {
         h->client = outer;
-        if (style & WS_THICKFRAME) outer->resize(std::max(1, width), std::max(1, height));
-        else outer->setFixedSize(std::max(1, width), std::max(1, height));
+        if (style & WS_THICKFRAME)
+            outer->resize(std::max(1, width), std::max(1, height));
+        else
+            outer->setFixedSize(std::max(1, width), std::max(1, height));
     }
 
     QPoint pos(x, y);
@@ -635,11 +625,8 @@ HINSTANCE GetWindowInstance(HWND hwnd) { return zv::IsLive(hwnd) ? zv::Instance(
 bool SetWindowText(HWND hwnd, const std::string& text) {
     if (!zv::IsLive(hwnd)) return false;
     switch (hwnd->kind) {
-    case zv::Kind::Custom:
-        SendMessage(hwnd, WM_SETTEXT, 0, LPARAM(text.c_str()));
-        return true;
-    default:
-        return zv::ControlMessage(hwnd, WM_SETTEXT, 0, LPARAM(text.c_str())) != 0;
+    case zv::Kind::Custom: SendMessage(hwnd, WM_SETTEXT, 0, LPARAM(text.c_str())); return true;
+    default: return zv::ControlMessage(hwnd, WM_SETTEXT, 0, LPARAM(text.c_str())) != 0;
     }
 }
 
@@ -683,9 +670,7 @@ bool ShowWindow(HWND hwnd, int showCommand) {
     return wasVisible;
 }
 
-bool IsWindowVisible(HWND hwnd) {
-    return zv::IsLive(hwnd) && hwnd->widget && hwnd->widget->isVisible();
-}
+bool IsWindowVisible(HWND hwnd) { return zv::IsLive(hwnd) && hwnd->widget && hwnd->widget->isVisible(); }
 
 bool IsIconic(HWND hwnd) {
     return zv::IsLive(hwnd) && hwnd->widget && hwnd->widget->isWindow() &&
@@ -701,10 +686,11 @@ bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool repaint) {
         w->setGeometry(x, y, width, height);
     } else if (Decorated(hwnd)) {
         const QMargins m = FrameMargins(hwnd);
-        const QSize client(std::max(1, width - m.left() - m.right()),
-                           std::max(1, height - m.top() - m.bottom()));
-        if (hwnd->style & WS_THICKFRAME) w->resize(client);
-        else w->setFixedSize(client);
+        const QSize client(std::max(1, width - m.left() - m.right()), std::max(1, height - m.top() - m.bottom()));
+        if (hwnd->style & WS_THICKFRAME)
+            w->resize(client);
+        else
+            w->setFixedSize(client);
         w->move(x, y);
         RequestedFramePos(hwnd) = QPoint(x, y);
     } else {
@@ -748,8 +734,8 @@ static QPoint ClientOriginOnScreen(HWND h) {
         const QMargins m = FrameMargins(h);
         return RequestedFramePos(h) + QPoint(m.left(), m.top());
     }
-    return c->mapToGlobal(QPoint(h->kind == zv::Kind::Custom ? h->border : 0,
-                                 h->kind == zv::Kind::Custom ? h->border : 0));
+    return c->mapToGlobal(
+        QPoint(h->kind == zv::Kind::Custom ? h->border : 0, h->kind == zv::Kind::Custom ? h->border : 0));
 }
 
 bool ScreenToClient(HWND hwnd, POINT* point) {
@@ -784,8 +770,7 @@ HWND SetFocus(HWND hwnd) {
     }
     if (!zv::IsLive(hwnd) || !hwnd->widget) return nullptr;
     QWidget* w = hwnd->widget;
-    if (QWidget* top = w->window(); top && top->isVisible() && !top->isActiveWindow())
-        top->activateWindow();
+    if (QWidget* top = w->window(); top && top->isVisible() && !top->isActiveWindow()) top->activateWindow();
     w->setFocus(Qt::OtherFocusReason);
     return previous;
 }

@@ -8,8 +8,8 @@
 // The request goes out through xcb by hand rather than through Xlib's XKB
 // calls, which would set up XKB state of their own on the connection Qt
 // reads its keyboard events from.
-#include <QGuiApplication>
 #include <qguiapplication_platform.h>
+#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -107,8 +107,8 @@ void AnnounceOwner(std::uintptr_t window, std::uintptr_t owner) {
     // Writing the property, even with the value it has, tells the window
     // manager to read it again.
     const auto ownerId = static_cast<xcb_window_t>(owner);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window),
-                        XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &ownerId);
     xcb_flush(c);
 }
 
@@ -179,8 +179,7 @@ std::vector<std::uintptr_t> ManagedStackingOrder() {
     xcb_connection_t* c = Connection();
     if (!c) return order;
     const char name[] = "_NET_CLIENT_LIST_STACKING";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
     if (!atom) return order;
     const xcb_atom_t stacking = atom->atom;
     std::free(atom);

@@ -53,8 +53,8 @@ TEST(Archive, RandomRunsWithBurnsComeBackAtRandomStepsAsADirectRunToTheBit) {
         SCOPED_TRACE("run " + std::to_string(run));
         ScratchDir dir;
         const long double dt = uniform(9000, 40000);
-        const std::string project = WriteProject(
-            dir, "orbit.txt", Orbit(kSunMass, kEarthMass, kAU, uniform(0.05, 0.6), dt, uniform(0.1, 0.8)));
+        const std::string project =
+            WriteProject(dir, "orbit.txt", Orbit(kSunMass, kEarthMass, kAU, uniform(0.05, 0.6), dt, uniform(0.1, 0.8)));
         const long long steps = integer(2500, 6000);
         std::vector<std::string> burns;
         for (long long b = integer(1, 4); b > 0; --b) {
@@ -89,8 +89,8 @@ TEST(Archive, RandomRunsWithBurnsComeBackAtRandomStepsAsADirectRunToTheBit) {
             ASSERT_EQ(p.restored.status, 0) << p.restored.err;
             EXPECT_EQ(p.restored.err, "");
             EXPECT_EQ(ExactBlock(p.restored.out), ExactBlock(p.direct.out));
-            EXPECT_TRUE(Contains(p.restored.out, "step          " + std::to_string(step) + " of 0 to " +
-                                                     std::to_string(steps) + "\n"))
+            EXPECT_TRUE(Contains(p.restored.out,
+                                 "step          " + std::to_string(step) + " of 0 to " + std::to_string(steps) + "\n"))
                 << p.restored.out;
         }
     }
@@ -144,9 +144,12 @@ TEST(Archive, TheWindowProgramsEventsComeBackToo) {
         const auto block = ExactBlock(o.out);
         const SimLocals got = ExactLocals(block);
         const TimelineState& want = states[std::size_t(step)];
-        const long double pairs[][2] = {{got.X1, want.Locals.X1},   {got.VY1, want.Locals.VY1},
-                                        {got.VZ1, want.Locals.VZ1}, {got.X2, want.Locals.X2},
-                                        {got.VY2, want.Locals.VY2}, {got.Z2, want.Locals.Z2},
+        const long double pairs[][2] = {{got.X1, want.Locals.X1},
+                                        {got.VY1, want.Locals.VY1},
+                                        {got.VZ1, want.Locals.VZ1},
+                                        {got.X2, want.Locals.X2},
+                                        {got.VY2, want.Locals.VY2},
+                                        {got.Z2, want.Locals.Z2},
                                         {got.ElapsedTime, want.Locals.ElapsedTime}};
         for (const auto& [a, b] : pairs) EXPECT_TRUE(SameBits(a, b)) << Hex(a) << " " << Hex(b);
         EXPECT_EQ(block.at("m2"), Hex(want.M2));
@@ -161,10 +164,18 @@ TEST(Archive, AtTimeIsTheFirstStepWhoseClockReachesIt) {
         long long step;  // -1: none reaches it
     };
     const Case cases[] = {
-        {3600, "0", 0},       {3600, "-5", 0},     {3600, "1", 1},         {3600, "36000", 10},
-        {3600, "36000.5", 11}, {3600, "3.6e6", 1000}, {3600, "3600001", -1},
+        {3600, "0", 0},
+        {3600, "-5", 0},
+        {3600, "1", 1},
+        {3600, "36000", 10},
+        {3600, "36000.5", 11},
+        {3600, "3.6e6", 1000},
+        {3600, "3600001", -1},
         // Backwards the clock falls: reaching is at or below.
-        {-3600, "-18000", 5}, {-3600, "-17999", 5}, {-3600, "1", 0}, {-3600, "-3600000.5", -1},
+        {-3600, "-18000", 5},
+        {-3600, "-17999", 5},
+        {-3600, "1", 0},
+        {-3600, "-3600000.5", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("dt " + std::to_string(double(c.dt)) + ", at " + c.time);
@@ -237,9 +248,9 @@ TEST(Archive, ARunStoppedBySignalLeavesTheArchiveOfItsSteps) {
     const std::string archive = dir / "run.zva";
     const std::string out = dir / "out.txt", err = dir / "err.txt";
     // Far more steps than the machine makes before the signal.
-    const pid_t pid = Spawn({project, "--steps", "9000000000000", "--archive", archive, "--burn",
-                             "at=now,prograde=10", "--exact"},
-                            out, err);
+    const pid_t pid =
+        Spawn({project, "--steps", "9000000000000", "--archive", archive, "--burn", "at=now,prograde=10", "--exact"},
+              out, err);
     ASSERT_TRUE(CatchesSignals(pid));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(pid, SIGINT);

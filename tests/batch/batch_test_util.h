@@ -19,8 +19,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,9 +76,14 @@ inline void LoadAsTheWindowProgramStarts(const ProjectValues& p) {
     for (int b = 1; b <= 2; ++b) {
         {
             SimulationAccess sim;
-            sim->X0[b] = p.Body[b].X; sim->Y0[b] = p.Body[b].Y; sim->Z0[b] = p.Body[b].Z;
-            sim->VX0[b] = p.Body[b].VX; sim->VY0[b] = p.Body[b].VY; sim->VZ0[b] = p.Body[b].VZ;
-            sim->M0[b] = p.Body[b].M; sim->RO0[b] = p.Body[b].RO;
+            sim->X0[b] = p.Body[b].X;
+            sim->Y0[b] = p.Body[b].Y;
+            sim->Z0[b] = p.Body[b].Z;
+            sim->VX0[b] = p.Body[b].VX;
+            sim->VY0[b] = p.Body[b].VY;
+            sim->VZ0[b] = p.Body[b].VZ;
+            sim->M0[b] = p.Body[b].M;
+            sim->RO0[b] = p.Body[b].RO;
         }
     }
     ResetState();
@@ -125,7 +130,6 @@ inline std::vector<std::string> SetBodies(const SimLocals& s) {
 inline long double KeplerPeriod(long double m1, long double m2, long double a) {
     return 2 * kPi * sqrtl(a * a * a / (kGravity * (m1 + m2)));
 }
-
 
 inline std::string Hex(long double v) {
     char buf[64];
@@ -223,7 +227,8 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::string& outP
             ::setrlimit(RLIMIT_FSIZE, &rl);
         }
         if (limits.umask >= 0) ::umask(static_cast<mode_t>(limits.umask));
-        if (limits.user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(limits.user) != 0 || ::setuid(limits.user) != 0))
+        if (limits.user != 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(limits.user) != 0 || ::setuid(limits.user) != 0))
             ::_exit(125);
         if (limits.processes >= 0) {
             struct rlimit rl;

@@ -17,9 +17,9 @@ namespace {
 
 using namespace batchtest;
 
-const std::vector<std::string> kColumns = {"step", "time", "x1", "y1", "z1", "vx1", "vy1", "vz1", "x2", "y2",
-                                           "z2", "vx2", "vy2", "vz2", "energy", "energy_rel_error", "px", "py",
-                                           "pz", "lz"};
+const std::vector<std::string> kColumns = {"step", "time", "x1", "y1",  "z1",  "vx1", "vy1",    "vz1",
+                                           "x2",   "y2",   "z2", "vx2", "vy2", "vz2", "energy", "energy_rel_error",
+                                           "px",   "py",   "pz", "lz"};
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -34,9 +34,7 @@ SimLocals Reference(const std::string& path, long long steps) {
 
 class Command : public ::testing::Test {
 protected:
-    void SetUp() override {
-        project_ = WriteProject(dir_, "Sun-Earth.txt", CircularSunEarth(3600));
-    }
+    void SetUp() override { project_ = WriteProject(dir_, "Sun-Earth.txt", CircularSunEarth(3600)); }
     ScratchDir dir_;
     std::string project_;
 };
@@ -62,8 +60,9 @@ TEST_F(Command, PrintsTheFinalStateInTheDataPanelsFormat) {
     EXPECT_TRUE(Contains(o.out, "dt            3.600e3 s\n")) << o.out;
     EXPECT_TRUE(Contains(o.out, "elapsed time  " + RenderMasked(s.ElapsedTime, "0.000000e-##") + " s\n")) << o.out;
     EXPECT_TRUE(Contains(o.out, "steps         5000 of 5000\n")) << o.out;
-    for (const char* line : {"  steps done        5000\n", "  steps per second  ", "  energy error      largest relative ",
-                             "  momentum drift    largest ", "  period            no full turn in the run; Kepler "})
+    for (const char* line :
+         {"  steps done        5000\n", "  steps per second  ", "  energy error      largest relative ",
+          "  momentum drift    largest ", "  period            no full turn in the run; Kepler "})
         EXPECT_TRUE(Contains(o.out, line)) << line << "\n" << o.out;
 }
 
@@ -74,9 +73,8 @@ TEST_F(Command, CsvHasAHeaderAndARowPerSample) {
         long long interval;
     };
     const Case cases[] = {
-        {0, "5", 5},       {1, "5", 5},        {10, "5", 5},       {12, "5", 5},
-        {7, "1", 1},       {100, nullptr, 1},  {1499, nullptr, 1}, {1500, nullptr, 2},
-        {123456, nullptr, 123}, {30, "100", 100},
+        {0, "5", 5},       {1, "5", 5},        {10, "5", 5},       {12, "5", 5},           {7, "1", 1},
+        {100, nullptr, 1}, {1499, nullptr, 1}, {1500, nullptr, 2}, {123456, nullptr, 123}, {30, "100", 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.steps) + " steps, every " + (c.every ? c.every : "(default)"));
@@ -167,8 +165,10 @@ TEST_F(Command, TestParticleAndMasslessColumns) {
             EXPECT_NEAR(row[14], e, 1e-9 * std::fabs(e));
             EXPECT_LT(std::fabs(row[15]), 1e-3);
         }
-        if (c.m1 == 0 && c.m2 == 0) EXPECT_TRUE(Contains(o.out, "energy error      not meaningful: both masses are 0"));
-        else EXPECT_TRUE(Contains(o.out, "J/kg, test particle)")) << o.out;
+        if (c.m1 == 0 && c.m2 == 0)
+            EXPECT_TRUE(Contains(o.out, "energy error      not meaningful: both masses are 0"));
+        else
+            EXPECT_TRUE(Contains(o.out, "J/kg, test particle)")) << o.out;
     }
 }
 
@@ -210,10 +210,10 @@ TEST_F(Command, HelpAndVersion) {
         const Outcome o = RunTool({flag});
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.out.rfind("Usage: zorvant-batch PROJECT", 0), 0u) << o.out;
-        for (const char* part : {"--steps N", "--time SECONDS", "--dt SECONDS", "--every K", "--csv FILE",
-                                 "--set NAME=VALUE", "at full precision", "--vary NAME=FROM:TO:COUNT", "log:",
-                                 "--jobs N", "--summary FILE", "--shard K/N", "--exact", "--quiet", "{i}",
-                                 "specific_energy", "Exit status", "130"})
+        for (const char* part :
+             {"--steps N", "--time SECONDS", "--dt SECONDS", "--every K", "--csv FILE", "--set NAME=VALUE",
+              "at full precision", "--vary NAME=FROM:TO:COUNT", "log:", "--jobs N", "--summary FILE", "--shard K/N",
+              "--exact", "--quiet", "{i}", "specific_energy", "Exit status", "130"})
             EXPECT_TRUE(Contains(o.out, part)) << part;
         EXPECT_EQ(o.err, "");
     }
@@ -304,8 +304,7 @@ TEST_F(Command, BadInputIsOneLineAndStatusTwo) {
         {{project_, "--steps", "5", "--shard", "1-4"}, "--shard needs K/N, two whole numbers (got '1-4')"},
         {{project_, "--steps", "5", "--jobs", "0"}, "--jobs must be at least 1 (got '0')"},
         {{project_, "--steps", "5", "--summary", dir_ / "s.txt"},
-         "--summary needs a name ending in .csv or .jsonl, or - for standard output (got '" + (dir_ / "s.txt") +
-             "')"},
+         "--summary needs a name ending in .csv or .jsonl, or - for standard output (got '" + (dir_ / "s.txt") + "')"},
         {{project_, "--steps", "5", "--summary", dir_ / "no/s.csv"},
          "cannot write summary '" + (dir_ / "no/s.csv") + "': No such file or directory"},
         {{project_, "--steps", "5", "--summary", folder + ".jsonl", "--vary", "M2=1:2:2"},

@@ -23,8 +23,16 @@ std::size_t Column(const Csv& csv, const std::string& name) {
 TEST(ExactOrbit, TheColumnsFollowTheCircleAndTheErrorIsTheSeparationsDistance) {
     ScratchDir dir;
     const long double m1 = kSunMass, m2 = kEarthMass, r = kAU;
-    std::vector<std::string> args = {WriteProject(dir, "p.txt", CircularSunEarth(3600)), "--dt", "7200",
-                                     "--steps", "4383", "--every", "100", "--exact-orbit", "--csv", dir / "e.csv"};
+    std::vector<std::string> args = {WriteProject(dir, "p.txt", CircularSunEarth(3600)),
+                                     "--dt",
+                                     "7200",
+                                     "--steps",
+                                     "4383",
+                                     "--every",
+                                     "100",
+                                     "--exact-orbit",
+                                     "--csv",
+                                     dir / "e.csv"};
     for (const std::string& a : SetBodies(ExactCircle(m1, m2, r))) args.push_back(a);
     const Outcome o = RunTool(args);
     ASSERT_EQ(o.status, 0) << o.err;
@@ -101,8 +109,8 @@ TEST(ExactOrbit, TheSunEarthFiguresAreThoseMeasuredIndependently) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
         ScratchDir dir;
-        const Outcome study = RunTool({project, "--study", "dt=log:3600:900:3", "--time", c.time, "--summary",
-                                       dir / "s.csv"});
+        const Outcome study =
+            RunTool({project, "--study", "dt=log:3600:900:3", "--time", c.time, "--summary", dir / "s.csv"});
         ASSERT_EQ(study.status, 0) << study.err;
         const std::vector<Row> rows = CsvRows(ReadAll(dir / "s.csv"));
         ASSERT_EQ(rows.size(), 3u);
@@ -125,8 +133,8 @@ TEST(ExactOrbit, TheSunEarthFiguresAreThoseMeasuredIndependently) {
 TEST(Study, PrintsALineForEachDtAndTheOrderFittedToThem) {
     ScratchDir dir;
     const std::string project = WriteProject(dir, "p.txt", Orbit(kSunMass, kEarthMass, kAU, 0.2L, 3600));
-    const Outcome o = RunTool({project, "--study", "dt=log:8000:500:5", "--time", "3.2e7", "--summary",
-                               dir / "s.jsonl", "--jobs", "3"});
+    const Outcome o = RunTool(
+        {project, "--study", "dt=log:8000:500:5", "--time", "3.2e7", "--summary", dir / "s.jsonl", "--jobs", "3"});
     ASSERT_EQ(o.status, 0) << o.err;
     const std::vector<std::string> lines = Split(o.out, '\n');
     ASSERT_EQ(lines.size(), 7u) << o.out;  // five runs, the order, and the last line's end
@@ -227,8 +235,9 @@ TEST(ExactOrbit, AStartWithoutAnExactMotionIsRefusedBeforeAnyRun) {
     none.Body[1].M = none.Body[2].M = 0;
     const std::string project = WriteProject(dir, "p.txt", none);
     const std::string earth = WriteProject(dir, "earth.txt", CircularSunEarth(3600));
-    const std::string why = "the masses add up to 0 kg, not more than 0: no gravity holds the bodies, so there is "
-                            "no Kepler orbit";
+    const std::string why =
+        "the masses add up to 0 kg, not more than 0: no gravity holds the bodies, so there is "
+        "no Kepler orbit";
     struct Case {
         std::string project;
         std::vector<std::string> options;
@@ -238,7 +247,8 @@ TEST(ExactOrbit, AStartWithoutAnExactMotionIsRefusedBeforeAnyRun) {
         {project, {"--steps", "10", "--exact-orbit"}, "--exact-orbit: " + why},
         {project, {"--steps", "10", "--study", "dt=1:2:2"}, "--study: " + why},
         // N steps of the largest dt are too many of the smallest.
-        {earth, {"--steps", "9000000000000000000", "--study", "dt=log:1e-300:1:2"},
+        {earth,
+         {"--steps", "9000000000000000000", "--study", "dt=log:1e-300:1:2"},
          "the study's length, 9.000e18 s, is too many steps of 1.000e-300 s"},
     };
     for (const Case& c : cases) {

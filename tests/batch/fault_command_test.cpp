@@ -81,8 +81,8 @@ TEST(Umask, EveryFileOfManyThreadsInSeveralProcessesKeepsIt) {
                 worldWritable += (st.st_mode & S_IWOTH) != 0;
             }
             EXPECT_EQ(files, 2001);
-            EXPECT_EQ(wrong, 0) << wrong << " of " << files << " files do not have mode 0" << std::oct
-                                << (0666 & ~mask) << std::dec << "; " << worldWritable << " are world-writable";
+            EXPECT_EQ(wrong, 0) << wrong << " of " << files << " files do not have mode 0" << std::oct << (0666 & ~mask)
+                                << std::dec << "; " << worldWritable << " are world-writable";
         }
     }
 }
@@ -106,15 +106,17 @@ TEST(Threads, NoneToBeHadMeansNoRunAndNothingLeft) {
         std::vector<std::string> args;
     } cases[] = {
         {"a run", {project, "--steps", "1000", "--csv", dir / "t.csv", "--summary", dir / "s.csv"}},
-        {"a sweep", {project, "--steps", "1000", "--vary", "VX2=1:2:20", "--jobs", "4", "--csv", dir / "t{i}.csv",
-                     "--summary", dir / "s.jsonl"}},
+        {"a sweep",
+         {project, "--steps", "1000", "--vary", "VX2=1:2:20", "--jobs", "4", "--csv", dir / "t{i}.csv", "--summary",
+          dir / "s.jsonl"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome o = RunTool(c.args, none);
         EXPECT_EQ(o.status, 4) << o.err;
-        EXPECT_EQ(o.err, "zorvant-batch: cannot start a thread for the runs: Resource temporarily unavailable; no run "
-                         "was made (a limit on processes or threads?)\n");
+        EXPECT_EQ(o.err,
+                  "zorvant-batch: cannot start a thread for the runs: Resource temporarily unavailable; no run "
+                  "was made (a limit on processes or threads?)\n");
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"p.txt"});
     }
 }
@@ -126,9 +128,9 @@ TEST(Threads, FewerThanAskedForRunEveryRunOnThoseMade) {
     const std::string project = dir / "p.txt";
     WriteAll(project, ReadAll(Shipped()));
     // The process and three threads (fewer if nobody runs something else).
-    const Outcome o = RunTool({project, "--steps", "1000", "--vary", "VX2=1:2:30", "--jobs", "15", "--summary",
-                               dir / "s.csv"},
-                              Limits{.processes = 4, .user = kNobody});
+    const Outcome o =
+        RunTool({project, "--steps", "1000", "--vary", "VX2=1:2:30", "--jobs", "15", "--summary", dir / "s.csv"},
+                Limits{.processes = 4, .user = kNobody});
     EXPECT_EQ(o.status, 0) << o.err;
     const std::string head = "zorvant-batch: only ";
     ASSERT_EQ(o.err.rfind(head, 0), 0u) << o.err;
@@ -136,8 +138,10 @@ TEST(Threads, FewerThanAskedForRunEveryRunOnThoseMade) {
     EXPECT_GE(made, 1);
     EXPECT_LT(made, 15);
     const std::string n = std::to_string(made);
-    EXPECT_EQ(o.err, head + n + " of 15 threads could be started (Resource temporarily unavailable); the runs go on "
-                                "with " + n + "\n");
+    EXPECT_EQ(o.err, head + n +
+                         " of 15 threads could be started (Resource temporarily unavailable); the runs go on "
+                         "with " +
+                         n + "\n");
     EXPECT_TRUE(Contains(o.out, "runs          30 of 30, " + n + (made == 1 ? " thread\n" : " threads\n"))) << o.out;
     EXPECT_TRUE(Contains(o.out, "ended         30 complete\n")) << o.out;
     EXPECT_EQ(CountLines(ReadAll(dir / "s.csv")), 31);
@@ -150,13 +154,14 @@ TEST(Work, ADtSweepOfAVastGridStartsItsShardAtOnce) {
     const Outcome o = RunTool({Shipped(), "--time", "10", "--vary", "dt=1:2:1000000000000000000", "--shard",
                                "1/1000000000000000000", "--summary", dir / "s.csv"});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(Contains(o.out, "runs          1 of 1 (shard 1/1000000000000000000: runs 0 to 0 of "
-                                "1000000000000000000), 1 thread\n"))
+    EXPECT_TRUE(Contains(o.out,
+                         "runs          1 of 1 (shard 1/1000000000000000000: runs 0 to 0 of "
+                         "1000000000000000000), 1 thread\n"))
         << o.out;
     EXPECT_EQ(CountLines(ReadAll(dir / "s.csv")), 2);
     // The dt nearest 0 still decides whether the steps fit.
-    const Outcome tooMany = RunTool({Shipped(), "--time", "1e10", "--vary", "dt=-1:1:2000000000000000001",
-                                     "--shard", "1/1000000000000000000", "--summary", dir / "t.csv"});
+    const Outcome tooMany = RunTool({Shipped(), "--time", "1e10", "--vary", "dt=-1:1:2000000000000000001", "--shard",
+                                     "1/1000000000000000000", "--summary", dir / "t.csv"});
     EXPECT_EQ(tooMany.status, 2);
     EXPECT_EQ(tooMany.err, "zorvant-batch: --time 1.000e10 s is too many steps of 1.000e-18 s\n");
 }
@@ -177,7 +182,8 @@ TEST(Work, AStopBeforeTheRunsIsAnswered) {
          {Shipped(), "--time", "10", "--vary", "dt=1:2:1000000000000000000", "--shard", "1/3", "--summary",
           dir / "s.csv", "--jobs", "2", "-q"},
          ""},
-        {"a project from a pipe that sends nothing", {fifo, "--steps", "10"},
+        {"a project from a pipe that sends nothing",
+         {fifo, "--steps", "10"},
          "zorvant-batch: stopped by SIGINT while reading the project\n"},
     };
     for (const auto& c : cases) {
@@ -222,17 +228,22 @@ TEST(SameFile, OutputsThatNameOneFileAreRefusedBeforeAnyRun) {
         std::string stdoutTo;  // "" for a file of the test's own
         std::string message;
     } cases[] = {
-        {"one name twice", {project, one, few, "--csv", dir / "same.csv", "--summary", dir / "same.csv"}, "",
+        {"one name twice",
+         {project, one, few, "--csv", dir / "same.csv", "--summary", dir / "same.csv"},
+         "",
          "--summary '" + (dir / "same.csv") + "' and --csv '" + (dir / "same.csv") + "' name the same file"},
         {"two spellings of one name",
-         {project, one, few, "--csv", dir / "same.csv", "--summary", dir.path().string() + "/./same.csv"}, "",
+         {project, one, few, "--csv", dir / "same.csv", "--summary", dir.path().string() + "/./same.csv"},
+         "",
          "--summary '" + dir.path().string() + "/./same.csv' and --csv '" + (dir / "same.csv") +
              "' name the same file"},
         {"a link to the summary",
-         {project, one, few, "--csv", dir / "to-summary.csv", "--summary", dir / "s.csv"}, "",
+         {project, one, few, "--csv", dir / "to-summary.csv", "--summary", dir / "s.csv"},
+         "",
          "--summary '" + (dir / "s.csv") + "' and --csv '" + (dir / "to-summary.csv") + "' name the same file"},
         {"a run's CSV is the summary",
-         {project, one, few, "--vary", "VX2=1:2:3", "--csv", dir / "{i}.csv", "--summary", dir / "1.csv"}, "",
+         {project, one, few, "--vary", "VX2=1:2:3", "--csv", dir / "{i}.csv", "--summary", dir / "1.csv"},
+         "",
          "--summary '" + (dir / "1.csv") + "' and the CSV of run 1 ('" + (dir / "1.csv") + "') name the same file"},
         {"a run's CSV in a sweep too large to look at each run",
          {project, one, "1", "--vary", "VX2=1:2:100000", "--csv", dir / "{i}.csv", "--summary", dir / "77777.csv"},
@@ -240,9 +251,12 @@ TEST(SameFile, OutputsThatNameOneFileAreRefusedBeforeAnyRun) {
          "--summary '" + (dir / "77777.csv") + "' and the CSV of run 77777 ('" + (dir / "77777.csv") +
              "') name the same file"},
         {"a link there to the project",
-         {project, one, "1", "--vary", "VX2=1:2:100000", "--csv", dir / "d/{i}.csv", "--summary", dir / "s.csv"}, "",
+         {project, one, "1", "--vary", "VX2=1:2:100000", "--csv", dir / "d/{i}.csv", "--summary", dir / "s.csv"},
+         "",
          "the project file '" + project + "' and the CSV of run 5 ('" + (dir / "d/5.csv") + "') name the same file"},
-        {"the CSV is where standard output goes", {project, one, few, "--csv", dir / "o.csv"}, dir / "o.csv",
+        {"the CSV is where standard output goes",
+         {project, one, few, "--csv", dir / "o.csv"},
+         dir / "o.csv",
          "standard output and --csv '" + (dir / "o.csv") + "' name the same file"},
     };
     for (const auto& c : cases) {
@@ -303,9 +317,9 @@ TEST(Signals, AReaderGoneFromThePipeStopsTheSweepCleanly) {
         const int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(err, 2);
         ::signal(SIGPIPE, SIG_DFL);
-        std::vector<std::string> args = {ZV_BATCH_BINARY, Shipped(), "--steps", "2000000", "--vary",
-                                         "VY2=20000:30000:40", "--jobs", "2", "--csv", dir / "t-{i}.csv",
-                                         "--every", "1000"};
+        std::vector<std::string> args = {
+            ZV_BATCH_BINARY, Shipped(), "--steps", "2000000",         "--vary",  "VY2=20000:30000:40",
+            "--jobs",        "2",       "--csv",   dir / "t-{i}.csv", "--every", "1000"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -362,7 +376,9 @@ TEST(Pipes, AProjectFromAPipeIsReadWhole) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const Outcome reference = RunTool({Shipped(), "--steps", "10"});
     ASSERT_EQ(reference.status, 0);
-    auto finalState = [](const std::string& out) { return out.substr(0, out.find("\nsummary")).substr(out.find("\ndt ")); };
+    auto finalState = [](const std::string& out) {
+        return out.substr(0, out.find("\nsummary")).substr(out.find("\ndt "));
+    };
     const struct {
         const char* name;
         bool asStandardInput;
@@ -406,8 +422,8 @@ TEST(Pipes, ManyAtOnceEachReadsItsProject) {
     for (int i = 0; i < kRuns; ++i) {
         const std::string fifo = dir / ("p" + std::to_string(i));
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        pids.push_back(Spawn({fifo, "--steps", "10"}, dir / ("out" + std::to_string(i)),
-                             dir / ("err" + std::to_string(i))));
+        pids.push_back(
+            Spawn({fifo, "--steps", "10"}, dir / ("out" + std::to_string(i)), dir / ("err" + std::to_string(i))));
         writers.emplace_back([fifo, &bytes] {
             const int fd = OpenForWriting(fifo);
             if (fd < 0) return;

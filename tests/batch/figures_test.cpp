@@ -8,8 +8,8 @@
 #include <cmath>
 #include <thread>
 
-#include "batch_test_util.h"
 #include "batch/batch_run.h"
+#include "batch_test_util.h"
 #include "simulation/orbit.h"
 #include "simulation/simulation.h"
 #include "simulation/trajectory_csv.h"
@@ -22,10 +22,18 @@ SimLocals RecordState() {
     SimLocals s;
     {
         SimulationAccess sim;
-        s.X1 = sim->X[1]; s.Y1 = sim->Y[1]; s.Z1 = sim->Z[1];
-        s.VX1 = sim->VX[1]; s.VY1 = sim->VY[1]; s.VZ1 = sim->VZ[1];
-        s.X2 = sim->X[2]; s.Y2 = sim->Y[2]; s.Z2 = sim->Z[2];
-        s.VX2 = sim->VX[2]; s.VY2 = sim->VY[2]; s.VZ2 = sim->VZ[2];
+        s.X1 = sim->X[1];
+        s.Y1 = sim->Y[1];
+        s.Z1 = sim->Z[1];
+        s.VX1 = sim->VX[1];
+        s.VY1 = sim->VY[1];
+        s.VZ1 = sim->VZ[1];
+        s.X2 = sim->X[2];
+        s.Y2 = sim->Y[2];
+        s.Z2 = sim->Z[2];
+        s.VX2 = sim->VX[2];
+        s.VY2 = sim->VY[2];
+        s.VZ2 = sim->VZ[2];
         s.ElapsedTime = sim->ElapsedTime;
     }
     return s;
@@ -85,8 +93,8 @@ TEST(SharedFigures, TheProgramsRunAgreesWithTheBatchCsv) {
         LoadAsTheWindowProgramStarts(p);
         const OrbitFigures start = MeasureOrbit(RecordState(), m1, m2);
         const OrbitFigures f = MeasureOrbit(now, m1, m2);
-        const long double state[13] = {now.ElapsedTime, now.X1, now.Y1, now.Z1, now.VX1, now.VY1, now.VZ1,
-                                       now.X2, now.Y2, now.Z2, now.VX2, now.VY2, now.VZ2};
+        const long double state[13] = {now.ElapsedTime, now.X1, now.Y1, now.Z1,  now.VX1, now.VY1, now.VZ1,
+                                       now.X2,          now.Y2, now.Z2, now.VX2, now.VY2, now.VZ2};
         for (int i = 0; i < 13; ++i) EXPECT_EQ(row[1 + i], double(state[i])) << csv.header[1 + i];
         EXPECT_EQ(csv.header[14], f.Kind == EnergyKind::TestParticle ? "specific_energy" : "energy");
         EXPECT_EQ(row[14], double(f.Sums.Energy));
@@ -116,8 +124,7 @@ TEST(SharedFigures, ExportedSamplesAreTheBatchCsvLinesWithRAndV) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string csvPath = dir / "run.csv";
-        const Outcome o =
-            RunTool({c.project, "--dt", "60", "--steps", "5000", "--every", "1000", "--csv", csvPath});
+        const Outcome o = RunTool({c.project, "--dt", "60", "--steps", "5000", "--every", "1000", "--csv", csvPath});
         ASSERT_EQ(o.status, 0) << o.err;
         const std::vector<std::string> batch = Split(ReadAll(csvPath), '\n');
 

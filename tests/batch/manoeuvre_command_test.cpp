@@ -78,10 +78,8 @@ TEST_F(Burns, ABurnAtNowIsExactlyItsVectorInTheOrbitsFrameFromTheFirstRow) {
         long double prograde, normal, radial;
     };
     const Case cases[] = {
-        {"at=now,prograde=250", 2, 250, 0, 0},
-        {"at=now,normal=-40", 2, 0, -40, 0},
-        {"at=now,radial=12.5", 2, 0, 0, 12.5L},
-        {"radial=-3,normal=7,at=now,prograde=-1000", 2, -1000, 7, -3},
+        {"at=now,prograde=250", 2, 250, 0, 0},         {"at=now,normal=-40", 2, 0, -40, 0},
+        {"at=now,radial=12.5", 2, 0, 0, 12.5L},        {"radial=-3,normal=7,at=now,prograde=-1000", 2, -1000, 7, -3},
         {"at=now,prograde=0.5,body=1", 1, 0.5L, 0, 0},
     };
     for (const Case& c : cases) {
@@ -96,9 +94,9 @@ TEST_F(Burns, ABurnAtNowIsExactlyItsVectorInTheOrbitsFrameFromTheFirstRow) {
         const Vec change = Velocity(after, c.body) - Velocity(start, c.body);
         EXPECT_LT(simvec::Norm(change - dv), 1e-11L) << "the velocity change is not the burn's vector";
         const int other = 3 - c.body;
-        for (const auto& [got, want] : {std::pair{Velocity(after, other), Velocity(start, other)},
-                                        std::pair{Position(after, 1), Position(start, 1)},
-                                        std::pair{Position(after, 2), Position(start, 2)}})
+        for (const auto& [got, want] :
+             {std::pair{Velocity(after, other), Velocity(start, other)},
+              std::pair{Position(after, 1), Position(start, 1)}, std::pair{Position(after, 2), Position(start, 2)}})
             EXPECT_TRUE(SameBits(got.x, want.x) && SameBits(got.y, want.y) && SameBits(got.z, want.z));
         EXPECT_TRUE(SameBits(after.ElapsedTime, 0));
         // The first row is the state after the burn.
@@ -147,9 +145,8 @@ TEST_F(Burns, EachMomentComesAfterTheStepThatReachesItAndChangesOnlyTheVelocity)
     auto height2 = [](const SimLocals& s) { return s.Z2 - s.Z1; };
     auto height1 = [](const SimLocals& s) { return s.Z1 - s.Z2; };
     auto clockAt = [](long double t, bool back) {
-        return Turn([t, back](const SimLocals&, const SimLocals& b) {
-            return back ? b.ElapsedTime <= t : b.ElapsedTime >= t;
-        });
+        return Turn(
+            [t, back](const SimLocals&, const SimLocals& b) { return back ? b.ElapsedTime <= t : b.ElapsedTime >= t; });
     };
     struct Case {
         const char* name;
@@ -190,9 +187,9 @@ TEST_F(Burns, EachMomentComesAfterTheStepThatReachesItAndChangesOnlyTheVelocity)
         const std::string n = std::to_string(want);
         const SimLocals plain = Final({project, "--steps", n});
         const SimLocals burnt = Final({project, "--steps", n, "--burn", c.spec});
-        for (const auto& [got, was] : {std::pair{Position(burnt, 1), Position(plain, 1)},
-                                       std::pair{Position(burnt, 2), Position(plain, 2)},
-                                       std::pair{Velocity(burnt, 3 - c.body), Velocity(plain, 3 - c.body)}})
+        for (const auto& [got, was] :
+             {std::pair{Position(burnt, 1), Position(plain, 1)}, std::pair{Position(burnt, 2), Position(plain, 2)},
+              std::pair{Velocity(burnt, 3 - c.body), Velocity(plain, 3 - c.body)}})
             EXPECT_TRUE(SameBits(got.x, was.x) && SameBits(got.y, was.y) && SameBits(got.z, was.z));
         const Frame f = FrameOf(plain, c.body);
         const Vec want5 = c.spec.find("normal=5") != std::string::npos   ? 5.0L * f.Normal
@@ -205,7 +202,7 @@ TEST_F(Burns, EachMomentComesAfterTheStepThatReachesItAndChangesOnlyTheVelocity)
 TEST_F(Burns, SeveralBurnsComeEachAtItsMomentInTheOrderGivenAndAMomentNotReachedIsSaid) {
     const std::string project = Project("orbit.txt", Orbit(kSunMass, kEarthMass, kAU, 0.3L, 21600, 0.4L));
     const std::vector<std::string> burns = {"--burn", "at=periapsis,prograde=1", "--burn", "at=4e6,normal=2",
-                                            "--burn", "at=4e6,radial=3", "--burn", "at=now,prograde=400",
+                                            "--burn", "at=4e6,radial=3",         "--burn", "at=now,prograde=400",
                                             "--burn", "at=apoapsis,prograde=1"};
     std::vector<std::string> args = {project, "--steps", "1000", "--archive", dir_ / "run.zva"};
     args.insert(args.end(), burns.begin(), burns.end());
@@ -231,8 +228,8 @@ TEST_F(Burns, SeveralBurnsComeEachAtItsMomentInTheOrderGivenAndAMomentNotReached
         steps.push_back(e.Step);
     }
     ASSERT_EQ(steps, (std::vector<std::uint64_t>{0, 186, 186, std::uint64_t(periapsis)}));
-    const SimLocals firstAlone = Final({project, "--steps", "186", "--burn", "at=now,prograde=400", "--burn",
-                                        "at=4e6,normal=2"});
+    const SimLocals firstAlone =
+        Final({project, "--steps", "186", "--burn", "at=now,prograde=400", "--burn", "at=4e6,normal=2"});
     const SimLocals& kept = t.Events()[1].State.Locals;
     EXPECT_TRUE(SameBits(kept.VX2, firstAlone.VX2) && SameBits(kept.VY2, firstAlone.VY2) &&
                 SameBits(kept.VZ2, firstAlone.VZ2));
@@ -242,8 +239,14 @@ TEST_F(Burns, SeveralBurnsComeEachAtItsMomentInTheOrderGivenAndAMomentNotReached
 TEST_F(Burns, AHohmannTransferCostsTheTextbookDvAndEndsOnTheCircle) {
     const long double R = 2.279e11L;  // Mars's orbit
     const SimLocals circle = ExactCircle(kSunMass, kEarthMass, kAU);
-    std::vector<std::string> args = {Project("earth.txt", CircularSunEarth(3600)), "--dt", "3600", "--time", "4e7",
-                                     "--hohmann", "2.279e11", "--exact"};
+    std::vector<std::string> args = {Project("earth.txt", CircularSunEarth(3600)),
+                                     "--dt",
+                                     "3600",
+                                     "--time",
+                                     "4e7",
+                                     "--hohmann",
+                                     "2.279e11",
+                                     "--exact"};
     for (const std::string& a : SetBodies(circle)) args.push_back(a);
     const Outcome o = RunTool(args);
     ASSERT_EQ(o.status, 0) << o.err;
@@ -319,37 +322,47 @@ TEST_F(Burns, BadSpecsAndBurnsWithoutAFrameAreRefusedNamingTheirPart) {
         std::string message;  // all of standard error after "zorvant-batch: "
     };
     const Case cases[] = {
-        {project, {"--burn", "prograde=10"},
+        {project,
+         {"--burn", "prograde=10"},
          "--burn: the part at= is missing in 'prograde=10' (at=now, periapsis, apoapsis, ascending, descending or a "
          "clock time in seconds)"},
-        {project, {"--burn", "at=soon,prograde=1"},
+        {project,
+         {"--burn", "at=soon,prograde=1"},
          "--burn: at= needs now, periapsis, apoapsis, ascending, descending or a clock time in seconds (got 'soon')"},
         {project, {"--burn", "at=now,prograde=fast"}, "--burn: prograde= needs a finite number of m/s (got 'fast')"},
         {project, {"--burn", "at=now,normal="}, "--burn: normal= needs a finite number of m/s (got '')"},
         {project, {"--burn", "at=now,radial=1e5000"}, "--burn: radial= needs a finite number of m/s (got '1e5000')"},
         {project, {"--burn", "at=now,radial=nan"}, "--burn: radial= needs a finite number of m/s (got 'nan')"},
         {project, {"--burn", "at=now,body=3"}, "--burn: body= needs 1 or 2 (got '3')"},
-        {project, {"--burn", "at=now,,prograde=1"},
+        {project,
+         {"--burn", "at=now,,prograde=1"},
          "--burn: an empty part in 'at=now,,prograde=1' (parts: at=, prograde=, normal=, radial=, body=)"},
-        {project, {"--burn", "at=now,thrust=5"},
+        {project,
+         {"--burn", "at=now,thrust=5"},
          "--burn: unknown part 'thrust=5' (parts: at=, prograde=, normal=, radial=, body=)"},
-        {project, {"--burn", "at=now,prograde"},
+        {project,
+         {"--burn", "at=now,prograde"},
          "--burn: the part 'prograde' needs NAME=VALUE (parts: at=, prograde=, normal=, radial=, body=)"},
         {project, {"--burn", "at=now,at=apoapsis"}, "--burn: at= is given twice"},
         {project, {"--burn", "at=now,prograde=1,prograde=2"}, "--burn: prograde= is given twice"},
         {project, {"--burn"}, "--burn needs a value"},
-        {project, {"--burn", "at=now,prograde=1", "--burn", "at=apoapsis,x=1"},
+        {project,
+         {"--burn", "at=now,prograde=1", "--burn", "at=apoapsis,x=1"},
          "--burn: unknown part 'x=1' (parts: at=, prograde=, normal=, radial=, body=)"},
-        {atRest, {"--burn", "at=now,prograde=1"},
+        {atRest,
+         {"--burn", "at=now,prograde=1"},
          "--burn 1 (at=now): the bodies have no velocity relative to each other: there is no prograde direction"},
-        {radial, {"--burn", "at=now,prograde=1", "--burn", "at=apoapsis,normal=1"},
+        {radial,
+         {"--burn", "at=now,prograde=1", "--burn", "at=apoapsis,normal=1"},
          "--burn 1 (at=now): the body moves straight toward or away from the other one: the orbit has no plane, so "
          "there is no normal direction"},
         {project, {"--hohmann", "0"}, "--hohmann needs a radius above 0 m (got '0')"},
         {project, {"--hohmann", "far"}, "--hohmann needs a radius above 0 m (got 'far')"},
-        {project, {"--hohmann", "2.279e11"},
+        {project,
+         {"--hohmann", "2.279e11"},
          "--hohmann 2.279e+11: the orbit is not near circular (e = 0.3, at most 0.05): circularise it first"},
-        {project, {"--hohmann", "2e11", "--vary", "VY2=1:2:2"},
+        {project,
+         {"--hohmann", "2e11", "--vary", "VY2=1:2:2"},
          "--hohmann plans the transfer from one start: not with --vary"},
     };
     for (const Case& c : cases) {

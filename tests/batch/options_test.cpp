@@ -17,11 +17,11 @@ TEST(Options, AcceptedForms) {
     struct Case {
         std::vector<std::string_view> args;
         std::string project;
-        long long steps;         // -1: not given
-        long double time;        // -1: not given
-        const char* dt;          // nullptr: not given; else the text, read as typed
-        long long every;         // -1: not given
-        const char* csv;         // nullptr: not given
+        long long steps;   // -1: not given
+        long double time;  // -1: not given
+        const char* dt;    // nullptr: not given; else the text, read as typed
+        long long every;   // -1: not given
+        const char* csv;   // nullptr: not given
     };
     const Case cases[] = {
         {{"p.txt", "--steps", "10"}, "p.txt", 10, -1, nullptr, -1, nullptr},
@@ -80,11 +80,11 @@ TEST(Options, StepsForADuration) {
     };
     const Case cases[] = {
         {0, 3600, 0},
-        {1, 3600, 1},               // part of a step is a whole step
+        {1, 3600, 1},  // part of a step is a whole step
         {3600, 3600, 1},
         {3601, 3600, 2},
         {7200, 3600, 2},
-        {7200, -3600, 2},           // backwards: a duration all the same
+        {7200, -3600, 2},                  // backwards: a duration all the same
         {3600, ReadNumber("0.1"), 36000},  // 0.1 is not exact; the quotient still is 36000
         {1, ReadNumber("0.1"), 10},
         {31536000, 3600, 8760},
@@ -103,8 +103,8 @@ TEST(Options, StepsForADuration) {
 }
 
 TEST(Options, DefaultSamplingGivesAboutAThousandRows) {
-    for (long long steps : {0LL, 1LL, 999LL, 1000LL, 1499LL, 1500LL, 2600LL, 12345LL, 876600LL, 1000000007LL,
-                            9223372036854775807LL}) {
+    for (long long steps :
+         {0LL, 1LL, 999LL, 1000LL, 1499LL, 1500LL, 2600LL, 12345LL, 876600LL, 1000000007LL, 9223372036854775807LL}) {
         SCOPED_TRACE(steps);
         const long long every = DefaultEvery(steps);
         ASSERT_GE(every, 1);
@@ -137,9 +137,9 @@ TEST(Options, StudiesBurnsAndArchivesAreRead) {
         EXPECT_EQ(p.Options.Study->Count, 3);
     }
     {
-        const ParsedOptions p = Parse({"p.txt", "--steps", "5", "--burn", "at=apoapsis,radial=-2.5,body=1", "--burn",
-                                       "prograde=0x1.8p+1,at=1e6", "--burn=at=now", "--hohmann", "2.279e11",
-                                       "--exact-orbit"});
+        const ParsedOptions p =
+            Parse({"p.txt", "--steps", "5", "--burn", "at=apoapsis,radial=-2.5,body=1", "--burn",
+                   "prograde=0x1.8p+1,at=1e6", "--burn=at=now", "--hohmann", "2.279e11", "--exact-orbit"});
         ASSERT_EQ(p.Error, "");
         ASSERT_EQ(p.Options.Burns.size(), 3u);
         const BurnSpec& a = p.Options.Burns[0];

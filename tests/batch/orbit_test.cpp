@@ -16,9 +16,7 @@ namespace {
 
 using namespace batchtest;
 
-SimLocals Locals(const ProjectValues& p) {
-    return StartFromProject(p, std::nullopt).Locals;
-}
+SimLocals Locals(const ProjectValues& p) { return StartFromProject(p, std::nullopt).Locals; }
 
 TEST(PeriodMeter, UnboundMasslessOrRadialStatesHaveNoPeriod) {
     SimLocals s;
@@ -32,8 +30,8 @@ TEST(PeriodMeter, UnboundMasslessOrRadialStatesHaveNoPeriod) {
     EXPECT_FALSE(PeriodMeter(s, 0, 0).Active());
     EXPECT_EQ(PeriodMeter(s, 0, 0).Why(), "both masses are 0");
     // A total mass not above 0 (a negative mass) has no Kepler orbit at all.
-    for (const auto& [m1, m2] : {std::pair{-kSunMass, kEarthMass}, std::pair{kEarthMass, -kEarthMass},
-                                 std::pair{-kSunMass, -kEarthMass}}) {
+    for (const auto& [m1, m2] :
+         {std::pair{-kSunMass, kEarthMass}, std::pair{kEarthMass, -kEarthMass}, std::pair{-kSunMass, -kEarthMass}}) {
         const PeriodMeter none(s, m1, m2);
         EXPECT_FALSE(none.Active());
         EXPECT_EQ(none.Why(), "no Kepler orbit: total mass not positive") << m1 << " " << m2;

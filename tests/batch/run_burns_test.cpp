@@ -23,22 +23,30 @@ using namespace std::chrono_literals;
 SimLocals RecordLocals() {
     SimulationAccess sim;  // one park for all of them (nested: joins the open one)
     SimLocals s;
-    s.X1 = sim->X[1]; s.Y1 = sim->Y[1]; s.Z1 = sim->Z[1];
-    s.VX1 = sim->VX[1]; s.VY1 = sim->VY[1]; s.VZ1 = sim->VZ[1];
-    s.X2 = sim->X[2]; s.Y2 = sim->Y[2]; s.Z2 = sim->Z[2];
-    s.VX2 = sim->VX[2]; s.VY2 = sim->VY[2]; s.VZ2 = sim->VZ[2];
+    s.X1 = sim->X[1];
+    s.Y1 = sim->Y[1];
+    s.Z1 = sim->Z[1];
+    s.VX1 = sim->VX[1];
+    s.VY1 = sim->VY[1];
+    s.VZ1 = sim->VZ[1];
+    s.X2 = sim->X[2];
+    s.Y2 = sim->Y[2];
+    s.Z2 = sim->Z[2];
+    s.VX2 = sim->VX[2];
+    s.VY2 = sim->VY[2];
+    s.VZ2 = sim->VZ[2];
     s.ElapsedTime = sim->ElapsedTime;
     return s;
 }
 
 void ExpectSameBodies(const SimLocals& got, const SimLocals& want, const std::string& where) {
-    const long double g[] = {got.X1, got.Y1, got.Z1, got.VX1, got.VY1, got.VZ1, got.X2,
+    const long double g[] = {got.X1, got.Y1, got.Z1,  got.VX1, got.VY1, got.VZ1,        got.X2,
                              got.Y2, got.Z2, got.VX2, got.VY2, got.VZ2, got.ElapsedTime};
-    const long double w[] = {want.X1, want.Y1, want.Z1, want.VX1, want.VY1, want.VZ1, want.X2,
+    const long double w[] = {want.X1, want.Y1, want.Z1,  want.VX1, want.VY1, want.VZ1,        want.X2,
                              want.Y2, want.Z2, want.VX2, want.VY2, want.VZ2, want.ElapsedTime};
     for (std::size_t i = 0; i < std::size(g); ++i)
-        EXPECT_TRUE(SameBits(g[i], w[i])) << where << ": value " << i << " is " << Hex(g[i]) << ", zorvant-batch "
-                                          << Hex(w[i]);
+        EXPECT_TRUE(SameBits(g[i], w[i]))
+            << where << ": value " << i << " is " << Hex(g[i]) << ", zorvant-batch " << Hex(w[i]);
 }
 
 bool SameVec(const simvec::Vec& a, const simvec::Vec& b) {
@@ -158,9 +166,9 @@ TEST_F(WindowRunBurns, EachMomentComesAtZorvantBatchsStepWithItsStatesToTheBit) 
                 for (const std::uint64_t k : {burnMarks[i] - 1, burnMarks[i], burnMarks[i] + 1, n}) {
                     const std::optional<TimelineMoment> m = RunMomentAt(k);
                     ASSERT_TRUE(m) << "step " << k;
-                    ExpectSameBodies(m->State.Locals, Batch(c.project, static_cast<long long>(k), c.burns).Final,
-                                     std::string(pass ? "the archive's" : "the timeline's") + " step " +
-                                         std::to_string(k));
+                    ExpectSameBodies(
+                        m->State.Locals, Batch(c.project, static_cast<long long>(k), c.burns).Final,
+                        std::string(pass ? "the archive's" : "the timeline's") + " step " + std::to_string(k));
                 }
             }
         }
@@ -272,11 +280,14 @@ TEST_F(WindowRunBurns, RemovedBurnsNeverComeAndRefusalsChangeNothing) {
     const BurnScheduled still = ScheduleBurn({BurnMoment::Apoapsis, 0, 2, {1, 0, 0}});
     EXPECT_NE(still.Why, "") << "no relative velocity: no frame";
     EXPECT_TRUE(PendingBurns().empty());
-    ExpectSameBodies(RecordLocals(), [&] {
-        SimLocals s = was;
-        s.VX2 = was.VX1, s.VY2 = was.VY1, s.VZ2 = was.VZ1;
-        return s;
-    }(), "after the refusals");
+    ExpectSameBodies(
+        RecordLocals(),
+        [&] {
+            SimLocals s = was;
+            s.VX2 = was.VX1, s.VY2 = was.VY1, s.VZ2 = was.VZ1;
+            return s;
+        }(),
+        "after the refusals");
 }
 
 TEST_F(WindowRunBurns, AHohmannTransferIsZorvantBatchsTwoBurns) {

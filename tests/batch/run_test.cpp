@@ -22,10 +22,18 @@ SimLocals LocalsFromRecord() {
     SimLocals s;
     {
         SimulationAccess sim;
-        s.X1 = sim->X[1]; s.Y1 = sim->Y[1]; s.Z1 = sim->Z[1];
-        s.VX1 = sim->VX[1]; s.VY1 = sim->VY[1]; s.VZ1 = sim->VZ[1];
-        s.X2 = sim->X[2]; s.Y2 = sim->Y[2]; s.Z2 = sim->Z[2];
-        s.VX2 = sim->VX[2]; s.VY2 = sim->VY[2]; s.VZ2 = sim->VZ[2];
+        s.X1 = sim->X[1];
+        s.Y1 = sim->Y[1];
+        s.Z1 = sim->Z[1];
+        s.VX1 = sim->VX[1];
+        s.VY1 = sim->VY[1];
+        s.VZ1 = sim->VZ[1];
+        s.X2 = sim->X[2];
+        s.Y2 = sim->Y[2];
+        s.Z2 = sim->Z[2];
+        s.VX2 = sim->VX[2];
+        s.VY2 = sim->VY[2];
+        s.VZ2 = sim->VZ[2];
     }
     const ForceCoefficients k = ComputeForceCoefficients(SimulationAccess()->M[1], SimulationAccess()->M[2]);
     s.K1 = k.K1;
@@ -39,9 +47,9 @@ SimLocals LocalsFromRecord() {
 }
 
 void ExpectSameBits(const SimLocals& got, const SimLocals& want) {
-    const long double g[13] = {got.X1, got.Y1, got.Z1, got.VX1, got.VY1, got.VZ1, got.X2,
+    const long double g[13] = {got.X1, got.Y1, got.Z1,  got.VX1, got.VY1, got.VZ1,        got.X2,
                                got.Y2, got.Z2, got.VX2, got.VY2, got.VZ2, got.ElapsedTime};
-    const long double w[13] = {want.X1, want.Y1, want.Z1, want.VX1, want.VY1, want.VZ1, want.X2,
+    const long double w[13] = {want.X1, want.Y1, want.Z1,  want.VX1, want.VY1, want.VZ1,        want.X2,
                                want.Y2, want.Z2, want.VX2, want.VY2, want.VZ2, want.ElapsedTime};
     const char* names[13] = {"X1", "Y1", "Z1", "VX1", "VY1", "VZ1", "X2", "Y2", "Z2", "VX2", "VY2", "VZ2", "time"};
     for (int i = 0; i < 13; ++i)
@@ -163,10 +171,18 @@ TEST(BatchRun, FinalStateIsTheIntegrationThreadsToTheBit) {
     SimLocals thread;
     {
         SimulationAccess sim;
-        thread.X1 = sim->X[1]; thread.Y1 = sim->Y[1]; thread.Z1 = sim->Z[1];
-        thread.VX1 = sim->VX[1]; thread.VY1 = sim->VY[1]; thread.VZ1 = sim->VZ[1];
-        thread.X2 = sim->X[2]; thread.Y2 = sim->Y[2]; thread.Z2 = sim->Z[2];
-        thread.VX2 = sim->VX[2]; thread.VY2 = sim->VY[2]; thread.VZ2 = sim->VZ[2];
+        thread.X1 = sim->X[1];
+        thread.Y1 = sim->Y[1];
+        thread.Z1 = sim->Z[1];
+        thread.VX1 = sim->VX[1];
+        thread.VY1 = sim->VY[1];
+        thread.VZ1 = sim->VZ[1];
+        thread.X2 = sim->X[2];
+        thread.Y2 = sim->Y[2];
+        thread.Z2 = sim->Z[2];
+        thread.VX2 = sim->VX[2];
+        thread.VY2 = sim->VY[2];
+        thread.VZ2 = sim->VZ[2];
         thread.ElapsedTime = sim->ElapsedTime;
     }
 

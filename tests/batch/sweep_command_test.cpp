@@ -54,8 +54,8 @@ TEST_F(Sweep, EveryRunEndsAsTheSameRunMadeAlone) {
         EXPECT_EQ(r.at("end"), "complete");
         EXPECT_EQ(r.at("steps"), "20000");
         // The same start values given one by one, in one run on its own.
-        const Outcome alone = RunTool(Args({"--exact", "--set", "VY2=" + r.at("VY2"), "--set", "M1=" + r.at("M1"),
-                                            "--set", "dt=" + r.at("dt")}));
+        const Outcome alone = RunTool(
+            Args({"--exact", "--set", "VY2=" + r.at("VY2"), "--set", "M1=" + r.at("M1"), "--set", "dt=" + r.at("dt")}));
         ASSERT_EQ(alone.status, 0) << alone.err;
         const Row hex = ExactBlock(alone.out);
         for (const char* name : kState) EXPECT_EQ(r.at(std::string(name) + "_hex"), hex.at(name)) << name;
@@ -69,7 +69,7 @@ TEST_F(Sweep, EveryRunEndsAsTheSameRunMadeAlone) {
     EXPECT_EQ(rows[0].at("M1"), "1.9e+30");
     EXPECT_EQ(rows[4].at("M1"), "2.1e+30");
     for (const char* line : {"runs          18 of 18, 5 threads\n", "ended         18 complete\n",
-                             "steps done    360000\n", "summary       " })
+                             "steps done    360000\n", "summary       "})
         EXPECT_TRUE(Contains(o.out, line)) << line << "\n" << o.out;
 }
 
@@ -83,10 +83,10 @@ TEST_F(Sweep, ExactStateIsTheLibrarysAndGivenValuesAreTakenInFull) {
     RunSettings settings;
     settings.Steps = 20000;
     const RunReport r =
-        Integrate(StartFromProject(AsSaved(Orbit(kSunMass, kEarthMass, kAU, 0.4L, 7200)), std::nullopt, given), settings,
-                  nullptr);
+        Integrate(StartFromProject(AsSaved(Orbit(kSunMass, kEarthMass, kAU, 0.4L, 7200)), std::nullopt, given),
+                  settings, nullptr);
     const Row hex = ExactBlock(o.err);  // the summary took standard output
-    const long double want[13] = {r.Final.ElapsedTime, r.Final.X1, r.Final.Y1, r.Final.Z1, r.Final.VX1,
+    const long double want[13] = {r.Final.ElapsedTime, r.Final.X1,  r.Final.Y1, r.Final.Z1, r.Final.VX1,
                                   r.Final.VY1,         r.Final.VZ1, r.Final.X2, r.Final.Y2, r.Final.Z2,
                                   r.Final.VX2,         r.Final.VY2, r.Final.VZ2};
     const std::vector<Row> rows = CsvRows(o.out);
@@ -131,21 +131,21 @@ TEST_F(Sweep, SummaryAsCsvOrJsonLinesAndATrajectoryPerRun) {
         EXPECT_EQ(ShortestDouble(t.rows.back()[8]), a[i].at("x2"));
         EXPECT_EQ(ShortestDouble(t.rows.back()[12]), a[i].at("vy2"));
     }
-    EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"orbit.txt", "run-0.csv", "run-1.csv", "run-2.csv",
-                                                        "run-3.csv", "s.csv", "s.jsonl"}));
+    EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"orbit.txt", "run-0.csv", "run-1.csv", "run-2.csv", "run-3.csv",
+                                                        "s.csv", "s.jsonl"}));
 }
 
 TEST_F(Sweep, ShardsUnderGnuParallelGiveTheWholeGridsRows) {
     ASSERT_EQ(std::system("parallel --version >/dev/null 2>&1"), 0)
         << "GNU parallel is missing (tools/install-deps.sh installs it)";
     // 10 runs in 4 parts of 2 or 3.
-    const std::vector<std::string> grid = {"--vary", "VY2=24000:30000:5", "--vary", "M2=log:1e22:1e26:2",
-                                           "--exact"};
+    const std::vector<std::string> grid = {"--vary", "VY2=24000:30000:5", "--vary", "M2=log:1e22:1e26:2", "--exact"};
     std::vector<std::string> whole = Args(grid);
     whole.insert(whole.end(), {"--summary", dir_ / "whole.jsonl"});
     ASSERT_EQ(RunTool(whole).status, 0);
 
-    std::string command = "cd '" + dir_.path().string() + "' && timeout -k 5 90 parallel --will-cite --halt now,fail=1 '" +
+    std::string command = "cd '" + dir_.path().string() +
+                          "' && timeout -k 5 90 parallel --will-cite --halt now,fail=1 '" +
                           std::string(ZV_BATCH_BINARY) + "' orbit.txt --steps 20000";
     for (const std::string& g : grid) command += " " + g;
     command += " --jobs 2 --shard {}/4 --summary part-{}.jsonl ::: 1 2 3 4 >parallel.out 2>parallel.err";
@@ -170,9 +170,9 @@ TEST_F(Sweep, PointsWhoseBodiesMeetAreRowsOfTheirOwn) {
     // Body 2 starts at body 1's place in the middle one of three runs.
     const BatchStart b = StartFromProject(AsSaved(Orbit(kSunMass, kEarthMass, kAU, 0.4L, 7200)), std::nullopt);
     const std::string x1 = ExactShortest(b.Locals.X1);
-    const Outcome o = RunTool(Args({"--set", "Y2=" + ExactShortest(b.Locals.Y1), "--set",
-                                    "Z2=" + ExactShortest(b.Locals.Z1), "--vary", "X2=" + x1 + ":" + x1 + ":1",
-                                    "--vary", "VY2=1000:3000:3", "--summary", dir_ / "s.csv"}));
+    const Outcome o = RunTool(
+        Args({"--set", "Y2=" + ExactShortest(b.Locals.Y1), "--set", "Z2=" + ExactShortest(b.Locals.Z1), "--vary",
+              "X2=" + x1 + ":" + x1 + ":1", "--vary", "VY2=1000:3000:3", "--summary", dir_ / "s.csv"}));
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.err,
               "zorvant-batch: 3 runs did not complete: the bodies met or their distance became infinite (see the "
@@ -195,8 +195,7 @@ TEST_F(Sweep, ASummaryThatCannotBeWrittenLeavesNoFile) {
     const std::string summary = dir_ / "s.csv";
     WriteAll(summary, "older\n");
     // 400 rows of some 400 bytes each against a limit of 16 kB.
-    const Outcome o = RunTool(Args({"--steps", "10", "--vary", "VY2=1:400:400", "--summary", summary}),
-                              Limits{16384});
+    const Outcome o = RunTool(Args({"--steps", "10", "--vary", "VY2=1:400:400", "--summary", summary}), Limits{16384});
     EXPECT_EQ(o.status, 1);
     EXPECT_TRUE(Contains(o.err, "cannot write summary '" + summary + "': File too large; no summary was written\n"))
         << o.err;
@@ -209,13 +208,13 @@ TEST_F(Sweep, ASummaryThatCannotBeWrittenLeavesNoFile) {
 TEST_F(Sweep, ASummaryThatFailsPartWayStopsTheRunsAndSaysWhy) {
     const std::string summary = dir_ / "s.csv";
     WriteAll(summary, "older\n");
-    const Outcome o = RunTool(Args({"--steps", "200000", "--vary", "VY2=1:1000:1000", "--jobs", "2", "--summary",
-                                    summary}),
-                              Limits{16384});
+    const Outcome o = RunTool(
+        Args({"--steps", "200000", "--vary", "VY2=1:1000:1000", "--jobs", "2", "--summary", summary}), Limits{16384});
     EXPECT_EQ(o.status, 1);
     EXPECT_FALSE(Contains(o.err, "stop request")) << o.err;
     EXPECT_FALSE(Contains(o.err, "the summary holds a row")) << o.err;
-    const std::string last = "zorvant-batch: cannot write summary '" + summary + "': File too large; no summary was written\n";
+    const std::string last =
+        "zorvant-batch: cannot write summary '" + summary + "': File too large; no summary was written\n";
     ASSERT_GE(o.err.size(), last.size());
     EXPECT_EQ(o.err.substr(o.err.size() - last.size()), last) << o.err;
     // When runs were left, the line before says they stopped, and why.
@@ -232,8 +231,8 @@ TEST_F(Sweep, ASummaryThatFailsPartWayStopsTheRunsAndSaysWhy) {
 TEST_F(Sweep, AStopKeepsARowForEachRunBegun) {
     const std::string summary = dir_ / "s.jsonl";
     const std::string outPath = dir_ / "stdout.txt", errPath = dir_ / "stderr.txt";
-    const pid_t pid = Spawn(Args({"--steps", "3000000000", "--vary", "VY2=20000:30000:50", "--jobs", "3",
-                                  "--summary", summary, "--csv", dir_ / "t-{i}.csv", "--every", "100000000"}),
+    const pid_t pid = Spawn(Args({"--steps", "3000000000", "--vary", "VY2=20000:30000:50", "--jobs", "3", "--summary",
+                                  summary, "--csv", dir_ / "t-{i}.csv", "--every", "100000000"}),
                             outPath, errPath);
     // The runs' trajectories appear under temporary names once they begin.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -282,7 +281,9 @@ std::string OnATerminal(const std::vector<std::string>& args, int stopAfter, dou
     std::string seen;
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until && std::count(seen.begin(), seen.end(), '\r') < stopAfter) {
-        struct pollfd p {master, POLLIN, 0};
+        struct pollfd p {
+            master, POLLIN, 0
+        };
         if (::poll(&p, 1, 50) == 0) continue;
         char buf[512];
         const ssize_t n = ::read(master, buf, sizeof buf);
@@ -297,9 +298,9 @@ std::string OnATerminal(const std::vector<std::string>& args, int stopAfter, dou
 
 TEST_F(Sweep, ProgressOnATerminalOnlyForLongWorkAndNotWhenQuiet) {
     int status = 0;
-    const std::string seen = OnATerminal(Args({"--steps", "1000000000", "--vary", "VY2=20000:30000:40", "--jobs", "2",
-                                               "--summary", dir_ / "s.csv"}),
-                                         3, 30, &status);
+    const std::string seen = OnATerminal(
+        Args({"--steps", "1000000000", "--vary", "VY2=20000:30000:40", "--jobs", "2", "--summary", dir_ / "s.csv"}), 3,
+        30, &status);
     EXPECT_EQ(status, 130);
     EXPECT_GE(std::count(seen.begin(), seen.end(), '\r'), 3) << seen;
     EXPECT_EQ(CountLines(seen), 0) << seen;  // updated in place, no line ends

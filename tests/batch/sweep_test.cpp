@@ -71,8 +71,8 @@ TEST(SweepGrid, TheLastAxisChangesFastest) {
         EXPECT_EQ(grid.Coordinate(i, 1), i % 2);
     }
     // Counting the runs at each position agrees with looking at every run.
-    const SweepGrid three({{StartField::VY2, 0, 1, 3, false}, {StartField::Dt, 1, 4, 4, false},
-                           {StartField::M2, 1, 2, 5, false}});
+    const SweepGrid three(
+        {{StartField::VY2, 0, 1, 3, false}, {StartField::Dt, 1, 4, 4, false}, {StartField::M2, 1, 2, 5, false}});
     for (std::size_t axis = 0; axis < 3; ++axis)
         for (long long j = 0; j < three.Axes()[axis].Count; ++j)
             for (long long end = 0; end <= three.Runs(); ++end) {
@@ -88,8 +88,9 @@ TEST(Shards, PartsFollowEachOtherAndDifferByOneRunAtMost) {
     struct Case {
         long long runs, parts;
     };
-    const Case cases[] = {{10, 4}, {1000, 4}, {3, 4}, {1, 1}, {0, 3}, {7, 7}, {1000003, 16},
-                          {4611686018427387904LL, 3}};  // runs * part would overflow a long long
+    const Case cases[] = {
+        {10, 4}, {1000, 4}, {3, 4},        {1, 1},
+        {0, 3},  {7, 7},    {1000003, 16}, {4611686018427387904LL, 3}};  // runs * part would overflow a long long
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.runs) + " runs in " + std::to_string(c.parts));
         long long expectFirst = 0, smallest = c.runs, largest = 0;
@@ -110,8 +111,8 @@ TEST(Shards, PartsFollowEachOtherAndDifferByOneRunAtMost) {
 // each run, agree with a count of each run; past the limit the shares
 // still add up to the range.
 TEST(SweepGrid, RunsOfARangeByAxisPositionWithoutVisitingThem) {
-    const SweepGrid grid({SweepAxis{StartField::VY2, 0, 1, 3}, SweepAxis{StartField::Dt, 1, 2, 4},
-                          SweepAxis{StartField::M1, 1, 2, 5}});
+    const SweepGrid grid(
+        {SweepAxis{StartField::VY2, 0, 1, 3}, SweepAxis{StartField::Dt, 1, 2, 4}, SweepAxis{StartField::M1, 1, 2, 5}});
     for (std::size_t axis = 0; axis < 3; ++axis)
         for (long long first = 0; first < grid.Runs(); first += 7)
             for (long long last = first; last <= grid.Runs(); last += 5) {
@@ -135,9 +136,14 @@ TEST(SweepAxis, SmallestValueOtherThanZeroWithoutVisitingThem) {
     const struct {
         SweepAxis axis;
     } cases[] = {
-        {{StartField::Dt, 1, 2, 5}},        {{StartField::Dt, -3, 5, 9}},     {{StartField::Dt, -1, 1, 2001}},
-        {{StartField::Dt, -1, 1, 2000}},    {{StartField::Dt, 7, -0.3L, 101}}, {{StartField::Dt, 0, 0, 3}},
-        {{StartField::Dt, 0, 4, 5}},        {{StartField::Dt, 1e-3L, 1e3L, 7, true}},
+        {{StartField::Dt, 1, 2, 5}},
+        {{StartField::Dt, -3, 5, 9}},
+        {{StartField::Dt, -1, 1, 2001}},
+        {{StartField::Dt, -1, 1, 2000}},
+        {{StartField::Dt, 7, -0.3L, 101}},
+        {{StartField::Dt, 0, 0, 3}},
+        {{StartField::Dt, 0, 4, 5}},
+        {{StartField::Dt, 1e-3L, 1e3L, 7, true}},
         {{StartField::Dt, -1e3L, -1e-3L, 13, true}},
     };
     for (const auto& c : cases) {
@@ -147,8 +153,10 @@ TEST(SweepAxis, SmallestValueOtherThanZeroWithoutVisitingThem) {
         bool zero = false;
         for (long long j = 0; j < c.axis.Count; ++j) {
             const long double v = fabsl(AxisValue(c.axis, j));
-            if (v == 0) zero = true;
-            else if (best == 0 || v < best) best = v;
+            if (v == 0)
+                zero = true;
+            else if (best == 0 || v < best)
+                best = v;
         }
         bool hasZero = false;
         EXPECT_EQ(SmallestNonZero(c.axis, &hasZero), best);
@@ -220,8 +228,8 @@ TEST(StartValues, GivenValuesAreTakenAtFullPrecisionAfterTheProject) {
     // Twelve digits: the data panel would keep seven.
     const long double vy2 = ReadExact("29784.6918273645").value();
     const long double m1 = 2.5e30L;
-    const std::vector<StartOverride> given = {{StartField::VY2, vy2}, {StartField::M1, m1}, {StartField::X1, -3},
-                                              {StartField::RO2, 0},   {StartField::Dt, 0}};
+    const std::vector<StartOverride> given = {
+        {StartField::VY2, vy2}, {StartField::M1, m1}, {StartField::X1, -3}, {StartField::RO2, 0}, {StartField::Dt, 0}};
     const BatchStart b = StartFromProject(p, std::nullopt, given);
     ASSERT_EQ(b.Error, "");
     EXPECT_TRUE(SameBits(b.Locals.VY2, vy2)) << Hex(b.Locals.VY2);
@@ -259,14 +267,28 @@ TEST(StartValues, NamesAndExactTexts) {
         const char* text;
         bool ok;
     };
-    const Case cases[] = {{"1", true},        {"-2.5e-3", true},   {"+7", true},   {"0x8p-3", true},
-                          {"-0xc.8p+1", true}, {"1.2345678901234567890123456", true},
-                          {"", false},        {"nan", false},      {"inf", false}, {"1,5", false},
-                          {"0x", false},      {"--1", false},      {"1e99999", false}, {"12abc", false},
-                          {" 1", false},      {"0x1p99999", false},
+    const Case cases[] = {{"1", true},
+                          {"-2.5e-3", true},
+                          {"+7", true},
+                          {"0x8p-3", true},
+                          {"-0xc.8p+1", true},
+                          {"1.2345678901234567890123456", true},
+                          {"", false},
+                          {"nan", false},
+                          {"inf", false},
+                          {"1,5", false},
+                          {"0x", false},
+                          {"--1", false},
+                          {"1e99999", false},
+                          {"12abc", false},
+                          {" 1", false},
+                          {"0x1p99999", false},
                           // Below the normal range values are still held, down to 2^-16445.
-                          {"1e-4940", true},  {"-3.7e-4951", true}, {"0x1p-16440", true},
-                          {"1e-5000", false}, {"0x1p-16500", false}};
+                          {"1e-4940", true},
+                          {"-3.7e-4951", true},
+                          {"0x1p-16440", true},
+                          {"1e-5000", false},
+                          {"0x1p-16500", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const auto v = ReadExact(c.text);

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -28,9 +28,12 @@ void Drain(int fd, std::string& into) {
     char buf[4096];
     for (;;) {
         const ssize_t n = read(fd, buf, sizeof buf);
-        if (n > 0) into.append(buf, std::size_t(n));
-        else if (n < 0 && errno == EINTR) continue;
-        else return;  // nothing more now (EAGAIN) or the end
+        if (n > 0)
+            into.append(buf, std::size_t(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return;  // nothing more now (EAGAIN) or the end
     }
 }
 
@@ -83,8 +86,10 @@ CommandRun RunCommand(const std::string& command, int milliseconds, const std::f
             }
             break;
         }
-        if (whileWaiting) whileWaiting();
-        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (whileWaiting)
+            whileWaiting();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     Drain(out[0], run.output);
     close(out[0]);

@@ -10,9 +10,9 @@
 namespace zt {
 
 struct CommandRun {
-    bool ended = false;   // it ended by itself within the bound
-    int exitCode = -1;    // its exit code; -1 when killed or ended by a signal
-    std::string output;   // what it wrote to standard output
+    bool ended = false;  // it ended by itself within the bound
+    int exitCode = -1;   // its exit code; -1 when killed or ended by a signal
+    std::string output;  // what it wrote to standard output
 };
 
 // Runs `command` with /bin/sh -c, standard input from /dev/null. While it

@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
     };
     const int rowCount = int(std::size(rows));
     const int width = kLeft + 4 * kColumn, height = kTop + rowCount * kRowHeight;
-    HWND panel = CreatePanel(nullptr, "RRBUTTON looks", kPanelX, kPanelY, width, height,
-                             WS_CAPTION | WS_SYSMENU, 0, false);
+    HWND panel =
+        CreatePanel(nullptr, "RRBUTTON looks", kPanelX, kPanelY, width, height, WS_CAPTION | WS_SYSMENU, 0, false);
     CreateImageControl(panel, 600, "IMG_BACK", 0, 0, width, height, true);
     for (int c = 0; c < 4; ++c) {
         HWND l = CreateLabel(panel, -1, kStates[c], kLeft + c * kColumn, 8, kColumn - 10, 15, SS_CENTER);

@@ -65,13 +65,12 @@ int main(int argc, char** argv) {
     InitPlatform(argc, argv);
     if (!RegisterBuiltInImages()) std::fprintf(stderr, "chart_demo: no built-in images\n");
     const int width = kChartW + 2 * kMargin, height = 2 * kChartH + 3 * kMargin;
-    HWND panel = CreatePanel(nullptr, "STRIPCHART looks", 100, 100, width, height, WS_CAPTION | WS_SYSMENU, 0,
-                             false);
+    HWND panel = CreatePanel(nullptr, "STRIPCHART looks", 100, 100, width, height, WS_CAPTION | WS_SYSMENU, 0, false);
     CreateImageControl(panel, 600, "IMG_BACK", 0, 0, width, height, true);
     HFONT font = CreateUiFont("MS Sans Serif", 8);
     for (int theme = 0; theme < 2; ++theme) {
-        HWND chart = CreateStripChart(panel, 300 + theme, kMargin, kMargin + theme * (kChartH + kMargin), kChartW,
-                                      kChartH);
+        HWND chart =
+            CreateStripChart(panel, 300 + theme, kMargin, kMargin + theme * (kChartH + kMargin), kChartW, kChartH);
         SendMessage(chart, WM_SETFONT, WPARAM(font), 0);
         StripChartSetCaptions(chart, "dE/E0", "r (m)", "t (s)");
         StripChartSetColours(chart, ChartColoursForTheme(theme == 0 ? 0 : -1));
@@ -88,8 +87,8 @@ int main(int argc, char** argv) {
     RECT frame;
     GetWindowRect(panel, &frame);
     const std::string command = "import -window root -crop " + std::to_string(frame.right - frame.left) + "x" +
-                                std::to_string(frame.bottom - frame.top) + "+" + std::to_string(frame.left) +
-                                "+" + std::to_string(frame.top) + " +repage " + argv[1];
+                                std::to_string(frame.bottom - frame.top) + "+" + std::to_string(frame.left) + "+" +
+                                std::to_string(frame.top) + " +repage " + argv[1];
     std::printf("%s\n", command.c_str());
     return std::system(command.c_str()) == 0 ? 0 : 1;
 }

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "controls/strip_chart.h"
-#include "tests/controls/support.h"
 #include "platform/testing.h"
+#include "tests/controls/support.h"
 #include "ui/skin.h"
 
 using namespace bt;
@@ -67,11 +67,13 @@ TEST(ChartAxis, EveryRangeGivesFewRoundTicksInsideTheAxis) {
         int maxTicks;
     };
     const Case cases[] = {
-        {1.496e11, 1.496e11 + 1, 5},   // rounding noise on a large value: a drawable range
-        {-1e308, 1e308, 5},            // no overflow to infinity
-        {5e-324, 1e-323, 4},           // subnormals
-        {-7.77e-13, 3.3e-13, 7},       {2.7e-3, 2.7000001e-3, 3},
-        {-5, 5, 11},                   {1e7, 4e7, 2},
+        {1.496e11, 1.496e11 + 1, 5},  // rounding noise on a large value: a drawable range
+        {-1e308, 1e308, 5},           // no overflow to infinity
+        {5e-324, 1e-323, 4},          // subnormals
+        {-7.77e-13, 3.3e-13, 7},
+        {2.7e-3, 2.7000001e-3, 3},
+        {-5, 5, 11},
+        {1e7, 4e7, 2},
         {0.1, 0.30000000000000004, 5},
     };
     for (const Case& c : cases) {
@@ -130,8 +132,7 @@ void CheckLabels() {
         {1e6, 1e5, "1.0e6"},
         {-2.9e-300, 1e-301, "-2.9e-300"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TickLabel(c.value, c.step), c.label) << c.value << " by " << c.step;
+    for (const Case& c : cases) EXPECT_EQ(TickLabel(c.value, c.step), c.label) << c.value << " by " << c.step;
 }
 
 TEST(ChartAxis, TickLabelsShowWhatTheStepNeeds) { CheckLabels(); }
@@ -255,8 +256,7 @@ TEST_F(ChartTest, KeepsTheLastSamplesUpToItsCapacity) {
 TEST_F(ChartTest, DrawsBothSeriesOnTheirAxesWithAGapWhereAValueIsUnknown) {
     // Drift rising from -2e-9 to 2e-9; r constant but for a stretch it is
     // not known (not finite), over 0..100 s.
-    for (int i = 0; i <= 100; ++i)
-        StripChartAdd(chart, i, -2e-9 + 4e-11 * i, (i > 40 && i < 60) ? kNaN : 1.496e11);
+    for (int i = 0; i <= 100; ++i) StripChartAdd(chart, i, -2e-9 + 4e-11 * i, (i > 40 && i < 60) ? kNaN : 1.496e11);
     const StripChartLayout l = StripChartLayoutOf(chart);
     ASSERT_FALSE(l.Time.Empty);
     EXPECT_EQ(l.Time.Low, 0);
@@ -297,8 +297,7 @@ TEST_F(ChartTest, DrawsBothSeriesOnTheirAxesWithAGapWhereAValueIsUnknown) {
     int grid = 0;
     for (int i = 0; i < a.Count; ++i) {
         const int y = Y(l, 1, a.Tick(i));
-        if (y > l.Pane[1].top && y < l.Pane[1].bottom - 1 && y != Y(l, 1, 1.496e11))
-            grid += pic(X(l, 50), y) == k.grid;
+        if (y > l.Pane[1].top && y < l.Pane[1].bottom - 1 && y != Y(l, 1, 1.496e11)) grid += pic(X(l, 50), y) == k.grid;
     }
     EXPECT_GT(grid, 0);
     // Labels: text in the margin beside the upper pane and under the panes.

@@ -3,15 +3,15 @@
 // messages the window layer makes of them (with the repeat bit).
 #include <QApplication>
 #include <QFocusEvent>
-#include <QWidget>
 #include <QKeyEvent>
+#include <QWidget>
 
 #include <chrono>
 #include <thread>
 
-#include "tests/controls/support.h"
 #include "controls/testing.h"
 #include "platform/testing.h"
+#include "tests/controls/support.h"
 
 using namespace bt;
 
@@ -232,16 +232,13 @@ TEST_F(InputTest, EnterClicksOnEveryKeyDownAndSpaceOnceOnRelease) {
     struct Row {
         const char* what;
         WPARAM key;
-        int repeats;         // auto-repeated key-downs after the first
+        int repeats;  // auto-repeated key-downs after the first
         int clicksWhileHeld;
         int clicksAfterRelease;
     };
     const Row rows[] = {
-        {"Enter tapped", VK_RETURN, 0, 1, 1},
-        {"Enter held", VK_RETURN, 6, 7, 7},
-        {"space tapped", VK_SPACE, 0, 0, 1},
-        {"space held", VK_SPACE, 6, 0, 1},
-        {"other key", 'A', 3, 0, 0},
+        {"Enter tapped", VK_RETURN, 0, 1, 1}, {"Enter held", VK_RETURN, 6, 7, 7}, {"space tapped", VK_SPACE, 0, 0, 1},
+        {"space held", VK_SPACE, 6, 0, 1},    {"other key", 'A', 3, 0, 0},
     };
     int id = 550;
     for (const Row& row : rows) {
@@ -423,8 +420,7 @@ TEST_F(InputTest, BmClickDoesWhatAClickDoesOnlyWhileEnabled) {
 // black or white, whichever stands out more from the face, while the
 // keyboard is in use (from a key until the next click).
 TEST_F(InputTest, TheKeyboardsFocusShowsAsABandThatStandsOutFromAnyFace) {
-    const COLORREF faces[] = {RGB(200, 220, 200), RGB(0, 0, 0), RGB(200, 200, 200), RGB(40, 90, 160),
-                              RGB(255, 255, 0)};
+    const COLORREF faces[] = {RGB(200, 220, 200), RGB(0, 0, 0), RGB(200, 200, 200), RGB(40, 90, 160), RGB(255, 255, 0)};
     PointAway();
     ASSERT_TRUE(Xdo("key shift"));  // the keyboard is in use
     ASSERT_TRUE(PumpUntil([] { return IsKeyboardInUse(); }));

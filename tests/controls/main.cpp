@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "tests/common/command.h"
 #include "resources/resources.h"
+#include "tests/common/command.h"
 
 namespace {
 class LayerEnvironment : public ::testing::Environment {

@@ -9,9 +9,9 @@
 #include <QApplication>
 #include <QPalette>
 
-#include "tests/controls/support.h"
 #include "controls/testing.h"
 #include "platform/testing.h"
+#include "tests/controls/support.h"
 
 using namespace bt;
 
@@ -37,18 +37,25 @@ enum class Look { Flat, FlatFocused, Raised, Sunken };
 
 struct Probe {
     const char* where;
-    int x, y;      // negative: counted from the right or bottom edge (-1 is the last)
-    char colour;   // h highlight, s shadow, f face, b system button face, i tooltip background
+    int x, y;     // negative: counted from the right or bottom edge (-1 is the last)
+    char colour;  // h highlight, s shadow, f face, b system button face, i tooltip background
 };
 
 TEST_F(PaintTest, EachLookDrawsItsRectanglesInTheSystemColours) {
     constexpr int W = 60, H = 30;
     const COLORREF face = RGB(40, 90, 160);
     const Probe edges[] = {
-        {"top", W / 2, 0, 0},       {"left", 0, H / 2, 0},       {"right", -1, H / 2, 0},
-        {"bottom", W / 2, -1, 0},   {"inner top", W / 2, 1, 0},  {"inner right", -2, H / 2, 0},
-        {"inner bottom", W / 2, -2, 0}, {"centre", W / 2, H / 2, 0},
-        {"corner top left", 0, 0, 0}, {"corner top right", -1, 0, 0}, {"corner bottom left", 0, -1, 0},
+        {"top", W / 2, 0, 0},
+        {"left", 0, H / 2, 0},
+        {"right", -1, H / 2, 0},
+        {"bottom", W / 2, -1, 0},
+        {"inner top", W / 2, 1, 0},
+        {"inner right", -2, H / 2, 0},
+        {"inner bottom", W / 2, -2, 0},
+        {"centre", W / 2, H / 2, 0},
+        {"corner top left", 0, 0, 0},
+        {"corner top right", -1, 0, 0},
+        {"corner bottom left", 0, -1, 0},
     };
     struct Row {
         Look look;
@@ -57,10 +64,30 @@ TEST_F(PaintTest, EachLookDrawsItsRectanglesInTheSystemColours) {
     };
     const Row rows[] = {
         //                          t  l  r  b  it ir ib c  corners
-        {Look::Flat, RRBN_FLAT, "ff" "bb" "fff" "f" "bbb"},
-        {Look::FlatFocused, RRBN_FLAT, "ii" "bb" "fii" "f" "bbb"},
-        {Look::Raised, RRBN_RAISED, "hh" "ss" "fff" "f" "bbb"},
-        {Look::Sunken, RRBN_SUNKEN, "ss" "hh" "fff" "f" "bbb"},
+        {Look::Flat, RRBN_FLAT,
+         "ff"
+         "bb"
+         "fff"
+         "f"
+         "bbb"},
+        {Look::FlatFocused, RRBN_FLAT,
+         "ii"
+         "bb"
+         "fii"
+         "f"
+         "bbb"},
+        {Look::Raised, RRBN_RAISED,
+         "hh"
+         "ss"
+         "fff"
+         "f"
+         "bbb"},
+        {Look::Sunken, RRBN_SUNKEN,
+         "ss"
+         "hh"
+         "fff"
+         "f"
+         "bbb"},
     };
     auto colourOf = [&](char c) {
         switch (c) {
@@ -282,10 +309,10 @@ TEST_F(PaintTest, PlacementCodesPutTheIconWhereTheTableSays) {
         int x0, y0;
     };
     const Case cases[] = {
-        {WPARAM(-1), 0, 0, 0},   {WPARAM(-2), 0, 14, 0},   {WPARAM(-3), 0, 29, 0},
-        {WPARAM(-4), 0, 0, 10},  {WPARAM(-5), 0, 14, 10},  {WPARAM(-6), 0, 29, 10},
-        {WPARAM(-7), 0, 0, 19},  {WPARAM(-8), 0, 14, 19},  {WPARAM(-9), 0, 29, 19},
-        {7, 3, 7, 3},            {WPARAM(-12), 0, 0, 0},  // unknown code: the explicit point (0, 0)
+        {WPARAM(-1), 0, 0, 0},  {WPARAM(-2), 0, 14, 0},  {WPARAM(-3), 0, 29, 0},
+        {WPARAM(-4), 0, 0, 10}, {WPARAM(-5), 0, 14, 10}, {WPARAM(-6), 0, 29, 10},
+        {WPARAM(-7), 0, 0, 19}, {WPARAM(-8), 0, 14, 19}, {WPARAM(-9), 0, 29, 19},
+        {7, 3, 7, 3},           {WPARAM(-12), 0, 0, 0},  // unknown code: the explicit point (0, 0)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(std::intptr_t(c.code)));
@@ -311,18 +338,14 @@ TEST(IconPlacement, CodesMarginsAndRounding) {
         int x, y;
     };
     const Case cases[] = {
-        {-5, 31, 31, 32, 32, none, 0, 0},     // -0.5 rounds to 0
-        {-5, 29, 29, 32, 32, none, -2, -2},   // -1.5 rounds to -2
-        {-5, 35, 37, 32, 32, none, 2, 2},     // 1.5 to 2, 2.5 to 2
-        {-1, 60, 40, 16, 16, m, 2, 3},
-        {-2, 60, 40, 16, 16, m, 24, 3},
-        {-3, 60, 40, 16, 16, m, 40, 3},
-        {-4, 60, 40, 16, 16, m, 2, 15},
-        {-6, 60, 40, 16, 16, m, 40, 15},
-        {-7, 60, 40, 16, 16, m, 2, 19},
-        {-8, 60, 40, 16, 16, m, 24, 19},
-        {-9, 60, 40, 16, 16, m, 40, 19},
-        {0, 60, 40, 16, 16, m, 11, 12},       // explicit
+        {-5, 31, 31, 32, 32, none, 0, 0},    // -0.5 rounds to 0
+        {-5, 29, 29, 32, 32, none, -2, -2},  // -1.5 rounds to -2
+        {-5, 35, 37, 32, 32, none, 2, 2},    // 1.5 to 2, 2.5 to 2
+        {-1, 60, 40, 16, 16, m, 2, 3},      {-2, 60, 40, 16, 16, m, 24, 3},
+        {-3, 60, 40, 16, 16, m, 40, 3},     {-4, 60, 40, 16, 16, m, 2, 15},
+        {-6, 60, 40, 16, 16, m, 40, 15},    {-7, 60, 40, 16, 16, m, 2, 19},
+        {-8, 60, 40, 16, 16, m, 24, 19},    {-9, 60, 40, 16, 16, m, 40, 19},
+        {0, 60, 40, 16, 16, m, 11, 12},  // explicit
         {-10, 60, 40, 16, 16, m, 11, 12},
     };
     for (const Case& c : cases) {
@@ -337,18 +360,16 @@ TEST_F(PaintTest, EachStateShowsItsImageOrTheNextOneInLine) {
     struct Row {
         const char* images;  // which of N, H, P, D are set
         State state;
-        char shows;          // N, H, P, D or '-' for no image
+        char shows;  // N, H, P, D or '-' for no image
     };
     const Row rows[] = {
-        {"NHPD", Normal, 'N'},  {"NHPD", Hovered, 'H'}, {"NHPD", Pressed, 'P'}, {"NHPD", Disabled, 'D'},
-        {"NHD", Pressed, 'H'},  {"NPD", Hovered, 'P'},  {"N", Pressed, 'N'},    {"N", Hovered, 'N'},
-        {"N", Disabled, 'N'},   {"HPD", Normal, '-'},   {"HPD", Disabled, '-'}, {"HPD", Hovered, 'H'},
+        {"NHPD", Normal, 'N'}, {"NHPD", Hovered, 'H'}, {"NHPD", Pressed, 'P'}, {"NHPD", Disabled, 'D'},
+        {"NHD", Pressed, 'H'}, {"NPD", Hovered, 'P'},  {"N", Pressed, 'N'},    {"N", Hovered, 'N'},
+        {"N", Disabled, 'N'},  {"HPD", Normal, '-'},   {"HPD", Disabled, '-'}, {"HPD", Hovered, 'H'},
         {"PD", Pressed, 'P'},
     };
-    const std::pair<char, COLORREF> colour[] = {{'N', RGB(200, 30, 30)},
-                                                {'H', RGB(30, 200, 30)},
-                                                {'P', RGB(30, 30, 200)},
-                                                {'D', RGB(200, 30, 200)}};
+    const std::pair<char, COLORREF> colour[] = {
+        {'N', RGB(200, 30, 30)}, {'H', RGB(30, 200, 30)}, {'P', RGB(30, 30, 200)}, {'D', RGB(200, 30, 200)}};
     const COLORREF face = RGB(250, 250, 120);
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.images) + " state " + std::to_string(row.state));
@@ -414,9 +435,12 @@ TEST_F(PaintTest, AnIconButtonsCaptionShowsOnlyThroughTheIconsTransparentParts) 
             if (!red) continue;
             const bool icon = x >= 8 && x < 40;
             const bool hole = x >= 20 && x < 28 && y >= 12 && y < 20;
-            if (hole) ++inHole;
-            else if (icon) ++underIcon;
-            else ++besideIcon;
+            if (hole)
+                ++inHole;
+            else if (icon)
+                ++underIcon;
+            else
+                ++besideIcon;
         }
     EXPECT_GT(inHole, 0);
     EXPECT_EQ(underIcon, 0);

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QPalette>
 
-#include "tests/controls/support.h"
 #include "controls/testing.h"
+#include "tests/controls/support.h"
 
 using namespace bt;
 
@@ -82,7 +82,7 @@ struct ImageCase {
     WPARAM type;
     std::string name;  // "" sends 0
     bool loads;
-    int iconSize;      // after the message; -1: unchanged from 32
+    int iconSize;  // after the message; -1: unchanged from 32
 };
 
 TEST_F(SetupTest, ImageMessagesFillOrEmptyTheirSlot) {
@@ -128,7 +128,7 @@ TEST_F(SetupTest, IconPositionTakesACodeOrAnExplicitPoint) {
         int code, x, y;
     };
     const Case cases[] = {
-        {WPARAM(-5), 5, -5, 0, 0},            // the second parameter is ignored with a code
+        {WPARAM(-5), 5, -5, 0, 0},                 // the second parameter is ignored with a code
         {WPARAM(std::uint32_t(-9)), 0, -9, 0, 0},  // a 32-bit negative value
         {7, 3, 0, 7, 3},
         {0, 0, 0, 0, 0},

@@ -105,9 +105,9 @@ TEST_F(SliderTest, EachKeyMovesByItsAmountWithinTheRangeAndTellsTheParentOnce) {
     // Home, End, Left and Right by a step (Up and Down as Right and Left),
     // Page Up and Page Down by a tenth of the range, never past the ends.
     const Case cases[] = {
-        {36, 600, 100},  {35, 600, 1100}, {37, 600, 599},  {40, 600, 599},  {39, 600, 601},
-        {38, 600, 601},  {33, 600, 700},  {34, 600, 500},  {37, 100, 100},  {39, 1100, 1100},
-        {33, 1050, 1100}, {34, 150, 100}, {'A', 600, 600}, {13, 600, 600},
+        {36, 600, 100},   {35, 600, 1100}, {37, 600, 599},  {40, 600, 599}, {39, 600, 601},
+        {38, 600, 601},   {33, 600, 700},  {34, 600, 500},  {37, 100, 100}, {39, 1100, 1100},
+        {33, 1050, 1100}, {34, 150, 100},  {'A', 600, 600}, {13, 600, 600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

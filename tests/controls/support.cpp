@@ -80,14 +80,11 @@ std::string Hex(COLORREF c) {
     return b;
 }
 
-std::string ImageFile(const std::string& name) {
-    return std::string(ZV_CONTROLS_TEST_IMAGES) + "/" + name + ".png";
-}
+std::string ImageFile(const std::string& name) { return std::string(ZV_CONTROLS_TEST_IMAGES) + "/" + name + ".png"; }
 
 void ButtonTest::SetUp() {
     current = this;
-    panel = CreatePanel(nullptr, kPanelCaption, kPanelX, kPanelY, kPanelW, kPanelH,
-                        WS_CAPTION | WS_SYSMENU, 0, false);
+    panel = CreatePanel(nullptr, kPanelCaption, kPanelX, kPanelY, kPanelW, kPanelH, WS_CAPTION | WS_SYSMENU, 0, false);
     ASSERT_NE(panel, nullptr);
     ShowPanel(panel, PanelProc);
     ASSERT_TRUE(PumpUntil([] {

@@ -36,8 +36,8 @@ std::uint32_t U32(const Bytes& b, std::size_t at) {
 
 // The two defaults the program loads and the pictures the image dialog offers.
 const char* const kNamed[] = {
-    "def_1.bmp",          "def_2.bmp",         "texture/moon.bmp", "texture/desert.bmp",
-    "texture/gas_giant.bmp", "texture/ice.bmp", "texture/lava.bmp", "texture/blue_star.bmp",
+    "def_1.bmp",       "def_2.bmp",        "texture/moon.bmp",      "texture/desert.bmp", "texture/gas_giant.bmp",
+    "texture/ice.bmp", "texture/lava.bmp", "texture/blue_star.bmp",
 };
 
 // Every bitmap beside the program (named or not), relative to the folder.

@@ -58,16 +58,16 @@ bool EndsInTxt(const fs::path& path) {
 // What each example's README paragraph says, and the bounds its run must keep.
 struct Example {
     const char* File;
-    bool Bound;                  // false: one passage, then it escapes
-    long double Separation;      // at the start, m
-    long double Eccentricity;    // bound orbits
-    long double Periapsis;       // m
-    long double ExcessSpeed;     // m/s far away, fly-by only
-    bool Body2Massless;          // body 2 is a test particle of mass 0
-    long double BarycentreY;     // m: the barycentre is at rest at (0, this, 0)
-    long double EnergyBound;     // largest relative error of the orbital energy
-    long double BarycentreBound; // m, farthest the barycentre may get from there
-    long double TestStep;        // s: the coarse step of the 100-orbit run
+    bool Bound;                   // false: one passage, then it escapes
+    long double Separation;       // at the start, m
+    long double Eccentricity;     // bound orbits
+    long double Periapsis;        // m
+    long double ExcessSpeed;      // m/s far away, fly-by only
+    bool Body2Massless;           // body 2 is a test particle of mass 0
+    long double BarycentreY;      // m: the barycentre is at rest at (0, this, 0)
+    long double EnergyBound;      // largest relative error of the orbital energy
+    long double BarycentreBound;  // m, farthest the barycentre may get from there
+    long double TestStep;         // s: the coarse step of the 100-orbit run
 };
 
 constexpr long double kMoonA = 3.844e8L, kMoonE = 0.0549L;
@@ -82,7 +82,7 @@ constexpr long double kCometFocus = 8.078287e11L;
 // run; a body without its share of the momentum drifts by millions of metres.
 const Example kExamples[] = {
     {"Sun-Earth.txt", true, kAU, 0, kAU, 0, false, 0, 1e-6L, 20, 3600},
-    {"Earth-Moon.txt", true, kMoonA * (1 - kMoonE), kMoonE, kMoonA * (1 - kMoonE), 0, false, 0, 2e-5L, 5000, 60},
+    {"Earth-Moon.txt", true, kMoonA*(1 - kMoonE), kMoonE, kMoonA*(1 - kMoonE), 0, false, 0, 2e-5L, 5000, 60},
     {"Binary-Star.txt", true, 1e10L, 0, 1e10L, 0, false, 0, 2e-6L, 1, 60},
     {"Comet.txt", true, 11.4L * kAU, 0.9L, 0.6L * kAU, 0, false, kCometFocus, 1e-2L, 1, 3600},
     {"Flyby.txt", false, 2 * kAU, 0, 0.25L * kAU, 3e4L, false, 0, 1e-5L, 1, 1},
@@ -113,13 +113,13 @@ V3 Separation(const SimLocals& s) { return {s.X2 - s.X1, s.Y2 - s.Y1, s.Z2 - s.Z
 V3 RelativeVelocity(const SimLocals& s) { return {s.VX2 - s.VX1, s.VY2 - s.VY1, s.VZ2 - s.VZ1}; }
 
 struct Orbit {
-    long double mu;          // G (M1 + M2)
-    long double energy;      // per unit reduced mass
-    long double a;           // semi-major axis (negative: hyperbola)
-    long double e;           // eccentricity
+    long double mu;      // G (M1 + M2)
+    long double energy;  // per unit reduced mass
+    long double a;       // semi-major axis (negative: hyperbola)
+    long double e;       // eccentricity
     long double periapsis, apoapsis;
-    long double period;      // bound orbits
-    V3 normal;               // direction of the angular momentum
+    long double period;  // bound orbits
+    V3 normal;           // direction of the angular momentum
 };
 
 long double OrbitalEnergy(const SimLocals& s, long double mu) {
@@ -170,8 +170,7 @@ Relative KeplerAfter(V3 r0, V3 w0, long double mu, long double t) {
                      : -x + sigma * (coshl(x) - 1) + (1 + R0 / A) * sinhl(x);
     };
     auto slope = [&](long double x) {
-        return bound ? 1 + sigma * sinl(x) - (1 - R0 / a) * cosl(x)
-                     : -1 + sigma * sinhl(x) + (1 + R0 / A) * coshl(x);
+        return bound ? 1 + sigma * sinl(x) - (1 - R0 / a) * cosl(x) : -1 + sigma * sinhl(x) + (1 + R0 / A) * coshl(x);
     };
     long double x = n * t;
     for (int i = 0; i < 50; ++i) {
@@ -238,9 +237,9 @@ struct RunFigures {
     long double minEnergy = std::numeric_limits<long double>::infinity();
     long double minSeparation = std::numeric_limits<long double>::infinity();
     long double maxSeparation = 0;
-    long double maxBarycentre = 0;   // m from where the barycentre should stay
-    long double revolutions = 0;     // about the orbit's normal, from the start direction
-    Reach reach;                     // farthest out in the picture while framed
+    long double maxBarycentre = 0;  // m from where the barycentre should stay
+    long double revolutions = 0;    // about the orbit's normal, from the start direction
+    Reach reach;                    // farthest out in the picture while framed
     bool stepFailed = false;
     SimLocals end;
 };
@@ -256,7 +255,7 @@ RunFigures RunExample(const ProjectValues& v, long double centreY, long long ste
     const Orbit o = OrbitOf(s, m1, m2);
     const long double e0 = o.energy;
     const V3 along = (1 / Length(Separation(s))) * Separation(s);  // start direction
-    const V3 ahead = Cross(o.normal, along);                         // a quarter turn on
+    const V3 ahead = Cross(o.normal, along);                       // a quarter turn on
     const long double r0 = Length(Separation(s));
     long long turns = 0;
     long double lastAhead = 0;
@@ -282,8 +281,8 @@ RunFigures RunExample(const ProjectValues& v, long double centreY, long long ste
         outbound = untilOutbound && Dot(r, w) > 0 && sep >= r0;
         if (i % 8 != 0 && !outbound && i != steps) return;
 
-        const V3 c = perMass * V3{m1 * s.X1 + m2 * s.X2, m1 * s.Y1 + m2 * s.Y2, m1 * s.Z1 + m2 * s.Z2} -
-                     V3{0, centreY, 0};
+        const V3 c =
+            perMass * V3{m1 * s.X1 + m2 * s.X2, m1 * s.Y1 + m2 * s.Y2, m1 * s.Z1 + m2 * s.Z2} - V3{0, centreY, 0};
         maxBarycentre2 = std::max(maxBarycentre2, Dot(c, c));
         // A turn is complete when the body crosses its start direction going on.
         const long double q = Dot(r, ahead);
@@ -434,8 +433,7 @@ TEST_P(ExampleTest, StartsOnTheStatedOrbit) {
     const long double m1 = v.Body[1].M, m2 = v.Body[2].M;
     const V3 at = (1 / (m1 + m2)) * V3{m1 * s.X1 + m2 * s.X2, m1 * s.Y1 + m2 * s.Y2, m1 * s.Z1 + m2 * s.Z2} -
                   V3{0, ex.BarycentreY, 0};
-    const V3 moving =
-        (1 / (m1 + m2)) * V3{m1 * s.VX1 + m2 * s.VX2, m1 * s.VY1 + m2 * s.VY2, m1 * s.VZ1 + m2 * s.VZ2};
+    const V3 moving = (1 / (m1 + m2)) * V3{m1 * s.VX1 + m2 * s.VX2, m1 * s.VY1 + m2 * s.VY2, m1 * s.VZ1 + m2 * s.VZ2};
     const long double motion = ex.Bound ? o.period : 2 * HyperbolicTimeToPeriapsis(o, r);
     EXPECT_LE(Length(at) + Length(moving) * (ex.Bound ? kOrbits : 1) * motion, ex.BarycentreBound)
         << "barycentre at " << double(Length(at)) << " m, moving at " << double(Length(moving)) << " m/s";
@@ -527,9 +525,10 @@ TEST_P(ExampleTest, FollowsTheExactOrbitAtItsOwnStep) {
     const long double turned = Length(exact.w - RelativeVelocity(start));
     const long double offPath = Length(r - exact.r) / travelled;
     const long double offVelocity = Length(w - exact.w) / turned;
-    std::printf("%s: dt %g s, %lld steps, %.4Lg s: energy error %.3Le (bound %.3Le), "
-                "off the exact path by %.3Le of the %.4Lg m travelled, velocity by %.3Le\n",
-                ex.File, double(v.dt), kOwnStepRun, t, f.maxEnergyError, bound, offPath, travelled, offVelocity);
+    std::printf(
+        "%s: dt %g s, %lld steps, %.4Lg s: energy error %.3Le (bound %.3Le), "
+        "off the exact path by %.3Le of the %.4Lg m travelled, velocity by %.3Le\n",
+        ex.File, double(v.dt), kOwnStepRun, t, f.maxEnergyError, bound, offPath, travelled, offVelocity);
     EXPECT_LE(f.maxEnergyError, bound);
     // Every example takes the same number of steps an orbit, so the step's
     // own error is the same fraction for all: about 2e-8 here.

@@ -3,8 +3,8 @@
 // file), projects through the DATA panel's Load. Each gives its result or a
 // clear message, never a crash or a hang; a good file after a bad one loads
 // again.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,8 +127,8 @@ TEST_F(ProgramTest, DamagedBitmapsMakeNoTextureAndSayNothing) {
         EXPECT_EQ(View.Looks.TexId[1] != 0, c.loads);
         // The other body is made afresh from its unchanged file.
         EXPECT_NE(View.Looks.TexId[2], 0u);
-        ASSERT_EQ(script.records.size(), 1u) << "only the dialog; the first box said: "
-                                              << (script.records.size() > 1 ? script.records[1].text : "");
+        ASSERT_EQ(script.records.size(), 1u)
+            << "only the dialog; the first box said: " << (script.records.size() > 1 ? script.records[1].text : "");
         EXPECT_EQ(script.records[0].kind, ModalRecord::OpenDialog);
     }
 }
@@ -180,9 +180,10 @@ Loaded Take() {
     l.dt = access->dt;
     l.viewer = View.Camera.ViewerDistance;
     for (int b = 1; b <= 2; ++b) {
-        const long double init[8] = {access->X0[b], access->Y0[b], access->Z0[b], access->VX0[b],
+        const long double init[8] = {access->X0[b],  access->Y0[b],  access->Z0[b], access->VX0[b],
                                      access->VY0[b], access->VZ0[b], access->M0[b], access->RO0[b]};
-        const long double cur[8] = {access->X[b], access->Y[b], access->Z[b], access->VX[b], access->VY[b], access->VZ[b], access->M[b], access->RO[b]};
+        const long double cur[8] = {access->X[b],  access->Y[b],  access->Z[b], access->VX[b],
+                                    access->VY[b], access->VZ[b], access->M[b], access->RO[b]};
         std::memcpy(l.initial[b], init, sizeof init);
         std::memcpy(l.current[b], cur, sizeof cur);
     }
@@ -195,8 +196,12 @@ void PutSentinel() {
     access->dt = 77;
     View.Camera.ViewerDistance = 88;
     for (int b = 1; b <= 2; ++b) {
-        for (auto* v : {&access->X0, &access->Y0, &access->Z0, &access->VX0, &access->VY0, &access->VZ0, &access->M0, &access->RO0}) (*v)[b] = 99 + b;
-        for (auto* v : {&access->X, &access->Y, &access->Z, &access->VX, &access->VY, &access->VZ, &access->M, &access->RO}) (*v)[b] = 55 + b;
+        for (auto* v : {&access->X0, &access->Y0, &access->Z0, &access->VX0, &access->VY0, &access->VZ0, &access->M0,
+                        &access->RO0})
+            (*v)[b] = 99 + b;
+        for (auto* v :
+             {&access->X, &access->Y, &access->Z, &access->VX, &access->VY, &access->VZ, &access->M, &access->RO})
+            (*v)[b] = 55 + b;
     }
 }
 
@@ -231,17 +236,16 @@ void ExpectLoaded(const Loaded& got, const Loaded& want) {
         }
 }
 
-const char* const kKeys[21] = {"PROJECT NAME", "dt",         "VIEWER POS", "OBJECT ",    "X POS",
-                               "Y POS",        "Z POS",      "X VELOCITY", "Y VELOCITY", "Z VELOCITY",
-                               "MASS",         "DENSITY",    "OBJECT ",    "X POS",      "Y POS",
-                               "Z POS",        "X VELOCITY", "Y VELOCITY", "Z VELOCITY", "MASS",
-                               "DENSITY"};
+const char* const kKeys[21] = {"PROJECT NAME", "dt",         "VIEWER POS", "OBJECT ",    "X POS",      "Y POS",
+                               "Z POS",        "X VELOCITY", "Y VELOCITY", "Z VELOCITY", "MASS",       "DENSITY",
+                               "OBJECT ",      "X POS",      "Y POS",      "Z POS",      "X VELOCITY", "Y VELOCITY",
+                               "Z VELOCITY",   "MASS",       "DENSITY"};
 
 // The 21 lines of a project whose values are easy to tell apart: dt 2,
 // viewer 3, body 1 holds 1..8 and body 2 11..18.
 std::vector<std::string> ProjectLines() {
-    const char* values[21] = {"\"\"", "2",  "3",  "1",  "1",  "2",  "3",  "4",  "5",  "6", "7",
-                              "8",    "2",  "11", "12", "13", "14", "15", "16", "17", "18"};
+    const char* values[21] = {"\"\"", "2", "3",  "1",  "1",  "2",  "3",  "4",  "5",  "6", "7",
+                              "8",    "2", "11", "12", "13", "14", "15", "16", "17", "18"};
     std::vector<std::string> lines;
     for (int i = 0; i < 21; ++i) lines.push_back("\"" + std::string(kKeys[i]) + "\"," + values[i]);
     return lines;
@@ -292,7 +296,10 @@ std::vector<ProjectCase> ProjectCases() {
     std::vector<std::string> nulName = lines;
     nulName[0] = std::string("\"PROJECT NAME\",\"a\0b\"", 20);
     std::vector<std::string> nulNumber = lines;
-    nulNumber[1] = std::string("\"dt\",2\0" "99", 9);
+    nulNumber[1] = std::string(
+        "\"dt\",2\0"
+        "99",
+        9);
     std::vector<std::string> ctrlZKey = lines;
     ctrlZKey[4] = "\"X P\x1AOS\",1";
 
@@ -316,8 +323,10 @@ std::vector<ProjectCase> ProjectCases() {
     const std::string ends = "the data ends before record ";
     return {
         {"the whole file", whole, full, 0, ""},
-        {"one body block only", Joined(lines, 0, 12), bodyOne, 1, ends + "13 (\"OBJECT \"): records 13 to 21 read as 0"},
-        {"the settings only", Joined(lines, 0, 3), settingsOnly, 2, ends + "4 (\"OBJECT \"): records 4 to 21 read as 0"},
+        {"one body block only", Joined(lines, 0, 12), bodyOne, 1,
+         ends + "13 (\"OBJECT \"): records 13 to 21 read as 0"},
+        {"the settings only", Joined(lines, 0, 3), settingsOnly, 2,
+         ends + "4 (\"OBJECT \"): records 4 to 21 read as 0"},
         {"an empty file", "", ProjectValues{}, kNotAProject, ""},
         {"the last line without its line end", whole.substr(0, whole.size() - 2), full, 0, ""},
         {"a NUL inside the project name", ft::Lines(nulName), full, kNotAProject, ""},
@@ -371,7 +380,8 @@ void ExpectLoadedOrRefused(const std::string& path, const ProjectValues& values,
         EXPECT_EQ(boxes.back().substr(0, head.size()), head);
         EXPECT_EQ(script.records.back().caption, "ZORVANT");
         EXPECT_EQ(script.records.back().flags, MB_OK | MB_ICONEXCLAMATION);
-        const std::string tail = "\n\nThe file may be damaged: it was read as the program reads it, so check its values.";
+        const std::string tail =
+            "\n\nThe file may be damaged: it was read as the program reads it, so check its values.";
         EXPECT_EQ(boxes.back().substr(boxes.back().size() - std::min(boxes.back().size(), tail.size())), tail);
         boxes.pop_back();
     }

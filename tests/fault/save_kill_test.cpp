@@ -154,9 +154,12 @@ TEST_F(KilledSave, AtEachPointTheTargetIsTheOldFileOrTheWholeNewOne) {
         const int status = SaveInChild(c.point, target_, Values(2));
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save never reached the point";
 
-        if (c.newInPlace) EXPECT_EQ(Slurp(target_), newBytes);
-        else if (c.oldFile) EXPECT_EQ(Slurp(target_), oldBytes);
-        else EXPECT_FALSE(fs::exists(target_)) << "a partial file stands in place of the project";
+        if (c.newInPlace)
+            EXPECT_EQ(Slurp(target_), newBytes);
+        else if (c.oldFile)
+            EXPECT_EQ(Slurp(target_), oldBytes);
+        else
+            EXPECT_FALSE(fs::exists(target_)) << "a partial file stands in place of the project";
         const std::vector<std::string> others = Others();
         EXPECT_LE(others.size(), 1u);
         for (const std::string& name : others) EXPECT_EQ(name[0], '.') << "left in sight: " << name;
@@ -186,8 +189,7 @@ TEST_F(KilledSave, KilledAtRandomMomentsItNeverLeavesAPartialFile) {
         int status = 0;
         waitpid(pid, &status, 0);
         const std::string now = Slurp(target_);
-        ASSERT_TRUE(now == oldBytes || now == a || now == b) << "the target holds " << now.size() << " bytes:\n"
-                                                              << now;
+        ASSERT_TRUE(now == oldBytes || now == a || now == b) << "the target holds " << now.size() << " bytes:\n" << now;
         sawNew += now != oldBytes;
     }
     // Every leftover is hidden; one per killed save at most.

@@ -22,7 +22,6 @@ using ft::ProgramTest;
 
 const std::string kOldBytes = "the old project, which must stay\r\n";
 
-
 using prog::FileSizeLimit;
 
 enum class Block { ReadOnlyFolder, ReadOnlyFile, DiskFillsPartWay };

@@ -10,9 +10,8 @@
 
 namespace {
 void Fail(const char* what, const BitmapImage& img) {
-    std::fprintf(stderr, "bitmap fuzz: %s (status %s, %s, %d x %d, %zu bytes)\n", what,
-                 BitmapStatusName(img.Status), img.Reason ? img.Reason : "(null reason)", img.Width,
-                 img.Height, img.Pixels.size());
+    std::fprintf(stderr, "bitmap fuzz: %s (status %s, %s, %d x %d, %zu bytes)\n", what, BitmapStatusName(img.Status),
+                 img.Reason ? img.Reason : "(null reason)", img.Width, img.Height, img.Pixels.size());
     std::abort();
 }
 }  // namespace

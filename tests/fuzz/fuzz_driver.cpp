@@ -36,11 +36,9 @@ void Run(const Bytes& input) {
 }
 
 // Values that often sit on the edges of size and count fields.
-constexpr std::uint32_t kInteresting[] = {0,          1,          2,          3,          4,
-                                          7,          8,          16,         24,         32,
-                                          40,         54,         108,        124,        255,
-                                          256,        1024,       0x7FFF,     0x8000,     0xFFFF,
-                                          0x10000,    0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE};
+constexpr std::uint32_t kInteresting[] = {
+    0,   1,   2,   3,    4,      7,      8,      16,      24,         32,         40,         54,        108,
+    124, 255, 256, 1024, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE};
 
 void Mutate(Bytes& b, std::mt19937_64& rng, const std::vector<Bytes>& corpus, std::size_t maxLen) {
     auto pick = [&](std::size_t n) { return n ? std::size_t(rng() % n) : 0; };
@@ -109,11 +107,16 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--seconds") seconds = std::atof(next().c_str());
-        else if (a == "--corpus") corpusDir = next();
-        else if (a == "--seed") seed = std::strtoull(next().c_str(), nullptr, 10);
-        else if (a == "--max-len") maxLen = std::strtoull(next().c_str(), nullptr, 10);
-        else replay.push_back(a);
+        if (a == "--seconds")
+            seconds = std::atof(next().c_str());
+        else if (a == "--corpus")
+            corpusDir = next();
+        else if (a == "--seed")
+            seed = std::strtoull(next().c_str(), nullptr, 10);
+        else if (a == "--max-len")
+            maxLen = std::strtoull(next().c_str(), nullptr, 10);
+        else
+            replay.push_back(a);
     }
     if (!replay.empty()) {
         for (const auto& f : replay) Run(ReadFile(f));
@@ -142,7 +145,6 @@ int main(int argc, char** argv) {
             if (rng() % 256 == 0 && corpus.size() < 4096) corpus.push_back(std::move(b));
         }
     }
-    std::printf("%llu runs from %zu corpus entries, no crash\n", (unsigned long long)runs,
-                corpus.size());
+    std::printf("%llu runs from %zu corpus entries, no crash\n", (unsigned long long)runs, corpus.size());
     return 0;
 }

@@ -2,13 +2,13 @@
 // text, and the renderings of a value built from the first ten bytes, checked
 // for shape, for reading back to themselves, and against the C library's
 // exact conversion (under a private C locale).
+#include <locale.h>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <string>
 #include <string_view>
 
@@ -55,9 +55,12 @@ bool FileShape(std::string_view s) {
     if (i < s.size() && s[i] == '0') return s.size() == 1;  // only zero itself starts with 0
     std::size_t digits = 0, points = 0;
     for (; i < s.size() && s[i] != 'E'; ++i) {
-        if (s[i] == '.') ++points;
-        else if (s[i] >= '0' && s[i] <= '9') ++digits;
-        else return false;
+        if (s[i] == '.')
+            ++points;
+        else if (s[i] >= '0' && s[i] <= '9')
+            ++digits;
+        else
+            return false;
     }
     if (points > 1 || digits == 0) return false;
     if (i < s.size()) {  // E+n or E-n
@@ -120,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::fabs(v) < 1e30L) {
         std::string s = RenderMasked(v, "0.000");
         Require(FixedShape(s), "0.000", v, s);
-        if (s != "-0.000") Require(RenderMasked(ReadNumber(s), "0.000") == s, "fixed text reads back differently", v, s);
+        if (s != "-0.000")
+            Require(RenderMasked(ReadNumber(s), "0.000") == s, "fixed text reads back differently", v, s);
     }
     std::string f = FormatNumber(v);
     Require(FileShape(f), "file number form", v, f);

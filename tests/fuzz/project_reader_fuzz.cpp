@@ -24,8 +24,8 @@ bool Same(const ProjectValues& a, const ProjectValues& b) {
     if (!eq(a.dt, b.dt) || !eq(a.ViewerDistance, b.ViewerDistance)) return false;
     for (int i = 1; i <= ProjectValues::kBodies; ++i) {
         const ProjectBody &p = a.Body[std::size_t(i)], &q = b.Body[std::size_t(i)];
-        if (!eq(p.X, q.X) || !eq(p.Y, q.Y) || !eq(p.Z, q.Z) || !eq(p.VX, q.VX) || !eq(p.VY, q.VY) ||
-            !eq(p.VZ, q.VZ) || !eq(p.M, q.M) || !eq(p.RO, q.RO))
+        if (!eq(p.X, q.X) || !eq(p.Y, q.Y) || !eq(p.Z, q.Z) || !eq(p.VX, q.VX) || !eq(p.VY, q.VY) || !eq(p.VZ, q.VZ) ||
+            !eq(p.M, q.M) || !eq(p.RO, q.RO))
             return false;
     }
     return true;

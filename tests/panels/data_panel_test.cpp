@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -33,8 +33,8 @@
 namespace {
 
 using dp::DataTest;
-using dp::RealInputTest;
 using dp::Press;
+using dp::RealInputTest;
 using dp::TextOf;
 
 constexpr const char* kDensityBox = "Density cannot be 0 (zero) ; changed to : 1 kg/m3";
@@ -101,8 +101,10 @@ TEST_F(DataTest, ControlsStandWhereTheyAreMadeWithTheirLooksAndTexts) {
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(GetWindowText(h), c.text);
         EXPECT_EQ(b->face, c.face);
-        if (c.kind == TextButton) prog::ExpectTextButtonLook(*b);
-        else prog::ExpectIconButtonLook(*b);
+        if (c.kind == TextButton)
+            prog::ExpectTextButtonLook(*b);
+        else
+            prog::ExpectIconButtonLook(*b);
     }
     // Every body field exists, in its column, with its start text.
     for (int first : {kDataBody1, kDataBody2})
@@ -261,11 +263,26 @@ TEST_F(DataTest, ExitHidesThePanelButLeavesTheBarsRecord) {
 // Two bodies 2e7 m apart on the x axis, as a project file; body 2's
 // density is 0.
 std::string TwoBodyProject(const std::string& mass, const std::string& speed) {
-    return dp::Lines({"\"PROJECT NAME\",\"\"", "\"dt\",1", "\"VIEWER POS\",100000000", "\"OBJECT \",1",
-                      "\"X POS\",-10000000", "\"Y POS\",0", "\"Z POS\",0", "\"X VELOCITY\",0",
-                      "\"Y VELOCITY\"," + speed, "\"Z VELOCITY\",0", "\"MASS\"," + mass, "\"DENSITY\",5000",
-                      "\"OBJECT \",2", "\"X POS\",10000000", "\"Y POS\",0", "\"Z POS\",0",
-                      "\"X VELOCITY\",0", "\"Y VELOCITY\",-" + speed, "\"Z VELOCITY\",0", "\"MASS\"," + mass,
+    return dp::Lines({"\"PROJECT NAME\",\"\"",
+                      "\"dt\",1",
+                      "\"VIEWER POS\",100000000",
+                      "\"OBJECT \",1",
+                      "\"X POS\",-10000000",
+                      "\"Y POS\",0",
+                      "\"Z POS\",0",
+                      "\"X VELOCITY\",0",
+                      "\"Y VELOCITY\"," + speed,
+                      "\"Z VELOCITY\",0",
+                      "\"MASS\"," + mass,
+                      "\"DENSITY\",5000",
+                      "\"OBJECT \",2",
+                      "\"X POS\",10000000",
+                      "\"Y POS\",0",
+                      "\"Z POS\",0",
+                      "\"X VELOCITY\",0",
+                      "\"Y VELOCITY\",-" + speed,
+                      "\"Z VELOCITY\",0",
+                      "\"MASS\"," + mass,
                       "\"DENSITY\",0"});
 }
 std::string OrbitProject() { return TwoBodyProject("1E+24", "100"); }
@@ -427,7 +444,8 @@ Snapshot Snap() {
     SimulationAccess access;
     Snapshot s{access->dt, View.Camera.ViewerDistance, {}, access->ElapsedTime};
     for (int b = 1; b <= 2; ++b) {
-        const long double v[8] = {access->X[b], access->Y[b], access->Z[b], access->VX[b], access->VY[b], access->VZ[b], access->M[b], access->RO[b]};
+        const long double v[8] = {access->X[b],  access->Y[b],  access->Z[b], access->VX[b],
+                                  access->VY[b], access->VZ[b], access->M[b], access->RO[b]};
         for (int k = 0; k < 8; ++k) s.body[b][k] = v[k];
     }
     return s;
@@ -606,12 +624,13 @@ TEST_F(RealInputTest, TabAndShiftTabWalkTheFieldsInReadingOrderAndMarkWhatIsLeft
 // A project whose start values have their digits: a clock step of .3 s
 // that sums with rounding, and bodies that pull each other into an orbit.
 std::string PauseProject() {
-    return dp::Lines({"\"PROJECT NAME\",\"\"", "\"dt\",.3", "\"VIEWER POS\",100000000", "\"OBJECT \",1",
-                      "\"X POS\",-10000000", "\"Y POS\",1234.567", "\"Z POS\",0", "\"X VELOCITY\",.1",
-                      "\"Y VELOCITY\",93.75", "\"Z VELOCITY\",1.5", "\"MASS\",1.3E+24", "\"DENSITY\",5000",
-                      "\"OBJECT \",2", "\"X POS\",10000000", "\"Y POS\",0", "\"Z POS\",-3.25",
-                      "\"X VELOCITY\",0", "\"Y VELOCITY\",-100", "\"Z VELOCITY\",0", "\"MASS\",1E+24",
-                      "\"DENSITY\",3000"});
+    return dp::Lines({"\"PROJECT NAME\",\"\"", "\"dt\",.3",           "\"VIEWER POS\",100000000",
+                      "\"OBJECT \",1",         "\"X POS\",-10000000", "\"Y POS\",1234.567",
+                      "\"Z POS\",0",           "\"X VELOCITY\",.1",   "\"Y VELOCITY\",93.75",
+                      "\"Z VELOCITY\",1.5",    "\"MASS\",1.3E+24",    "\"DENSITY\",5000",
+                      "\"OBJECT \",2",         "\"X POS\",10000000",  "\"Y POS\",0",
+                      "\"Z POS\",-3.25",       "\"X VELOCITY\",0",    "\"Y VELOCITY\",-100",
+                      "\"Z VELOCITY\",0",      "\"MASS\",1E+24",      "\"DENSITY\",3000"});
 }
 
 // The run without pauses: the same steps from the project's start.

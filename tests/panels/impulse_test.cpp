@@ -54,7 +54,7 @@ std::string Show(const Vec& v) {
 struct PressCase {
     const char* what;
     int body;
-    long double mass;                  // the struck body's
+    long double mass;  // the struck body's
     Vec before;
     std::array<const char*, 4> typed;  // VX, VY, VZ, m
     std::array<double, 4> read;        // what the press keeps of them
@@ -65,22 +65,63 @@ TEST_F(PanelsTest, ImpulseAddsTheObjectsMomentumToTheStruckBodyOnly) {
     const long double tenth = static_cast<long double>(0.1);  // a typed 0.1 is kept as a double
     ASSERT_NE(tenth, 0.1L);
     const PressCase cases[] = {
-        {"1000 kg at rest, 2 kg at 10 m/s", 1, 1000, {0, 0, 0}, {"10", "0", "0", "2"},
-         {10, 0, 0, 2}, {0.02L, 0, 0}, {0.04L, 0, 0}},
-        {"all four fields 0", 2, 5, {1.5L, -2, 3}, {"0", "0", "0", "0"}, {0, 0, 0, 0},
-         {1.5L, -2, 3}, {1.5L, -2, 3}},
-        {"negative components reverse the change", 2, 4, {0, 0, 0}, {"-10", "4", "-6", "2"},
-         {-10, 4, -6, 2}, {-5, 2, -3}, {-10, 4, -6}},
-        {"a negative mass reverses it too", 1, 4, {1, 1, 1}, {"10", "0", "-2", "-2"},
-         {10, 0, -2, -2}, {-4, 1, 2}, {-9, 1, 3}},
-        {"text after a number is not read", 1, 2, {0, 0, 0},
-         {"0 m/s", "3abc", "1.", "4 kg"}, {0, 3, 1, 4}, {0, 6, 2}, {0, 12, 4}},
-        {"a mass of 0 makes the whole change 0", 2, 2, {1, 2, 3},
-         {"10", "20", "30", "0 kg"}, {10, 20, 30, 0}, {1, 2, 3}, {1, 2, 3}},
-        {"leading blanks and an exponent", 1, 100, {0, 0, 0}, {"  2.5e1", "0", "0", "4"},
-         {25, 0, 0, 4}, {1, 0, 0}, {2, 0, 0}},
-        {"typed values are rounded to double before use", 1, 1, {0, 0, 0}, {"0.1", "0", "0", "1"},
-         {0.1, 0, 0, 1}, {tenth, 0, 0}, {2 * tenth, 0, 0}},
+        {"1000 kg at rest, 2 kg at 10 m/s",
+         1,
+         1000,
+         {0, 0, 0},
+         {"10", "0", "0", "2"},
+         {10, 0, 0, 2},
+         {0.02L, 0, 0},
+         {0.04L, 0, 0}},
+        {"all four fields 0", 2, 5, {1.5L, -2, 3}, {"0", "0", "0", "0"}, {0, 0, 0, 0}, {1.5L, -2, 3}, {1.5L, -2, 3}},
+        {"negative components reverse the change",
+         2,
+         4,
+         {0, 0, 0},
+         {"-10", "4", "-6", "2"},
+         {-10, 4, -6, 2},
+         {-5, 2, -3},
+         {-10, 4, -6}},
+        {"a negative mass reverses it too",
+         1,
+         4,
+         {1, 1, 1},
+         {"10", "0", "-2", "-2"},
+         {10, 0, -2, -2},
+         {-4, 1, 2},
+         {-9, 1, 3}},
+        {"text after a number is not read",
+         1,
+         2,
+         {0, 0, 0},
+         {"0 m/s", "3abc", "1.", "4 kg"},
+         {0, 3, 1, 4},
+         {0, 6, 2},
+         {0, 12, 4}},
+        {"a mass of 0 makes the whole change 0",
+         2,
+         2,
+         {1, 2, 3},
+         {"10", "20", "30", "0 kg"},
+         {10, 20, 30, 0},
+         {1, 2, 3},
+         {1, 2, 3}},
+        {"leading blanks and an exponent",
+         1,
+         100,
+         {0, 0, 0},
+         {"  2.5e1", "0", "0", "4"},
+         {25, 0, 0, 4},
+         {1, 0, 0},
+         {2, 0, 0}},
+        {"typed values are rounded to double before use",
+         1,
+         1,
+         {0, 0, 0},
+         {"0.1", "0", "0", "1"},
+         {0.1, 0, 0, 1},
+         {tenth, 0, 0},
+         {2 * tenth, 0, 0}},
     };
     ShowWindow(Ui.Windows.hImpulseDlg, SW_SHOW);
     for (const PressCase& c : cases) {
@@ -123,21 +164,27 @@ TEST_F(PanelsTest, ImpulseWithAFieldThatIsNotANumberIsRefusedNamingEachSuchField
         std::string box;
         std::vector<int> marked;
     } cases[] = {
-        {kImpulseToBody1, {"abc", "3", "1,5", "4"},
+        {kImpulseToBody1,
+         {"abc", "3", "1,5", "4"},
          "TO OBJECT 1: no impulse was given.\nIMPACT OBJECT VX (m/s): \"abc\" is not a number"
          "\nIMPACT OBJECT VZ (m/s): \"1,5\" is not a number (it would be read as 1: a comma ends a number)",
          {kImpulseVX, kImpulseVZ}},
-        {kImpulseToBody2, {"10", "20", "30", "kg"},
-         "TO OBJECT 2: no impulse was given.\nIMPACT OBJECT m (kg): \"kg\" is not a number", {kImpulseMassField}},
-        {kImpulseToBody2, {"", "0", "0", "1"},
-         "TO OBJECT 2: no impulse was given.\nIMPACT OBJECT VX (m/s): \"\" is not a number", {kImpulseVX}},
+        {kImpulseToBody2,
+         {"10", "20", "30", "kg"},
+         "TO OBJECT 2: no impulse was given.\nIMPACT OBJECT m (kg): \"kg\" is not a number",
+         {kImpulseMassField}},
+        {kImpulseToBody2,
+         {"", "0", "0", "1"},
+         "TO OBJECT 2: no impulse was given.\nIMPACT OBJECT VX (m/s): \"\" is not a number",
+         {kImpulseVX}},
     };
     ShowWindow(Ui.Windows.hImpulseDlg, SW_SHOW);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box);
         SetBody(1, 5, {1, 2, 3});
         SetBody(2, 5, {4, 5, 6});
-        Panels.Impulse.ImpulseVX = Panels.Impulse.ImpulseVY = Panels.Impulse.ImpulseVZ = Panels.Impulse.ImpulseMass = 99;
+        Panels.Impulse.ImpulseVX = Panels.Impulse.ImpulseVY = Panels.Impulse.ImpulseVZ = Panels.Impulse.ImpulseMass =
+            99;
         TypeObject(c.typed);
         modals.records.clear();
         pt::Press(Ui.Windows.hImpulseDlg, c.button);
@@ -239,10 +286,12 @@ TEST_F(ImpulseRunTest, RefusalDuringARunDoesNotHoldTheRunWhileTheBoxIsUp) {
             SimulationAccess access;
             before = access->ElapsedTime;
         }
-        pt::PumpUntil([&] {
-            SimulationAccess access;
-            return access->ElapsedTime > before;
-        }, 5000);
+        pt::PumpUntil(
+            [&] {
+                SimulationAccess access;
+                return access->ElapsedTime > before;
+            },
+            5000);
         SimulationAccess access;
         after = access->ElapsedTime;
     };
@@ -331,7 +380,7 @@ TEST_F(PanelsTest, ImpulseWhileStoppedShowsInTheFieldsAndLastsThroughStart) {
         int id;
         const char* text;
     } fields[] = {
-        {201, "0"}, {204, "0"}, {207, "3"}, {208, "1"},  // body 1 of 3 kg at rest at the origin
+        {201, "0"},    {204, "0"}, {207, "3"}, {208, "1"},  // body 1 of 3 kg at rest at the origin
         {211, "1000"}, {214, "0"}, {217, "0"}, {218, "1"},  // body 2 without mass: no pull on body 1
     };
     for (const auto& f : fields) pt::Type(Ui.Windows.hDataDlg, f.id, f.text);
@@ -342,10 +391,12 @@ TEST_F(PanelsTest, ImpulseWhileStoppedShowsInTheFieldsAndLastsThroughStart) {
     const struct {
         const char* what;
         std::array<const char*, 4> object;
-        Vec velocity;                     // body 1's after the press
+        Vec velocity;                      // body 1's after the press
         std::array<const char*, 3> shown;  // its fields 204..206
     } presses[] = {
-        {"a third of 10 m/s along x", {"10", "0", "0", "1"}, {10.0L / 3, 0, 0},
+        {"a third of 10 m/s along x",
+         {"10", "0", "0", "1"},
+         {10.0L / 3, 0, 0},
          {"3.333333e0", "0.000000e0", "0.000000e0"}},
         {"then 2 m/s along z", {"0", "0", "6", "1"}, {10.0L / 3, 0, 2}, {"3.333333e0", "0.000000e0", "2.000000e0"}},
     };

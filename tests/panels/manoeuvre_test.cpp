@@ -29,10 +29,18 @@ SimLocals PutOrbit(long double e) {
     SimulationAccess access;
     access->M[1] = m1;
     access->M[2] = m2;
-    access->X[1] = 0; access->Y[1] = 0; access->Z[1] = 0;
-    access->VX[1] = 0; access->VY[1] = 0; access->VZ[1] = 0;
-    access->X[2] = r; access->Y[2] = 0; access->Z[2] = 0;
-    access->VX[2] = 0; access->VY[2] = v * cosl(0.3L); access->VZ[2] = v * sinl(0.3L);
+    access->X[1] = 0;
+    access->Y[1] = 0;
+    access->Z[1] = 0;
+    access->VX[1] = 0;
+    access->VY[1] = 0;
+    access->VZ[1] = 0;
+    access->X[2] = r;
+    access->Y[2] = 0;
+    access->Z[2] = 0;
+    access->VX[2] = 0;
+    access->VY[2] = v * cosl(0.3L);
+    access->VZ[2] = v * sinl(0.3L);
     access->dt = 3600;
     access->ElapsedTime = 0;
     SimLocals s;
@@ -103,8 +111,9 @@ TEST_F(ManoeuvrePanel, ThePreviewFollowsTheTypedBurnAndApplySchedulesExactlyIt) 
 TEST_F(ManoeuvrePanel, AFieldThatIsNotANumberIsRefusedNamingItAndNothingIsScheduled) {
     PutOrbit(0.2L);
     pt::Type(Panel(), kManPrograde, "abc");
-    ASSERT_TRUE(pt::PumpUntil([] { return Preview().rfind("No preview: PROGRADE (m/s): \"abc\" is not a number", 0) == 0; }))
-        << Preview();
+    ASSERT_TRUE(pt::PumpUntil([] {
+        return Preview().rfind("No preview: PROGRADE (m/s): \"abc\" is not a number", 0) == 0;
+    })) << Preview();
     EXPECT_FALSE(PreviewGhostState().Shown);
     modals.records.clear();
     pt::Press(Panel(), kManApply);
@@ -147,7 +156,8 @@ TEST_F(ManoeuvrePanel, HohmannShowsItsPlanAndSchedulesBothBurns) {
     RemoveAllBurns();
     const SimLocals tilted = PutOrbit(0.01L);
     pt::Press(Panel(), kManPeriapsis);
-    const HohmannPlan later = PlanHohmann(tilted, SimulationAccess()->M[1], SimulationAccess()->M[2], 2.279e11L, 2, BurnMoment::Periapsis);
+    const HohmannPlan later =
+        PlanHohmann(tilted, SimulationAccess()->M[1], SimulationAccess()->M[2], 2.279e11L, 2, BurnMoment::Periapsis);
     ASSERT_TRUE(later.Defined) << later.Why;
     ASSERT_TRUE(pt::PumpUntil([] {
         const std::string t = pt::TextOf(Panel(), kManPlan);

@@ -92,8 +92,7 @@ public:
               while (!back_ && std::chrono::steady_clock::now() < until)
                   std::this_thread::sleep_for(std::chrono::milliseconds(20));
               if (!back_) {
-                  std::fprintf(stderr, "FAIL: waited 30 s after answering %s for the program's call to return\n",
-                               what);
+                  std::fprintf(stderr, "FAIL: waited 30 s after answering %s for the program's call to return\n", what);
                   std::fflush(stderr);
                   std::_Exit(1);
               }
@@ -129,8 +128,10 @@ TEST_F(RealInputTest, RealDialogsSaveAndLoadAPathWithBlanksAndNonAsciiLetters) {
         // "PROJECT SAVED OK" comes once the file is there.
         for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (CloseIfStillShown("Save Project")) answered = false;  // cancelled: no box
-        else std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (CloseIfStillShown("Save Project"))
+            answered = false;  // cancelled: no box
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
         answered = answered && dp::XDo("key Return");
     });
     dp::Press(Ui.Windows.hDataDlg, kDataSave);

@@ -31,20 +31,37 @@ std::string Title() { return GetWindowText(Ui.Windows.hDataDlg); }
 // What Save writes right after start-up, when the fields still show their
 // start texts.
 const std::string kStartUpFile = dp::Lines({
-    "\"PROJECT NAME\",\"\"", "\"dt\",1", "\"VIEWER POS\",1",
-    "\"OBJECT \",1", "\"X POS\",0", "\"Y POS\",0", "\"Z POS\",0", "\"X VELOCITY\",0", "\"Y VELOCITY\",0",
-    "\"Z VELOCITY\",0", "\"MASS\",0", "\"DENSITY\",1",
-    "\"OBJECT \",2", "\"X POS\",0", "\"Y POS\",0", "\"Z POS\",0", "\"X VELOCITY\",0", "\"Y VELOCITY\",0",
-    "\"Z VELOCITY\",0", "\"MASS\",0", "\"DENSITY\",1",
+    "\"PROJECT NAME\",\"\"", "\"dt\",1",         "\"VIEWER POS\",1", "\"OBJECT \",1",
+    "\"X POS\",0",           "\"Y POS\",0",      "\"Z POS\",0",      "\"X VELOCITY\",0",
+    "\"Y VELOCITY\",0",      "\"Z VELOCITY\",0", "\"MASS\",0",       "\"DENSITY\",1",
+    "\"OBJECT \",2",         "\"X POS\",0",      "\"Y POS\",0",      "\"Z POS\",0",
+    "\"X VELOCITY\",0",      "\"Y VELOCITY\",0", "\"Z VELOCITY\",0", "\"MASS\",0",
+    "\"DENSITY\",1",
 });
 
 // The Sun and the Earth.
 const std::string kSunEarth = dp::Lines({
-    "\"PROJECT NAME\",\"\"", "\"dt\",3600", "\"VIEWER POS\",450000000000",
-    "\"OBJECT \",1", "\"X POS\",0", "\"Y POS\",0", "\"Z POS\",0", "\"X VELOCITY\",0", "\"Y VELOCITY\",0",
-    "\"Z VELOCITY\",0", "\"MASS\",1.989E+30", "\"DENSITY\",1408",
-    "\"OBJECT \",2", "\"X POS\",149600000000", "\"Y POS\",0", "\"Z POS\",0", "\"X VELOCITY\",0",
-    "\"Y VELOCITY\",29780", "\"Z VELOCITY\",-.00000035", "\"MASS\",5.972E+24", "\"DENSITY\",5510",
+    "\"PROJECT NAME\",\"\"",
+    "\"dt\",3600",
+    "\"VIEWER POS\",450000000000",
+    "\"OBJECT \",1",
+    "\"X POS\",0",
+    "\"Y POS\",0",
+    "\"Z POS\",0",
+    "\"X VELOCITY\",0",
+    "\"Y VELOCITY\",0",
+    "\"Z VELOCITY\",0",
+    "\"MASS\",1.989E+30",
+    "\"DENSITY\",1408",
+    "\"OBJECT \",2",
+    "\"X POS\",149600000000",
+    "\"Y POS\",0",
+    "\"Z POS\",0",
+    "\"X VELOCITY\",0",
+    "\"Y VELOCITY\",29780",
+    "\"Z VELOCITY\",-.00000035",
+    "\"MASS\",5.972E+24",
+    "\"DENSITY\",5510",
 });
 
 // The folder a dialog opens in: the examples', until a project was loaded
@@ -125,7 +142,8 @@ TEST_F(DataTest, OverwriteQuestionDecidesWhetherTheOldFileStays) {
         script.records.clear();
         script.paths.push_back(path);
         script.boxAnswers = {c.answer};
-        const std::string proposed = Panels.Project.ProjectFileName.empty() ? "objects.TXT" : Panels.Project.ProjectFileName;
+        const std::string proposed =
+            Panels.Project.ProjectFileName.empty() ? "objects.TXT" : Panels.Project.ProjectFileName;
         Press(Ui.Windows.hDataDlg, kDataSave);
         ASSERT_EQ(script.records.size(), 3u);
         ExpectSaveDialog(script.records[0], proposed);
@@ -183,8 +201,7 @@ TEST_F(DataTest, SaveThatCannotWriteSaysWhyAndLeavesEverythingAsItWas) {
         ASSERT_EQ(script.records.size(), c.asksToOverwrite ? 3u : 2u);
         ExpectSaveDialog(script.records[0], loaded);
         const ModalRecord& error = script.records.back();
-        ExpectBox(error, "The project could not be saved: " + c.path + "\n" + c.reason, "Error",
-                  MB_OK | MB_ICONHAND);
+        ExpectBox(error, "The project could not be saved: " + c.path + "\n" + c.reason, "Error", MB_OK | MB_ICONHAND);
         for (const std::string& text : script.BoxTexts()) EXPECT_NE(text, "PROJECT SAVED OK");
         EXPECT_EQ(Title(), "DATA dialog - " + loaded);
         EXPECT_EQ(Panels.Project.ProjectFileName, loaded);
@@ -216,9 +233,15 @@ TEST_F(DataTest, LoadFillsTheStateTheFieldsAndTheView) {
         int id;
         const char* shown;
     } fields[] = {
-        {kDataDt, "3.600e3"},           {kDataViewer, "4.500e11"},      {kDataBody1 + 0, "0.000000e0"},
-        {kDataBody1 + 6, "1.989000e30"}, {kDataBody1 + 7, "1.408000e3"}, {kDataBody2 + 0, "1.496000e11"},
-        {kDataBody2 + 4, "2.978000e4"},  {kDataBody2 + 5, "-3.500000e-7"}, {kDataBody2 + 6, "5.972000e24"},
+        {kDataDt, "3.600e3"},
+        {kDataViewer, "4.500e11"},
+        {kDataBody1 + 0, "0.000000e0"},
+        {kDataBody1 + 6, "1.989000e30"},
+        {kDataBody1 + 7, "1.408000e3"},
+        {kDataBody2 + 0, "1.496000e11"},
+        {kDataBody2 + 4, "2.978000e4"},
+        {kDataBody2 + 5, "-3.500000e-7"},
+        {kDataBody2 + 6, "5.972000e24"},
         {kDataBody2 + 7, "5.510000e3"},
     };
     for (const auto& f : fields) EXPECT_EQ(Field(f.id), f.shown) << f.id;
@@ -284,8 +307,8 @@ TEST_F(DataTest, CancelledLoadChangesOnlyTheTitleAndForgetsTheProject) {
 TEST_F(DataTest, LoadOfOneBodyBlockZeroesBodyTwoWithItsDensityBox) {
     const std::string path = Scratch("one body.txt");
     dp::WriteFile(path, dp::Lines({"\"PROJECT NAME\",\"\"", "\"dt\",10", "\"VIEWER POS\",1000", "\"OBJECT \",1",
-                                   "\"X POS\",5", "\"Y POS\",6", "\"Z POS\",7", "\"X VELOCITY\",1",
-                                   "\"Y VELOCITY\",2", "\"Z VELOCITY\",3", "\"MASS\",100", "\"DENSITY\",2"}));
+                                   "\"X POS\",5", "\"Y POS\",6", "\"Z POS\",7", "\"X VELOCITY\",1", "\"Y VELOCITY\",2",
+                                   "\"Z VELOCITY\",3", "\"MASS\",100", "\"DENSITY\",2"}));
     {
         SimulationAccess sim;
         sim->X[2] = sim->M[2] = 55;
@@ -296,8 +319,9 @@ TEST_F(DataTest, LoadOfOneBodyBlockZeroesBodyTwoWithItsDensityBox) {
     ExpectBox(script.records[1], kDensityBox, "Zorvant", MB_OK | MB_ICONHAND);
     // Then one box: the data ends early, the file may be damaged.
     ExpectBox(script.records[2],
-              path + "\nthe data ends before record 13 (\"OBJECT \"): records 13 to 21 read as 0\n\nThe file may "
-                     "be damaged: it was read as the program reads it, so check its values.",
+              path +
+                  "\nthe data ends before record 13 (\"OBJECT \"): records 13 to 21 read as 0\n\nThe file may "
+                  "be damaged: it was read as the program reads it, so check its values.",
               "ZORVANT", MB_OK | MB_ICONEXCLAMATION);
     {
         SimulationAccess sim;

@@ -50,12 +50,26 @@ std::string TimelineText(int id) { return pt::TextOf(Panel(), id); }
 // step or a lost change shows in every later digit.
 std::string WriteEarthMoon(const std::string& folder) {
     const std::string path = folder + "/earth moon.txt";
-    prog::WriteFile(path, prog::Lines({"\"PROJECT NAME\",\"\"", "\"dt\",60", "\"VIEWER POS\",2100000000",
-                                       "\"OBJECT \",1", "\"X POS\",0", "\"Y POS\",-4412138", "\"Z POS\",0",
-                                       "\"X VELOCITY\",11.384", "\"Y VELOCITY\",0", "\"Z VELOCITY\",-6.572553",
-                                       "\"MASS\",5.972E+24", "\"DENSITY\",5514", "\"OBJECT \",2", "\"X POS\",0",
-                                       "\"Y POS\",358884300", "\"Z POS\",0", "\"X VELOCITY\",-925.9769",
-                                       "\"Y VELOCITY\",0", "\"Z VELOCITY\",534.613", "\"MASS\",7.342E+22",
+    prog::WriteFile(path, prog::Lines({"\"PROJECT NAME\",\"\"",
+                                       "\"dt\",60",
+                                       "\"VIEWER POS\",2100000000",
+                                       "\"OBJECT \",1",
+                                       "\"X POS\",0",
+                                       "\"Y POS\",-4412138",
+                                       "\"Z POS\",0",
+                                       "\"X VELOCITY\",11.384",
+                                       "\"Y VELOCITY\",0",
+                                       "\"Z VELOCITY\",-6.572553",
+                                       "\"MASS\",5.972E+24",
+                                       "\"DENSITY\",5514",
+                                       "\"OBJECT \",2",
+                                       "\"X POS\",0",
+                                       "\"Y POS\",358884300",
+                                       "\"Z POS\",0",
+                                       "\"X VELOCITY\",-925.9769",
+                                       "\"Y VELOCITY\",0",
+                                       "\"Z VELOCITY\",534.613",
+                                       "\"MASS\",7.342E+22",
                                        "\"DENSITY\",3344"}));
     return path;
 }
@@ -77,11 +91,24 @@ std::string RecordDifference(const TimelineState& t) {
         const char* name;
         long double have, want;
     } values[] = {
-        {"X1", access->X[1], s.X1},   {"Y1", access->Y[1], s.Y1},   {"Z1", access->Z[1], s.Z1},   {"VX1", access->VX[1], s.VX1},
-        {"VY1", access->VY[1], s.VY1}, {"VZ1", access->VZ[1], s.VZ1}, {"X2", access->X[2], s.X2},   {"Y2", access->Y[2], s.Y2},
-        {"Z2", access->Z[2], s.Z2},   {"VX2", access->VX[2], s.VX2}, {"VY2", access->VY[2], s.VY2}, {"VZ2", access->VZ[2], s.VZ2},
-        {"M1", access->M[1], t.M1},   {"M2", access->M[2], t.M2},   {"RO1", access->RO[1], t.RO1}, {"RO2", access->RO[2], t.RO2},
-        {"clock", access->ElapsedTime, s.ElapsedTime},          {"dt", access->dt, s.dt},
+        {"X1", access->X[1], s.X1},
+        {"Y1", access->Y[1], s.Y1},
+        {"Z1", access->Z[1], s.Z1},
+        {"VX1", access->VX[1], s.VX1},
+        {"VY1", access->VY[1], s.VY1},
+        {"VZ1", access->VZ[1], s.VZ1},
+        {"X2", access->X[2], s.X2},
+        {"Y2", access->Y[2], s.Y2},
+        {"Z2", access->Z[2], s.Z2},
+        {"VX2", access->VX[2], s.VX2},
+        {"VY2", access->VY[2], s.VY2},
+        {"VZ2", access->VZ[2], s.VZ2},
+        {"M1", access->M[1], t.M1},
+        {"M2", access->M[2], t.M2},
+        {"RO1", access->RO[1], t.RO1},
+        {"RO2", access->RO[2], t.RO2},
+        {"clock", access->ElapsedTime, s.ElapsedTime},
+        {"dt", access->dt, s.dt},
     };
     for (const auto& v : values)
         if (!SameBits(v.have, v.want)) return std::string(v.name) + " " + Show(v.have) + " is not " + Show(v.want);
@@ -205,10 +232,10 @@ protected:
         for (int i = 0; i < count; ++i) {
             pt::Pump(2 + static_cast<int>(rng() % 25));
             switch (rng() % 4) {
-                case 0: pt::Press(Ui.Windows.hImpulseDlg, kImpulseToBody1); break;
-                case 1: pt::Press(Ui.Windows.hImpulseDlg, kImpulseToBody2); break;
-                case 2: pt::Press(Ui.Windows.hDataDlg, kDataReset); break;
-                default: pt::Press(Ui.Windows.hTimeDlg, kTimeReset); break;
+            case 0: pt::Press(Ui.Windows.hImpulseDlg, kImpulseToBody1); break;
+            case 1: pt::Press(Ui.Windows.hImpulseDlg, kImpulseToBody2); break;
+            case 2: pt::Press(Ui.Windows.hDataDlg, kDataReset); break;
+            default: pt::Press(Ui.Windows.hTimeDlg, kTimeReset); break;
             }
         }
         pt::Pump(2 + static_cast<int>(rng() % 25));
@@ -296,7 +323,8 @@ TEST_F(TimelineTest, AMoveDuringARunPausesItThereAndShowsThatMoment) {
     } cases[] = {
         {"Home", [] { SendMessage(Slider(), WM_KEYDOWN, 36, 1); }},
         {"Page Down", [] { SendMessage(Slider(), WM_KEYDOWN, 34, 1); }},
-        {"a press on the track", [] {
+        {"a press on the track",
+         [] {
              RECT r;
              GetClientRect(Slider(), &r);
              const LPARAM at = MAKELPARAM(unsigned(r.right / 3), 25u);
@@ -370,8 +398,8 @@ TEST_F(TimelineTest, GoOnDropsTheLaterPartOnlyAfterTheQuestionAndGoesOnAsIfNever
     const RunTimeline before = CopyRunTimeline();
     ASSERT_GE(before.Events().size(), 2u);
     // Between two changes, so that one is kept and one goes.
-    const std::uint64_t m = before.Events().front().Step + 1 +
-                            (before.Events().back().Step - before.Events().front().Step) / 2;
+    const std::uint64_t m =
+        before.Events().front().Step + 1 + (before.Events().back().Step - before.Events().front().Step) / 2;
     ASSERT_LT(m, before.LastStep());
     const std::size_t later = static_cast<std::size_t>(std::count_if(
         before.Events().begin(), before.Events().end(), [&](const TimelineEvent& e) { return e.Step > m; }));
@@ -526,7 +554,8 @@ TEST_F(TimelineTest, SaveRunAndOpenRunAndEveryBadFileRefusedChangingNothing) {
         const auto direct = Direct(saved, {last, from});
         ExpectShows(last, direct.at(last), direct.at(from), "opened");
     }
-    EXPECT_EQ(View.Trails.TrailX1.At(1), 0.0) << "no frame of an opened run was sampled: its trails start at the moment";
+    EXPECT_EQ(View.Trails.TrailX1.At(1), 0.0)
+        << "no frame of an opened run was sampled: its trails start at the moment";
     ExpectEveryMoment(opened, StepsToScrub(opened, rng, 4), "opened");
     if (HasFailure()) return;
 
@@ -546,26 +575,30 @@ TEST_F(TimelineTest, SaveRunAndOpenRunAndEveryBadFileRefusedChangingNothing) {
     std::vector<Bad> bad = {
         {"a project file", prog::ReadFile(project), "not a ZORVANT run archive"},
         {"an empty file", "", "truncated"},
-        {"another version", [&] {
+        {"another version",
+         [&] {
              std::string b = bytes;
              b[8] = 2;
              const std::uint32_t crc = Crc32(std::string_view(b.data(), 12));
              std::memcpy(b.data() + 12, &crc, 4);
              return b;
-         }(), "version 2"},
-        {"a byte of the header changed", [&] {
+         }(),
+         "version 2"},
+        {"a byte of the header changed",
+         [&] {
              std::string b = bytes;
              b[10] = static_cast<char>(b[10] ^ 1);
              return b;
-         }(), "damaged"},
+         }(),
+         "damaged"},
         {"cut inside the header", bytes.substr(0, 9), "truncated"},
         {"a byte after its end", bytes + std::string(1, '\0'), "damaged"},
     };
     for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
         // Cut at each block's start, and in the middle of it.
         bad.push_back({"cut at " + std::to_string(ends[i]), bytes.substr(0, ends[i]), "truncated"});
-        bad.push_back({"cut inside block " + std::to_string(i), bytes.substr(0, (ends[i] + ends[i + 1]) / 2),
-                       "truncated"});
+        bad.push_back(
+            {"cut inside block " + std::to_string(i), bytes.substr(0, (ends[i] + ends[i + 1]) / 2), "truncated"});
         // A byte of each block's head and of its payload changed.
         for (std::size_t at : {ends[i] + 5, ends[i] + 16 + (ends[i + 1] - ends[i] - 20) / 2}) {
             if (at >= ends[i + 1]) continue;
@@ -665,8 +698,8 @@ TEST_F(TimelineTest, ReadersHearTheSliderAndButtonsAndTheBarAndMenuToggleThePane
     const AccessibleValue v = GetAccessibleValue(Slider());
     EXPECT_EQ(v.value, double(SliderLast(Slider())));
     EXPECT_EQ(v.maximum, double(SliderLast(Slider())));
-    EXPECT_EQ(v.text, "step " + std::to_string(SliderLast(Slider())) + " of " +
-                          std::to_string(SliderLast(Slider())) + ", " + TimelineText(kTimelineTime));
+    EXPECT_EQ(v.text, "step " + std::to_string(SliderLast(Slider())) + " of " + std::to_string(SliderLast(Slider())) +
+                          ", " + TimelineText(kTimelineTime));
 
     // The bar's button and the menu's item, by the bar's record.
     EXPECT_EQ(TimelinePanel.Shown, SW_SHOW);
@@ -696,9 +729,11 @@ TEST_F(TimelineTest, TheSlidersColoursStandOutInBothThemesAndInHighContrast) {
         }
     // Drawn in them: the background of the slider as the look is now.
     auto back = [] { return ReadWindowPixel(Slider(), 2, 2); };
-    ASSERT_TRUE(pt::PumpUntil([&] { return back() == TimelineSliderColours(View.Settings.Theme, View.Settings.HighContrast).back; }));
+    ASSERT_TRUE(pt::PumpUntil(
+        [&] { return back() == TimelineSliderColours(View.Settings.Theme, View.Settings.HighContrast).back; }));
     ChangeTheme();
-    EXPECT_TRUE(pt::PumpUntil([&] { return back() == TimelineSliderColours(View.Settings.Theme, View.Settings.HighContrast).back; }));
+    EXPECT_TRUE(pt::PumpUntil(
+        [&] { return back() == TimelineSliderColours(View.Settings.Theme, View.Settings.HighContrast).back; }));
     SetHighContrastLook(true);
     EXPECT_TRUE(pt::PumpUntil([&] { return back() == TimelineSliderColours(View.Settings.Theme, -1).back; }));
     SetHighContrastLook(false);

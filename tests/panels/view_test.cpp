@@ -144,9 +144,15 @@ TEST_F(ViewPanelTest, TrailPointsRoundsHalvesToEvenAndStaysWithinTheBuffers) {
         const char* typed;
         std::int32_t points;
     } cases[] = {
-        {"250.5", 250}, {"251.5", 252}, {"250.6", 251}, {"249.4", 249},
-        {"0", 0},       {"-3", -3},     {"1e12", kMaxTrailPoints},
-        {"1e5000", kMaxTrailPoints},    {"-1e12", kLowest},
+        {"250.5", 250},
+        {"251.5", 252},
+        {"250.6", 251},
+        {"249.4", 249},
+        {"0", 0},
+        {"-3", -3},
+        {"1e12", kMaxTrailPoints},
+        {"1e5000", kMaxTrailPoints},
+        {"-1e12", kLowest},
         {"2147483648", kMaxTrailPoints},
         {"100", 100},  // after the hostile ones, a valid value works again
     };
@@ -207,7 +213,8 @@ TEST_F(ViewPanelTest, FieldsThatCannotBeTakenAreMarkedAndRefused) {
          "TRAIL POINTS: nothing was changed.\nTRAIL POINTS: \"\" is not a number", "90"},
         {kViewTrailField, kViewTrailPoints, "1,5",
          "TRAIL POINTS: nothing was changed.\nTRAIL POINTS: \"1,5\" is not a number (it would be read as 1: "
-         "a comma ends a number)", "100"},
+         "a comma ends a number)",
+         "100"},
         {kViewScaleField, kViewSphereScale, "abc",
          "SPHERE SCALE: nothing was changed.\nSPHERE SCALE: \"abc\" is not a number", "3"},
         {kViewScaleField, kViewSphereScale, "-5",
@@ -248,14 +255,15 @@ TEST_F(ViewPanelTest, LeavingAFieldMarksWhatWouldBeRefused) {
         const char* typed;
         bool marked;
     } cases[] = {
-        {kViewTrailField, "abc", true}, {kViewTrailField, "-3", false}, {kViewScaleField, "-5", true},
+        {kViewTrailField, "abc", true}, {kViewTrailField, "-3", false},  {kViewScaleField, "-5", true},
         {kViewScaleField, "x", true},   {kViewScaleField, "2.5", false}, {kViewTrailField, "100", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         pt::Type(Ui.Windows.hViewDlg, c.field, c.typed);
         HWND field = GetDlgItem(Ui.Windows.hViewDlg, c.field);
-        SendMessage(Ui.Windows.hViewDlg, WM_COMMAND, MAKEWPARAM(c.field, EN_KILLFOCUS), reinterpret_cast<LPARAM>(field));
+        SendMessage(Ui.Windows.hViewDlg, WM_COMMAND, MAKEWPARAM(c.field, EN_KILLFOCUS),
+                    reinterpret_cast<LPARAM>(field));
         EXPECT_EQ(IsEditBoxMarked(field), c.marked);
         EXPECT_EQ(IsWindow(Ui.Windows.hTooltip) && TooltipHasTool(Ui.Windows.hTooltip, field), c.marked);
     }
@@ -267,7 +275,9 @@ TEST_F(ViewPanelTest, ShowButtonsShowWhetherTheirItemIsOn) {
     const struct {
         int button;
         std::int16_t* flag;
-    } items[] = {{kViewAxes, &View.Settings.HideAxes}, {kViewLines, &View.Settings.HideLines}, {kViewTrails, &View.Settings.HideTrails},
+    } items[] = {{kViewAxes, &View.Settings.HideAxes},
+                 {kViewLines, &View.Settings.HideLines},
+                 {kViewTrails, &View.Settings.HideTrails},
                  {kViewSpheres, &View.Settings.HideSpheres}};
     auto look = [](int id) {
         const SkinnedButton* b = SkinnedButtonRecord(GetDlgItem(Ui.Windows.hViewDlg, id));

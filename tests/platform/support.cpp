@@ -51,8 +51,7 @@ std::vector<UINT> Kinds(HWND hwnd, bool skipNoise) {
     for (const Logged& l : g_log) {
         if (hwnd && l.hwnd != hwnd) continue;
         if (skipNoise && (l.message == WM_PAINT || l.message == WM_ERASEBKGND || l.message == WM_SETFOCUS ||
-                          l.message == WM_KILLFOCUS || l.message == WM_MOUSEMOVE ||
-                          l.message == WM_SYSCOLORCHANGE))
+                          l.message == WM_KILLFOCUS || l.message == WM_MOUSEMOVE || l.message == WM_SYSCOLORCHANGE))
             continue;
         out.push_back(l.message);
     }
@@ -87,14 +86,16 @@ bool WaitShown(HWND top) {
         return IsWindow(top) && top->widget ? top->widget->windowHandle() : nullptr;
     };
     // A window manager just started on a busy machine can take its time.
-    if (PumpUntil([&] {
-            QWindow* w = window();
-            return w && w->isExposed() && (!decorated || !w->frameMargins().isNull());
-        }, 10000))
+    if (PumpUntil(
+            [&] {
+                QWindow* w = window();
+                return w && w->isExposed() && (!decorated || !w->frameMargins().isNull());
+            },
+            10000))
         return true;
     QWindow* w = window();
-    ADD_FAILURE() << "waited 10 s for \"" << GetWindowText(top) << "\" to be shown"
-                  << (decorated ? " and framed" : "") << ": " << (w && w->isExposed() ? "exposed" : "not exposed")
+    ADD_FAILURE() << "waited 10 s for \"" << GetWindowText(top) << "\" to be shown" << (decorated ? " and framed" : "")
+                  << ": " << (w && w->isExposed() ? "exposed" : "not exposed")
                   << (decorated ? (w && !w->frameMargins().isNull() ? ", framed" : ", no frame") : "")
                   << "; window manager: "
                   << (zt::CommandOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>&1", 5000).find("window id") !=
@@ -104,9 +105,7 @@ bool WaitShown(HWND top) {
     return false;
 }
 
-bool MovePointerTo(int x, int y) {
-    return zt::MovePointer(x, y, zt::LayerPointer);
-}
+bool MovePointerTo(int x, int y) { return zt::MovePointer(x, y, zt::LayerPointer); }
 
 bool ActivateByWindowManager(HWND top) {
     if (!IsWindow(top) || !top->widget) return false;
@@ -114,8 +113,7 @@ bool ActivateByWindowManager(HWND top) {
     if (!zt::Xdotool("windowactivate " + std::to_string(id))) return false;
     // Both the window manager (whose keys act on its active window) and the
     // layer must have it so.
-    return PumpUntil([&] { return top->widget->isActiveWindow() && zt::WindowManagerActiveWindow() == id; },
-                     10000);
+    return PumpUntil([&] { return top->widget->isActiveWindow() && zt::WindowManagerActiveWindow() == id; }, 10000);
 }
 
 void PlatformTest::SetUp() {

@@ -39,8 +39,8 @@ protected:
         ClearLog();
     }
     HWND Button(int id, const char* caption, int x, std::uint32_t extra = 0) {
-        HWND b = CreateCustomWindow(TestClass(), caption, WS_CHILD | WS_VISIBLE | extra, 0, x, 10, 30, 20, panel,
-                                    id, nullptr);
+        HWND b = CreateCustomWindow(TestClass(), caption, WS_CHILD | WS_VISIBLE | extra, 0, x, 10, 30, 20, panel, id,
+                                    nullptr);
         SetAccessibleRole(b, AccessibleRole::PushButton);
         return b;
     }
@@ -59,8 +59,8 @@ TEST_F(AccessibleTest, APushButtonIsNamedByItsGivenNameElseItsTipElseItsCaption)
         const char* heard;
     };
     const Case cases[] = {
-        {"PROCESS", "START", "", "START"},                       // the caption says nothing of the command
-        {"OBJ 1", "", "", "OBJ 1"},                              // no tip: the caption
+        {"PROCESS", "START", "", "START"},  // the caption says nothing of the command
+        {"OBJ 1", "", "", "OBJ 1"},         // no tip: the caption
         {"OBJECT 1", "Load Image", "Load Image OBJECT 1", "Load Image OBJECT 1"},  // a tip two buttons share
     };
     int id = 10;
@@ -120,8 +120,8 @@ TEST_F(AccessibleTest, PressPostsAClickOnlyWhileEnabledAndSaysItsShortcut) {
     EXPECT_EQ(GetKeyShortcutText(b), "");
 
     // A window that is no push button has no press.
-    HWND plain = CreateCustomWindow(TestClass(), "plain", WS_CHILD | WS_VISIBLE, 0, 200, 10, 30, 20, panel, 31,
-                                    nullptr);
+    HWND plain =
+        CreateCustomWindow(TestClass(), "plain", WS_CHILD | WS_VISIBLE, 0, 200, 10, 30, 20, panel, 31, nullptr);
     EXPECT_FALSE(DoAccessiblePressForTest(plain));
     EXPECT_EQ(Acc(plain)->role(), QAccessible::Client);
 }
@@ -184,9 +184,14 @@ TEST_F(AccessibleTest, TabAndTheArrowsWalkTheTabStopsInTheirOrder) {
         HWND then;
     };
     const Step made[] = {
-        {Qt::Key_Tab, {}, b},     {Qt::Key_Tab, {}, c},       {Qt::Key_Tab, {}, a},  // round
-        {Qt::Key_Backtab, Qt::ShiftModifier, c}, {Qt::Key_Left, {}, b}, {Qt::Key_Up, {}, a},
-        {Qt::Key_Right, {}, b},   {Qt::Key_Down, {}, c},
+        {Qt::Key_Tab, {}, b},
+        {Qt::Key_Tab, {}, c},
+        {Qt::Key_Tab, {}, a},  // round
+        {Qt::Key_Backtab, Qt::ShiftModifier, c},
+        {Qt::Key_Left, {}, b},
+        {Qt::Key_Up, {}, a},
+        {Qt::Key_Right, {}, b},
+        {Qt::Key_Down, {}, c},
     };
     for (const Step& s : made) {
         Key(GetFocus(), s.key, s.mods);
@@ -207,8 +212,8 @@ TEST_F(AccessibleTest, AShortcutPressesItsButtonFromAnyWindowButNotWhileAModalIs
     HWND start = Button(60, "PROCESS", 10);
     HWND field = CreateEditBox(panel, 61, "1", 10, 40, 80, 20, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0);
     HWND other = Keep(CreatePanel(nullptr, "another window", 600, 100, 200, 100, WS_CAPTION, 0, false));
-    HWND inOther = CreateCustomWindow(TestClass(), "in other", WS_CHILD | WS_VISIBLE, 0, 10, 10, 30, 20, other, 1,
-                                      nullptr);
+    HWND inOther =
+        CreateCustomWindow(TestClass(), "in other", WS_CHILD | WS_VISIBLE, 0, 10, 10, 30, 20, other, 1, nullptr);
     ShowPanel(other, TestDlg);
     ASSERT_TRUE(SetKeyShortcut('Q', MOD_CONTROL, start));
     ASSERT_TRUE(SetKeyShortcut(VK_F5, 0, start));
@@ -246,16 +251,21 @@ TEST_F(AccessibleTest, AShortcutPressesItsButtonFromAnyWindowButNotWhileAModalIs
         EXPECT_EQ(Messages(inOther, WM_KEYDOWN).size(), 1u);
     }
     // Keys that move the focus or type are never taken.
-    for (auto [key, mods] : {std::pair{WPARAM(9), 0u}, {WPARAM(13), 0u}, {WPARAM(32), 0u}, {WPARAM('A'), 0u},
-                             {WPARAM('A'), MOD_SHIFT}, {VK_F6, 0u}, {VK_F10, MOD_SHIFT}, {WPARAM(37), MOD_ALT}})
+    for (auto [key, mods] : {std::pair{WPARAM(9), 0u},
+                             {WPARAM(13), 0u},
+                             {WPARAM(32), 0u},
+                             {WPARAM('A'), 0u},
+                             {WPARAM('A'), MOD_SHIFT},
+                             {VK_F6, 0u},
+                             {VK_F10, MOD_SHIFT},
+                             {WPARAM(37), MOD_ALT}})
         EXPECT_FALSE(SetKeyShortcut(key, mods, start)) << key << " " << mods;
     SetKeyShortcut('Q', MOD_CONTROL, nullptr);
     SetKeyShortcut(VK_F5, 0, nullptr);
 }
 
 TEST_F(AccessibleTest, ShiftF10AndTheMenuKeyAskTheFocusedWindowForItsMenu) {
-    HWND view = CreateCustomWindow(TestClass(), "view", WS_CHILD | WS_VISIBLE, 0, 10, 40, 100, 100, panel, 70,
-                                   nullptr);
+    HWND view = CreateCustomWindow(TestClass(), "view", WS_CHILD | WS_VISIBLE, 0, 10, 40, 100, 100, panel, 70, nullptr);
     for (auto [key, mods, menu] : {std::tuple{Qt::Key_F10, Qt::ShiftModifier, true},
                                    {Qt::Key_Menu, Qt::NoModifier, true},
                                    {Qt::Key_F10, Qt::NoModifier, false}}) {

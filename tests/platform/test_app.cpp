@@ -1,8 +1,8 @@
 // The instance: program folder, the user's folders, screen, number locale,
 // X11 on Wayland.
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -36,8 +36,10 @@ public:
         setenv(name, value.c_str(), 1);
     }
     ~ScopedEnv() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:

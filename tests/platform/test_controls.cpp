@@ -114,8 +114,8 @@ BoxColours ColoursOf(const QImage& img) {
 }
 
 TEST_F(ControlsTest, ADisabledTextBoxStaysGreyAndReadable) {
-    HWND edit = CreateEditBox(panel, 201, "-1.234567e-11", 400, 45, 70, 20, WS_CHILD | WS_VISIBLE | ES_RIGHT,
-                              WS_EX_CLIENTEDGE);
+    HWND edit =
+        CreateEditBox(panel, 201, "-1.234567e-11", 400, 45, 70, 20, WS_CHILD | WS_VISIBLE | ES_RIGHT, WS_EX_CLIENTEDGE);
     ASSERT_TRUE(edit);
     Pump(20);
     const BoxColours on = ColoursOf(Grab(edit));
@@ -170,8 +170,7 @@ TEST_F(ControlsTest, LabelsPaintTheirOwnColoursOrTheSystemsColours) {
         << "no yellow text";
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     EXPECT_EQ(ReadWindowPixel(sys, 1, 1), face);
-    EXPECT_EQ(CountPixels(Grab(sys), [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 80; }),
-              0);
+    EXPECT_EQ(CountPixels(Grab(sys), [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 80; }), 0);
     EXPECT_TRUE(static_cast<QLabel*>(own->widget.data())->alignment() & Qt::AlignHCenter);
     EXPECT_TRUE(static_cast<QLabel*>(right->widget.data())->alignment() & Qt::AlignRight);
     // New colours replace the old ones.
@@ -283,12 +282,24 @@ TEST_F(ControlsTest, TheProgramsCaptionsFitTheirControlsInThePanelFont) {
     // Labels give their whole width; frames need room for the caption's
     // background and the frame corners; text buttons draw in their width.
     const std::vector<Case> cases{
-        {"Viewer Distance (m)", 100, 0}, {"dt (s)", 100, 0},       {"RO (kg/m3)", 70, 0},
-        {"VX (m/s)", 70, 0},             {"LOOK TO (0,0,0)", 118, 0}, {"LOOK TO OBJECT : 2", 118, 0},
-        {"1 FPS", 80, 0},                {"OBJ", 30, 0},             {"UPDATE PROJECT DATA", 220, 4},
-        {"CHANGE FPS", 80, 4},           {"(0,0,0)", 38, 2},         {"OBJ 1", 38, 2},
-        {"IMPACT OBJECT DATA", 300, 20}, {"PROJECT DATA", 240, 20},  {"OBJECT DATA", 610, 20},
-        {"LOAD IMAGE", 130, 20},         {"PARAMS", 260, 20},        {"SHOW :", 168, 20},
+        {"Viewer Distance (m)", 100, 0},
+        {"dt (s)", 100, 0},
+        {"RO (kg/m3)", 70, 0},
+        {"VX (m/s)", 70, 0},
+        {"LOOK TO (0,0,0)", 118, 0},
+        {"LOOK TO OBJECT : 2", 118, 0},
+        {"1 FPS", 80, 0},
+        {"OBJ", 30, 0},
+        {"UPDATE PROJECT DATA", 220, 4},
+        {"CHANGE FPS", 80, 4},
+        {"(0,0,0)", 38, 2},
+        {"OBJ 1", 38, 2},
+        {"IMPACT OBJECT DATA", 300, 20},
+        {"PROJECT DATA", 240, 20},
+        {"OBJECT DATA", 610, 20},
+        {"LOAD IMAGE", 130, 20},
+        {"PARAMS", 260, 20},
+        {"SHOW :", 168, 20},
         {"TIME UNIT", 160, 20},
     };
     const QFontMetrics fm(zv::FontFor(zv::PanelFont()));
@@ -302,8 +313,8 @@ TEST_F(ControlsTest, TooltipsReplaceTheirTextAndCoverAWholePanel) {
     EXPECT_EQ(GetParent(tip), panel);
     TooltipSetMaxWidth(tip, 300);
     TooltipSetAutoPop(tip, 15000);
-    HWND button = CreateCustomWindow(TestClass(), "START", WS_CHILD | WS_VISIBLE, 0, 10, 10, 32, 32, panel, 105,
-                                     nullptr);
+    HWND button =
+        CreateCustomWindow(TestClass(), "START", WS_CHILD | WS_VISIBLE, 0, 10, 10, 32, 32, panel, 105, nullptr);
     EXPECT_FALSE(TooltipHasTool(tip, button));
     EXPECT_TRUE(TooltipAddTool(tip, button, "START"));
     EXPECT_TRUE(TooltipAddTool(tip, button, "START again"));

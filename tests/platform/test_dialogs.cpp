@@ -13,8 +13,8 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -151,7 +151,8 @@ TEST_F(DialogsTest, RealBoxesShowTheirTextButtonsIconAndDefault) {
             EXPECT_EQ(box->button(QMessageBox::Cancel) != nullptr, c.hasCancel) << c.name;
             EXPECT_NE(box->button(QMessageBox::Ok), nullptr) << c.name;
             EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::Cancel),
-                      c.cancelIsDefault) << c.name;
+                      c.cancelIsDefault)
+                << c.name;
             QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
             QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
             return true;
@@ -183,8 +184,7 @@ QStringList VisibleNames(QFileDialog* d) {
     auto* list = d->findChild<QListView*>("listView");
     if (!list || !list->model()) return names;
     const QModelIndex root = list->rootIndex();
-    for (int r = 0; r < list->model()->rowCount(root); ++r)
-        names << list->model()->index(r, 0, root).data().toString();
+    for (int r = 0; r < list->model()->rowCount(root); ++r) names << list->model()->index(r, 0, root).data().toString();
     return names;
 }
 
@@ -260,10 +260,13 @@ TEST_F(DialogsTest, TheDetailsShowEverySizeTypeAndDateWhole) {
     const QString second = tmp.filePath(QStringLiteral("second"));
     ASSERT_TRUE(QDir().mkpath(first));
     ASSERT_TRUE(QDir().mkpath(second));
-    const struct { QString path; qint64 bytes; } files[] = {
-        {first + "/a", 1},
-        {second + "/Sun-Earth.txt", 362}, {second + "/big texture.bmp", 12345678},
-        {second + "/a project with a rather long name of its own.txt", 4567}};
+    const struct {
+        QString path;
+        qint64 bytes;
+    } files[] = {{first + "/a", 1},
+                 {second + "/Sun-Earth.txt", 362},
+                 {second + "/big texture.bmp", 12345678},
+                 {second + "/a project with a rather long name of its own.txt", 4567}};
     for (const auto& f : files) {
         QFile file(f.path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -325,8 +328,8 @@ TEST_F(DialogsTest, TheSaveDialogTakesANewNameAndDoesNotAskAboutOverwriting) {
         const char* typed;
         const char* result;
     };
-    for (const Case c : {Case{"new file ü", "new file ü.TXT"}, Case{"objects.TXT", "objects.TXT"},
-                         Case{"plain.dat", "plain.dat"}}) {
+    for (const Case c :
+         {Case{"new file ü", "new file ü.TXT"}, Case{"objects.TXT", "objects.TXT"}, Case{"plain.dat", "plain.dat"}}) {
         int modals = 0;
         WhenModalShows([&](QWidget* w) {
             auto* d = qobject_cast<QFileDialog*>(w);

@@ -74,8 +74,8 @@ using SerialGLTest = GLTest;
 
 TEST_F(SerialGLTest, TheSurfaceClearsToAKnownColourThatReadsBack) {
     const RECT area = GetWorkArea();
-    HWND host = Keep(CreatePanel(nullptr, "gl", area.left + 20, area.bottom - 160, 200, 100,
-                                 WS_POPUP | WS_THICKFRAME, 0, false));
+    HWND host = Keep(
+        CreatePanel(nullptr, "gl", area.left + 20, area.bottom - 160, 200, 100, WS_POPUP | WS_THICKFRAME, 0, false));
     HWND view = CreateCustomWindow(GLClass(), "OpenGl", WS_CHILD | WS_BORDER, 0, 0, 0, 200, 100, host, 0, nullptr);
     ASSERT_TRUE(view);
     ASSERT_EQ(g_setup.failedStep, 0);
@@ -187,8 +187,7 @@ TEST_F(GLTest, ReleasingTheContextAndItsWindowIsSafeInAnyOrder) {
     ASSERT_NE(QOpenGLContext::currentContext(), nullptr);
     HDC secondDC = g_setup.dc;
     DestroyWindow(second);
-    EXPECT_TRUE(QOpenGLContext::currentContext() == nullptr ||
-                QOpenGLContext::currentContext()->surface() != nullptr);
+    EXPECT_TRUE(QOpenGLContext::currentContext() == nullptr || QOpenGLContext::currentContext()->surface() != nullptr);
     EXPECT_EQ(GetDC(second), nullptr);
     EXPECT_FALSE(SwapBuffers(secondDC));
     EXPECT_TRUE(DeleteRenderingContext(g_setup.rc));
@@ -257,8 +256,8 @@ TEST(EnvScaleTest, TheDevicePixelRatioLetsTheViewCoverItsWholeSurface) {
 
 TEST_F(GLTest, TheClipBoxIsThePartOfTheSurfaceItsParentLetsShow) {
     HWND host = Keep(CreatePanel(nullptr, "gl", 0, 0, 300, 200, WS_POPUP, 0, false));
-    HWND view = CreateCustomWindow(GLClass(), "OpenGl", WS_CHILD | WS_BORDER | WS_VISIBLE, 0, 0, 0, 200, 100, host,
-                                   0, nullptr);
+    HWND view =
+        CreateCustomWindow(GLClass(), "OpenGl", WS_CHILD | WS_BORDER | WS_VISIBLE, 0, 0, 0, 200, 100, host, 0, nullptr);
     ASSERT_EQ(g_setup.failedStep, 0);
     RECT r;
     // Inside the host: all of its client area (the border is not the surface's).

@@ -21,10 +21,9 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         panel = Keep(CreatePanel(nullptr, "input", 200, 200, 400, 200, WS_CAPTION, 0, false));
-        plain = CreateCustomWindow(TestClass(), "plain", WS_CHILD | WS_VISIBLE, 0, 20, 30, 200, 100, panel, 1,
-                                   nullptr);
-        dbl = CreateCustomWindow(TestClass(CS_DBLCLKS), "dbl", WS_CHILD | WS_VISIBLE, 0, 240, 30, 100, 100, panel,
-                                 2, nullptr);
+        plain = CreateCustomWindow(TestClass(), "plain", WS_CHILD | WS_VISIBLE, 0, 20, 30, 200, 100, panel, 1, nullptr);
+        dbl = CreateCustomWindow(TestClass(CS_DBLCLKS), "dbl", WS_CHILD | WS_VISIBLE, 0, 240, 30, 100, 100, panel, 2,
+                                 nullptr);
         ShowPanel(panel, TestDlg);
         ASSERT_TRUE(WaitShown(panel));
         ClearLog();
@@ -65,26 +64,51 @@ TEST_F(InputTest, ButtonsGiveTheirMessagesWithKeyFlagsAndClientCoordinates) {
     using QE = QEvent;
     const Qt::MouseButton L = Qt::LeftButton, R = Qt::RightButton, M = Qt::MiddleButton, N = Qt::NoButton;
     const std::vector<Case> cases{
-        {"left down with Shift", [&](QWidget* w) { Mouse(w, QE::MouseButtonPress, {5, 6}, L, L, Qt::ShiftModifier); },
+        {"left down with Shift",
+         [&](QWidget* w) {
+             Mouse(w, QE::MouseButtonPress, {5, 6}, L, L, Qt::ShiftModifier);
+         },
          WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, 5, 6},
         {"right down while left held, Ctrl",
-         [&](QWidget* w) { Mouse(w, QE::MouseButtonPress, {7, 8}, R, L | R, Qt::ControlModifier); },
+         [&](QWidget* w) {
+             Mouse(w, QE::MouseButtonPress, {7, 8}, R, L | R, Qt::ControlModifier);
+         },
          WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON | MK_CONTROL, 7, 8},
-        {"move with both held", [&](QWidget* w) { Mouse(w, QE::MouseMove, {9, 10}, N, L | R); }, WM_MOUSEMOVE,
-         MK_LBUTTON | MK_RBUTTON, 9, 10},
-        {"right up", [&](QWidget* w) { Mouse(w, QE::MouseButtonRelease, {11, 12}, R, L); }, WM_RBUTTONUP,
-         MK_LBUTTON, 11, 12},
+        {"move with both held",
+         [&](QWidget* w) {
+             Mouse(w, QE::MouseMove, {9, 10}, N, L | R);
+         },
+         WM_MOUSEMOVE, MK_LBUTTON | MK_RBUTTON, 9, 10},
+        {"right up",
+         [&](QWidget* w) {
+             Mouse(w, QE::MouseButtonRelease, {11, 12}, R, L);
+         },
+         WM_RBUTTONUP, MK_LBUTTON, 11, 12},
         {"move left of and above the window while held: negative coordinates",
-         [&](QWidget* w) { Mouse(w, QE::MouseMove, {-5, -300}, N, L); }, WM_MOUSEMOVE, MK_LBUTTON, -5, -300},
-        {"left up", [&](QWidget* w) { Mouse(w, QE::MouseButtonRelease, {13, 14}, L, N); }, WM_LBUTTONUP, 0, 13, 14},
+         [&](QWidget* w) {
+             Mouse(w, QE::MouseMove, {-5, -300}, N, L);
+         },
+         WM_MOUSEMOVE, MK_LBUTTON, -5, -300},
+        {"left up",
+         [&](QWidget* w) {
+             Mouse(w, QE::MouseButtonRelease, {13, 14}, L, N);
+         },
+         WM_LBUTTONUP, 0, 13, 14},
         {"middle down with Shift and Ctrl",
          [&](QWidget* w) {
              Mouse(w, QE::MouseButtonPress, {150, 90}, M, M, Qt::ShiftModifier | Qt::ControlModifier);
          },
          WM_MBUTTONDOWN, MK_MBUTTON | MK_SHIFT | MK_CONTROL, 150, 90},
-        {"middle up", [&](QWidget* w) { Mouse(w, QE::MouseButtonRelease, {150, 90}, M, N); }, WM_MBUTTONUP, 0,
-         150, 90},
-        {"plain move", [&](QWidget* w) { Mouse(w, QE::MouseMove, {199, 99}, N, N); }, WM_MOUSEMOVE, 0, 199, 99},
+        {"middle up",
+         [&](QWidget* w) {
+             Mouse(w, QE::MouseButtonRelease, {150, 90}, M, N);
+         },
+         WM_MBUTTONUP, 0, 150, 90},
+        {"plain move",
+         [&](QWidget* w) {
+             Mouse(w, QE::MouseMove, {199, 99}, N, N);
+         },
+         WM_MOUSEMOVE, 0, 199, 99},
     };
     for (const Case& c : cases) {
         ClearLog();
@@ -101,12 +125,11 @@ TEST_F(InputTest, ButtonsGiveTheirMessagesWithKeyFlagsAndClientCoordinates) {
 }
 
 TEST_F(InputTest, ThePointerArrivingIsAMoveForTheWindowUnderIt) {
-    HWND inner = CreateCustomWindow(TestClass(), "inner", WS_CHILD | WS_VISIBLE, 0, 50, 40, 30, 20, plain, 3,
-                                    nullptr);
+    HWND inner = CreateCustomWindow(TestClass(), "inner", WS_CHILD | WS_VISIBLE, 0, 50, 40, 30, 20, plain, 3, nullptr);
     HWND framed = CreateCustomWindow(TestClass(), "framed", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 240, 140, 60, 40,
                                      panel, 4, nullptr);
-    HWND off = CreateCustomWindow(TestClass(), "off", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 320, 140, 40, 40,
-                                  panel, 5, nullptr);
+    HWND off = CreateCustomWindow(TestClass(), "off", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 320, 140, 40, 40, panel,
+                                  5, nullptr);
     ASSERT_TRUE(inner && framed && off);
     struct Case {
         const char* name;

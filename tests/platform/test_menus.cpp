@@ -101,12 +101,9 @@ TEST_F(MenusTest, TheResponderAnswersOnlyWithWhatCanBeChosen) {
         int answer, result;
         const char* why;
     } cases[] = {
-        {kOrbit, kOrbit, "an item"},
-        {kFast, kFast, "an item of the submenu"},
-        {kBodies, kBodies, "a checked item"},
-        {0, 0, "dismissed"},
-        {kGrey, 0, "a greyed item"},
-        {99, 0, "no such item"},
+        {kOrbit, kOrbit, "an item"},          {kFast, kFast, "an item of the submenu"},
+        {kBodies, kBodies, "a checked item"}, {0, 0, "dismissed"},
+        {kGrey, 0, "a greyed item"},          {99, 0, "no such item"},
     };
     for (const auto& c : cases) {
         s.answer = c.answer;
@@ -223,7 +220,8 @@ TEST_F(SerialMenuTest, EscapeAClickElsewhereAndAGreyedItemChooseNothing) {
         std::function<void(QMenu*)> act;
     } cases[] = {
         {"Escape", [](QMenu*) { XdoNow("key Escape"); }},
-        {"a click beside it", [](QMenu* m) { XdoNow("mousemove " + At(m->geometry().topLeft() - QPoint(40, 40)) + " click 1"); }},
+        {"a click beside it",
+         [](QMenu* m) { XdoNow("mousemove " + At(m->geometry().topLeft() - QPoint(40, 40)) + " click 1"); }},
         {"a click on a greyed item, then Escape",
          [](QMenu* m) { XdoNow("mousemove " + At(Centre(m, Action(m, "Grey"))) + " click 1 sleep 0.3 key Escape"); }},
     };
@@ -239,8 +237,8 @@ TEST_F(SerialMenuTest, EscapeAClickElsewhereAndAGreyedItemChooseNothing) {
 }
 
 TEST_F(SerialMenuTest, TimersAndPostedMessagesGoOnWhileTheMenuIsOpen) {
-    HWND w = Keep(CreateCustomWindow(TestClass(), "ticks", WS_CHILD | WS_VISIBLE, 0, 10, 10, 50, 50, owner, 3,
-                                     nullptr));
+    HWND w =
+        Keep(CreateCustomWindow(TestClass(), "ticks", WS_CHILD | WS_VISIBLE, 0, 10, 10, 50, 50, owner, 3, nullptr));
     ClearLog();
     SetTimer(w, 7, 30);
     PostMessage(w, WM_USER + 5, 0, 0);

@@ -79,7 +79,8 @@ TEST_F(NoWmTest, TheCaptionDragIsFollowedByTheLayer) {
     EXPECT_TRUE(PumpUntil([&] {
         after = Rect(p);
         return after.left == before.left + 40 && after.top == before.top - 30;
-    })) << after.left << "," << after.top;
+    })) << after.left
+        << "," << after.top;
     // Released: further moves leave it alone.
     ASSERT_TRUE(Xdo("mousemove_relative --sync 30 30"));
     Pump(50);

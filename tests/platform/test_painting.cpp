@@ -18,8 +18,8 @@ using namespace pt;
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255),
-                   kGreen = RGB(0, 255, 0), kBlack = RGB(0, 0, 0), kYellow = RGB(255, 255, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0),
+                   kBlack = RGB(0, 0, 0), kYellow = RGB(255, 255, 0);
 
 struct Probe {
     int x, y;
@@ -27,8 +27,7 @@ struct Probe {
 };
 
 void ExpectPixels(HDC dc, const std::vector<Probe>& probes, const char* what) {
-    for (const Probe& p : probes)
-        EXPECT_EQ(GetPixel(dc, p.x, p.y), p.color) << what << " at " << p.x << "," << p.y;
+    for (const Probe& p : probes) EXPECT_EQ(GetPixel(dc, p.x, p.y), p.color) << what << " at " << p.x << "," << p.y;
 }
 
 using PaintingTest = PlatformTest;
@@ -40,12 +39,11 @@ TEST_F(PaintingTest, RectanglesAndRoundedRectanglesHitTheDesktopsPixels) {
     FillRect(dc, RECT{0, 0, 60, 30}, kWhite);
     // Right and bottom edges are excluded.
     FillRect(dc, RECT{40, 5, 43, 8}, kGreen);
-    ExpectPixels(dc, {{40, 5, kGreen}, {42, 7, kGreen}, {43, 7, kWhite}, {42, 8, kWhite}, {39, 5, kWhite}},
-                 "fill");
+    ExpectPixels(dc, {{40, 5, kGreen}, {42, 7, kGreen}, {43, 7, kWhite}, {42, 8, kWhite}, {39, 5, kWhite}}, "fill");
     // The icon buttons' shape: a 20 x 20 rectangle with 10-pixel corners.
     RoundRect(dc, 0, 0, 20, 20, 10, kRed, kBlue);
     ExpectPixels(dc,
-                 {{0, 0, kWhite},    // outside the rounded corners
+                 {{0, 0, kWhite},  // outside the rounded corners
                   {1, 0, kWhite},
                   {0, 1, kWhite},
                   {19, 19, kWhite},
@@ -57,7 +55,7 @@ TEST_F(PaintingTest, RectanglesAndRoundedRectanglesHitTheDesktopsPixels) {
                   {10, 19, kRed},    // bottom edge
                   {20, 10, kWhite},  // right is exclusive
                   {10, 20, kWhite},
-                  {10, 10, kBlue},   // the brush inside
+                  {10, 10, kBlue},  // the brush inside
                   {3, 3, kBlue}},
                  "round rect");
     // Square corners: the plain rectangle.
@@ -73,10 +71,19 @@ TEST_F(PaintingTest, RectanglesAndRoundedRectanglesHitTheDesktopsPixels) {
 TEST_F(PaintingTest, RoundedRegionsHitTestByPixelCentres) {
     // A 32 x 32 button's region: (0, 0) to (33, 33) with 20-pixel corners.
     HRGN r = CreateRoundRectRgn(0, 0, 33, 33, 20);
-    for (const auto& [x, y, in] : std::vector<std::tuple<int, int, bool>>{
-             {16, 16, true}, {0, 0, false}, {1, 1, false}, {2, 2, false}, {3, 3, true}, {16, 0, true},
-             {0, 16, true}, {32, 16, true}, {33, 16, false}, {16, 33, false}, {29, 29, true}, {30, 30, false},
-             {-1, 16, false}})
+    for (const auto& [x, y, in] : std::vector<std::tuple<int, int, bool>>{{16, 16, true},
+                                                                          {0, 0, false},
+                                                                          {1, 1, false},
+                                                                          {2, 2, false},
+                                                                          {3, 3, true},
+                                                                          {16, 0, true},
+                                                                          {0, 16, true},
+                                                                          {32, 16, true},
+                                                                          {33, 16, false},
+                                                                          {16, 33, false},
+                                                                          {29, 29, true},
+                                                                          {30, 30, false},
+                                                                          {-1, 16, false}})
         EXPECT_EQ(PtInRegion(r, x, y), in) << x << "," << y;
     DeleteRegion(r);
     HRGN flat = CreateRoundRectRgn(5, 5, 5, 20, 4);
@@ -173,7 +180,8 @@ TEST_F(PaintingTest, BitmapsComeFromResourcesOrFilesAtTheSizeAsked) {
         int w, h;
         int wantW, wantH;
     };
-    for (const Case c : {Case{"TEST_BACK", 0, 0, 8, 4}, Case{"TEST_BACK", 16, 8, 16, 8}, Case{"TEST_BACK", 4, 0, 4, 4}}) {
+    for (const Case c :
+         {Case{"TEST_BACK", 0, 0, 8, 4}, Case{"TEST_BACK", 16, 8, 16, 8}, Case{"TEST_BACK", 4, 0, 4, 4}}) {
         void* b = LoadImage(nullptr, c.name, IMAGE_BITMAP, c.w, c.h, 0);
         ASSERT_TRUE(b);
         int w = 0, h = 0;
@@ -225,8 +233,8 @@ TEST_F(PaintingTest, StandardGreysOfPaletteBitmapsBecomeTheCurrentColours) {
 
 TEST_F(PaintingTest, PaintMessagesFollowInvalidationAndTheSurfaceKeepsItsPixels) {
     HWND p = Keep(CreatePanel(nullptr, "paint", 100, 100, 200, 100, WS_CAPTION, 0, false));
-    HWND c = CreateCustomWindow(TestClass(CS_HREDRAW | CS_VREDRAW), "c", WS_CHILD | WS_VISIBLE, 0, 10, 10, 60, 40,
-                                p, 1, nullptr);
+    HWND c = CreateCustomWindow(TestClass(CS_HREDRAW | CS_VREDRAW), "c", WS_CHILD | WS_VISIBLE, 0, 10, 10, 60, 40, p, 1,
+                                nullptr);
     COLORREF paintWith = kRed;
     g_proc = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_PAINT) {
@@ -316,12 +324,12 @@ TEST_F(PaintingTest, AColourChangeReachesEveryCustomWindowAndPanelOnce) {
     HWND hidden = Keep(CreatePanel(shown, "hidden", 60, 200, 200, 100, WS_CAPTION, 0, true));
     HWND child = CreateCustomWindow(TestClass(), "child", WS_CHILD | WS_VISIBLE, 0, 5, 5, 60, 40, shown, 1, nullptr);
     HWND inner = CreateCustomWindow(TestClass(), "inner", WS_CHILD | WS_VISIBLE, 0, 2, 2, 20, 20, child, 2, nullptr);
-    HWND off = CreateCustomWindow(TestClass(), "disabled", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 80, 5, 30, 30,
-                                  shown, 3, nullptr);
-    HWND unseen = CreateCustomWindow(TestClass(), "on the hidden panel", WS_CHILD | WS_VISIBLE, 0, 5, 5, 30, 30,
-                                     hidden, 4, nullptr);
-    HWND gl = CreateCustomWindow(TestClass(CS_OWNDC), "gl", WS_CHILD | WS_VISIBLE, 0, 120, 5, 30, 30, shown, 5,
-                                 nullptr);
+    HWND off = CreateCustomWindow(TestClass(), "disabled", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 80, 5, 30, 30, shown,
+                                  3, nullptr);
+    HWND unseen = CreateCustomWindow(TestClass(), "on the hidden panel", WS_CHILD | WS_VISIBLE, 0, 5, 5, 30, 30, hidden,
+                                     4, nullptr);
+    HWND gl =
+        CreateCustomWindow(TestClass(CS_OWNDC), "gl", WS_CHILD | WS_VISIBLE, 0, 120, 5, 30, 30, shown, 5, nullptr);
     ASSERT_TRUE(top && child && inner && off && unseen && gl);
     ShowWindow(hidden, SW_HIDE);
     ShowPanel(hidden, TestDlg);
@@ -355,8 +363,7 @@ TEST_F(PaintingTest, AColourChangeReachesEveryCustomWindowAndPanelOnce) {
 TEST_F(PaintingTest, PngBytesHoldTheImageRowByRowFromTheTop) {
     // 3 x 2: every pixel its own colour, so a flipped, mirrored or
     // channel-swapped image shows.
-    const std::vector<std::uint8_t> rgb = {255, 0, 0,   0, 255, 0,   0, 0, 255,
-                                           10, 20, 30,  200, 100, 50, 255, 255, 255};
+    const std::vector<std::uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 200, 100, 50, 255, 255, 255};
     const std::string png = EncodePng(3, 2, rgb);
     ASSERT_FALSE(png.empty());
     QImage back;
@@ -417,8 +424,8 @@ void ExpectRoundedClipFollowsTheDevicePixels(double ratio) {
             ++checked;
             const bool drawn = DevicePixel(dc, x, y) == kRed;
             if (drawn != (by > 0) && ++wrong <= 5)
-                ADD_FAILURE() << "device pixel " << x << "," << y << (drawn ? " drawn " : " not drawn ")
-                              << by << " device pixels " << (by > 0 ? "inside" : "outside");
+                ADD_FAILURE() << "device pixel " << x << "," << y << (drawn ? " drawn " : " not drawn ") << by
+                              << " device pixels " << (by > 0 ? "inside" : "outside");
         }
     EXPECT_EQ(wrong, 0) << "of " << checked;
     // The hit test stays in layout pixels.
@@ -455,8 +462,7 @@ TEST(EnvScaleTest, AnIconIsDrawnFromTheDrawingMadeForItsDevicePixels) {
     DrawIconEx(dc, 4, 4, icon, 32, 32);
     const COLORREF want = ratio == 2 ? kBlue : kGreen;
     const int first = int(std::ceil(4 * ratio)), last = int(std::floor(36 * ratio)) - 1;
-    for (int d : {first, (first + last) / 2, last})
-        EXPECT_EQ(DevicePixel(dc, d, d), want) << "device pixel " << d;
+    for (int d : {first, (first + last) / 2, last}) EXPECT_EQ(DevicePixel(dc, d, d), want) << "device pixel " << d;
     EXPECT_EQ(DevicePixel(dc, first - 1, first - 1), kWhite);
     EXPECT_EQ(DevicePixel(dc, last + 1, last + 1), kWhite);
     // Drawn at 16 x 16 the smallest drawing that still fills it is taken.

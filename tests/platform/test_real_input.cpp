@@ -31,10 +31,8 @@ protected:
         // window must be a move.
         ASSERT_TRUE(MovePointerTo(3, 3));
         panel = Keep(CreatePanel(nullptr, "real input", 300, 250, 400, 200, WS_CAPTION, 0, false));
-        view = CreateCustomWindow(TestClass(), "view", WS_CHILD | WS_VISIBLE, 0, 20, 30, 300, 150, panel, 1,
-                                  nullptr);
-        other = CreateCustomWindow(TestClass(), "other", WS_CHILD | WS_VISIBLE, 0, 330, 30, 50, 50, panel, 2,
-                                   nullptr);
+        view = CreateCustomWindow(TestClass(), "view", WS_CHILD | WS_VISIBLE, 0, 20, 30, 300, 150, panel, 1, nullptr);
+        other = CreateCustomWindow(TestClass(), "other", WS_CHILD | WS_VISIBLE, 0, 330, 30, 50, 50, panel, 2, nullptr);
         g_proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
             return m == WM_GETDLGCODE ? DLGC_WANTALLKEYS : DefWindowProc(h, m, w, l);
         };
@@ -69,11 +67,14 @@ TEST_F(SerialInputTest, ThePointerOfTheXServerGivesClientCoordinatesFlagsAndWhee
     ASSERT_TRUE(PumpUntil([&] {
         const auto m = Messages(view, WM_MOUSEMOVE);
         return !m.empty() && X(m.back().lParam) == 10 && Y(m.back().lParam) == 20;
-    })) << "moves seen: " << Messages(view, WM_MOUSEMOVE).size() << ", all messages: " << g_log.size()
-        << ", active: " << panel->widget->isActiveWindow() << ", pointer over: "
-        << (QApplication::widgetAt(QCursor::pos()) ? "a widget of ours" : "nothing of ours") << "\n"
-        << Shell("xdotool getactivewindow getwindowname getwindowpid; xdotool getmouselocation; "
-                 "xwininfo -root -children | grep -v '(has no name)' | head -20");
+    })) << "moves seen: "
+        << Messages(view, WM_MOUSEMOVE).size() << ", all messages: " << g_log.size()
+        << ", active: " << panel->widget->isActiveWindow()
+        << ", pointer over: " << (QApplication::widgetAt(QCursor::pos()) ? "a widget of ours" : "nothing of ours")
+        << "\n"
+        << Shell(
+               "xdotool getactivewindow getwindowname getwindowpid; xdotool getmouselocation; "
+               "xwininfo -root -children | grep -v '(has no name)' | head -20");
     ClearLog();
     Xdo("click 1");
     ASSERT_TRUE(PumpUntil([&] { return !Messages(view, WM_LBUTTONUP).empty(); }));
@@ -124,8 +125,8 @@ TEST_F(SerialInputTest, TabAndShiftTabMoveThroughTheTextBoxesThatAreTabStopsInTh
         int id;
         int x;
         std::uint32_t style;
-    } boxes[] = {{11, 20, WS_TABSTOP}, {12, 200, WS_TABSTOP}, {13, 290, 0}, {14, 110, WS_TABSTOP},
-                 {15, 330, WS_TABSTOP}};
+    } boxes[] = {
+        {11, 20, WS_TABSTOP}, {12, 200, WS_TABSTOP}, {13, 290, 0}, {14, 110, WS_TABSTOP}, {15, 330, WS_TABSTOP}};
     for (const auto& b : boxes)
         ASSERT_TRUE(
             CreateEditBox(panel, b.id, "0", b.x, 10, 70, 20, WS_CHILD | WS_VISIBLE | b.style, WS_EX_CLIENTEDGE));
@@ -215,7 +216,8 @@ TEST_F(SerialInputTest, DraggingWithTheCaptionMessageMovesTheWindowByAllOfTheDra
         EXPECT_TRUE(PumpUntil([&] {
             GetWindowRect(panel, &after);
             return after.left == before.left + dx && after.top == before.top + dy;
-        })) << "moved to " << after.left << "," << after.top << " from " << before.left << "," << before.top;
+        })) << "moved to "
+            << after.left << "," << after.top << " from " << before.left << "," << before.top;
         // The button is let go here too, not only on the screen.
         EXPECT_TRUE(PumpUntil([] { return !(QGuiApplication::mouseButtons() & Qt::LeftButton); }));
     }
@@ -271,8 +273,8 @@ TEST_F(SerialInputTest, APointerThatArrivesWithoutMovingStillGivesAMove) {
 
     // A panel that appears under the pointer.
     HWND second = Keep(CreatePanel(nullptr, "appears", 700, 300, 200, 120, WS_CAPTION, 0, false));
-    HWND inside = CreateCustomWindow(TestClass(), "inside", WS_CHILD | WS_VISIBLE, 0, 10, 10, 180, 100, second, 1,
-                                     nullptr);
+    HWND inside =
+        CreateCustomWindow(TestClass(), "inside", WS_CHILD | WS_VISIBLE, 0, 10, 10, 180, 100, second, 1, nullptr);
     PointAt(inside, 90, 50);
     Pump(50);
     ClearLog();
@@ -352,8 +354,7 @@ TEST_F(SerialInputTest, AHeldRealKeyRepeatsItsKeyDownAndEndsWithOneKeyUp) {
 
 TEST_F(SerialInputTest, AnInactivePanelShowsItsTooltipsAndItsWindowsHearThePointer) {
     HWND idle = Keep(CreatePanel(nullptr, "not active", 300, 520, 300, 100, WS_CAPTION, 0, false));
-    HWND button = CreateCustomWindow(TestClass(), "button", WS_CHILD | WS_VISIBLE, 0, 20, 20, 60, 40, idle, 1,
-                                     nullptr);
+    HWND button = CreateCustomWindow(TestClass(), "button", WS_CHILD | WS_VISIBLE, 0, 20, 20, 60, 40, idle, 1, nullptr);
     HWND tip = CreateTooltipWindow(idle, 0x41);
     ASSERT_TRUE(button && tip);
     ASSERT_TRUE(TooltipAddTool(tip, button, "the button's tip"));

@@ -43,8 +43,7 @@ struct MotifHints {
     unsigned long flags = 0, functions = 0, decorations = 0;
 };
 constexpr unsigned long kHasFunctions = 0x1, kHasDecorations = 0x2;
-constexpr unsigned long kFuncAll = 0x1, kFuncMove = 0x4, kFuncMinimize = 0x8, kFuncMaximize = 0x10,
-                        kFuncClose = 0x20;
+constexpr unsigned long kFuncAll = 0x1, kFuncMove = 0x4, kFuncMinimize = 0x8, kFuncMaximize = 0x10, kFuncClose = 0x20;
 constexpr unsigned long kDecorTitle = 0x8, kDecorMinimize = 0x20, kDecorMaximize = 0x40;
 
 MotifHints ReadMotifHints(std::uintptr_t id, std::string* raw) {
@@ -130,10 +129,8 @@ TEST_F(WindowsTest, HostAndBarLandWhereTheWindowsTablePutsThem) {
     EXPECT_EQ(hostClient.x, hostX + border);
     EXPECT_EQ(hostClient.y, 100 + border);
 
-    HWND bar = Keep(CreatePanel(host, "ZORVANT MAIN dialog", renderWidth / 2 - 320, -100, 640, 64, kBarStyle,
-                                0, true));
-    HWND data = Keep(CreatePanel(host, "DATA dialog", 1024 / 2 - 1024 / 2 - 4, 510, 1024, 100, WS_CAPTION, 0,
-                                 true));
+    HWND bar = Keep(CreatePanel(host, "ZORVANT MAIN dialog", renderWidth / 2 - 320, -100, 640, 64, kBarStyle, 0, true));
+    HWND data = Keep(CreatePanel(host, "DATA dialog", 1024 / 2 - 1024 / 2 - 4, 510, 1024, 100, WS_CAPTION, 0, true));
     const int barX = hostClient.x + renderWidth / 2 - 320;
     EXPECT_EQ(Rect(bar).left, barX);
     EXPECT_EQ(Rect(bar).top, hostClient.y - 100);
@@ -203,8 +200,8 @@ TEST_F(WindowsTest, OwnedPanelsAreTransientDialogsOfTheirOwnerOrOfTheProgram) {
         HWND h;
         std::string transientFor;  // empty: none
     };
-    for (const Case& c : {Case{bar, hex(host->widget->winId())}, Case{tool, root.substr(0, root.size() - 1)},
-                          Case{host, ""}}) {
+    for (const Case& c :
+         {Case{bar, hex(host->widget->winId())}, Case{tool, root.substr(0, root.size() - 1)}, Case{host, ""}}) {
         const std::string props = Shell("xprop -id " + std::to_string(c.h->widget->winId()) +
                                         " WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _NET_WM_STATE 2>&1");
         SCOPED_TRACE(GetWindowText(c.h) + ": " + props);
@@ -258,8 +255,8 @@ TEST_F(WindowsTest, EndingAPanelClosesItThenDestroysWhatItOwnsAndContains) {
     std::vector<std::pair<HWND, UINT>> seen;
     for (const Logged& l : g_log)
         if (l.message == WM_CLOSE || l.message == WM_DESTROY) seen.emplace_back(l.hwnd, l.message);
-    const std::vector<std::pair<HWND, UINT>> expected{
-        {a, WM_CLOSE}, {b, WM_DESTROY}, {a, WM_DESTROY}, {c, WM_DESTROY}, {d, WM_DESTROY}, {e, WM_DESTROY}};
+    const std::vector<std::pair<HWND, UINT>> expected{{a, WM_CLOSE},   {b, WM_DESTROY}, {a, WM_DESTROY},
+                                                      {c, WM_DESTROY}, {d, WM_DESTROY}, {e, WM_DESTROY}};
     EXPECT_EQ(seen, expected);
     for (HWND h : {a, b, c, d, e}) EXPECT_FALSE(IsWindow(h));
     // Ending what no longer exists does nothing.
@@ -503,7 +500,7 @@ TEST_F(WindowsTest, TextsIdsEnablingAndWindowData) {
     ClearLog();
     EXPECT_FALSE(EnableWindow(c, false));  // was enabled
     EXPECT_FALSE(IsWindowEnabled(c));
-    EXPECT_TRUE(EnableWindow(c, false));   // was disabled: no change, no message
+    EXPECT_TRUE(EnableWindow(c, false));  // was disabled: no change, no message
     EXPECT_TRUE(EnableWindow(c, true));
     EXPECT_TRUE(IsWindowEnabled(c));
     const auto enables = Messages(c, WM_ENABLE);
@@ -534,8 +531,8 @@ TEST_F(SerialWindowManagerTest, TheWindowManagerRestoresAMinimisedHostHoweverItW
     for (const Case& c : cases) {
         HWND host = Keep(CreatePanel(nullptr, "host", 300, 300, 400, 200, kHostStyle, 0, false));
         HWND bar = Keep(CreatePanel(host, "bar", 0, -90, 300, 50, kBarStyle, 0, true));
-        HWND view = CreateCustomWindow(TestClass(CS_OWNDC), "view", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 0,
-                                       400, 200, host, 1, nullptr);
+        HWND view = CreateCustomWindow(TestClass(CS_OWNDC), "view", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 0, 400,
+                                       200, host, 1, nullptr);
         ASSERT_TRUE(view) << c.name;
         // What the program's host and bar do with these commands.
         g_dlg = [&](HWND h, UINT m, WPARAM w, LPARAM) -> std::int32_t {
@@ -558,16 +555,14 @@ TEST_F(SerialWindowManagerTest, TheWindowManagerRestoresAMinimisedHostHoweverItW
             Shell("xdotool windowminimize " + hostId);
         else
             Shell("xdotool windowminimize " + barId);
-        ASSERT_TRUE(PumpUntil([&] { return IsIconic(host) && !host->widget->windowHandle()->isExposed(); }))
-            << c.name;
+        ASSERT_TRUE(PumpUntil([&] { return IsIconic(host) && !host->widget->windowHandle()->isExposed(); })) << c.name;
         EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(bar) || IsIconic(bar); })) << c.name;
         Pump(200);
 
         ClearLog();
         Shell("xdotool " + std::string(c.restore) + " " + hostId);
         EXPECT_TRUE(PumpUntil([&] { return !IsIconic(host) && host->widget->windowHandle()->isExposed(); }))
-            << c.name << ": iconic " << IsIconic(host) << ", exposed "
-            << host->widget->windowHandle()->isExposed();
+            << c.name << ": iconic " << IsIconic(host) << ", exposed " << host->widget->windowHandle()->isExposed();
         Pump(100);
         std::vector<std::pair<UINT, WPARAM>> seen;
         for (const Logged& l : Messages(host))
@@ -588,8 +583,8 @@ TEST_F(WindowsTest, NativeIdsAreTheXWindowsOfTopLevelWindowsAndSurfaces) {
     EXPECT_EQ(GetNativeWindowId(gone), 0u);
 
     HWND host = Keep(CreatePanel(nullptr, "native host", 200, 200, 400, 200, kHostStyle, 0, false));
-    HWND view = CreateCustomWindow(TestClass(CS_OWNDC), "view", WS_CHILD | WS_VISIBLE, 0, 0, 0, 400, 200, host, 1,
-                                   nullptr);
+    HWND view =
+        CreateCustomWindow(TestClass(CS_OWNDC), "view", WS_CHILD | WS_VISIBLE, 0, 0, 0, 400, 200, host, 1, nullptr);
     HWND plain = CreateCustomWindow(TestClass(), "plain", WS_CHILD | WS_VISIBLE, 0, 10, 10, 40, 40, host, 2, nullptr);
     ASSERT_TRUE(view && plain);
     EXPECT_EQ(GetNativeWindowId(host), 0u) << "not shown yet: no X window asked for";
@@ -616,8 +611,8 @@ TEST_F(WindowsTest, TitleBarButtonsFollowTheStyle) {
     for (HWND h : {host, bar, tool}) ASSERT_TRUE(WaitShown(h)) << GetWindowText(h);
     struct Case {
         HWND h;
-        bool title;                          // a title bar
-        bool close, minimize, maximize;      // its buttons, as functions the window manager offers
+        bool title;                      // a title bar
+        bool close, minimize, maximize;  // its buttons, as functions the window manager offers
     };
     for (const Case& c : {Case{tool, true, true, false, false}, Case{bar, true, true, true, false},
                           Case{host, false, true, true, false}}) {

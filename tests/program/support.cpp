@@ -84,8 +84,7 @@ bool WaitSettled(HWND top) {
         RECT now{};
         GetWindowRect(top, &now);
         const auto t = std::chrono::steady_clock::now();
-        if (now.left != last.left || now.top != last.top || now.right != last.right ||
-            now.bottom != last.bottom) {
+        if (now.left != last.left || now.top != last.top || now.right != last.right || now.bottom != last.bottom) {
             last = now;
             stableSince = t;
         }
@@ -149,9 +148,7 @@ void ExpectIconButtonLook(const SkinnedButton& b) {
 
 bool XDo(const std::string& arguments) { return zt::Xdotool(arguments); }
 
-bool MovePointer(int x, int y) {
-    return zt::MovePointer(x, y, zt::LayerPointer);
-}
+bool MovePointer(int x, int y) { return zt::MovePointer(x, y, zt::LayerPointer); }
 
 int RunLoopWithin(const std::function<int()>& loop, const std::string& waitingFor, int milliseconds) {
     bool late = false;

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 #include <random>
 #include <string>
 
@@ -29,9 +29,7 @@ std::string Show(long double v) {
 }
 
 // Identical values, telling +0 from -0 (which operator== does not).
-bool Same(long double a, long double b) {
-    return a == b && std::signbit(a) == std::signbit(b);
-}
+bool Same(long double a, long double b) { return a == b && std::signbit(a) == std::signbit(b); }
 
 struct MaskRow {
     long double value;
@@ -174,8 +172,7 @@ const ReadRow kReadRows[] = {
 void CheckReadRows() {
     for (const ReadRow& r : kReadRows) {
         long double got = ReadNumber(r.text);
-        EXPECT_TRUE(Same(got, r.value)) << "text \"" << r.text << "\" read " << Show(got) << ", want "
-                                        << Show(r.value);
+        EXPECT_TRUE(Same(got, r.value)) << "text \"" << r.text << "\" read " << Show(got) << ", want " << Show(r.value);
     }
 }
 
@@ -187,13 +184,13 @@ TEST(NumberMasks, TiesGoToTheEvenDigitAndCarriesRaiseTheExponent) {
         const char* mask;
         const char* want;
     } rows[] = {
-        {1.2355L, kFour, "1.236e0"},      // tie, 5 is odd: up
-        {1.23451L, kFour, "1.235e0"},     // more than half
-        {1.2345675L, kSix, "1.234568e0"}, // tie, 7 odd: up
-        {1.2345665L, kSix, "1.234566e0"}, // tie, 6 even: stays
+        {1.2355L, kFour, "1.236e0"},       // tie, 5 is odd: up
+        {1.23451L, kFour, "1.235e0"},      // more than half
+        {1.2345675L, kSix, "1.234568e0"},  // tie, 7 odd: up
+        {1.2345665L, kSix, "1.234566e0"},  // tie, 6 even: stays
         {0.25L, kTwo, "2.5E-1"},
-        {0.125L, kTwo, "1.2E-1"},         // tie, 2 even
-        {0.375L, kTwo, "3.8E-1"},         // tie, 7 odd
+        {0.125L, kTwo, "1.2E-1"},  // tie, 2 even
+        {0.375L, kTwo, "3.8E-1"},  // tie, 7 odd
         {9.9996L, kFour, "1.000e1"},
         {-9.9996L, kFour, "-1.000e1"},
         {9.96L, kTwo, "1.0E1"},
@@ -326,16 +323,40 @@ TEST(ReadingRule, LeadingNumberLengthIsWhereTheReadingStops) {
         const char* text;
         std::size_t length;
     } rows[] = {
-        {"12", 2},          {"  12abc", 4},    {"\t\n-.5", 5},      {"5.", 2},
-        {"1.5e11 m", 6},    {"1e", 1},          {"1e+", 1},          {"2.5e-3x", 6},
-        {"1D+3", 4},        {"5,97e24", 1},     {"1 000", 1},        {"1.2.3", 3},
-        {"&H1F", 4},        {"&HFFFF&", 7},     {"&HFF&&x", 6},      {"&17%", 4},
-        {"&B101???z", 8},   {"&18", 2},         {"  &h1f,5", 6},
+        {"12", 2},
+        {"  12abc", 4},
+        {"\t\n-.5", 5},
+        {"5.", 2},
+        {"1.5e11 m", 6},
+        {"1e", 1},
+        {"1e+", 1},
+        {"2.5e-3x", 6},
+        {"1D+3", 4},
+        {"5,97e24", 1},
+        {"1 000", 1},
+        {"1.2.3", 3},
+        {"&H1F", 4},
+        {"&HFFFF&", 7},
+        {"&HFF&&x", 6},
+        {"&17%", 4},
+        {"&B101???z", 8},
+        {"&18", 2},
+        {"  &h1f,5", 6},
         // No number to go by.
-        {"", 0},            {"   ", 0},          {"abc", 0},          {"-", 0},
-        {"+.", 0},          {".", 0},           {"e5", 0},           {"-e5", 0},
-        {"&", 0},           {"&H", 0},          {"&HG", 0},          {"&B2", 0},
-        {",5", 0},          {"kg", 0},
+        {"", 0},
+        {"   ", 0},
+        {"abc", 0},
+        {"-", 0},
+        {"+.", 0},
+        {".", 0},
+        {"e5", 0},
+        {"-e5", 0},
+        {"&", 0},
+        {"&H", 0},
+        {"&HG", 0},
+        {"&B2", 0},
+        {",5", 0},
+        {"kg", 0},
     };
     for (const auto& r : rows) EXPECT_EQ(LeadingNumberLength(r.text), r.length) << "text \"" << r.text << "\"";
     // Everything the reading rule uses lies inside that length: the number
@@ -439,14 +460,14 @@ DecimalExpansion Reference(long double v) {
 
 TEST(DecimalExpansion, MatchesAnIndependentExactConversion) {
     std::vector<long double> values = SampleValues(4000);
-    for (long double v : {1.0L, 0.1L, 2.0L / 3, LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN, 3 * LDBL_TRUE_MIN,
-                          0x1p63L, 0x1p64L - 1, 1e18L, 1e19L, 1e-18L, 1e4932L, 1e-4950L})
+    for (long double v : {1.0L, 0.1L, 2.0L / 3, LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN, 3 * LDBL_TRUE_MIN, 0x1p63L,
+                          0x1p64L - 1, 1e18L, 1e19L, 1e-18L, 1e4932L, 1e-4950L})
         values.push_back(v);
     for (long double v : values) {
         DecimalExpansion got = ExpandDecimal(v), want = Reference(v);
         ASSERT_TRUE(got.Negative == want.Negative && got.Digits == want.Digits && got.Exponent == want.Exponent)
-            << "value " << Show(v) << ": got " << got.Digits << "e" << got.Exponent << ", want " << want.Digits
-            << "e" << want.Exponent;
+            << "value " << Show(v) << ": got " << got.Digits << "e" << got.Exponent << ", want " << want.Digits << "e"
+            << want.Exponent;
     }
 }
 
@@ -456,11 +477,11 @@ TEST(DecimalExpansion, TiesAtTheEighteenthDigitGoToEven) {
         std::uint64_t digits;
         int exponent;
     } rows[] = {
-        {1000000000000000005.0L, 100000000000000000ull, 18},   // tie, 0 even
-        {1000000000000000015.0L, 100000000000000002ull, 18},   // tie, 1 odd
-        {1000000000000000005.5L, 100000000000000001ull, 18},   // above the tie
+        {1000000000000000005.0L, 100000000000000000ull, 18},  // tie, 0 even
+        {1000000000000000015.0L, 100000000000000002ull, 18},  // tie, 1 odd
+        {1000000000000000005.5L, 100000000000000001ull, 18},  // above the tie
         {1000000000000000004.9375L, 100000000000000000ull, 18},
-        {9999999999999999995.0L, 100000000000000000ull, 19},   // tie, carry
+        {9999999999999999995.0L, 100000000000000000ull, 19},  // tie, carry
         {0x1p63L, 922337203685477581ull, 18},
     };
     for (const auto& r : rows) {

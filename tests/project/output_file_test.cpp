@@ -217,8 +217,10 @@ protected:
         char c;
         EXPECT_EQ(::read(ready[0], &c, 1), 1) << "the writer did not begin";
         ::close(ready[0]);
-        if (keepWriting) children_.push_back(pid);
-        else ::waitpid(pid, nullptr, 0);
+        if (keepWriting)
+            children_.push_back(pid);
+        else
+            ::waitpid(pid, nullptr, 0);
         std::string left;
         for (const auto& e : fs::directory_iterator(own)) left = e.path().filename().string();
         EXPECT_EQ(left.rfind("." + name + ".", 0), 0u) << "no temporary file of " << name;
@@ -280,9 +282,9 @@ TEST_F(LeftFiles, OnlyTemporariesWhoseWriterIsGoneAreRemoved) {
     fs::create_symlink(dir_ / killed2, dir_ / linkName);
     fs::create_directory(dir_ / folderName);
     const std::vector<std::string> others = {
-        ".s.csv.partial-AbC123",             // a plain mkstemp pattern
+        ".s.csv.partial-AbC123",                                             // a plain mkstemp pattern
         "s.csv.zv-partial" + killed1.substr(killed1.rfind("-partial") + 8),  // not hidden
-        killed1 + "x",                        // a longer random part
+        killed1 + "x",                                                       // a longer random part
         killed1.substr(0, killed1.size() - 1),
         "notes.txt",
     };

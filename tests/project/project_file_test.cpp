@@ -73,41 +73,58 @@ bool Equal(const ProjectValues& a, const ProjectValues& b) {
     if (a.dt != b.dt || a.ViewerDistance != b.ViewerDistance) return false;
     for (int i = 1; i <= ProjectValues::kBodies; ++i) {
         const ProjectBody &p = a.Body[std::size_t(i)], &q = b.Body[std::size_t(i)];
-        if (p.X != q.X || p.Y != q.Y || p.Z != q.Z || p.VX != q.VX || p.VY != q.VY || p.VZ != q.VZ ||
-            p.M != q.M || p.RO != q.RO)
+        if (p.X != q.X || p.Y != q.Y || p.Z != q.Z || p.VX != q.VX || p.VY != q.VY || p.VZ != q.VZ || p.M != q.M ||
+            p.RO != q.RO)
             return false;
     }
     return true;
 }
 
-#define EXPECT_VALUES(got, want) EXPECT_TRUE(Equal(got, want)) << "got  " << Describe(got) << "\nwant " << Describe(want)
+#define EXPECT_VALUES(got, want) \
+    EXPECT_TRUE(Equal(got, want)) << "got  " << Describe(got) << "\nwant " << Describe(want)
 
 TEST(ProjectWriter, StartupProjectByteForByte) {
     EXPECT_EQ(WriteProjectBytes(StartupValues()),
-              Crlf({"\"PROJECT NAME\",\"\"", "\"dt\",1", "\"VIEWER POS\",1", "\"OBJECT \",1", "\"X POS\",0",
-                    "\"Y POS\",0", "\"Z POS\",0", "\"X VELOCITY\",0", "\"Y VELOCITY\",0", "\"Z VELOCITY\",0",
-                    "\"MASS\",0", "\"DENSITY\",1", "\"OBJECT \",2", "\"X POS\",0", "\"Y POS\",0", "\"Z POS\",0",
-                    "\"X VELOCITY\",0", "\"Y VELOCITY\",0", "\"Z VELOCITY\",0", "\"MASS\",0", "\"DENSITY\",1"}));
+              Crlf({"\"PROJECT NAME\",\"\"", "\"dt\",1",         "\"VIEWER POS\",1", "\"OBJECT \",1",
+                    "\"X POS\",0",           "\"Y POS\",0",      "\"Z POS\",0",      "\"X VELOCITY\",0",
+                    "\"Y VELOCITY\",0",      "\"Z VELOCITY\",0", "\"MASS\",0",       "\"DENSITY\",1",
+                    "\"OBJECT \",2",         "\"X POS\",0",      "\"Y POS\",0",      "\"Z POS\",0",
+                    "\"X VELOCITY\",0",      "\"Y VELOCITY\",0", "\"Z VELOCITY\",0", "\"MASS\",0",
+                    "\"DENSITY\",1"}));
 }
 
-const std::vector<std::string> kSunAndEarthLines = {
-    "\"PROJECT NAME\",\"\"", "\"dt\",3600",         "\"VIEWER POS\",450000000000", "\"OBJECT \",1",
-    "\"X POS\",0",           "\"Y POS\",0",         "\"Z POS\",0",                 "\"X VELOCITY\",0",
-    "\"Y VELOCITY\",0",      "\"Z VELOCITY\",0",    "\"MASS\",1.989E+30",          "\"DENSITY\",1408",
-    "\"OBJECT \",2",         "\"X POS\",149600000000", "\"Y POS\",0",              "\"Z POS\",0",
-    "\"X VELOCITY\",0",      "\"Y VELOCITY\",29780", "\"Z VELOCITY\",-.00000035",  "\"MASS\",5.972E+24",
-    "\"DENSITY\",5510"};
+const std::vector<std::string> kSunAndEarthLines = {"\"PROJECT NAME\",\"\"",
+                                                    "\"dt\",3600",
+                                                    "\"VIEWER POS\",450000000000",
+                                                    "\"OBJECT \",1",
+                                                    "\"X POS\",0",
+                                                    "\"Y POS\",0",
+                                                    "\"Z POS\",0",
+                                                    "\"X VELOCITY\",0",
+                                                    "\"Y VELOCITY\",0",
+                                                    "\"Z VELOCITY\",0",
+                                                    "\"MASS\",1.989E+30",
+                                                    "\"DENSITY\",1408",
+                                                    "\"OBJECT \",2",
+                                                    "\"X POS\",149600000000",
+                                                    "\"Y POS\",0",
+                                                    "\"Z POS\",0",
+                                                    "\"X VELOCITY\",0",
+                                                    "\"Y VELOCITY\",29780",
+                                                    "\"Z VELOCITY\",-.00000035",
+                                                    "\"MASS\",5.972E+24",
+                                                    "\"DENSITY\",5510"};
 
 TEST(ProjectWriter, TwoBodyProjectByteForByte) { EXPECT_EQ(WriteProjectBytes(SunAndEarth()), Crlf(kSunAndEarthLines)); }
 
 TEST(ProjectWriter, KeepsTheRecordsSignificantDigits) {
     ProjectValues v;
-    v.dt = 0.0123456L;             // 4 digits
-    v.ViewerDistance = 4.56e11;    // 2 digits
-    v.Body[1].X = 123456789000.0L; // 7 digits
+    v.dt = 0.0123456L;              // 4 digits
+    v.ViewerDistance = 4.56e11;     // 2 digits
+    v.Body[1].X = 123456789000.0L;  // 7 digits
     v.Body[1].VX = -0.25L;
-    v.Body[1].M = 9.9996L;         // carries to 10
-    v.Body[2].RO = 1.2345L;        // tie, to even
+    v.Body[1].M = 9.9996L;   // carries to 10
+    v.Body[2].RO = 1.2345L;  // tie, to even
     std::string text = WriteProjectBytes(v);
     for (const char* line : {"\"dt\",.01235\r\n", "\"VIEWER POS\",460000000000\r\n", "\"X POS\",123456800000\r\n",
                              "\"X VELOCITY\",-.25\r\n", "\"MASS\",10\r\n", "\"DENSITY\",1.234\r\n"})
@@ -184,8 +201,8 @@ ProjectValues Numbered() {
     v.ViewerDistance = 2;
     long double n = 3;
     for (int b = 1; b <= 2; ++b)
-        for (long double* p : {&v.Body[b].X, &v.Body[b].Y, &v.Body[b].Z, &v.Body[b].VX, &v.Body[b].VY,
-                               &v.Body[b].VZ, &v.Body[b].M, &v.Body[b].RO})
+        for (long double* p : {&v.Body[b].X, &v.Body[b].Y, &v.Body[b].Z, &v.Body[b].VX, &v.Body[b].VY, &v.Body[b].VZ,
+                               &v.Body[b].M, &v.Body[b].RO})
             *p = n++;
     return v;
 }
@@ -262,11 +279,10 @@ TEST(ProjectReader, LenientAboutSpacingAndLineBreaks) {
         {"records split at the comma", split, bothBodies},
         {"blanks before fields, blanks tabs LFs after keys", spaced, bothBodies},
         {"CR alone ends lines", Join(base, "\r"), bothBodies},
-        {"project name with commas and line ends",
-         replace(0, "\"PROJECT NAME\",\"My, project\r\nover lines\""), bothBodies},
-        {"an empty line shifts later fields",
-         Crlf(edit([](auto& l) { l.insert(l.begin() + 4, ""); })), ShiftedAfterBody1Key(),
-         "record 5 holds \"\" where \"X POS\" belongs", 13},
+        {"project name with commas and line ends", replace(0, "\"PROJECT NAME\",\"My, project\r\nover lines\""),
+         bothBodies},
+        {"an empty line shifts later fields", Crlf(edit([](auto& l) { l.insert(l.begin() + 4, ""); })),
+         ShiftedAfterBody1Key(), "record 5 holds \"\" where \"X POS\" belongs", 13},
         {"a thousands separator shifts later fields", replace(4, "\"X POS\",1,5"),
          [] {
              ProjectValues v = ShiftedAfterBody1Key();
@@ -282,8 +298,7 @@ TEST(ProjectReader, LenientAboutSpacingAndLineBreaks) {
          bothBodies},
         {"one body block", Crlf(edit([](auto& l) { l.resize(12); })), oneBody,
          "the data ends before record 13 (\"OBJECT \"): records 13 to 21 read as 0", 1},
-        {"lower-case and D exponents",
-         Crlf(edit([](auto& l) {
+        {"lower-case and D exponents", Crlf(edit([](auto& l) {
              l[4] = "\"X POS\",1.5e11";
              l[5] = "\"Y POS\",1.5D11";
              l[6] = "\"Z POS\",2.5d-3";
@@ -293,21 +308,24 @@ TEST(ProjectReader, LenientAboutSpacingAndLineBreaks) {
         {"minus point without zero", replace(4, "\"X POS\",-.25"), quarter},
         {"a quoted number is 0", replace(4, "\"X POS\",\"3\""), quoted,
          "record 5 (\"X POS\") holds \"\"3\"\", which is not a number; read as 0", 1},
-        {"Ctrl-Z ends the data", Crlf(edit([](auto& l) { l.resize(11); })) + "\x1a" + Crlf(base).substr(Crlf(edit([](auto& l) { l.resize(11); })).size()),
+        {"Ctrl-Z ends the data",
+         Crlf(edit([](auto& l) { l.resize(11); })) + "\x1a" +
+             Crlf(base).substr(Crlf(edit([](auto& l) { l.resize(11); })).size()),
          tillMass, "the data ends before record 12 (\"DENSITY\"): records 12 to 21 read as 0", 1},
-        {"Ctrl-Z inside a number", replace(1, std::string("\"dt\",1\x1a") + "99"), [] {
+        {"Ctrl-Z inside a number", replace(1, std::string("\"dt\",1\x1a") + "99"),
+         [] {
              ProjectValues v;
              v.dt = 1;
              return v;
          }(),
          "the data ends before record 3 (\"VIEWER POS\"): records 3 to 21 read as 0", 1},
-        {"NUL bytes in keys and after numbers",
-         Crlf(edit([](auto& l) {
+        {"NUL bytes in keys and after numbers", Crlf(edit([](auto& l) {
              l[4] = std::string("\"X\0POS\",3", 9);
              l[5] = std::string("\"Y POS\",4\0\0", 11);
          })),
          bothBodies, "record 5 holds \"X?POS\" where \"X POS\" belongs", 2},
-        {"reading past the end", Crlf(edit([](auto& l) { l.resize(6); })), [] {
+        {"reading past the end", Crlf(edit([](auto& l) { l.resize(6); })),
+         [] {
              ProjectValues v;
              v.dt = 1;
              v.ViewerDistance = 2;
@@ -318,8 +336,7 @@ TEST(ProjectReader, LenientAboutSpacingAndLineBreaks) {
          "the data ends before record 7 (\"Z POS\"): records 7 to 21 read as 0", 1},
         {"nothing at all", "", ProjectValues{},
          "the data ends before record 1 (\"PROJECT NAME\"): records 1 to 21 read as 0", 1},
-        {"only the first 255 characters of a number count",
-         replace(1, "\"dt\",1" + std::string(300, '0')), longNumber,
+        {"only the first 255 characters of a number count", replace(1, "\"dt\",1" + std::string(300, '0')), longNumber,
          "record 2 (\"dt\") holds a number of 301 characters; only the first 255 are read", 1},
         {"tabs and LFs inside a number are dropped", replace(1, "\"dt\",3\t6\n00"), tabbed},
     };
@@ -355,28 +372,31 @@ TEST(ProjectReader, WarningsNameEachRecordNotAsWritten) {
         {"inf", with(4, "\"X POS\",inf"), {"record 5 (\"X POS\") holds \"inf\", which is not a number; read as 0"}},
         {"nan", with(10, "\"MASS\",nan"), {"record 11 (\"MASS\") holds \"nan\", which is not a number; read as 0"}},
         {"no number", with(1, "\"dt\","), {"record 2 (\"dt\") holds no number; read as 0"}},
-        {"an exponent too large", with(10, "\"MASS\",1e5000"),
+        {"an exponent too large",
+         with(10, "\"MASS\",1e5000"),
          {"record 11 (\"MASS\") holds \"1e5000\", beyond the largest magnitude; read as 1.70141183460469E+38"}},
-        {"a negative one too large", with(4, "\"X POS\",-2E9999"),
+        {"a negative one too large",
+         with(4, "\"X POS\",-2E9999"),
          {"record 5 (\"X POS\") holds \"-2E9999\", beyond the largest magnitude; read as -1.70141183460469E+38"}},
-        {"an exponent too small", with(5, "\"Y POS\",1e-4940"),
+        {"an exponent too small",
+         with(5, "\"Y POS\",1e-4940"),
          {"record 6 (\"Y POS\") holds \"1e-4940\", too small to hold; read as 0"}},
-        {"text after the number", with(4, "\"X POS\",1.5e11m"),
+        {"text after the number",
+         with(4, "\"X POS\",1.5e11m"),
          {"record 5 (\"X POS\") holds \"1.5e11m\"; only \"1.5e11\" is read"}},
-        {"a record lost", Crlf(lost),
+        {"a record lost",
+         Crlf(lost),
          {"record 7 holds \"X VELOCITY\" where \"Z POS\" belongs",
           "record 8 holds \"Y VELOCITY\" where \"X VELOCITY\" belongs",
           "record 9 holds \"Z VELOCITY\" where \"Y VELOCITY\" belongs",
-          "record 10 holds \"MASS\" where \"Z VELOCITY\" belongs",
-          "record 11 holds \"DENSITY\" where \"MASS\" belongs",
+          "record 10 holds \"MASS\" where \"Z VELOCITY\" belongs", "record 11 holds \"DENSITY\" where \"MASS\" belongs",
           "record 12 holds \"OBJECT \" where \"DENSITY\" belongs",
-          "record 13 holds \"X POS\" where \"OBJECT \" belongs",
-          "record 14 holds \"Y POS\" where \"X POS\" belongs",
-          "record 15 holds \"Z POS\" where \"Y POS\" belongs",
-          "record 16 holds \"X VELOCITY\" where \"Z POS\" belongs",
+          "record 13 holds \"X POS\" where \"OBJECT \" belongs", "record 14 holds \"Y POS\" where \"X POS\" belongs",
+          "record 15 holds \"Z POS\" where \"Y POS\" belongs", "record 16 holds \"X VELOCITY\" where \"Z POS\" belongs",
           "record 17 holds \"Y VELOCITY\" where \"X VELOCITY\" belongs",
           "record 18 holds \"Z VELOCITY\" where \"Y VELOCITY\" belongs", "and 3 more findings"}},
-        {"a key too long to show", with(4, "\"" + std::string(60, 'K') + "\",3"),
+        {"a key too long to show",
+         with(4, "\"" + std::string(60, 'K') + "\",3"),
          {"record 5 holds \"" + std::string(40, 'K') + "...\" where \"X POS\" belongs"}},
         {"keys in lower case", Crlf(lowered), {}},
         {"keys without their blank, with blanks around", with(3, "  \"OBJECT\"  ,1"), {}},
@@ -393,9 +413,22 @@ TEST(ProjectReader, WarningsNameEachRecordNotAsWritten) {
 // Whatever values it is given, the writer's file reads back without a word.
 TEST(ProjectReader, EveryFileTheWriterWritesReadsWithoutAWarning) {
     const long double inf = std::numeric_limits<long double>::infinity();
-    const long double special[] = {0, -0.0L, 1, -1, 0.5L, 1e-4940L, -1e-4940L, 1e4931L, -1e4931L, inf, -inf,
-                                   std::numeric_limits<long double>::quiet_NaN(), 1.7e308L, 1e-300L,
-                                   std::numeric_limits<long double>::max(), std::numeric_limits<long double>::min()};
+    const long double special[] = {0,
+                                   -0.0L,
+                                   1,
+                                   -1,
+                                   0.5L,
+                                   1e-4940L,
+                                   -1e-4940L,
+                                   1e4931L,
+                                   -1e4931L,
+                                   inf,
+                                   -inf,
+                                   std::numeric_limits<long double>::quiet_NaN(),
+                                   1.7e308L,
+                                   1e-300L,
+                                   std::numeric_limits<long double>::max(),
+                                   std::numeric_limits<long double>::min()};
     std::mt19937_64 rng(22);
     for (int round = 0; round < 400; ++round) {
         ProjectValues v;
@@ -462,8 +495,7 @@ TEST(ProjectReader, AFileWithoutAnyCRHasEachLFAsItsLineEnd) {
     };
     for (const Case& c : cases) {
         std::string crlf;
-        for (char ch : c.lf.substr(0, c.lf.find('\x1a')))
-            crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        for (char ch : c.lf.substr(0, c.lf.find('\x1a'))) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
         EXPECT_VALUES(ReadProjectBytes(c.lf), ReadProjectBytes(crlf)) << "case: " << c.name;
     }
     EXPECT_VALUES(ReadProjectBytes(Join(base, "\n")), Numbered());
@@ -608,8 +640,7 @@ TEST_F(ProjectFiles, AWriteThatFailsHalfWayKeepsTheOldFile) {
 }
 
 TEST_F(ProjectFiles, NoPermissionKeepsTheOldFile) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write anywhere; the file-size test covers a failing write for root";
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere; the file-size test covers a failing write for root";
     const std::string path = Path("objects.TXT");
     Put(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
@@ -693,8 +724,12 @@ TEST_F(ProjectFiles, PathExistsForFilesFoldersAndLinks) {
         std::string path;
         bool exists;
     } cases[] = {
-        {Path("file"), true},    {Path("folder"), true},   {Path("folder") + "/", true},
-        {Path("dangling"), true}, {Path("missing"), false}, {Path("file/x"), false},
+        {Path("file"), true},
+        {Path("folder"), true},
+        {Path("folder") + "/", true},
+        {Path("dangling"), true},
+        {Path("missing"), false},
+        {Path("file/x"), false},
         {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(PathExists(c.path), c.exists) << "path " << c.path;

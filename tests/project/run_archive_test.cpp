@@ -141,8 +141,8 @@ TEST(RunArchive, ValuesAreTheirEightyBitsLittleEndian) {
                                0x1.123456789abcdef0p-16382L,
                                1e-4940L};
     TimelineState start;
-    long double* f[] = {&start.Locals.X1, &start.Locals.Y1, &start.Locals.Z1, &start.Locals.VX1, &start.Locals.VY1,
-                        &start.Locals.VZ1, &start.Locals.X2, &start.Locals.Y2, &start.Locals.Z2, &start.Locals.VX2};
+    long double* f[] = {&start.Locals.X1,  &start.Locals.Y1, &start.Locals.Z1, &start.Locals.VX1, &start.Locals.VY1,
+                        &start.Locals.VZ1, &start.Locals.X2, &start.Locals.Y2, &start.Locals.Z2,  &start.Locals.VX2};
     for (std::size_t i = 0; i < std::size(odd); ++i) *f[i] = odd[i];
     start.RO2 = 5;
     RunTimeline t(KeyframePolicy::NoKeyframes());
@@ -172,14 +172,16 @@ TEST(RunArchive, EveryDamagedByteIsRefusedAsDamageOfItsBlock) {
     RunTimeline into = Sentinel();
     for (const Region& r : regions) {
         for (std::size_t i = r.from; i < r.to; ++i) {
-            for (const unsigned char flip : {static_cast<unsigned char>(1u << (i % 8)), static_cast<unsigned char>(0xFF)}) {
+            for (const unsigned char flip :
+                 {static_cast<unsigned char>(1u << (i % 8)), static_cast<unsigned char>(0xFF)}) {
                 std::string bad = bytes;
                 bad[i] = static_cast<char>(bad[i] ^ flip);
                 const ArchiveRead read = DecodeRunArchive(bad, &into);
                 if (r.block == "magic") {
                     ASSERT_EQ(read.Fault, ArchiveFault::Foreign) << "byte " << i << ": " << read.Reason;
                 } else {
-                    ASSERT_EQ(read.Fault, ArchiveFault::Damaged) << "byte " << i << " (" << r.block << "): " << read.Reason;
+                    ASSERT_EQ(read.Fault, ArchiveFault::Damaged)
+                        << "byte " << i << " (" << r.block << "): " << read.Reason;
                     ASSERT_EQ(read.Block, r.block) << "byte " << i << ": " << read.Reason;
                     ASSERT_NE(read.Reason.find("checksum"), std::string::npos) << read.Reason;
                 }

@@ -55,8 +55,10 @@ Entry ReadEntry(const QString& path) {
 bool Install(const QString& prefix, const QString& destdir, QString* log) {
     QProcess cmake;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (destdir.isEmpty()) env.remove("DESTDIR");
-    else env.insert("DESTDIR", destdir);
+    if (destdir.isEmpty())
+        env.remove("DESTDIR");
+    else
+        env.insert("DESTDIR", destdir);
     cmake.setProcessEnvironment(env);
     cmake.setProcessChannelMode(QProcess::MergedChannels);
     cmake.start(ZV_CMAKE, {"--install", ZV_BUILD_DIR, "--component", "desktop", "--prefix", prefix});
@@ -77,10 +79,10 @@ TEST(DesktopInstall, LaysOutTheEntryAndTheThemeIconsForEachKindOfPrefix) {
     };
     const QString relocated = tmp.filePath("opt zorvant");
     const Case cases[] = {
-        {"usual prefix, staged", "/usr", tmp.filePath("stage"), tmp.filePath("stage") + "/usr",
-         "zorvant", "zorvant", "zorvant"},
-        {"relocated prefix with a blank", relocated, "", relocated,
-         "\"" + relocated.toStdString() + "/bin/zorvant\"", relocated.toStdString() + "/bin/zorvant",
+        {"usual prefix, staged", "/usr", tmp.filePath("stage"), tmp.filePath("stage") + "/usr", "zorvant", "zorvant",
+         "zorvant"},
+        {"relocated prefix with a blank", relocated, "", relocated, "\"" + relocated.toStdString() + "/bin/zorvant\"",
+         relocated.toStdString() + "/bin/zorvant",
          relocated.toStdString() + "/share/icons/hicolor/256x256/apps/zorvant.png"},
     };
     for (const Case& c : cases) {

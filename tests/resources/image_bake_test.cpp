@@ -30,8 +30,7 @@ std::uint32_t Le32(const QByteArray& b, int at) {
     return v;
 }
 std::uint16_t Le16(const QByteArray& b, int at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                      (static_cast<unsigned char>(b[at + 1]) << 8));
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
 }
 
 TEST(MakeHot, LiftsTheDrawingOnePixelAndLightensIt) {
@@ -84,8 +83,8 @@ TEST(MakeDisabled, TurnsColoursToDarkerGreysAndKeepsAlpha) {
         QRgb in;
     };
     const Case cases[] = {
-        {qRgba(255, 0, 0, 255)},    {qRgba(30, 200, 80, 255)}, {qRgba(255, 255, 255, 255)},
-        {qRgba(62, 83, 125, 200)},  {qRgba(255, 200, 60, 17)}, {qRgba(90, 90, 90, 255)},
+        {qRgba(255, 0, 0, 255)},   {qRgba(30, 200, 80, 255)}, {qRgba(255, 255, 255, 255)},
+        {qRgba(62, 83, 125, 200)}, {qRgba(255, 200, 60, 17)}, {qRgba(90, 90, 90, 255)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "colour 0x" << c.in);
@@ -116,11 +115,9 @@ TEST(AvoidMappedGreys, NudgesExactlyTheThreeGreys) {
         bool nudged;
     };
     const Case cases[] = {
-        {qRgba(128, 128, 128, 255), true},  {qRgba(192, 192, 192, 255), true},
-        {qRgba(223, 223, 223, 255), true},  {qRgba(192, 192, 192, 40), true},
-        {qRgba(127, 127, 127, 255), false}, {qRgba(128, 128, 129, 255), false},
-        {qRgba(193, 192, 192, 255), false}, {qRgba(0, 0, 0, 255), false},
-        {qRgba(255, 255, 255, 255), false},
+        {qRgba(128, 128, 128, 255), true},  {qRgba(192, 192, 192, 255), true},  {qRgba(223, 223, 223, 255), true},
+        {qRgba(192, 192, 192, 40), true},   {qRgba(127, 127, 127, 255), false}, {qRgba(128, 128, 129, 255), false},
+        {qRgba(193, 192, 192, 255), false}, {qRgba(0, 0, 0, 255), false},       {qRgba(255, 255, 255, 255), false},
     };
     QImage image(static_cast<int>(std::size(cases)), 1, QImage::Format_ARGB32);
     for (int i = 0; i < image.width(); ++i) image.setPixel(i, 0, cases[i].in);
@@ -157,12 +154,12 @@ TEST(EncodeBmp24, WritesThePlainHeaderPaddedRowsAndBottomRowFirst) {
     EXPECT_EQ(Le32(bmp, 10), 54u);       // pixel data offset
     EXPECT_EQ(Le32(bmp, 14), 40u);       // info header size
     EXPECT_EQ(Le32(bmp, 18), 3u);
-    EXPECT_EQ(Le32(bmp, 22), 2u);        // positive height: bottom-up
+    EXPECT_EQ(Le32(bmp, 22), 2u);  // positive height: bottom-up
     EXPECT_EQ(Le16(bmp, 26), 1);
     EXPECT_EQ(Le16(bmp, 28), 24);
-    EXPECT_EQ(Le32(bmp, 30), 0u);        // no compression
+    EXPECT_EQ(Le32(bmp, 30), 0u);  // no compression
     EXPECT_EQ(Le32(bmp, 34), 24u);
-    EXPECT_EQ(Le32(bmp, 46), 0u);        // no colour table
+    EXPECT_EQ(Le32(bmp, 46), 0u);  // no colour table
     // First stored row is the bottom one, blue-green-red, then padding.
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bmp.constData()) + 54;
     const unsigned char firstRow[12] = {3, 2, 1, 7, 128, 250, 9, 9, 9, 0, 0, 0};
@@ -249,7 +246,7 @@ TEST(MakeBackground, IsTheSameForASeedAndDarkWithoutAlpha) {
 
 TEST(MeasureOpaque, CountsOnlyPixelsAboveTheAlphaThreshold) {
     QImage image(2, 2, QImage::Format_ARGB32);
-    image.setPixel(0, 0, qRgba(255, 0, 0, 255));    // luma 76.2, saturation 1
+    image.setPixel(0, 0, qRgba(255, 0, 0, 255));      // luma 76.2, saturation 1
     image.setPixel(1, 0, qRgba(100, 100, 100, 255));  // luma 100, saturation 0
     image.setPixel(0, 1, qRgba(255, 255, 255, 10));
     image.setPixel(1, 1, qRgba(0, 0, 0, 0));

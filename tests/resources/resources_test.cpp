@@ -23,10 +23,9 @@ struct ButtonIcon {
     int size;  // drawn for a button of this size
 };
 const ButtonIcon kButtonIcons[] = {
-    {"ICON_START", 32}, {"ICON_STOP", 32},        {"ICON_PROJECT", 32}, {"ICON_IMPULSE", 32},
-    {"ICON_TIME", 32},  {"ICON_VIEW", 32},        {"ICON_THEME", 32},   {"ICON_FULL_SCREEN", 32},
-    {"ICON_EXIT", 32},  {"ICON_OPEN", 32},        {"ICON_SAVE", 32},    {"ICON_RESET", 32},
-    {"ICON_ORBIT", 22}, {"ICON_TIMELINE", 22}, {"ICON_MANOEUVRE", 22},
+    {"ICON_START", 32}, {"ICON_STOP", 32},  {"ICON_PROJECT", 32},     {"ICON_IMPULSE", 32},  {"ICON_TIME", 32},
+    {"ICON_VIEW", 32},  {"ICON_THEME", 32}, {"ICON_FULL_SCREEN", 32}, {"ICON_EXIT", 32},     {"ICON_OPEN", 32},
+    {"ICON_SAVE", 32},  {"ICON_RESET", 32}, {"ICON_ORBIT", 22},       {"ICON_TIMELINE", 22}, {"ICON_MANOEUVRE", 22},
 };
 
 QImage Resource(const std::string& file) { return QImage(QString::fromStdString(":/zorvant/" + file)); }
@@ -117,10 +116,10 @@ TEST(ButtonIcons, EachIsDrawnForScaledScreensFromItsSource) {
                 return sum / (a.width() * a.height());
             };
             const auto smooth = Qt::SmoothTransformation;
-            const QImage shrunk = big.scaled(base.size(), Qt::IgnoreAspectRatio, smooth)
-                                      .convertToFormat(QImage::Format_ARGB32);
-            const QImage enlarged = base.scaled(big.size(), Qt::IgnoreAspectRatio, smooth)
-                                        .convertToFormat(QImage::Format_ARGB32);
+            const QImage shrunk =
+                big.scaled(base.size(), Qt::IgnoreAspectRatio, smooth).convertToFormat(QImage::Format_ARGB32);
+            const QImage enlarged =
+                base.scaled(big.size(), Qt::IgnoreAspectRatio, smooth).convertToFormat(QImage::Format_ARGB32);
             EXPECT_LT(difference(shrunk, base.convertToFormat(QImage::Format_ARGB32)), 40) << "the same picture";
             EXPECT_GT(difference(big.convertToFormat(QImage::Format_ARGB32), enlarged), 8)
                 << "drawn at its size, not enlarged";
@@ -144,8 +143,8 @@ TEST(ButtonIcons, EachNameHasADrawingOfItsOwn) {
             for (int y = 0; y < size; ++y)
                 for (int x = 0; x < size; ++x) {
                     const QRgb a = icons[i].pixel(x, y), b = icons[j].pixel(x, y);
-                    if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                            std::abs(qBlue(a) - qBlue(b)) > 60)
+                    if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) >
+                        60)
                         ++differing;
                 }
             EXPECT_GT(differing, 30) << kButtonIcons[i].name << " and " << kButtonIcons[j].name;
@@ -177,8 +176,8 @@ TEST(AppIcon, SmallSizesShowTheSameEmblem) {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
                 const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                       std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) +
+                       std::abs(qAlpha(p) - qAlpha(q));
             }
         return sum / 256;
     };

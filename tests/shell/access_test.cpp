@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -90,12 +90,15 @@ TEST_F(ProgramTest, EveryPanelButtonHasAUniqueNameAndTheFieldsTheirRowAndColumn)
     for (const Named& n : named) EXPECT_EQ(GetAccessibleName(GetDlgItem(*n.panel, n.id)), n.name) << n.name;
     // Every field of the DATA panel has a name of its own.
     std::set<std::string> names;
-    for (int id : {int(kDataDt), int(kDataViewer)}) names.insert(GetAccessibleName(GetDlgItem(Ui.Windows.hDataDlg, id)));
+    for (int id : {int(kDataDt), int(kDataViewer)})
+        names.insert(GetAccessibleName(GetDlgItem(Ui.Windows.hDataDlg, id)));
     for (int first : {kDataBody1, kDataBody2})
-        for (int k = 0; k < kDataFieldsPerBody; ++k) names.insert(GetAccessibleName(GetDlgItem(Ui.Windows.hDataDlg, first + k)));
+        for (int k = 0; k < kDataFieldsPerBody; ++k)
+            names.insert(GetAccessibleName(GetDlgItem(Ui.Windows.hDataDlg, first + k)));
     EXPECT_EQ(names.size(), 18u);
     // No two push buttons of a panel share a name; each panel names all of them.
-    for (HWND* panel : {&Ui.Windows.hDataDlg, &Ui.Windows.hImpulseDlg, &Ui.Windows.hTimeDlg, &Ui.Windows.hViewDlg, &Ui.Windows.hOrbitDlg}) {
+    for (HWND* panel : {&Ui.Windows.hDataDlg, &Ui.Windows.hImpulseDlg, &Ui.Windows.hTimeDlg, &Ui.Windows.hViewDlg,
+                        &Ui.Windows.hOrbitDlg}) {
         std::map<std::string, int> seen;
         for (int id = 100; id < 400; ++id)
             if (HWND b = GetDlgItem(*panel, id); b && GetAccessibleRole(b) == AccessibleRole::PushButton) {
@@ -179,12 +182,13 @@ TEST_F(RealInputTest, EachShortcutPressesItsButtonFromTheView) {
         const char* keys;
         std::function<bool()> done;
     };
-    const int data = Ui.Bar.DataDlgShown, impulse = Ui.Bar.ImpulseDlgShown, time = Ui.Bar.TimeDlgShown, view = Ui.Bar.ViewDlgShown,
-              orbit = Ui.Bar.OrbitDlgShown;
+    const int data = Ui.Bar.DataDlgShown, impulse = Ui.Bar.ImpulseDlgShown, time = Ui.Bar.TimeDlgShown,
+              view = Ui.Bar.ViewDlgShown, orbit = Ui.Bar.OrbitDlgShown;
     const std::vector<Case> cases = {
         {"F5", [] { return SimulationRunning(); }},
         {"ctrl+q", [] { return SimulationRunning() && IsWindow(Ui.Windows.hMainBar); }},  // greyed in a run: nothing
-        {"shift+F5", [] { return !SimulationRunning() && IsWindowEnabled(GetDlgItem(Ui.Windows.hMainBar, kBarStart)); }},
+        {"shift+F5",
+         [] { return !SimulationRunning() && IsWindowEnabled(GetDlgItem(Ui.Windows.hMainBar, kBarStart)); }},
         {"alt+d", [&] { return Ui.Bar.DataDlgShown != data; }},
         {"alt+i", [&] { return Ui.Bar.ImpulseDlgShown != impulse; }},
         {"alt+t", [&] { return Ui.Bar.TimeDlgShown != time; }},
@@ -214,13 +218,13 @@ TEST_F(ProgramTest, TheViewTurnsWithTheArrowsAndZoomsWithThePageKeysAndNothingEl
         double azimuth, elevation, distance;
     };
     const Case cases[] = {
-        {37, 5, 0, 1000},               // Left: as a drag to the left of 50 pixels
-        {39, 0, 0, 1000},               // Right: back
-        {38, 0, 5, 1000},               // Up: raised, as a drag upwards
-        {40, 0, 0, 1000},               // Down
+        {37, 5, 0, 1000},                 // Left: as a drag to the left of 50 pixels
+        {39, 0, 0, 1000},                 // Right: back
+        {38, 0, 5, 1000},                 // Up: raised, as a drag upwards
+        {40, 0, 0, 1000},                 // Down
         {33, 0, 0, 1000 / double(1.2f)},  // Page Up: a wheel step nearer
-        {34, 0, 0, 1000},               // Page Down: and farther again
-        {'A', 0, 0, 1000},              // anything else: nothing
+        {34, 0, 0, 1000},                 // Page Down: and farther again
+        {'A', 0, 0, 1000},                // anything else: nothing
     };
     for (const Case& c : cases) {
         SendMessage(Ui.Windows.hGLWnd, WM_KEYDOWN, c.key, 1);

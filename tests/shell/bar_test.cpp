@@ -90,7 +90,8 @@ std::vector<RunControlCase> AllControls() {
     for (int id : {int(kDataDt), int(kDataViewer)}) all.push_back({{&Ui.Windows.hDataDlg, id}, true});
     for (int id : {119, 120, 204, 205, 206, 207, 199}) all.push_back({{&Ui.Windows.hImpulseDlg, id}, false});
     for (int id : {118, 125, 126, 127, 128, 129, 199}) all.push_back({{&Ui.Windows.hTimeDlg, id}, false});
-    for (int id : {122, 123, 135, 136, 137, 138, 139, 140, 335, 336, 199}) all.push_back({{&Ui.Windows.hViewDlg, id}, false});
+    for (int id : {122, 123, 135, 136, 137, 138, 139, 140, 335, 336, 199})
+        all.push_back({{&Ui.Windows.hViewDlg, id}, false});
     return all;
 }
 
@@ -100,8 +101,8 @@ void ExpectEnabled(bool running) {
         ASSERT_NE(control, nullptr) << "no control " << c.control.id;
         const bool expected = running ? !c.offDuringRun : true;
         EXPECT_EQ(IsWindowEnabled(control), expected)
-            << (*c.control.panel == Ui.Windows.hMainBar ? "bar " : GetWindowText(*c.control.panel) + " ") << c.control.id
-            << (running ? " during the run" : " after it");
+            << (*c.control.panel == Ui.Windows.hMainBar ? "bar " : GetWindowText(*c.control.panel) + " ")
+            << c.control.id << (running ? " during the run" : " after it");
     }
 }
 
@@ -286,8 +287,8 @@ TEST_F(ProgramTest, ChangeFpsCyclesItsLabelsAndArmsTheTimerOnlyDuringARun) {
     const struct {
         int index;
         const char* label;
-    } cycle[] = {{2, "2 FPS"}, {3, "5 FPS"}, {4, "10 FPS"}, {5, "20 FPS"}, {0, "0 FPS (OFF)"}, {1, "1 FPS"},
-                 {2, "2 FPS"}};
+    } cycle[] = {{2, "2 FPS"},       {3, "5 FPS"}, {4, "10 FPS"}, {5, "20 FPS"},
+                 {0, "0 FPS (OFF)"}, {1, "1 FPS"}, {2, "2 FPS"}};
     st::g_panelCalls.clear();
     for (const auto& c : cycle) {
         PressBar(kBarFps);
@@ -389,9 +390,11 @@ TEST_F(ProgramTest, StopShowsTheStateTheRunEndedIn) {
         PressBar(kBarStop);  // at once: no tick comes in between
         ASSERT_FALSE(SimulationRunning());
 
-        EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataBody2)), RenderMasked(SimulationAccess()->X[2], "0.000000e-##"));
+        EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hDataDlg, kDataBody2)),
+                  RenderMasked(SimulationAccess()->X[2], "0.000000e-##"));
         EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hTimeDlg, kTimeDisplay)),
-                  RenderMasked(static_cast<double>(SimulationAccess()->ElapsedTime), SimulationAccess()->ElapsedTime < 1000 ? "0.000" : "0.000e-##") +
+                  RenderMasked(static_cast<double>(SimulationAccess()->ElapsedTime),
+                               SimulationAccess()->ElapsedTime < 1000 ? "0.000" : "0.000e-##") +
                       " s");
         {
             SimulationAccess sim;
@@ -526,7 +529,8 @@ TEST_F(ProgramTest, PanelMinimisedWithTheHostComesBackWithTheHost) {
     SendMessage(Ui.Windows.hDataDlg, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_EQ(Ui.Bar.DataDlgShown, SW_SHOW);
     ShowWindow(Ui.Windows.hRenderHost, SW_RESTORE);
-    EXPECT_TRUE(st::PumpUntil([] { return IsWindowVisible(Ui.Windows.hDataDlg) && IsWindowVisible(Ui.Windows.hMainBar); }));
+    EXPECT_TRUE(
+        st::PumpUntil([] { return IsWindowVisible(Ui.Windows.hDataDlg) && IsWindowVisible(Ui.Windows.hMainBar); }));
     EXPECT_EQ(Ui.Bar.DataDlgShown, SW_SHOW);
 }
 
@@ -606,8 +610,8 @@ TEST_F(ProgramTest, FullScreenTwiceLeavesTheHostWhereAndAsLargeAsItWas) {
     // From the start-up place, and from one the user chose.
     for (const RECT& placed : {RECT{}, RECT{300, 160, 300 + 900, 160 + 420}}) {
         if (placed.right > 0) {
-            MoveWindow(Ui.Windows.hRenderHost, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
-                       true);
+            MoveWindow(Ui.Windows.hRenderHost, placed.left, placed.top, placed.right - placed.left,
+                       placed.bottom - placed.top, true);
             ASSERT_TRUE(st::WaitSettled(Ui.Windows.hRenderHost));
         }
         RECT before;

@@ -56,7 +56,8 @@ TEST_P(EndTest, EndsTheLoopOnceWithEverythingReleased) {
     ASSERT_TRUE(Start());
     const HGLRC context = View.GL.hRC;
     ASSERT_NE(context, nullptr);
-    const HWND windows[] = {Ui.Windows.hRenderHost, Ui.Windows.hMainBar, Ui.Windows.hGLWnd, Ui.Windows.hDataDlg, Ui.Windows.hImpulseDlg, Ui.Windows.hTimeDlg, Ui.Windows.hViewDlg};
+    const HWND windows[] = {Ui.Windows.hRenderHost, Ui.Windows.hMainBar, Ui.Windows.hGLWnd,  Ui.Windows.hDataDlg,
+                            Ui.Windows.hImpulseDlg, Ui.Windows.hTimeDlg, Ui.Windows.hViewDlg};
     if (c.duringRun) StartRun();
 
     switch (c.way) {
@@ -64,12 +65,8 @@ TEST_P(EndTest, EndsTheLoopOnceWithEverythingReleased) {
         SendMessage(Ui.Windows.hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, BN_CLICKED),
                     LPARAM(GetDlgItem(Ui.Windows.hMainBar, kBarEnd)));
         break;
-    case Way::BarClose:
-        SendMessage(Ui.Windows.hMainBar, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
-    case Way::HostSystemClose:
-        SendMessage(Ui.Windows.hRenderHost, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
+    case Way::BarClose: SendMessage(Ui.Windows.hMainBar, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case Way::HostSystemClose: SendMessage(Ui.Windows.hRenderHost, WM_SYSCOMMAND, SC_CLOSE, 0); break;
     }
     EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, std::string("the quit message after ") + c.name), 1);
 
@@ -122,14 +119,11 @@ TEST_F(ProgramTest, TheProgramLeavesOnlyAfterTheRunHasEnded) {
         ASSERT_TRUE(SimulationRunning());
         switch (w.way) {
         case Way::EndProgramButton:
-            PostMessage(Ui.Windows.hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, BN_CLICKED), LPARAM(GetDlgItem(Ui.Windows.hMainBar, kBarEnd)));
+            PostMessage(Ui.Windows.hMainBar, WM_COMMAND, MAKEWPARAM(kBarEnd, BN_CLICKED),
+                        LPARAM(GetDlgItem(Ui.Windows.hMainBar, kBarEnd)));
             break;
-        case Way::BarClose:
-            PostMessage(Ui.Windows.hMainBar, WM_SYSCOMMAND, SC_CLOSE, 0);
-            break;
-        case Way::HostSystemClose:
-            PostMessage(Ui.Windows.hRenderHost, WM_SYSCOMMAND, SC_CLOSE, 0);
-            break;
+        case Way::BarClose: PostMessage(Ui.Windows.hMainBar, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+        case Way::HostSystemClose: PostMessage(Ui.Windows.hRenderHost, WM_SYSCOMMAND, SC_CLOSE, 0); break;
         }
         EXPECT_EQ(st::RunLoopWithin(RunProgram, std::string("the program's end after ") + w.name), 1);
         EXPECT_FALSE(SimulationRunning()) << "the thread still runs when the program leaves";
@@ -189,9 +183,8 @@ TEST_F(RealInputTest, RealCloseOfTheHostEndsTheProgram) {
     XEventCounter seen;
     ASSERT_TRUE(st::XDo("key alt+F4"));
     EXPECT_EQ(st::RunLoopWithin(RunMessageLoop, "the quit message after Alt+F4 on the host"), 1)
-        << "key presses that reached the program: " << seen.keyPresses
-        << ", client messages: " << seen.clientMessages << "; active window now " << zt::WindowManagerActiveWindow()
-        << ", the host is " << host;
+        << "key presses that reached the program: " << seen.keyPresses << ", client messages: " << seen.clientMessages
+        << "; active window now " << zt::WindowManagerActiveWindow() << ", the host is " << host;
     EXPECT_FALSE(IsWindow(Ui.Windows.hMainBar));
     EXPECT_EQ(st::g_gl.deleteContext, 1);
 }

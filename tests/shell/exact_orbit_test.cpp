@@ -16,29 +16,29 @@
 #include "controls/log_chart.h"
 #include "controls/strip_chart.h"
 #include "panels/data_panel.h"
+#include "panels/exact_run.h"
+#include "panels/orbit_panel.h"
 #include "panels/panel_state.h"
 #include "panels/panels.h"
+#include "panels/run_samples.h"
 #include "panels/study_window.h"
 #include "panels/timeline_panel.h"
 #include "panels/tool_panels.h"
 #include "project/numbers.h"
 #include "shell/control_bar.h"
 #include "shell/run.h"
-#include "panels/exact_run.h"
-#include "ui/window_state.h"
-#include "panels/orbit_panel.h"
-#include "ui/pace.h"
-#include "panels/run_samples.h"
 #include "shell/view_menu.h"
 #include "simulation/run_timeline.h"
 #include "simulation/simulation.h"
 #include "tests/common/command.h"
 #include "tests/shell/support.h"
 #include "tests/view/scene_recorder.h"
+#include "ui/pace.h"
+#include "ui/window_state.h"
 #include "view/ghost.h"
 #include "view/scene.h"
-#include "view/view_state.h"
 #include "view/scene_calls.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -89,11 +89,12 @@ double Number(const std::string& cell) {
 
 // The last row of zorvant-batch's CSV with the exact columns, by name.
 std::vector<std::pair<std::string, double>> BatchExactEnd(const std::string& project, std::uint64_t steps,
-                                                         const std::string& options = "") {
+                                                          const std::string& options = "") {
     const std::string n = std::to_string(steps);
-    const zt::CommandRun run = zt::RunCommand(std::string(ZV_BATCH_BINARY) + " '" + project + "' " + options + " --steps " + n +
-                                                  " --every " + n + " --exact-orbit --csv - --quiet 2>/dev/null",
-                                              120000);
+    const zt::CommandRun run =
+        zt::RunCommand(std::string(ZV_BATCH_BINARY) + " '" + project + "' " + options + " --steps " + n + " --every " +
+                           n + " --exact-orbit --csv - --quiet 2>/dev/null",
+                       120000);
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<std::string> lines = Split(run.output, '\n');
@@ -148,18 +149,18 @@ TEST_F(ProgramTest, ExactOrbitFiguresAgreeWithZorvantBatchForTheSameProjectAndSt
         EXPECT_NEAR(ReadNumber(Shown(kOrbitRelativeError)), Column(row, "position_error") / r,
                     1e-3 * Column(row, "position_error") / r + 1e-300);
         const GhostConic& g = ExactOrbitState().Ghost;
-        EXPECT_EQ(g.Body1, (std::array<double, 3>{Column(row, "exact_x1"), Column(row, "exact_y1"),
-                                                  Column(row, "exact_z1")}));
-        EXPECT_EQ(g.Body2, (std::array<double, 3>{Column(row, "exact_x2"), Column(row, "exact_y2"),
-                                                  Column(row, "exact_z2")}));
+        EXPECT_EQ(g.Body1,
+                  (std::array<double, 3>{Column(row, "exact_x1"), Column(row, "exact_y1"), Column(row, "exact_z1")}));
+        EXPECT_EQ(g.Body2,
+                  (std::array<double, 3>{Column(row, "exact_x2"), Column(row, "exact_y2"), Column(row, "exact_z2")}));
         const std::vector<ChartSample> chart = StripChartSamples(GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitChart));
         ASSERT_FALSE(chart.empty());
         EXPECT_EQ(chart.back().value[2], Column(row, "position_error"));
         // The phase in the TIME panel's unit: days.
         prog::Press(Ui.Windows.hTimeDlg, kTimeDays);
         EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitPhaseCaption)), "phase (d)");
-        EXPECT_EQ(Shown(kOrbitPhaseError), RenderMasked(f.PhaseOffset * static_cast<long double>(Panels.Time.TimeScale),
-                                                         "0.000e-##"));
+        EXPECT_EQ(Shown(kOrbitPhaseError),
+                  RenderMasked(f.PhaseOffset * static_cast<long double>(Panels.Time.TimeScale), "0.000e-##"));
         prog::Press(Ui.Windows.hTimeDlg, kTimeSeconds);
         EXPECT_EQ(GetWindowText(GetDlgItem(Ui.Windows.hOrbitDlg, kOrbitPhaseCaption)), "phase (s)");
     }
@@ -201,9 +202,8 @@ TEST_F(ProgramTest, AMomentShownOnTheTimelineIsMeasuredAsTheRunMeasuredIt) {
         ASSERT_TRUE(f.Defined) << f.Why;
         EXPECT_EQ(double(f.PositionError), Column(row, "position_error"));
         EXPECT_EQ(Shown(kOrbitPositionError), RenderMasked(Column(row, "position_error"), "0.000000e-##"));
-        EXPECT_EQ(ExactOrbitState().Ghost.Body2, (std::array<double, 3>{Column(row, "exact_x2"),
-                                                                          Column(row, "exact_y2"),
-                                                                          Column(row, "exact_z2")}));
+        EXPECT_EQ(ExactOrbitState().Ghost.Body2,
+                  (std::array<double, 3>{Column(row, "exact_x2"), Column(row, "exact_y2"), Column(row, "exact_z2")}));
         // Another unit measures the moment again: the same error.
         prog::Press(Ui.Windows.hTimeDlg, kTimeDays);
         prog::Press(Ui.Windows.hTimeDlg, kTimeSeconds);
@@ -350,10 +350,10 @@ struct BatchStudy {
 BatchStudy RunBatchStudy(const std::string& project, const std::string& from, const std::string& to,
                          const std::string& count, const std::string& time, const std::string& folder) {
     const std::string summary = folder + "/batch-study.csv";
-    const zt::CommandRun run = zt::RunCommand(std::string(ZV_BATCH_BINARY) + " '" + project + "' --study dt=log:" +
-                                                  from + ":" + to + ":" + count + " --time " + time +
-                                                  " --summary '" + summary + "' --quiet 2>/dev/null",
-                                              300000);
+    const zt::CommandRun run =
+        zt::RunCommand(std::string(ZV_BATCH_BINARY) + " '" + project + "' --study dt=log:" + from + ":" + to + ":" +
+                           count + " --time " + time + " --summary '" + summary + "' --quiet 2>/dev/null",
+                       300000);
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 0);
     return {run.output, prog::ReadFile(summary)};
@@ -402,7 +402,8 @@ TEST_F(ProgramTest, TheStudyWindowsLinesAreZorvantBatchsForTheSameProject) {
         prog::Type(StudyDlg(), kStudyCount, "3");
         prog::Press(StudyDlg(), kStudyRun);
         ASSERT_TRUE(AwaitAccuracyStudy(120000));
-        const BatchStudy three = RunBatchStudy(kProjects + "/Sun-Earth.txt", "900", "3600", "3", Field(kStudyTime), folder);
+        const BatchStudy three =
+            RunBatchStudy(kProjects + "/Sun-Earth.txt", "900", "3600", "3", Field(kStudyTime), folder);
         EXPECT_EQ(AccuracyStudyLines(), three.lines);
         EXPECT_EQ(AccuracyStudyCsv(), three.csv);
         // The chart holds what the lines say.

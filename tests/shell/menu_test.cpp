@@ -9,7 +9,6 @@
 #include <QPixmap>
 #include <QScreen>
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -165,9 +164,8 @@ TEST_F(MenuTest, TheMenuShowsTheStateOfWhatItChanges) {
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(Described(menus[0].menu),
               (std::vector<std::string>{"Show ORBIT dialog", "Pace >", "-", "Save picture...",
-                                        "Export samples... (grey)", "Accuracy study...", "-",
-                                        "Show TIMELINE dialog", "Save run... (grey)", "Open run...",
-                                        "Show MANOEUVRE dialog", "-",
+                                        "Export samples... (grey)", "Accuracy study...", "-", "Show TIMELINE dialog",
+                                        "Save run... (grey)", "Open run...", "Show MANOEUVRE dialog", "-",
                                         "Always show bodies [x]", "Show exact orbit", "High contrast"}));
     std::vector<std::string> paces;
     for (int i = 0; i < kPaceChoiceCount; ++i)
@@ -183,9 +181,8 @@ TEST_F(MenuTest, TheMenuShowsTheStateOfWhatItChanges) {
     ASSERT_EQ(menus.size(), 5u);
     EXPECT_EQ(Described(menus[4].menu),
               (std::vector<std::string>{"Show ORBIT dialog [x]", "Pace >", "-", "Save picture...",
-                                        "Export samples... (grey)", "Accuracy study...", "-",
-                                        "Show TIMELINE dialog", "Save run... (grey)", "Open run...",
-                                        "Show MANOEUVRE dialog", "-",
+                                        "Export samples... (grey)", "Accuracy study...", "-", "Show TIMELINE dialog",
+                                        "Save run... (grey)", "Open run...", "Show MANOEUVRE dialog", "-",
                                         "Always show bodies", "Show exact orbit [x]", "High contrast"}));
     EXPECT_EQ(Described(menus[4].menu[1].submenu)[4], std::string(kPaceChoices[4].Label) + " [x]");
 }
@@ -256,12 +253,14 @@ TEST_F(MenuTest, TheRightButtonTurnsTheViewAsTheMiddleOneDoesAndOnlyAClickOpensT
 // The view on the screen once two looks in a row agree.
 QImage SettledScreenOfView() {
     QImage last = ScreenOfView(), now;
-    st::PumpUntil([&] {
-        now = ScreenOfView();
-        const bool same = Differing(now, last) == 0;
-        last = now;
-        return same;
-    }, 5000);
+    st::PumpUntil(
+        [&] {
+            now = ScreenOfView();
+            const bool same = Differing(now, last) == 0;
+            last = now;
+            return same;
+        },
+        5000);
     return now;
 }
 
@@ -313,7 +312,8 @@ TEST_F(MenuTest, TheSavedPictureIsTheViewPixelForPixel) {
     POINT v{0, 0}, h{0, 0};
     ClientToScreen(Ui.Windows.hGLWnd, &v);
     ClientToScreen(Ui.Windows.hRenderHost, &h);
-    const int right = std::min(v.x + view.right, h.x + host.right), bottom = std::min(v.y + view.bottom, h.y + host.bottom);
+    const int right = std::min(v.x + view.right, h.x + host.right),
+              bottom = std::min(v.y + view.bottom, h.y + host.bottom);
     EXPECT_EQ(saved.width(), right - std::max(v.x, h.x));
     EXPECT_EQ(saved.height(), bottom - std::max(v.y, h.y));
     saved = saved.convertToFormat(QImage::Format_RGB888);
@@ -321,10 +321,13 @@ TEST_F(MenuTest, TheSavedPictureIsTheViewPixelForPixel) {
     // The frame buffer, swapped, is on the screen: the screen shows what
     // was saved.
     QImage screen;
-    EXPECT_TRUE(st::PumpUntil([&] {
-        screen = ScreenOfView();
-        return Differing(saved, screen) == 0;
-    }, 5000)) << Differing(saved, screen) << " pixels differ from the screen";
+    EXPECT_TRUE(st::PumpUntil(
+        [&] {
+            screen = ScreenOfView();
+            return Differing(saved, screen) == 0;
+        },
+        5000))
+        << Differing(saved, screen) << " pixels differ from the screen";
 }
 
 TEST_F(MenuTest, ThePictureDialogProposesTheProjectTheTimeAndTheLastFolder) {
@@ -348,7 +351,6 @@ TEST_F(MenuTest, ThePictureDialogProposesTheProjectTheTimeAndTheLastFolder) {
     Panels.Project.ProjectFileName.clear();
 }
 
-
 using prog::FileSizeLimit;
 
 TEST_F(MenuTest, SavesThatCannotBeDoneSayWhyAndLeaveWhatWasThere) {
@@ -361,14 +363,26 @@ TEST_F(MenuTest, SavesThatCannotBeDoneSayWhyAndLeaveWhatWasThere) {
         bool diskFull;
         std::vector<std::string> boxes;
     } cases[] = {
-        {"no such folder", scratch + "/missing/a.png", IDOK, false,
+        {"no such folder",
+         scratch + "/missing/a.png",
+         IDOK,
+         false,
          {"The picture could not be saved: " + scratch + "/missing/a.png\nNo such file or directory"}},
-        {"a file in the way of the folder", scratch + "/plain/a.png", IDOK, false,
+        {"a file in the way of the folder",
+         scratch + "/plain/a.png",
+         IDOK,
+         false,
          {"The picture could not be saved: " + scratch + "/plain/a.png\nNot a directory"}},
-        {"the disk fills part-way over an old file", scratch + "/old.png", IDOK, true,
+        {"the disk fills part-way over an old file",
+         scratch + "/old.png",
+         IDOK,
+         true,
          {"FILE EXIST - DO YOU WANT TO OVERWRITE ?",
           "The picture could not be saved: " + scratch + "/old.png\nFile too large"}},
-        {"an old file kept by Cancel", scratch + "/old.png", IDCANCEL, false,
+        {"an old file kept by Cancel",
+         scratch + "/old.png",
+         IDCANCEL,
+         false,
          {"FILE EXIST - DO YOU WANT TO OVERWRITE ?", "NOTHING SAVED"}},
         {"an empty name", "", IDOK, false, {}},
     };
@@ -401,7 +415,8 @@ TEST_F(MenuTest, SavesThatCannotBeDoneSayWhyAndLeaveWhatWasThere) {
     boxes.paths = {scratch + "/old.png"};
     boxes.boxAnswers = {IDOK};
     SavePicture();
-    EXPECT_EQ(boxes.BoxTexts(), (std::vector<std::string>{"FILE EXIST - DO YOU WANT TO OVERWRITE ?", "PICTURE SAVED OK"}));
+    EXPECT_EQ(boxes.BoxTexts(),
+              (std::vector<std::string>{"FILE EXIST - DO YOU WANT TO OVERWRITE ?", "PICTURE SAVED OK"}));
     EXPECT_EQ(prog::ReadFile(scratch + "/old.png").substr(1, 3), "PNG");
 }
 
@@ -447,8 +462,9 @@ TEST_F(MenuTest, ExportedSamplesReadBackAsTheSamples) {
     later.ElapsedTime = 3600;
     const long double m1 = 1.989e30L, m2 = 5.972e24L;
     const OrbitFigures f0 = MeasureOrbit(start, m1, m2), f1 = MeasureOrbit(later, m1, m2);
-    const std::vector<RunSample> samples = {MakeRunSample(0, start, f0, 0),
-                                            MakeRunSample(1, later, f1, RelativeEnergyError(f1.Sums.Energy, f0.Sums.Energy))};
+    const std::vector<RunSample> samples = {
+        MakeRunSample(0, start, f0, 0),
+        MakeRunSample(1, later, f1, RelativeEnergyError(f1.Sums.Energy, f0.Sums.Energy))};
     const std::string path = scratch + "/samples.csv";
     boxes.paths = {path};
     EXPECT_EQ(ExportSamples(EnergyKind::Total, samples), 1);
@@ -463,8 +479,8 @@ TEST_F(MenuTest, ExportedSamplesReadBackAsTheSamples) {
     const auto rows = Rows(prog::ReadFile(path), header);
     EXPECT_EQ(header, "step,time,x1,y1,z1,vx1,vy1,vz1,x2,y2,z2,vx2,vy2,vz2,energy,energy_rel_error,px,py,pz,lz,r,v");
     ASSERT_EQ(rows.size(), 2u);
-    const std::vector<double> first = {0, 0, 0, 0, 0, -0.0894, 0, 0, 1.496e11, 0, 2e10, 0,
-                                       static_cast<double>(start.VY2), 0};
+    const std::vector<double> first = {
+        0, 0, 0, 0, 0, -0.0894, 0, 0, 1.496e11, 0, 2e10, 0, static_cast<double>(start.VY2), 0};
     ASSERT_EQ(rows[0].size(), 22u);
     for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(rows[0][i], first[i]) << "column " << i;
     EXPECT_EQ(rows[0][14], static_cast<double>(f0.Sums.Energy));
@@ -499,9 +515,10 @@ TEST_F(MenuTest, ExportedSamplesOfARunStartWithItsStartStateAndEndWithItsStop) {
     std::vector<double> start;
     {
         SimulationAccess access;
-        start = {double(access->ElapsedTime), double(access->X[1]), double(access->Y[1]), double(access->Z[1]), double(access->VX[1]),
-                 double(access->VY[1]), double(access->VZ[1]), double(access->X[2]), double(access->Y[2]), double(access->Z[2]),
-                 double(access->VX[2]), double(access->VY[2]), double(access->VZ[2])};
+        start = {double(access->ElapsedTime), double(access->X[1]),  double(access->Y[1]),  double(access->Z[1]),
+                 double(access->VX[1]),       double(access->VY[1]), double(access->VZ[1]), double(access->X[2]),
+                 double(access->Y[2]),        double(access->Z[2]),  double(access->VX[2]), double(access->VY[2]),
+                 double(access->VZ[2])};
     }
     ASSERT_NO_FATAL_FAILURE(RunForTicks(3));
     const long double stopX2 = SimulationAccess()->X[2], stopTime = SimulationAccess()->ElapsedTime;

@@ -112,10 +112,25 @@ void ExpectSameSample(const RunSample& s, const CsvRow& row, const char* energyC
         const char* column;
         double value;
     } columns[] = {
-        {"time", s.Time}, {"x1", s.X1},   {"y1", s.Y1},   {"z1", s.Z1},   {"vx1", s.VX1}, {"vy1", s.VY1},
-        {"vz1", s.VZ1},   {"x2", s.X2},   {"y2", s.Y2},   {"z2", s.Z2},   {"vx2", s.VX2}, {"vy2", s.VY2},
-        {"vz2", s.VZ2},   {energyColumn, s.Energy}, {"energy_rel_error", s.Drift}, {"px", s.Px},
-        {"py", s.Py},     {"pz", s.Pz},   {"lz", s.Lz},
+        {"time", s.Time},
+        {"x1", s.X1},
+        {"y1", s.Y1},
+        {"z1", s.Z1},
+        {"vx1", s.VX1},
+        {"vy1", s.VY1},
+        {"vz1", s.VZ1},
+        {"x2", s.X2},
+        {"y2", s.Y2},
+        {"z2", s.Z2},
+        {"vx2", s.VX2},
+        {"vy2", s.VY2},
+        {"vz2", s.VZ2},
+        {energyColumn, s.Energy},
+        {"energy_rel_error", s.Drift},
+        {"px", s.Px},
+        {"py", s.Py},
+        {"pz", s.Pz},
+        {"lz", s.Lz},
     };
     for (const auto& c : columns) EXPECT_EQ(c.value, row[c.column]) << c.column << " at step " << s.Step;
 }
@@ -129,14 +144,28 @@ TEST_F(ProgramTest, AProjectWithMoreDigitsThanTheFieldsRunsAlikeInBothPrograms) 
     ASSERT_FALSE(folder.empty());
     const std::string project = folder + "/long-digits.txt";
     prog::WriteFile(project, prog::Lines({
-        "\"PROJECT NAME\",\"\"", "\"dt\",1234.5678", "\"VIEWER POS\",800000000000",
-        "\"OBJECT \",1", "\"X POS\",1234.56789", "\"Y POS\",-449168.4123", "\"Z POS\",0",
-        "\"X VELOCITY\",.0774564277", "\"Y VELOCITY\",0", "\"Z VELOCITY\",-.0447194711",
-        "\"MASS\",1.98912345678E+30", "\"DENSITY\",1408.123",
-        "\"OBJECT \",2", "\"X POS\",0", "\"Y POS\",149597870700.125", "\"Z POS\",0",
-        "\"X VELOCITY\",-25797.1912345", "\"Y VELOCITY\",0", "\"Z VELOCITY\",14894.0123456",
-        "\"MASS\",5.97219876E+24", "\"DENSITY\",5514.4321",
-    }));
+                                 "\"PROJECT NAME\",\"\"",
+                                 "\"dt\",1234.5678",
+                                 "\"VIEWER POS\",800000000000",
+                                 "\"OBJECT \",1",
+                                 "\"X POS\",1234.56789",
+                                 "\"Y POS\",-449168.4123",
+                                 "\"Z POS\",0",
+                                 "\"X VELOCITY\",.0774564277",
+                                 "\"Y VELOCITY\",0",
+                                 "\"Z VELOCITY\",-.0447194711",
+                                 "\"MASS\",1.98912345678E+30",
+                                 "\"DENSITY\",1408.123",
+                                 "\"OBJECT \",2",
+                                 "\"X POS\",0",
+                                 "\"Y POS\",149597870700.125",
+                                 "\"Z POS\",0",
+                                 "\"X VELOCITY\",-25797.1912345",
+                                 "\"Y VELOCITY\",0",
+                                 "\"Z VELOCITY\",14894.0123456",
+                                 "\"MASS\",5.97219876E+24",
+                                 "\"DENSITY\",5514.4321",
+                             }));
     boxes.paths.push_back(project);
     prog::Press(Ui.Windows.hDataDlg, kDataLoad);
     ASSERT_EQ(Panels.Project.ProjectFileName, project);
@@ -166,8 +195,8 @@ TEST_F(ProgramTest, OrbitButtonSitsInAGapOfTheBar) {
         if (id == kBarOrbit || id == kBackgroundId) continue;
         RECT other;
         ASSERT_TRUE(GetWindowRect(GetDlgItem(Ui.Windows.hMainBar, id), &other));
-        const bool apart = other.right <= orbit.left || orbit.right <= other.left ||
-                           other.bottom <= orbit.top || orbit.bottom <= other.top;
+        const bool apart = other.right <= orbit.left || orbit.right <= other.left || other.bottom <= orbit.top ||
+                           orbit.bottom <= other.top;
         EXPECT_TRUE(apart) << "overlaps control " << id;
     }
 }
@@ -302,8 +331,8 @@ TEST_F(ProgramTest, OrbitPanelShowsALoadedProjectBeforeItRuns) {
 TEST_F(ProgramTest, OrbitPanelShowsDashesForTwoBodiesWithoutMass) {
     ASSERT_TRUE(Start());
     // Start-up's bodies: all zero. No energy, no orbit.
-    for (int id : {kOrbitEnergy, kOrbitDrift, kOrbitSemiMajorAxis, kOrbitEccentricity, kOrbitInclination,
-                   kOrbitPeriod, kOrbitBound, kOrbitSteps})
+    for (int id : {kOrbitEnergy, kOrbitDrift, kOrbitSemiMajorAxis, kOrbitEccentricity, kOrbitInclination, kOrbitPeriod,
+                   kOrbitBound, kOrbitSteps})
         EXPECT_EQ(Shown(id), "-") << id;
 }
 

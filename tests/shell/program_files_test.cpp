@@ -47,11 +47,15 @@ TEST_F(ProgramFilesTest, BesideTheProgramElseTheSharedFolderOfItsPrefix) {
         const char* expected;  // the folder found, under the root
     };
     const Case cases[] = {
-        {"a build folder", {"b/bin/zorvant", "b/bin/def_1.bmp", "b/bin/Projects/", "b/share/zorvant/"},
-         "b/bin/", "b/bin/"},
+        {"a build folder",
+         {"b/bin/zorvant", "b/bin/def_1.bmp", "b/bin/Projects/", "b/share/zorvant/"},
+         "b/bin/",
+         "b/bin/"},
         {"installed in /usr", {"usr/bin/zorvant", "usr/share/zorvant/Projects/"}, "usr/bin/", "usr/share/zorvant/"},
-        {"installed in another prefix", {"opt/z v/bin/zorvant", "opt/z v/share/zorvant/def_1.bmp"},
-         "opt/z v/bin/", "opt/z v/share/zorvant/"},
+        {"installed in another prefix",
+         {"opt/z v/bin/zorvant", "opt/z v/share/zorvant/def_1.bmp"},
+         "opt/z v/bin/",
+         "opt/z v/share/zorvant/"},
         {"a copy with only some of the files", {"c/zorvant", "c/texture/", "share/zorvant/"}, "c/", "c/"},
         {"a copy with only the examples", {"d/zorvant", "d/Projects/"}, "d/", "d/"},
         {"no files anywhere", {"e/bin/zorvant"}, "e/bin/", "e/bin/"},
@@ -66,8 +70,6 @@ TEST_F(ProgramFilesTest, BesideTheProgramElseTheSharedFolderOfItsPrefix) {
     }
 }
 
-TEST_F(ProgramFilesTest, NoProgramFolderGivesNone) {
-    EXPECT_EQ(FindProgramFiles(""), "");
-}
+TEST_F(ProgramFilesTest, NoProgramFolderGivesNone) { EXPECT_EQ(FindProgramFiles(""), ""); }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "shell/control_bar.h"
 #include "shell/render_window.h"
@@ -31,13 +31,12 @@ TEST_F(ProgramTest, ResizedHostLaysTheViewOutAgainAtEverySize) {
     View.Camera.ViewerDistance = 100;
     RECT host;
     GetWindowRect(Ui.Windows.hRenderHost, &host);
-    const struct {
-        int width, height;
-    } sizes[] = {{800, 400}, {1200, 300}, {640, 640}};
+    const struct { int width, height; } sizes[] = {{800, 400}, {1200, 300}, {640, 640}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
         ASSERT_TRUE(MoveWindow(Ui.Windows.hRenderHost, host.left, host.top, s.width, s.height, true));
-        ASSERT_TRUE(st::PumpUntil([&] { return Ui.Layout.RenderWidth == s.width && Ui.Layout.RenderHeight == s.height; }));
+        ASSERT_TRUE(
+            st::PumpUntil([&] { return Ui.Layout.RenderWidth == s.width && Ui.Layout.RenderHeight == s.height; }));
         RECT view;
         GetWindowRect(Ui.Windows.hGLWnd, &view);
         EXPECT_EQ(Width(view), s.width);
@@ -69,9 +68,11 @@ TEST_F(RealInputTest, MinimisingTheBarTakesHostAndPanelsAlong) {
     // The host goes to an icon; the bar does too (a minimised owned window
     // is not on screen) and the panels are hidden with their owner.
     auto gone = [](HWND w) { return !IsWindowVisible(w) || IsIconic(w); };
-    EXPECT_TRUE(st::PumpUntil([&] { return IsIconic(Ui.Windows.hRenderHost) && gone(Ui.Windows.hMainBar) && gone(Ui.Windows.hDataDlg); }))
-        << "host iconic " << IsIconic(Ui.Windows.hRenderHost) << ", bar visible " << IsWindowVisible(Ui.Windows.hMainBar)
-        << " iconic " << IsIconic(Ui.Windows.hMainBar) << ", data visible " << IsWindowVisible(Ui.Windows.hDataDlg);
+    EXPECT_TRUE(st::PumpUntil([&] {
+        return IsIconic(Ui.Windows.hRenderHost) && gone(Ui.Windows.hMainBar) && gone(Ui.Windows.hDataDlg);
+    })) << "host iconic "
+        << IsIconic(Ui.Windows.hRenderHost) << ", bar visible " << IsWindowVisible(Ui.Windows.hMainBar) << " iconic "
+        << IsIconic(Ui.Windows.hMainBar) << ", data visible " << IsWindowVisible(Ui.Windows.hDataDlg);
     // The host's restore command brings the bar back from its icon.
     SendMessage(Ui.Windows.hRenderHost, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_TRUE(st::PumpUntil([] { return IsWindowVisible(Ui.Windows.hMainBar) && !IsIconic(Ui.Windows.hMainBar); }));
@@ -128,7 +129,8 @@ TEST_F(RealInputTest, KeysInTheViewChangeNothing) {
     View.Camera.ViewerDistance = 100;
     // Start-up leaves the keyboard focus on the view.
     EXPECT_EQ(GetFocus(), Ui.Windows.hGLWnd);
-    const double azimuth = View.Camera.CamAzimuth, elevation = View.Camera.CamElevation, distance = View.Camera.ViewerDistance;
+    const double azimuth = View.Camera.CamAzimuth, elevation = View.Camera.CamElevation,
+                 distance = View.Camera.ViewerDistance;
     const std::int16_t theme = View.Settings.Theme, axes = View.Settings.HideAxes;
     for (WPARAM key : {WPARAM('A'), VK_RETURN, VK_SPACE, WPARAM(0x70), WPARAM(27)}) {
         EXPECT_EQ(SendMessage(Ui.Windows.hGLWnd, WM_KEYDOWN, key, 0), 0);
@@ -176,7 +178,8 @@ TEST_F(RealInputTest, LeftDragInTheViewMovesTheHostButNotTheBar) {
     EXPECT_TRUE(st::PumpUntil([&] {
         GetWindowRect(Ui.Windows.hRenderHost, &moved);
         return moved.left == host.left + 80 && moved.top == host.top + 50;
-    })) << "host at " << moved.left << "," << moved.top;
+    })) << "host at "
+        << moved.left << "," << moved.top;
     RECT barNow;
     GetWindowRect(Ui.Windows.hMainBar, &barNow);
     EXPECT_EQ(barNow.left, bar.left);

@@ -10,15 +10,11 @@ TEST(PlacementRules, HostXIsCentredOnTheWorkAreaRoundingHalvesToEven) {
     const struct {
         int workAreaWidth, x;
     } cases[] = {
-        {1920, 448},
-        {1365, 170},  // 682.5 - 512 = 170.5 -> 170
-        {1367, 172},  // 683.5 - 512 = 171.5 -> 172
-        {1366, 171},
-        {1024, 0},
-        {1023, 0},    // -0.5 -> 0
-        {1021, -2},   // -1.5 -> -2
-        {800, -112},
-        {3840, 1408},
+        {1920, 448}, {1365, 170},              // 682.5 - 512 = 170.5 -> 170
+        {1367, 172},                           // 683.5 - 512 = 171.5 -> 172
+        {1366, 171}, {1024, 0},    {1023, 0},  // -0.5 -> 0
+        {1021, -2},                            // -1.5 -> -2
+        {800, -112}, {3840, 1408},
     };
     for (const auto& c : cases) EXPECT_EQ(HostScreenX(c.workAreaWidth), c.x) << c.workAreaWidth;
 }
@@ -27,13 +23,10 @@ TEST(PlacementRules, BarXIsCentredOnTheHostsOuterWidth) {
     const struct {
         int renderWidth, x;
     } cases[] = {
-        {1032, 196},
-        {1024, 192},
-        {1031, 196},  // 515.5 - 320 = 195.5 -> 196
-        {1033, 196},  // 516.5 - 320 = 196.5 -> 196
-        {1035, 198},  // 197.5 -> 198
-        {640, 0},
-        {0, -320},
+        {1032, 196}, {1024, 192}, {1031, 196},  // 515.5 - 320 = 195.5 -> 196
+        {1033, 196},                            // 516.5 - 320 = 196.5 -> 196
+        {1035, 198},                            // 197.5 -> 198
+        {640, 0},    {0, -320},
     };
     for (const auto& c : cases) EXPECT_EQ(BarHostX(c.renderWidth), c.x) << c.renderWidth;
 }
@@ -51,8 +44,7 @@ TEST(PlacementRules, APanelKeepsItsPlaceUnlessThatReachesPastTheWorkArea) {
         {"DATA on 1366 fits", -4, 1024, 175, 1366, -4},
         {"wider than the screen: at its left edge", 846, 460, 100, 400, -100},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(PanelHostX(c.tableX, c.width, c.hostClientX, c.workAreaWidth), c.x) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(PanelHostX(c.tableX, c.width, c.hostClientX, c.workAreaWidth), c.x) << c.name;
 }
 
 TEST(PlacementRules, RoundHalfEven) {
@@ -67,13 +59,10 @@ TEST(FontRules, HeightIsDotsTimesPointsOverSeventyTwoTruncated) {
     const struct {
         int dpi, points, height;
     } cases[] = {
-        {96, 14, 18},
-        {120, 14, 23},  // 23.33
-        {96, 10, 13},   // 13.33
-        {144, 14, 28},
-        {72, 14, 14},
-        {97, 10, 13},   // 13.47
-        {110, 8, 12},   // 12.22
+        {96, 14, 18},  {120, 14, 23},                // 23.33
+        {96, 10, 13},                                // 13.33
+        {144, 14, 28}, {72, 14, 14},  {97, 10, 13},  // 13.47
+        {110, 8, 12},                                // 12.22
         {96, 0, 0},
     };
     for (const auto& c : cases)

@@ -85,8 +85,8 @@ TEST_F(RunSamplesTest, DriftIsAgainstTheStartAndTheWarningStaysUpUntilARebase) {
     SimulationAccess()->X[2] = 2e10L;
     const RunFigures& out = SampleRun();
     EXPECT_TRUE(out.Suspect);
-    EXPECT_NEAR(static_cast<double>(out.Drift),
-                static_cast<double>(RelativeEnergyError(out.Now.Sums.Energy, e0)), 1e-15);
+    EXPECT_NEAR(static_cast<double>(out.Drift), static_cast<double>(RelativeEnergyError(out.Now.Sums.Energy, e0)),
+                1e-15);
     // ... and back: the warning stays.
     {
         SimulationAccess sim;

@@ -123,7 +123,8 @@ TEST_F(ProgramTest, HiddenPanelsOpenWhereTheirPlaceInTheHostSays) {
         HWND hwnd;
         int x, y;
     };
-    for (const Expect& c : {Expect{Ui.Windows.hImpulseDlg, 266, 250}, Expect{Ui.Windows.hTimeDlg, 346, 0}, Expect{Ui.Windows.hViewDlg, 186, 400}}) {
+    for (const Expect& c : {Expect{Ui.Windows.hImpulseDlg, 266, 250}, Expect{Ui.Windows.hTimeDlg, 346, 0},
+                            Expect{Ui.Windows.hViewDlg, 186, 400}}) {
         ShowWindow(c.hwnd, SW_SHOW);
         ASSERT_TRUE(st::WaitSettled(c.hwnd));
         RECT r;

@@ -96,8 +96,8 @@ bool XDoOn(const std::string& title, const std::string& command) {
     idsOf = Ui.Windows.hRenderHost;
     std::string& id = ids[title];
     if (id.empty()) {
-        const std::string find = "xdotool search --all --onlyvisible --pid " + std::to_string(getpid()) +
-                                 " --name '^" + title + "$' 2>/dev/null";
+        const std::string find = "xdotool search --all --onlyvisible --pid " + std::to_string(getpid()) + " --name '^" +
+                                 title + "$' 2>/dev/null";
         id = std::to_string(std::strtoull(zt::CommandOutput(find).c_str(), nullptr, 10));
         if (id.empty() || id == "0") {
             id.clear();

@@ -17,10 +17,10 @@ namespace st {
 
 // Calls that reached the window layer's GL functions.
 struct GLCalls {
-    int deleteContext = 0;     // DeleteRenderingContext with a context
-    int releaseDC = 0;         // ReleaseDC with a device context
-    int makeNoneCurrent = 0;   // MakeCurrent(dc, 0) with a device context
-    int quitPosted = 0;        // PostQuitMessage
+    int deleteContext = 0;    // DeleteRenderingContext with a context
+    int releaseDC = 0;        // ReleaseDC with a device context
+    int makeNoneCurrent = 0;  // MakeCurrent(dc, 0) with a device context
+    int quitPosted = 0;       // PostQuitMessage
     std::vector<HGLRC> deleted;
 };
 extern GLCalls g_gl;
@@ -37,9 +37,9 @@ extern std::vector<PanelCall> g_panelCalls;
 // Records every box and dialog; boxes are answered OK, dialogs cancelled.
 using Boxes = prog::Script;
 using prog::g_instance;
+using prog::MovePointer;
 using prog::Pump;
 using prog::PumpUntil;
-using prog::MovePointer;
 using prog::RunLoopWithin;
 using prog::WaitSettled;
 using prog::XDo;

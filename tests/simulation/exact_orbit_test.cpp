@@ -44,9 +44,10 @@ TEST(UniversalFunctions, MatchTheirClosedFormsOnBothSidesOfTheSeries) {
     struct Case {
         long double chi, alpha;
     };
-    const Case cases[] = {{3, 0.5L / 9},  {3, 0.999999L / 9}, {3, 1.000001L / 9}, {3, 4.0L / 9},  {2, 9.0L},
-                          {3, -0.5L / 9}, {3, -0.999999L / 9}, {3, -1.000001L / 9}, {3, -4.0L / 9}, {5, -3.0L},
-                          {-2, 0.7L},     {-2, -0.7L},        {7, 0}};
+    const Case cases[] = {{3, 0.5L / 9},  {3, 0.999999L / 9}, {3, 1.000001L / 9},  {3, 4.0L / 9},
+                          {2, 9.0L},      {3, -0.5L / 9},     {3, -0.999999L / 9}, {3, -1.000001L / 9},
+                          {3, -4.0L / 9}, {5, -3.0L},         {-2, 0.7L},          {-2, -0.7L},
+                          {7, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "chi " << double(c.chi) << " alpha " << double(c.alpha));
         const long double sa = sqrtl(fabsl(c.alpha));
@@ -168,15 +169,33 @@ TEST(ExactOrbit, ClosedFormPositionsOfEveryKindOfOrbit) {
         {"circle, a quarter period", kSunMass, kEarthMass, circle, P / 4, {{0, kAU, 0}, {-vc, 0, 0}}, 1e-16L},
         {"circle, half a period", kSunMass, kEarthMass, circle, P / 2, {{-kAU, 0, 0}, {0, -vc, 0}}, 1e-16L},
         {"circle, a quarter period back", kSunMass, kEarthMass, circle, -P / 4, {{0, -kAU, 0}, {vc, 0, 0}}, 1e-16L},
-        {"circle, 1000 periods and a quarter", kSunMass, kEarthMass, circle, 1000.25L * P, {{0, kAU, 0}, {-vc, 0, 0}},
+        {"circle, 1000 periods and a quarter",
+         kSunMass,
+         kEarthMass,
+         circle,
+         1000.25L * P,
+         {{0, kAU, 0}, {-vc, 0, 0}},
          1e-15L},
-        {"circle, a million periods and a quarter", kSunMass, kEarthMass, circle, 1000000.25L * P,
-         {{0, kAU, 0}, {-vc, 0, 0}}, 1e-12L},
-        {"circle tilted, its centre sailing", kSunMass, kEarthMass, circle, P / 4, {{0, kAU, 0}, {-vc, 0, 0}}, 1e-16L,
-         tilted, {3e12L, -1e11L, 7e10L}, {4e4L, 1e3L, -2e4L}},
+        {"circle, a million periods and a quarter",
+         kSunMass,
+         kEarthMass,
+         circle,
+         1000000.25L * P,
+         {{0, kAU, 0}, {-vc, 0, 0}},
+         1e-12L},
+        {"circle tilted, its centre sailing",
+         kSunMass,
+         kEarthMass,
+         circle,
+         P / 4,
+         {{0, kAU, 0}, {-vc, 0, 0}},
+         1e-16L,
+         tilted,
+         {3e12L, -1e11L, 7e10L},
+         {4e4L, 1e3L, -2e4L}},
         {"ellipse e 0.6 at E = 1", kSunMass, kEarthMass, e6.Start(kSunMass, kEarthMass), e6.Time(1), e6.At(1), 1e-16L},
-        {"ellipse e 0.6 at apoapsis", kSunMass, kEarthMass, e6.Start(kSunMass, kEarthMass), e6.Time(kPi),
-         e6.At(kPi), 1e-16L},
+        {"ellipse e 0.6 at apoapsis", kSunMass, kEarthMass, e6.Start(kSunMass, kEarthMass), e6.Time(kPi), e6.At(kPi),
+         1e-16L},
         {"ellipse e 0.6 at E = -2 (before the start)", kSunMass, kEarthMass, e6.Start(kSunMass, kEarthMass),
          e6.Time(-2), e6.At(-2), 1e-16L, retro},
         {"ellipse e 0.6, 37 periods on", kSunMass, kEarthMass, e6.Start(kSunMass, kEarthMass),
@@ -189,8 +208,8 @@ TEST(ExactOrbit, ClosedFormPositionsOfEveryKindOfOrbit) {
         {"ellipse e 0.999999 near apoapsis", kSunMass, kEarthMass, e999.Start(kSunMass, kEarthMass), e999.Time(3),
          e999.At(3), 1e-11L, tilted},
         {"parabola at D = 1", kSunMass, kEarthMass, par.Start(kSunMass, kEarthMass), par.Time(1), par.At(1), 1e-16L},
-        {"parabola at D = -3 (before)", kSunMass, kEarthMass, par.Start(kSunMass, kEarthMass), par.Time(-3),
-         par.At(-3), 1e-16L, tilted},
+        {"parabola at D = -3 (before)", kSunMass, kEarthMass, par.Start(kSunMass, kEarthMass), par.Time(-3), par.At(-3),
+         1e-16L, tilted},
         {"parabola far out at D = 1000", kSunMass, kEarthMass, par.Start(kSunMass, kEarthMass), par.Time(1000),
          par.At(1000), 1e-12L},
         {"hyperbola e 1.5 at F = 1", kSunMass, kEarthMass, h15.Start(kSunMass, kEarthMass), h15.Time(1), h15.At(1),
@@ -205,8 +224,8 @@ TEST(ExactOrbit, ClosedFormPositionsOfEveryKindOfOrbit) {
          h3.Time(3000), h3.At(3000), 1e-14L},
         {"hyperbola e 1.5 absurdly far out at F = 3000", kSunMass, kEarthMass, h15.Start(kSunMass, kEarthMass),
          h15.Time(3000), h15.At(3000), 1e-14L},
-        {"hyperbola e 1.5 far back at F = -60", kSunMass, kEarthMass, h15.Start(kSunMass, kEarthMass),
-         h15.Time(-60), h15.At(-60), 1e-15L},
+        {"hyperbola e 1.5 far back at F = -60", kSunMass, kEarthMass, h15.Start(kSunMass, kEarthMass), h15.Time(-60),
+         h15.At(-60), 1e-15L},
         {"very hyperbolic, e 1e4, at F = 3", kSunMass, kEarthMass, hVery.Start(kSunMass, kEarthMass), hVery.Time(3),
          hVery.At(3), 1e-15L},
         {"very hyperbolic, e 1e4, far back at F = -12", kSunMass, kEarthMass, hVery.Start(kSunMass, kEarthMass),
@@ -245,8 +264,8 @@ TEST(ExactOrbit, ClosedFormPositionsOfEveryKindOfOrbit) {
                                 {"test particle as body 1", 0.0L, kEarthMass},
                                 {"a binary of 1e30 and 2e30 kg", 1e30L, 2e30L}}) {
         const EllipseCase own{Mu(m1, m2), kAU, 0.6L};
-        cases.push_back({name, m1, m2, own.Start(m1, m2), own.Time(2.5L), own.At(2.5L), 1e-16L, {}, {},
-                         {1e3L, 2e3L, -5e2L}});
+        cases.push_back(
+            {name, m1, m2, own.Start(m1, m2), own.Time(2.5L), own.At(2.5L), 1e-16L, {}, {}, {1e3L, 2e3L, -5e2L}});
     }
 
     for (const Case& c : cases) {
@@ -287,14 +306,15 @@ TEST(ExactOrbit, ClosedFormPositionsOfEveryKindOfOrbit) {
 }
 
 TEST(ExactOrbit, TheStartComesBackToTheBitAtTimeZero) {
-    const SimLocals s = PairState(kSunMass, kEarthMass, {kAU, 2e10L, -3e9L}, {-1e3L, 2.9e4L, 4e3L}, {5e11L, 0, 0},
-                                  {1e4L, 0, 0});
+    const SimLocals s =
+        PairState(kSunMass, kEarthMass, {kAU, 2e10L, -3e9L}, {-1e3L, 2.9e4L, 4e3L}, {5e11L, 0, 0}, {1e4L, 0, 0});
     const ExactOrbit o = PrepareExactOrbit(s, kSunMass, kEarthMass);
     ASSERT_TRUE(o.Usable);
     const ExactState e = ExactAfter(o, 0);
     ASSERT_EQ(e.Fault, ExactFault::None);
     const BodyPair b = BodiesOf(s);
-    for (auto [got, want] : {std::pair{e.Bodies.R1, b.R1}, {e.Bodies.V1, b.V1}, {e.Bodies.R2, b.R2}, {e.Bodies.V2, b.V2}}) {
+    for (auto [got, want] :
+         {std::pair{e.Bodies.R1, b.R1}, {e.Bodies.V1, b.V1}, {e.Bodies.R2, b.R2}, {e.Bodies.V2, b.V2}}) {
         EXPECT_EQ(got.x, want.x);
         EXPECT_EQ(got.y, want.y);
         EXPECT_EQ(got.z, want.z);
@@ -409,10 +429,14 @@ TEST(ExactOrbit, RadialOrbitsStopAtTheirCollision) {
         const ExactOrbit o = PrepareExactOrbit(c.s, kSunMass, kEarthMass);
         ASSERT_TRUE(o.Usable);
         EXPECT_TRUE(o.Radial);
-        if (std::isinf(c.last)) EXPECT_EQ(double(o.LastCollision), double(c.last));
-        else EXPECT_NEAR(double(o.LastCollision / c.last), 1.0, 1e-15);
-        if (std::isinf(c.next)) EXPECT_EQ(double(o.NextCollision), double(c.next));
-        else EXPECT_NEAR(double(o.NextCollision / c.next), 1.0, 1e-15);
+        if (std::isinf(c.last))
+            EXPECT_EQ(double(o.LastCollision), double(c.last));
+        else
+            EXPECT_NEAR(double(o.LastCollision / c.last), 1.0, 1e-15);
+        if (std::isinf(c.next))
+            EXPECT_EQ(double(o.NextCollision), double(c.next));
+        else
+            EXPECT_NEAR(double(o.NextCollision / c.next), 1.0, 1e-15);
         // Just before a collision the bodies are close and fast, closing at
         // the speed the energy gives there; at it and past it there is no
         // state, and the reason says when it comes.
@@ -444,8 +468,8 @@ TEST(ExactOrbit, RadialOrbitsStopAtTheirCollision) {
     }
     // A grazing orbit with a little angular momentum is no collision: it
     // swings round the other body and has no collision times.
-    const ExactOrbit graze = PrepareExactOrbit(PairState(kSunMass, kEarthMass, {R, 0, 0}, {-v, 1e-3L, 0}), kSunMass,
-                                               kEarthMass);
+    const ExactOrbit graze =
+        PrepareExactOrbit(PairState(kSunMass, kEarthMass, {R, 0, 0}, {-v, 1e-3L, 0}), kSunMass, kEarthMass);
     EXPECT_FALSE(graze.Radial);
     EXPECT_EQ(ExactAfter(graze, 2 * sinceUp).Fault, ExactFault::None);
 }
@@ -483,27 +507,43 @@ std::vector<Orbit> HardOrbits() {
     const ParabolaCase par{mSE, 0.5L * kAU};
     const long double aTest = 2.6e7L, PTest = 2 * kPi * sqrtl(aTest * aTest * aTest / Mu(kEarthMass, 0));
     return {
-        {"circle", kSunMass, kEarthMass,
+        {"circle",
+         kSunMass,
+         kEarthMass,
          tilted(PairState(kSunMass, kEarthMass, {kAU, 0, 0}, {0, sqrtl(mSE / kAU), 0}), kSunMass, kEarthMass),
          {{0.3L * P, 1e-15L}, {10.7L * P, 1e-15L}, {1e5L * P + 1e6L, 1e-15L}, {-3.3L * P, 1e-15L}}},
-        {"e 0.999999", kSunMass, kEarthMass, tilted(PairState(kSunMass, kEarthMass, at1.r, at1.v), kSunMass, kEarthMass),
+        {"e 0.999999",
+         kSunMass,
+         kEarthMass,
+         tilted(PairState(kSunMass, kEarthMass, at1.r, at1.v), kSunMass, kEarthMass),
          {{1e3L, 1e-15L}, {0.5L * P, 1e-15L}, {0.99L * P, 1e-15L}, {7.25L * P, 1e-15L}, {-1e4L, 1e-15L}}},
         // From its periapsis the far end is slow and the start fast: the
         // velocity there must not be a difference of start-sized terms. Back
         // at that periapsis (the pull there is 1e12 times the far end's) the
         // speed comes back to some 1e-9.
-        {"e 0.999999 from periapsis", kSunMass, kEarthMass,
+        {"e 0.999999 from periapsis",
+         kSunMass,
+         kEarthMass,
          tilted(e999.Start(kSunMass, kEarthMass), kSunMass, kEarthMass),
          {{1e3L, 2e-12L}, {0.5L * P, 2e-9L}, {3.4L * P, 1e-8L}}},
-        {"parabola", kSunMass, kEarthMass, tilted(par.Start(kSunMass, kEarthMass), kSunMass, kEarthMass),
+        {"parabola",
+         kSunMass,
+         kEarthMass,
+         tilted(par.Start(kSunMass, kEarthMass), kSunMass, kEarthMass),
          {{1e5L, 1e-15L}, {1e8L, 1e-15L}, {-1e7L, 1e-15L}}},
-        {"e 1e4 hyperbola, moving", kSunMass, kEarthMass,
+        {"e 1e4 hyperbola, moving",
+         kSunMass,
+         kEarthMass,
          tilted(hVery.Start(kSunMass, kEarthMass), kSunMass, kEarthMass, {3e4L, 0, 1e4L}),
          {{10, 1e-15L}, {1e4L, 1e-15L}, {-1e6L, 1e-15L}, {1e9L, 1e-12L}}},
-        {"equal masses, e 0.3", 1e30L, 1e30L,
+        {"equal masses, e 0.3",
+         1e30L,
+         1e30L,
          tilted(EllipseCase{Mu(1e30L, 1e30L), 1e10L, 0.3L}.Start(1e30L, 1e30L), 1e30L, 1e30L),
          {{1e5L, 1e-15L}, {3e7L, 1e-14L}, {-2e6L, 1e-15L}}},
-        {"test particle", kEarthMass, 0,
+        {"test particle",
+         kEarthMass,
+         0,
          tilted(EllipseCase{Mu(kEarthMass, 0), aTest, 0.7L}.Start(kEarthMass, 0), kEarthMass, 0),
          {{5e3L, 1e-15L}, {240.3L * PTest, 2e-12L}}},
     };
@@ -535,8 +575,10 @@ Terms TermsOf(const BodyPair& b, long double m1, long double m2) {
 void ExpectKept(const char* what, long double change, long double scale0, long double scale, long double relative) {
     SCOPED_TRACE(what);
     const long double s = fmaxl(scale0, scale);
-    if (s == 0) EXPECT_EQ(double(change), 0.0);
-    else EXPECT_LE(double(fabsl(change) / s), double(relative));
+    if (s == 0)
+        EXPECT_EQ(double(change), 0.0);
+    else
+        EXPECT_LE(double(fabsl(change) / s), double(relative));
 }
 
 TEST(ExactOrbit, ConservesEnergyMomentumAndAngularMomentum) {
@@ -563,8 +605,8 @@ TEST(ExactOrbit, ConservesEnergyMomentumAndAngularMomentum) {
             ExpectKept("energy", i.Energy - i0.Energy, t0.energy, tt.energy, 1e-15L);
             ExpectKept("momentum", Norm(Vec{i.Px - i0.Px, i.Py - i0.Py, i.Pz - i0.Pz}), t0.momentum, tt.momentum,
                        1e-15L);
-            ExpectKept("angular momentum", Norm(Vec{i.Lx - i0.Lx, i.Ly - i0.Ly, i.Lz - i0.Lz}), t0.angular,
-                       tt.angular, 1e-15L);
+            ExpectKept("angular momentum", Norm(Vec{i.Lx - i0.Lx, i.Ly - i0.Ly, i.Lz - i0.Lz}), t0.angular, tt.angular,
+                       1e-15L);
             ExpectKept("orbit energy", k.Energy - k0.Energy, t0.orbitEnergy, tt.orbitEnergy, 1e-15L);
             ExpectKept("orbit angular momentum", k.AngularMomentum - k0.AngularMomentum, t0.orbitAngular,
                        tt.orbitAngular, 1e-15L);
@@ -735,8 +777,8 @@ TEST(ExactOrbit, TheStepConvergesToItAsTheStepShrinks) {
         {"hyperbola", kSunMass, kEarthMass,
          run(kSunMass, kEarthMass, HyperbolaCase{mSE, 0.3L * kAU, 1.5L}.Start(kSunMass, kEarthMass)), 40 * 86400.0L,
          2400},
-        {"test particle", kEarthMass, 0, run(kEarthMass, 0, EllipseCase{Mu(kEarthMass, 0), 2.6e7L, 0.1L}.Start(kEarthMass, 0)),
-         86400, 60},
+        {"test particle", kEarthMass, 0,
+         run(kEarthMass, 0, EllipseCase{Mu(kEarthMass, 0), 2.6e7L, 0.1L}.Start(kEarthMass, 0)), 86400, 60},
     };
     PrepareFloatingPoint();
     for (const Case& c : cases) {

@@ -38,8 +38,8 @@ TEST(ExactReference, FollowsEveryChangeOfTheBodiesAndKeepsTheTimeThroughClockCha
         SCOPED_TRACE(round);
         const TimelineState start = EarthAndMoon(600);
         const std::uint64_t steps = 400;
-        const RecordedRun run = RecordRun(KeyframePolicy{16, 64, 4096}, start, steps,
-                                          RandomChanges(rng, steps, 1 + round, start));
+        const RecordedRun run =
+            RecordRun(KeyframePolicy{16, 64, 4096}, start, steps, RandomChanges(rng, steps, 1 + round, start));
         const std::vector<TimelineMark> marks = MarksOf(run.timeline);
         const auto momentAt = [&](std::uint64_t step) { return run.timeline.MomentAt(step); };
 
@@ -143,8 +143,8 @@ TEST(ExactReference, HasNoFiguresWhereThereIsNoExactMotion) {
     } cases[] = {
         {"bodies at one place", PairState(kSunMass, kEarthMass, {0, 0, 0}, {1, 0, 0}), kSunMass, kEarthMass, 10},
         {"no total mass", PairState(1, -1, {kAU, 0, 0}, {0, 1, 0}), 1, -1, 10},
-        {"past the collision of a fall", PairState(kSunMass, kEarthMass, {kAU, 0, 0}, {0, 0, 0}), kSunMass,
-         kEarthMass, 1e9},
+        {"past the collision of a fall", PairState(kSunMass, kEarthMass, {kAU, 0, 0}, {0, 0, 0}), kSunMass, kEarthMass,
+         1e9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -81,7 +81,12 @@ TEST_F(Handover, SnapshotsAreNeverTorn) {
         long double x1, x2, y1, y2, z2, t;
         {
             SimulationAccess access;
-            x1 = access->X[1]; x2 = access->X[2]; y1 = access->Y[1]; y2 = access->Y[2]; z2 = access->Z[2]; t = access->ElapsedTime;
+            x1 = access->X[1];
+            x2 = access->X[2];
+            y1 = access->Y[1];
+            y2 = access->Y[2];
+            z2 = access->Z[2];
+            t = access->ElapsedTime;
         }
         ASSERT_EQ(x2 - x1, 1000) << "round " << i;
         ASSERT_EQ(x1, 0.5L * t) << "round " << i;

@@ -56,7 +56,9 @@ private:
                      "thread %s)\n",
                      static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kHangLimit).count()),
                      ::testing::UnitTest::GetInstance()->current_test_info()->name(), waiting, word,
-                     park == 0 ? "stepping" : park == 1 ? "parked" : "ended");
+                     park == 0   ? "stepping"
+                     : park == 1 ? "parked"
+                                 : "ended");
         std::fflush(stderr);
         std::abort();
     }

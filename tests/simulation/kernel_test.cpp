@@ -37,8 +37,8 @@ int FirstDifference(const SimLocals& a, const SimLocals& b) {
 }
 
 std::string Describe(const SimLocals& s) {
-    static const char* names[16] = {"X1", "Y1", "Z1", "VX1", "VY1", "VZ1", "X2", "Y2",
-                                    "Z2", "VX2", "VY2", "VZ2", "K1", "K2", "dt", "ElapsedTime"};
+    static const char* names[16] = {"X1", "Y1",  "Z1",  "VX1", "VY1", "VZ1", "X2", "Y2",
+                                    "Z2", "VX2", "VY2", "VZ2", "K1",  "K2",  "dt", "ElapsedTime"};
     const auto f = Fields(s);
     std::string out;
     for (int i = 0; i < 16; ++i) out += std::string(i ? ", " : "") + names[i] + " " + Hex(f[i]);
@@ -52,12 +52,12 @@ public:
 
     SimLocals Next() {
         switch (Pick(6)) {
-            case 0: return Orbit();
-            case 1: return Wide();
-            case 2: return NearCoincident();
-            case 3: return Poked(Orbit());
-            case 4: return FarApart();
-            default: return MassZero();
+        case 0: return Orbit();
+        case 1: return Wide();
+        case 2: return NearCoincident();
+        case 3: return Poked(Orbit());
+        case 4: return FarApart();
+        default: return MassZero();
         }
     }
 
@@ -84,8 +84,8 @@ private:
     // Every field anywhere in the exponent range, denormals and zeros included.
     SimLocals Wide() {
         SimLocals s = Bodies(Any(), Any());
-        for (long double* v : {&s.X1, &s.Y1, &s.Z1, &s.VX1, &s.VY1, &s.VZ1, &s.X2, &s.Y2, &s.Z2, &s.VX2, &s.VY2,
-                               &s.VZ2, &s.dt})
+        for (long double* v :
+             {&s.X1, &s.Y1, &s.Z1, &s.VX1, &s.VY1, &s.VZ1, &s.X2, &s.Y2, &s.Z2, &s.VX2, &s.VY2, &s.VZ2, &s.dt})
             *v = Any();
         return s;
     }
@@ -101,16 +101,16 @@ private:
         s.Y2 = s.Y1;
         s.Z2 = s.Z1;
         switch (Pick(3)) {
-            case 0:
-                for (int i = 0, n = Pick(4); i < n; ++i) s.X2 = std::nextafter(s.X2, kInf);
-                break;
-            case 1: s.Z2 = s.Z1 + std::ldexp(1.0L, -static_cast<int>(Uniform(5400, 16440))); break;
-            default:  // massless, so the meeting is exact
-                s.K1 = s.K2 = 0;
-                s.X1 = 0;
-                s.X2 = Pick(50) + 1;
-                s.VX1 = 1;
-                s.dt = 1;
+        case 0:
+            for (int i = 0, n = Pick(4); i < n; ++i) s.X2 = std::nextafter(s.X2, kInf);
+            break;
+        case 1: s.Z2 = s.Z1 + std::ldexp(1.0L, -static_cast<int>(Uniform(5400, 16440))); break;
+        default:  // massless, so the meeting is exact
+            s.K1 = s.K2 = 0;
+            s.X1 = 0;
+            s.X2 = Pick(50) + 1;
+            s.VX1 = 1;
+            s.dt = 1;
         }
         return s;
     }
@@ -120,8 +120,8 @@ private:
     SimLocals Poked(SimLocals s) {
         const long double odd[] = {kNaN, -kNaN, kInf, -kInf, 0.0L, -0.0L, LDBL_TRUE_MIN, LDBL_MAX, -s.dt};
         const long double v = odd[Pick(sizeof odd / sizeof odd[0])];
-        long double* f[] = {&s.X1, &s.Y1, &s.Z1, &s.VX1, &s.VY1, &s.VZ1, &s.X2, &s.Y2, &s.Z2, &s.VX2, &s.VY2,
-                            &s.VZ2, &s.K1, &s.K2, &s.dt, &s.ElapsedTime};
+        long double* f[] = {&s.X1, &s.Y1,  &s.Z1,  &s.VX1, &s.VY1, &s.VZ1, &s.X2, &s.Y2,
+                            &s.Z2, &s.VX2, &s.VY2, &s.VZ2, &s.K1,  &s.K2,  &s.dt, &s.ElapsedTime};
         *f[Pick(16)] = v;
         return s;
     }
@@ -162,9 +162,9 @@ private:
 
     long double Any() {
         switch (Pick(12)) {
-            case 0: return 0;
-            case 1: return std::ldexp(Uniform(0, 1), -16382) * (Pick(2) ? 1 : -1);  // denormal
-            default: return std::ldexp(Uniform(1, 2), static_cast<int>(Uniform(-16382, 16384))) * (Pick(2) ? 1 : -1);
+        case 0: return 0;
+        case 1: return std::ldexp(Uniform(0, 1), -16382) * (Pick(2) ? 1 : -1);  // denormal
+        default: return std::ldexp(Uniform(1, 2), static_cast<int>(Uniform(-16382, 16384))) * (Pick(2) ? 1 : -1);
         }
     }
 
@@ -204,8 +204,8 @@ TEST_F(Kernel, EveryStepMatchesTheStepFunctionFromRandomStates) {
             const bool stepped = SimulationStep(ref);
             const StepsDone r = RunSteps(fast, 1, idle);
             const int diff = FirstDifference(ref, fast);
-            ASSERT_EQ(diff, -1) << "state " << n << ", step " << step << ", field " << diff << "\nfrom " << Describe(start)
-                                << "\nwant " << Describe(ref) << "\ngot  " << Describe(fast);
+            ASSERT_EQ(diff, -1) << "state " << n << ", step " << step << ", field " << diff << "\nfrom "
+                                << Describe(start) << "\nwant " << Describe(ref) << "\ngot  " << Describe(fast);
             ASSERT_EQ(r.steps, stepped ? 1u : 0u) << "state " << n << ", step " << step << ": " << Describe(start);
             ASSERT_EQ(r.end, stepped ? StepsEnd::Count : StepsEnd::Unusable) << "state " << n << ", step " << step;
             if (stepped) {
@@ -216,7 +216,7 @@ TEST_F(Kernel, EveryStepMatchesTheStepFunctionFromRandomStates) {
             } else {
                 ended = true;
                 (ClassifySeparation(MeasureSeparation(ref)) == SeparationFault::Coincident ? seen.coincident
-                                                                                            : seen.notFinite)++;
+                                                                                           : seen.notFinite)++;
             }
         }
         if (!ended) ++seen.ranToTheEnd;
@@ -228,10 +228,11 @@ TEST_F(Kernel, EveryStepMatchesTheStepFunctionFromRandomStates) {
     EXPECT_GT(seen.stepsWithNaN, 1000);
     EXPECT_GT(seen.stepsWithR3Infinite, 100);
     EXPECT_GT(seen.stepsWithR3Denormal, 10);
-    std::printf("%d states, %lld steps (%lld with a NaN, %lld with R^3 infinite, %lld with R^3 denormal); "
-                "%d ran 100 steps, %d ended coincident, %d not finite\n",
-                seen.states, seen.steps, seen.stepsWithNaN, seen.stepsWithR3Infinite, seen.stepsWithR3Denormal,
-                seen.ranToTheEnd, seen.coincident, seen.notFinite);
+    std::printf(
+        "%d states, %lld steps (%lld with a NaN, %lld with R^3 infinite, %lld with R^3 denormal); "
+        "%d ran 100 steps, %d ended coincident, %d not finite\n",
+        seen.states, seen.steps, seen.stepsWithNaN, seen.stepsWithR3Infinite, seen.stepsWithR3Denormal,
+        seen.ranToTheEnd, seen.coincident, seen.notFinite);
 }
 
 // Many steps a call: the loop carries the separation from one step to the
@@ -265,7 +266,8 @@ TEST_F(Kernel, ChunksOfStepsMatchTheStepFunction) {
         const char* name;
         SimLocals s;
     } rows[] = {
-        {"meet", [] {
+        {"meet",
+         [] {
              SimLocals s;
              s.X2 = 1000;
              s.VX1 = 1;
@@ -273,7 +275,8 @@ TEST_F(Kernel, ChunksOfStepsMatchTheStepFunction) {
              s.dt = 0.5L;
              return s;
          }()},
-        {"overflow", [] {
+        {"overflow",
+         [] {
              SimLocals s;
              s.X2 = 1;
              s.VX1 = std::ldexp(1.0L, 8184);  // R * R overflows after 256 steps
@@ -313,8 +316,8 @@ TEST_F(Kernel, LongOrbitEndsOnTheSameBits) {
         StepN(ref, static_cast<long long>(n));
         const StepsDone r = RunSteps(fast, n, idle);
         ASSERT_EQ(r.steps, n);
-        ASSERT_EQ(FirstDifference(ref, fast), -1) << "after chunk " << chunk << "\nwant " << Describe(ref)
-                                                  << "\ngot  " << Describe(fast);
+        ASSERT_EQ(FirstDifference(ref, fast), -1)
+            << "after chunk " << chunk << "\nwant " << Describe(ref) << "\ngot  " << Describe(fast);
     }
 }
 
@@ -375,8 +378,8 @@ TEST_F(Kernel, FreeRunEndsWhenAnotherThreadSetsTheWord) {
     ASSERT_LT(r.steps, kAsk);
     SimLocals ref = start;
     StepN(ref, static_cast<long long>(r.steps));
-    EXPECT_EQ(FirstDifference(ref, fast), -1) << "after " << r.steps << " steps\nwant " << Describe(ref) << "\ngot  "
-                                              << Describe(fast);
+    EXPECT_EQ(FirstDifference(ref, fast), -1)
+        << "after " << r.steps << " steps\nwant " << Describe(ref) << "\ngot  " << Describe(fast);
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ __attribute__((destructor)) void StopTheRunLeftGoingAtExit() {
     SimulationAccess sim;
     if (sim->X.size() != 3 || !(sim->ElapsedTime > 0) || sim->Y[1] == 0) {
         char text[200];
-        std::snprintf(text, sizeof text, "the record does not hold the run's last step: %zu bodies, clock %Lg, y1 %Lg\n",
-                      sim->X.size(), sim->ElapsedTime, sim->X.size() == 3 ? sim->Y[1] : 0.0L);
+        std::snprintf(text, sizeof text,
+                      "the record does not hold the run's last step: %zu bodies, clock %Lg, y1 %Lg\n", sim->X.size(),
+                      sim->ElapsedTime, sim->X.size() == 3 ? sim->Y[1] : 0.0L);
         Say(text);
         _exit(4);
     }

@@ -51,20 +51,34 @@ TEST(BurnMoments, TurnsOfTheSigns) {
     };
     using M = BurnMoment;
     const Case cases[] = {
-        {M::Periapsis, -1, 1, false, true},       {M::Periapsis, -1, 0, false, true},
-        {M::Periapsis, 0, 1, false, false},       {M::Periapsis, 1, -1, false, false},
-        {M::Periapsis, -1, -1, false, false},     {M::Periapsis, 1, -1, true, true},
-        {M::Periapsis, 1, 0, true, true},         {M::Periapsis, -1, 1, true, false},
-        {M::Apoapsis, 1, -1, false, true},        {M::Apoapsis, 1, 0, false, true},
-        {M::Apoapsis, 0, -1, false, false},       {M::Apoapsis, -1, 1, false, false},
-        {M::Apoapsis, -1, 1, true, true},         {M::Apoapsis, 1, -1, true, false},
-        {M::AscendingNode, -1, 1, false, true},   {M::AscendingNode, -1, 0, false, true},
-        {M::AscendingNode, 0, 1, false, false},   {M::AscendingNode, 1, -1, false, false},
-        {M::AscendingNode, 1, -1, true, true},    {M::DescendingNode, 1, -1, false, true},
-        {M::DescendingNode, 1, 0, false, true},   {M::DescendingNode, 0, -1, false, false},
-        {M::DescendingNode, -1, 1, false, false}, {M::DescendingNode, -1, 1, true, true},
-        {M::AtTime, -1, 1, false, true},          {M::AtTime, 1, 1, false, true},
-        {M::AtTime, -1, -1, false, false},        {M::AtTime, -1, 1, true, true},
+        {M::Periapsis, -1, 1, false, true},
+        {M::Periapsis, -1, 0, false, true},
+        {M::Periapsis, 0, 1, false, false},
+        {M::Periapsis, 1, -1, false, false},
+        {M::Periapsis, -1, -1, false, false},
+        {M::Periapsis, 1, -1, true, true},
+        {M::Periapsis, 1, 0, true, true},
+        {M::Periapsis, -1, 1, true, false},
+        {M::Apoapsis, 1, -1, false, true},
+        {M::Apoapsis, 1, 0, false, true},
+        {M::Apoapsis, 0, -1, false, false},
+        {M::Apoapsis, -1, 1, false, false},
+        {M::Apoapsis, -1, 1, true, true},
+        {M::Apoapsis, 1, -1, true, false},
+        {M::AscendingNode, -1, 1, false, true},
+        {M::AscendingNode, -1, 0, false, true},
+        {M::AscendingNode, 0, 1, false, false},
+        {M::AscendingNode, 1, -1, false, false},
+        {M::AscendingNode, 1, -1, true, true},
+        {M::DescendingNode, 1, -1, false, true},
+        {M::DescendingNode, 1, 0, false, true},
+        {M::DescendingNode, 0, -1, false, false},
+        {M::DescendingNode, -1, 1, false, false},
+        {M::DescendingNode, -1, 1, true, true},
+        {M::AtTime, -1, 1, false, true},
+        {M::AtTime, 1, 1, false, true},
+        {M::AtTime, -1, -1, false, false},
+        {M::AtTime, -1, 1, true, true},
         {M::Now, -1, -1, false, true},
     };
     for (const Case& c : cases) {
@@ -278,7 +292,9 @@ TEST(TimeToMoment, TheStateThereIsAtTheMomentAndNoneComesBefore) {
         {"retrograde ellipse", retro(Vec{kAU, 0, 0}), retro(Vec{4e3L, 0.8L * vc, 0}), all},
         {"e 0.99", tilt(Vec{0.5L * kAU, 0, 0}), tilt(Vec{-3e3L, 1.41L * sqrtl(mu / (0.5L * kAU)), 0}), all},
         {"nearly circular, e 1e-6", tilt(Vec{kAU, 0, 0}), tilt(Vec{1e-6L * vc, vc, 0}), all},
-        {"hyperbola coming in", tilt(Vec{3 * kAU, 0, 0}), tilt(Vec{-5e4L, 1e4L, 0}),
+        {"hyperbola coming in",
+         tilt(Vec{3 * kAU, 0, 0}),
+         tilt(Vec{-5e4L, 1e4L, 0}),
          {M::Periapsis, M::AscendingNode, M::DescendingNode}},
     };
     for (const Orbit& c : orbits) {
@@ -390,7 +406,8 @@ TEST(Burns, ApplyingNowChangesTheBodysVelocityByTheFramesVector) {
 
 TEST(Burns, PreviewGivesTheOrbitAfterTheBurn) {
     const long double mu = Mu(kSunMass, kEarthMass), vc = sqrtl(mu / kAU);
-    const SimLocals circle = PairState(kSunMass, kEarthMass, Tilt{0.5L, 0}(Vec{kAU, 0, 0}), Tilt{0.5L, 0}(Vec{0, vc, 0}));
+    const SimLocals circle =
+        PairState(kSunMass, kEarthMass, Tilt{0.5L, 0}(Vec{kAU, 0, 0}), Tilt{0.5L, 0}(Vec{0, vc, 0}));
     const long double incl = 0.5L * 180 / kPi;
     struct Case {
         const char* name;
@@ -404,7 +421,13 @@ TEST(Burns, PreviewGivesTheOrbitAfterTheBurn) {
     const Case cases[] = {
         {"prograde 3 km/s", {up, 0, 0}, true, aUp, 1 - kAU / aUp, kAU, 2 * aUp - kAU, 0},
         {"retrograde 5 km/s", {down, 0, 0}, true, aDown, kAU / aDown - 1, 2 * aDown - kAU, kAU, 0},
-        {"prograde 20 km/s: away for good", {out, 0, 0}, false, aOf(vc + out), 0, kAU, 0,
+        {"prograde 20 km/s: away for good",
+         {out, 0, 0},
+         false,
+         aOf(vc + out),
+         0,
+         kAU,
+         0,
          sqrtl((vc + out) * (vc + out) - 2 * mu / kAU)},
     };
     for (const Case& c : cases) {
@@ -454,9 +477,8 @@ TEST(Burns, PreviewAtALaterMomentStartsWhereTheBodyWillBe) {
     EXPECT_NEAR(double(p.Orbit.Apoapsis / Q), 1.0, 1e-12);
     EXPECT_NEAR(double(p.Orbit.Periapsis / (2 * aNew - Q)), 1.0, 1e-12);
     // A moment that never comes: no preview, and why.
-    const BurnPreview none = PreviewBurn(
-        PairState(kSunMass, kEarthMass, {kAU, 0, 0}, {0, sqrtl(mu / kAU), 0}), kSunMass, kEarthMass,
-        At(BurnMoment::Apoapsis));
+    const BurnPreview none = PreviewBurn(PairState(kSunMass, kEarthMass, {kAU, 0, 0}, {0, sqrtl(mu / kAU), 0}),
+                                         kSunMass, kEarthMass, At(BurnMoment::Apoapsis));
     EXPECT_FALSE(none.Defined);
     EXPECT_NE(none.Why.find("circular"), std::string::npos) << none.Why;
 }
@@ -536,8 +558,9 @@ TEST(Transfers, HohmannOnTheStepEndsCircularAtTheTargetRadius) {
     EXPECT_NEAR(double(s.ElapsedTime / h.TransferTime), 1.0, 2e-3);
     ASSERT_TRUE(ApplyBurn(s, h.Second).Applied);
     const KeplerOrbit k = KeplerFromState(s, kSunMass, kEarthMass);
-    std::printf("Hohmann to %.4Lg m at dt %.0Lf s: dv1 %.3Lf m/s, dv2 %.3Lf m/s, %.3Lf days; after: a %.6Lg m, e %.3Lg\n",
-                kMarsRadius, dt, h.Dv1, h.Dv2, h.TransferTime / 86400, k.SemiMajorAxis, k.Eccentricity);
+    std::printf(
+        "Hohmann to %.4Lg m at dt %.0Lf s: dv1 %.3Lf m/s, dv2 %.3Lf m/s, %.3Lf days; after: a %.6Lg m, e %.3Lg\n",
+        kMarsRadius, dt, h.Dv1, h.Dv2, h.TransferTime / 86400, k.SemiMajorAxis, k.Eccentricity);
     EXPECT_NEAR(double(k.SemiMajorAxis / kMarsRadius), 1.0, 1e-3);
     EXPECT_LT(double(k.Eccentricity), 5e-3);
     // And it stays there: a further orbit keeps within the same bounds.
@@ -593,7 +616,8 @@ TEST(Transfers, CircularisingAtAnApsis) {
     const long double P = 2 * kPi * sqrtl(a * a * a / mu);
     // A quarter period past periapsis, tilted.
     const Tilt tilt{0.7L, 0.1L};
-    const ExactOrbit o = PrepareExactOrbit(PairState(kSunMass, kEarthMass, {q, 0, 0}, {0, vq, 0}), kSunMass, kEarthMass);
+    const ExactOrbit o =
+        PrepareExactOrbit(PairState(kSunMass, kEarthMass, {q, 0, 0}, {0, vq, 0}), kSunMass, kEarthMass);
     const ExactState e4 = ExactAfter(o, P / 4);
     const SimLocals s = PairState(kSunMass, kEarthMass, tilt(e4.Separation), tilt(e4.RelativeVelocity));
     struct Case {
@@ -618,9 +642,9 @@ TEST(Transfers, CircularisingAtAnApsis) {
         EXPECT_LT(double(there.Orbit.Eccentricity), 1e-12);
         EXPECT_NEAR(double(there.Orbit.SemiMajorAxis / c.radius), 1.0, 1e-12);
     }
-    const CircularisePlan none = PlanCircularise(
-        PairState(kSunMass, kEarthMass, {kAU, 0, 0}, {0, 2 * sqrtl(mu / kAU), 0}), kSunMass, kEarthMass,
-        BurnMoment::Apoapsis);
+    const CircularisePlan none =
+        PlanCircularise(PairState(kSunMass, kEarthMass, {kAU, 0, 0}, {0, 2 * sqrtl(mu / kAU), 0}), kSunMass, kEarthMass,
+                        BurnMoment::Apoapsis);
     EXPECT_FALSE(none.Defined);
     EXPECT_NE(none.Why.find("open"), std::string::npos) << none.Why;
     EXPECT_FALSE(PlanCircularise(s, kSunMass, kEarthMass, BurnMoment::AscendingNode).Defined);

@@ -45,16 +45,46 @@ TEST(OrbitFrame, DirectionsOnATableOfOrbits) {
     const Case cases[] = {
         {"circle in the x-y plane", {kAU, 0, 0}, {0, vc, 0}, 2, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 1},
         {"circle, body 1 about body 2", {kAU, 0, 0}, {0, vc, 0}, 1, {0, -1, 0}, {0, 0, 1}, {-1, 0, 0}, 1},
-        {"circle inclined 30 degrees", {kAU, 0, 0}, {0, vc * cosl(i30), vc * sinl(i30)}, 2,
-         {0, cosl(i30), sinl(i30)}, {0, -sinl(i30), cosl(i30)}, {1, 0, 0}, 1},
-        {"retrograde circle, 150 degrees", {kAU, 0, 0}, {0, vc * cosl(iRetro), vc * sinl(iRetro)}, 2,
-         {0, cosl(iRetro), sinl(iRetro)}, {0, -sinl(iRetro), cosl(iRetro)}, {1, 0, 0}, 1},
-        {"ellipse at periapsis, going round clockwise", {0, -0.4L * kAU, 0}, {-1.5L * vc, 0, 0}, 2, {-1, 0, 0},
-         {0, 0, -1}, {0, -1, 0}, 1},
-        {"ellipse e 0.5 at 60 degrees", er, ev, 2, (1 / Norm(ev)) * ev, {0, 0, 1},
-         {cosl(nu - gamma), sinl(nu - gamma), 0}, cosl(gamma)},
-        {"hyperbola, moving fast", {0, 0, 2 * kAU}, {3 * vc, 0, -vc}, 2, (1 / sqrtl(10.0L)) * Vec{3, 0, -1}, {0, 1, 0},
-         (1 / sqrtl(10.0L)) * Vec{1, 0, 3}, 3 / sqrtl(10.0L)},
+        {"circle inclined 30 degrees",
+         {kAU, 0, 0},
+         {0, vc * cosl(i30), vc * sinl(i30)},
+         2,
+         {0, cosl(i30), sinl(i30)},
+         {0, -sinl(i30), cosl(i30)},
+         {1, 0, 0},
+         1},
+        {"retrograde circle, 150 degrees",
+         {kAU, 0, 0},
+         {0, vc * cosl(iRetro), vc * sinl(iRetro)},
+         2,
+         {0, cosl(iRetro), sinl(iRetro)},
+         {0, -sinl(iRetro), cosl(iRetro)},
+         {1, 0, 0},
+         1},
+        {"ellipse at periapsis, going round clockwise",
+         {0, -0.4L * kAU, 0},
+         {-1.5L * vc, 0, 0},
+         2,
+         {-1, 0, 0},
+         {0, 0, -1},
+         {0, -1, 0},
+         1},
+        {"ellipse e 0.5 at 60 degrees",
+         er,
+         ev,
+         2,
+         (1 / Norm(ev)) * ev,
+         {0, 0, 1},
+         {cosl(nu - gamma), sinl(nu - gamma), 0},
+         cosl(gamma)},
+        {"hyperbola, moving fast",
+         {0, 0, 2 * kAU},
+         {3 * vc, 0, -vc},
+         2,
+         (1 / sqrtl(10.0L)) * Vec{3, 0, -1},
+         {0, 1, 0},
+         (1 / sqrtl(10.0L)) * Vec{1, 0, 3},
+         3 / sqrtl(10.0L)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,7 +127,11 @@ TEST(OrbitFrame, RefusesWhereThereIsNoFrame) {
         {"1e-9 rad off straight", {kAU, 0, 0}, {vc * cosl(small), vc * sinl(small), 0}, 2, true, ""},
         {"the bodies at one place", {0, 0, 0}, {0, vc, 0}, 2, false, "same place"},
         {"a body 3", {kAU, 0, 0}, {0, vc, 0}, 3, false, "body 1 or body 2"},
-        {"a separation not finite", {std::numeric_limits<long double>::infinity(), 0, 0}, {0, vc, 0}, 2, false,
+        {"a separation not finite",
+         {std::numeric_limits<long double>::infinity(), 0, 0},
+         {0, vc, 0},
+         2,
+         false,
          "not a finite"},
     };
     for (const Case& c : cases) {
@@ -125,12 +159,9 @@ TEST(OrbitFrame, BurnsBecomeVelocityChanges) {
         Vec want;
     };
     const Case cases[] = {
-        {{100, 0, 0}, {0, 100 * c, 100 * s}},
-        {{-100, 0, 0}, {0, -100 * c, -100 * s}},
-        {{0, 5, 0}, {0, -5 * s, 5 * c}},
-        {{0, 0, -7}, {-7, 0, 0}},
-        {{1, 2, 3}, {3, c - 2 * s, s + 2 * c}},
-        {{0, 0, 0}, {0, 0, 0}},
+        {{100, 0, 0}, {0, 100 * c, 100 * s}},   {{-100, 0, 0}, {0, -100 * c, -100 * s}},
+        {{0, 5, 0}, {0, -5 * s, 5 * c}},        {{0, 0, -7}, {-7, 0, 0}},
+        {{1, 2, 3}, {3, c - 2 * s, s + 2 * c}}, {{0, 0, 0}, {0, 0, 0}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << double(k.burn.Prograde) << ", " << double(k.burn.Normal) << ", "
@@ -152,8 +183,8 @@ TEST(OrbitFrame, BurnsBecomeVelocityChanges) {
 
 TEST(OrbitFrame, EachDirectionDoesWhatItsNameSays) {
     const long double mu = Mu(kSunMass, kEarthMass), vc = sqrtl(mu / kAU);
-    const SimLocals start = PairState(kSunMass, kEarthMass, Tilt{0.4L, 1.0L}(Vec{kAU, 0, 0}),
-                                      Tilt{0.4L, 1.0L}(Vec{0, vc, 0}));
+    const SimLocals start =
+        PairState(kSunMass, kEarthMass, Tilt{0.4L, 1.0L}(Vec{kAU, 0, 0}), Tilt{0.4L, 1.0L}(Vec{0, vc, 0}));
     const KeplerOrbit k0 = KeplerFromState(start, kSunMass, kEarthMass);
     for (int body : {1, 2}) {
         SCOPED_TRACE(body);
@@ -176,11 +207,11 @@ TEST(OrbitFrame, EachDirectionDoesWhatItsNameSays) {
         // Normal: the plane turns by atan(dv / v) and the speed grows only
         // by the sum of squares.
         const KeplerOrbit turned = after({0, dv, 0});
-        const long double plane = acosl(Dot(Cross(RelativePosition(start), RelativeVelocity(start)),
-                                            Cross(RelativePosition(start), RelativeVelocity(start) +
-                                                                          (body == 2 ? 1.0L : -1.0L) *
-                                                                              BurnVelocityChange(f, {0, dv, 0}))) /
-                                        (k0.AngularMomentum * turned.AngularMomentum));
+        const long double plane =
+            acosl(Dot(Cross(RelativePosition(start), RelativeVelocity(start)),
+                      Cross(RelativePosition(start),
+                            RelativeVelocity(start) + (body == 2 ? 1.0L : -1.0L) * BurnVelocityChange(f, {0, dv, 0}))) /
+                  (k0.AngularMomentum * turned.AngularMomentum));
         EXPECT_NEAR(double(plane), double(atanl(dv / vc)), 1e-12);
         EXPECT_NEAR(double(turned.Energy - k0.Energy), double(dv * dv / 2), 1e-6);
         // Radial: along r, so r x v and with it the angular momentum do not change.

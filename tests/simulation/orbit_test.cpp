@@ -65,11 +65,19 @@ TEST(Invariants, HandWorkedStates) {
         EnergyKind kind;
         long double energy, px, py, pz, lx, ly, lz;
     };
-    auto state = [](long double x1, long double y1, long double vx1, long double vy1, long double vz1,
-                    long double x2, long double y2, long double vx2, long double vy2, long double vz2) {
+    auto state = [](long double x1, long double y1, long double vx1, long double vy1, long double vz1, long double x2,
+                    long double y2, long double vx2, long double vy2, long double vz2) {
         SimLocals s;
-        s.X1 = x1; s.Y1 = y1; s.VX1 = vx1; s.VY1 = vy1; s.VZ1 = vz1;
-        s.X2 = x2; s.Y2 = y2; s.VX2 = vx2; s.VY2 = vy2; s.VZ2 = vz2;
+        s.X1 = x1;
+        s.Y1 = y1;
+        s.VX1 = vx1;
+        s.VY1 = vy1;
+        s.VZ1 = vz1;
+        s.X2 = x2;
+        s.Y2 = y2;
+        s.VX2 = vx2;
+        s.VY2 = vy2;
+        s.VZ2 = vz2;
         return s;
     };
     const long double G = kGravity;
@@ -82,18 +90,20 @@ TEST(Invariants, HandWorkedStates) {
         {"moving", state(1, 0, 3, 4, 0, 1, 2, 0, 0, -2), 2, 1, EnergyKind::Total, 27 - G, 6, 8, -2, -4, 2, 8},
         // Body 1 massless: the test particle's energy relative to body 2,
         // |v2 - v1|^2/2 - G m2 / r = (1 + 1)/2 - 10 G / 4; momentum from body 2 alone.
-        {"test particle 1", state(4, 0, 1, 1, 0, 0, 0, 0, 0, 0), 0, 10, EnergyKind::TestParticle,
-         1 - G * 10 / 4, 0, 0, 0, 0, 0, 0},
-        {"test particle 2", state(0, 0, 0, 0, 0, 0, 3, 2, 0, 0), 5, 0, EnergyKind::TestParticle,
-         2 - G * 5 / 3, 0, 0, 0, 0, 0, 0},
+        {"test particle 1", state(4, 0, 1, 1, 0, 0, 0, 0, 0, 0), 0, 10, EnergyKind::TestParticle, 1 - G * 10 / 4, 0, 0,
+         0, 0, 0, 0},
+        {"test particle 2", state(0, 0, 0, 0, 0, 0, 3, 2, 0, 0), 5, 0, EnergyKind::TestParticle, 2 - G * 5 / 3, 0, 0, 0,
+         0, 0, 0},
         {"no mass", state(0, 0, 1, 0, 0, 1, 0, 0, 0, 0), 0, 0, EnergyKind::None, kNaN, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(EnergyKindFor(c.m1, c.m2), c.kind);
         const Invariants inv = MeasureInvariants(c.s, c.m1, c.m2, c.kind);
-        if (std::isnan(c.energy)) EXPECT_TRUE(std::isnan(inv.Energy));
-        else EXPECT_NEAR(double(inv.Energy), double(c.energy), 1e-12 * std::fabs(double(c.energy)));
+        if (std::isnan(c.energy))
+            EXPECT_TRUE(std::isnan(inv.Energy));
+        else
+            EXPECT_NEAR(double(inv.Energy), double(c.energy), 1e-12 * std::fabs(double(c.energy)));
         EXPECT_EQ(double(inv.Px), double(c.px));
         EXPECT_EQ(double(inv.Py), double(c.py));
         EXPECT_EQ(double(inv.Pz), double(c.pz));
@@ -139,16 +149,16 @@ TEST(Kepler, ElementsOfKnownOrbits) {
     SimLocals escape = Pair(kSunMass, kEarthMass, kAU, 0, 0);
     escape.VX2 = sqrtl(vinf * vinf + 2 * muSE / kAU);
     const Case cases[] = {
-        {"circle, in the x-y plane", Pair(kSunMass, kEarthMass, kAU, sqrtl(muSE / kAU), 0), kSunMass, kEarthMass,
-         true, kAU, 0, 0, kAU, kAU, periodSE, 0, 1e-15L},
-        {"circle, the examples' 30 degree tilt", Pair(kSunMass, kEarthMass, kAU, sqrtl(muSE / kAU), kPi / 6),
-         kSunMass, kEarthMass, true, kAU, 0, 30, kAU, kAU, periodSE, 0, 1e-15L},
+        {"circle, in the x-y plane", Pair(kSunMass, kEarthMass, kAU, sqrtl(muSE / kAU), 0), kSunMass, kEarthMass, true,
+         kAU, 0, 0, kAU, kAU, periodSE, 0, 1e-15L},
+        {"circle, the examples' 30 degree tilt", Pair(kSunMass, kEarthMass, kAU, sqrtl(muSE / kAU), kPi / 6), kSunMass,
+         kEarthMass, true, kAU, 0, 30, kAU, kAU, periodSE, 0, 1e-15L},
         {"ellipse e 0.6", Ellipse(2e30L, 1e30L, 3e11L, 0.6L, 0.7L), 2e30L, 1e30L, true, 3e11L, 0.6L, Degrees(0.7L),
          3e11L * 0.4L, 3e11L * 1.6L, periodBin, 0, 1e-15L},
         {"retrograde ellipse", Ellipse(2e30L, 1e30L, 3e11L, 0.6L, kPi - 0.7L), 2e30L, 1e30L, true, 3e11L, 0.6L,
          180 - Degrees(0.7L), 3e11L * 0.4L, 3e11L * 1.6L, periodBin, 0, 1e-15L},
-        {"polar orbit", Ellipse(2e30L, 1e30L, 3e11L, 0.2L, kPi / 2), 2e30L, 1e30L, true, 3e11L, 0.2L, 90,
-         3e11L * 0.8L, 3e11L * 1.2L, periodBin, 0, 1e-15L},
+        {"polar orbit", Ellipse(2e30L, 1e30L, 3e11L, 0.2L, kPi / 2), 2e30L, 1e30L, true, 3e11L, 0.2L, 90, 3e11L * 0.8L,
+         3e11L * 1.2L, periodBin, 0, 1e-15L},
         {"comet e 0.9", Ellipse(kSunMass, 2.2e14L, 2.7e12L, 0.9L, 0), kSunMass, 2.2e14L, true, 2.7e12L, 0.9L, 0,
          2.7e12L * 0.1L, 2.7e12L * 1.9L, 2 * kPi * sqrtl(2.7e12L * 2.7e12L * 2.7e12L / Mu(kSunMass, 2.2e14L)), 0,
          1e-15L},
@@ -168,12 +178,18 @@ TEST(Kepler, ElementsOfKnownOrbits) {
         EXPECT_EQ(k.Bound, c.bound);
         EXPECT_EQ(double(k.Mu), double(Mu(c.m1, c.m2)));
         ExpectClose("a", k.SemiMajorAxis, c.a, c.tolerance);
-        if (c.e == 0) EXPECT_LT(double(k.Eccentricity), 1e-15);
-        else ExpectClose("e", k.Eccentricity, c.e, c.tolerance);
-        if (c.inclination == 0) EXPECT_EQ(double(k.Inclination), 0.0);
-        else ExpectClose("i", k.Inclination, c.inclination, c.tolerance);
-        if (c.periapsis == 0) EXPECT_LT(double(k.Periapsis), 1e-9);
-        else ExpectClose("periapsis", k.Periapsis, c.periapsis, 1e-14L);
+        if (c.e == 0)
+            EXPECT_LT(double(k.Eccentricity), 1e-15);
+        else
+            ExpectClose("e", k.Eccentricity, c.e, c.tolerance);
+        if (c.inclination == 0)
+            EXPECT_EQ(double(k.Inclination), 0.0);
+        else
+            ExpectClose("i", k.Inclination, c.inclination, c.tolerance);
+        if (c.periapsis == 0)
+            EXPECT_LT(double(k.Periapsis), 1e-9);
+        else
+            ExpectClose("periapsis", k.Periapsis, c.periapsis, 1e-14L);
         ExpectClose("apoapsis", k.Apoapsis, c.apoapsis, c.tolerance);
         ExpectClose("period", k.Period, c.period, c.tolerance);
         ExpectClose("excess speed", k.ExcessSpeed, c.excess, 1e-14L);
@@ -188,9 +204,9 @@ TEST(Kepler, ThirdLaw) {
         long double m1, m2, a, e;
     };
     const Case cases[] = {
-        {kSunMass, kEarthMass, kAU, 0.0167L},  {kSunMass, kEarthMass, 5.2L * kAU, 0.5L},
-        {kSunMass, 2.2e14L, 6e12L, 0.9L},      {kEarthMass, 7.342e22L, 3.844e8L, 0.0549L},
-        {1.989e30L, 1.989e30L, 1e10L, 0.99L},  {kEarthMass, 0, 4.2e7L, 0},
+        {kSunMass, kEarthMass, kAU, 0.0167L}, {kSunMass, kEarthMass, 5.2L * kAU, 0.5L},
+        {kSunMass, 2.2e14L, 6e12L, 0.9L},     {kEarthMass, 7.342e22L, 3.844e8L, 0.0549L},
+        {1.989e30L, 1.989e30L, 1e10L, 0.99L}, {kEarthMass, 0, 4.2e7L, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "a " << double(c.a) << " e " << double(c.e));
@@ -232,10 +248,16 @@ TEST(Kepler, BoundOrNotFollowsTheRelativeOrbitNotTheFrame) {
 
 TEST(OrbitFigures, SeparationSpeedAndTestParticleEnergy) {
     SimLocals s;
-    s.X1 = 1; s.Y1 = 2; s.Z1 = 3;
-    s.X2 = 4; s.Y2 = 6; s.Z2 = 15;  // (3, 4, 12): 13 m
-    s.VX1 = 1; s.VX2 = 1;
-    s.VY2 = 2; s.VZ2 = 2;           // (0, 2, 2) relative; body 1 moving changes nothing
+    s.X1 = 1;
+    s.Y1 = 2;
+    s.Z1 = 3;
+    s.X2 = 4;
+    s.Y2 = 6;
+    s.Z2 = 15;  // (3, 4, 12): 13 m
+    s.VX1 = 1;
+    s.VX2 = 1;
+    s.VY2 = 2;
+    s.VZ2 = 2;  // (0, 2, 2) relative; body 1 moving changes nothing
     for (long double m2 : {0.0L, 1e10L}) {
         SCOPED_TRACE(double(m2));
         const OrbitFigures f = MeasureOrbit(s, 5e12L, m2);

@@ -271,8 +271,7 @@ TEST_F(Pace, ChangingThePaceDoesNotMakeUpTheTimeAtTheOldPace) {
     const Park p = ParkWithin(10s);
     const double since = std::chrono::duration<double>(Clock::now() - changed).count();
     ASSERT_TRUE(p.answered);
-    EXPECT_LE(p.progress.steps, 2 + std::floor(since * rate))
-        << "a burst after the change, " << since << " s after it";
+    EXPECT_LE(p.progress.steps, 2 + std::floor(since * rate)) << "a burst after the change, " << since << " s after it";
     EXPECT_TRUE(StepsPassWithin(p.progress.steps + 5, 10s)) << "the new pace did not go on";
 }
 
@@ -302,9 +301,9 @@ TEST_F(Pace, PacesBeyondTheProcessorRunFlatOut) {
         double pace;
         long double dt;
     } rows[] = {
-        {1e300, 1},       // rate 1e300
-        {1, 1e-4000L},    // rate beyond the range of a double
-        {1e11, 1},        // paced, but far beyond the processor
+        {1e300, 1},     // rate 1e300
+        {1, 1e-4000L},  // rate beyond the range of a double
+        {1e11, 1},      // paced, but far beyond the processor
         {DBL_MAX, 1e-300L},
     };
     for (const Row& r : rows) {

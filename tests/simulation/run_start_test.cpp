@@ -33,9 +33,15 @@ TEST(PrepareRun, TakesTheValuesWithTheDtAndDensityRules) {
         long double wantRO1, wantRO2;
         bool mended1, mended2;
     } rows[] = {
-        {"dt 0 runs at 1 s", {.x = -1, .vy = 2, .m = 3, .ro = 5}, {.x = 1, .m = 4, .ro = 6}, 0, 1, 5, 6, false,
-         false},
-        {"a negative dt runs backwards", {.m = 1, .ro = 1}, {.x = 1.5e11L, .m = 1, .ro = 1}, -7200, -7200, 1, 1, false,
+        {"dt 0 runs at 1 s", {.x = -1, .vy = 2, .m = 3, .ro = 5}, {.x = 1, .m = 4, .ro = 6}, 0, 1, 5, 6, false, false},
+        {"a negative dt runs backwards",
+         {.m = 1, .ro = 1},
+         {.x = 1.5e11L, .m = 1, .ro = 1},
+         -7200,
+         -7200,
+         1,
+         1,
+         false,
          false},
         {"a tiny dt is kept", {.m = 1, .ro = 1}, {.z = 2, .m = 1, .ro = 1}, 1e-4000L, 1e-4000L, 1, 1, false, false},
         {"both densities 0", {.y = 1, .m = 2e30L}, {.m = 6e24L}, 60, 60, 1, 1, true, true},
@@ -53,10 +59,10 @@ TEST(PrepareRun, TakesTheValuesWithTheDtAndDensityRules) {
         EXPECT_EQ(run.DensityMended[1], r.mended1);
         EXPECT_EQ(run.DensityMended[2], r.mended2);
         // Bodies, masses and the clock as given, to the bit.
-        const long double got[15] = {s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1, s.X2, s.Y2,
+        const long double got[15] = {s.X1, s.Y1,  s.Z1,  s.VX1, s.VY1,         s.VZ1,         s.X2,         s.Y2,
                                      s.Z2, s.VX2, s.VY2, s.VZ2, s.ElapsedTime, run.Values.M1, run.Values.M2};
         const SimLocals& g = given.Bodies;
-        const long double want[15] = {g.X1, g.Y1, g.Z1, g.VX1, g.VY1, g.VZ1, g.X2, g.Y2,
+        const long double want[15] = {g.X1, g.Y1,  g.Z1,  g.VX1, g.VY1,         g.VZ1,    g.X2,    g.Y2,
                                       g.Z2, g.VX2, g.VY2, g.VZ2, g.ElapsedTime, given.M1, given.M2};
         for (int i = 0; i < 15; ++i) EXPECT_TRUE(SameBits(got[i], want[i])) << "value " << i;
         const ForceCoefficients k = ComputeForceCoefficients(given.M1, given.M2);
@@ -73,16 +79,28 @@ TEST(PrepareRun, RefusesWhatTheStepCannotStartFromInBothProgramsWords) {
         const char* sentence;  // the window program's box
         const char* message;   // zorvant-batch's line
     } rows[] = {
-        {"one place", {.x = 5, .y = 5, .vx = 1, .m = 1, .ro = 1}, {.x = 5, .y = 5, .vy = 1, .m = 1, .ro = 1},
-         SeparationFault::Coincident, "The two bodies are at the same position; a run cannot start.",
-         "the two bodies are at the same position; the run cannot start"},
-        {"so close that R^3 is 0", {.m = 1}, {.x = 1e-2000L, .m = 1}, SeparationFault::Coincident,
+        {"one place",
+         {.x = 5, .y = 5, .vx = 1, .m = 1, .ro = 1},
+         {.x = 5, .y = 5, .vy = 1, .m = 1, .ro = 1},
+         SeparationFault::Coincident,
          "The two bodies are at the same position; a run cannot start.",
          "the two bodies are at the same position; the run cannot start"},
-        {"a distance that overflows", {.x = -1e4900L}, {.x = 1e4900L}, SeparationFault::NotFinite,
+        {"so close that R^3 is 0",
+         {.m = 1},
+         {.x = 1e-2000L, .m = 1},
+         SeparationFault::Coincident,
+         "The two bodies are at the same position; a run cannot start.",
+         "the two bodies are at the same position; the run cannot start"},
+        {"a distance that overflows",
+         {.x = -1e4900L},
+         {.x = 1e4900L},
+         SeparationFault::NotFinite,
          "The distance between the two bodies is infinite or not a number; a run cannot start.",
          "the distance between the two bodies is infinite or not a number; the run cannot start"},
-        {"an infinite position", {.z = kInf}, {}, SeparationFault::NotFinite,
+        {"an infinite position",
+         {.z = kInf},
+         {},
+         SeparationFault::NotFinite,
          "The distance between the two bodies is infinite or not a number; a run cannot start.",
          "the distance between the two bodies is infinite or not a number; the run cannot start"},
         {"a NaN velocity does not refuse", {.vx = kNaN}, {.x = 1}, SeparationFault::None, "", ""},

@@ -27,10 +27,11 @@ TEST_F(Runs, ThreadMatchesTheBareStepBitForBit) {
         BodyValues b1, b2;
         long double dt;
     } rows[] = {
-        {"earth and moon", {.vy = -12.5L, .m = 5.972e24L},
-         {.x = 3.844e8L, .z = 1e6L, .vy = 1022, .vz = 3, .m = 7.342e22L}, 1},
-        {"close pair, quarter second", {.x = -0.5L, .vy = 0.1L, .m = 1e9L}, {.x = 0.5L, .vy = -0.3L, .m = 3e8L},
-         0.25L},
+        {"earth and moon",
+         {.vy = -12.5L, .m = 5.972e24L},
+         {.x = 3.844e8L, .z = 1e6L, .vy = 1022, .vz = 3, .m = 7.342e22L},
+         1},
+        {"close pair, quarter second", {.x = -0.5L, .vy = 0.1L, .m = 1e9L}, {.x = 0.5L, .vy = -0.3L, .m = 3e8L}, 0.25L},
         {"test particle", {.x = 7e6L, .vx = 1, .vy = 7500, .m = 0}, {.m = 5.972e24L}, 1},
     };
     for (const Row& r : rows) {
@@ -127,8 +128,10 @@ TEST_F(Runs, StartIsRefusedForCoincidentOrNonFiniteBodies) {
         bool coincident;
     } rows[] = {
         {"both at the origin", {.m = 1}, {.m = 1}, true},
-        {"both at the same point, moving", {.x = 3, .y = 4, .z = -5, .vx = 1, .m = 1},
-         {.x = 3, .y = 4, .z = -5, .vy = 2, .m = 2}, true},
+        {"both at the same point, moving",
+         {.x = 3, .y = 4, .z = -5, .vx = 1, .m = 1},
+         {.x = 3, .y = 4, .z = -5, .vy = 2, .m = 2},
+         true},
         {"massless and coincident", {.x = 1}, {.x = 1}, true},
         {"a NaN position", {.y = kNaN, .m = 1}, {.x = 1, .m = 1}, false},
         {"an infinite position", {.m = 1}, {.z = kInf, .m = 1}, false},

@@ -5,10 +5,10 @@
 // or paced; go on from here keeps the history; START begins afresh.
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include "hang_watch.h"
@@ -103,14 +103,12 @@ std::optional<Made> MakeCounterChange(int i, std::mt19937_64& rng) {
     const TimelineState before = RecordState();
     Made c{RunStepCount(), TimelineEventKind::Impulse, {}};
     switch (i % 3) {
-        case 0: access->VX[1] += 0.0009765625L * static_cast<long double>(1 + rng() % 8); break;
-        case 1:
-            access->ElapsedTime = -static_cast<long double>(rng() % 4);
-            c.kind = TimelineEventKind::Clock;
-            break;
-        default:
-            access->M[1] = static_cast<long double>(1 + rng() % 4);
-            c.kind = TimelineEventKind::Edit;
+    case 0: access->VX[1] += 0.0009765625L * static_cast<long double>(1 + rng() % 8); break;
+    case 1:
+        access->ElapsedTime = -static_cast<long double>(rng() % 4);
+        c.kind = TimelineEventKind::Clock;
+        break;
+    default: access->M[1] = static_cast<long double>(1 + rng() % 4); c.kind = TimelineEventKind::Edit;
     }
     c.after = RecordState();
     if (SameState(before, c.after)) return std::nullopt;
@@ -194,15 +192,13 @@ TEST_F(RunTimelines, AnOrbitsStepsComeBackBitForBitWithItsChanges) {
             const TimelineState before = RecordState();
             Made c{RunStepCount(), TimelineEventKind::Impulse, {}};
             switch (rng() % 4) {
-                case 0: access->VY[2] += 0.5L; break;
-                case 1: access->VX[1] -= 1e-3L; break;
-                case 2:
-                    access->ElapsedTime = 0;
-                    c.kind = TimelineEventKind::Clock;
-                    break;
-                default:
-                    ResetState();
-                    c.kind = TimelineEventKind::Reset;
+            case 0: access->VY[2] += 0.5L; break;
+            case 1: access->VX[1] -= 1e-3L; break;
+            case 2:
+                access->ElapsedTime = 0;
+                c.kind = TimelineEventKind::Clock;
+                break;
+            default: ResetState(); c.kind = TimelineEventKind::Reset;
             }
             c.after = RecordState();
             // A reset or clock reset with no step since the last one changes nothing.
@@ -248,14 +244,29 @@ TEST_F(RunTimelines, EachChangeIsMarkedWithItsKind) {
         std::optional<TimelineEventKind> kind;
     } rows[] = {
         {"a velocity", [] { SimulationAccess()->VZ[2] -= 2; }, TimelineEventKind::Impulse},
-        {"both bodies' velocities", [] { SimulationAccess()->VX[1] += 1; SimulationAccess()->VY[2] += 1; }, TimelineEventKind::Impulse},
+        {"both bodies' velocities",
+         [] {
+             SimulationAccess()->VX[1] += 1;
+             SimulationAccess()->VY[2] += 1;
+         },
+         TimelineEventKind::Impulse},
         {"the clock", [] { SimulationAccess()->ElapsedTime = 0; }, TimelineEventKind::Clock},
         {"the clock to another time", [] { SimulationAccess()->ElapsedTime = -5; }, TimelineEventKind::Clock},
         {"the bodies to their initial copy", [] { ResetState(); }, TimelineEventKind::Reset},
         {"a position", [] { SimulationAccess()->Y[1] += 1; }, TimelineEventKind::Edit},
         {"a density", [] { SimulationAccess()->RO[2] = 9; }, TimelineEventKind::Edit},
-        {"a velocity and the clock", [] { SimulationAccess()->VX[1] += 1; SimulationAccess()->ElapsedTime = 0.5L; }, TimelineEventKind::Edit},
-        {"a velocity, named a burn", [] { SimulationAccess()->VX[1] += 1; TagRunChange(TimelineEventKind::Burn); }, TimelineEventKind::Burn},
+        {"a velocity and the clock",
+         [] {
+             SimulationAccess()->VX[1] += 1;
+             SimulationAccess()->ElapsedTime = 0.5L;
+         },
+         TimelineEventKind::Edit},
+        {"a velocity, named a burn",
+         [] {
+             SimulationAccess()->VX[1] += 1;
+             TagRunChange(TimelineEventKind::Burn);
+         },
+         TimelineEventKind::Burn},
         {"nothing", [] {}, std::nullopt},
         {"the same value written again", [] { SimulationAccess()->VX[2] = SimulationAccess()->VX[2]; }, std::nullopt},
         {"a kind but no change", [] { TagRunChange(TimelineEventKind::Impulse); }, std::nullopt},
@@ -336,8 +347,10 @@ TEST_F(RunTimelines, GoingOnFromAStepKeepsTheHistoryUpToItAndContinuesFromIt) {
     for (int i = 0; i < 8; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         SimulationAccess access;
-        if (i == 2) ResetState();
-        else access->VY[2] += 0.25L;
+        if (i == 2)
+            ResetState();
+        else
+            access->VY[2] += 0.25L;
     }
     StopRunAndWait();
     const RunTimelineOverview first = ReadRunTimelineOverview();
@@ -448,8 +461,11 @@ TEST_F(RunTimelines, ARunThatEndedByItselfCannotGoOnFromItsLastStep) {
 // outside a run; a moment put into the record is what the DATA panel and
 // the view then show.
 TEST_F(RunTimelines, AnOpenedTimelineReplacesTheLastRunsOutsideARun) {
-    const RecordedRun r = RecordRun({8, 64, 64}, EarthAndMoon(), 500,
-                                    {{100, TimelineEventKind::Edit, [](TimelineState& t) { t.M1 = 3; t.RO1 = 4; }}});
+    const RecordedRun r =
+        RecordRun({8, 64, 64}, EarthAndMoon(), 500, {{100, TimelineEventKind::Edit, [](TimelineState& t) {
+                                                          t.M1 = 3;
+                                                          t.RO1 = 4;
+                                                      }}});
     PutCounter();
     ASSERT_EQ(StartSimulation(), "");
     EXPECT_NE(ReplaceRunTimeline(r.timeline), "");
@@ -503,8 +519,8 @@ TEST_F(RunTimelineStress, ScrubbingWhileARunGoesOnFreeOrPaced) {
                     // comes at a later step, so the bookkeeping is complete there.
                     const std::uint64_t upTo = known.empty() ? 0 : known.back().step;
                     if (upTo == 0) continue;
-                    const std::uint64_t k = rng() % 2 ? upTo - 1 - std::min<std::uint64_t>(upTo - 1, rng() % 5000)
-                                                      : rng() % upTo;
+                    const std::uint64_t k =
+                        rng() % 2 ? upTo - 1 - std::min<std::uint64_t>(upTo - 1, rng() % 5000) : rng() % upTo;
                     const auto m = RunMomentAt(k);
                     ASSERT_TRUE(m) << "step " << k << " of " << o.LastStep;
                     ExpectCounterAt(*m, known, "during the run");
@@ -521,7 +537,8 @@ TEST_F(RunTimelineStress, ScrubbingWhileARunGoesOnFreeOrPaced) {
                 if (c) made.push_back(*c);
             }
             // The scrubbers stop after their budget, or after a fair number here.
-            while (scrubs.load() < 200 && finished.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (scrubs.load() < 200 && finished.load() < 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             done = true;
             a.join();
             b.join();

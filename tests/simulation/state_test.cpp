@@ -93,7 +93,9 @@ TEST(State, ResetStateBeforeAnyLoadZeroesTheBodies) {
     SimulationAccess()->ElapsedTime = 99;
     ResetState();
     for (int b = 1; b <= 2; ++b)
-        for (auto* v : {&SimulationAccess()->X, &SimulationAccess()->Y, &SimulationAccess()->Z, &SimulationAccess()->VX, &SimulationAccess()->VY, &SimulationAccess()->VZ, &SimulationAccess()->M, &SimulationAccess()->RO})
+        for (auto* v :
+             {&SimulationAccess()->X, &SimulationAccess()->Y, &SimulationAccess()->Z, &SimulationAccess()->VX,
+              &SimulationAccess()->VY, &SimulationAccess()->VZ, &SimulationAccess()->M, &SimulationAccess()->RO})
             EXPECT_EQ((*v)[b], 0) << "body " << b;
     EXPECT_EQ(SimulationAccess()->ElapsedTime, 99);
 }

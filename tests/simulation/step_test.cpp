@@ -13,8 +13,18 @@ constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 
 SimLocals TwoBodies(BodyValues b1, BodyValues b2, long double dt) {
     SimLocals s;
-    s.X1 = b1.x; s.Y1 = b1.y; s.Z1 = b1.z; s.VX1 = b1.vx; s.VY1 = b1.vy; s.VZ1 = b1.vz;
-    s.X2 = b2.x; s.Y2 = b2.y; s.Z2 = b2.z; s.VX2 = b2.vx; s.VY2 = b2.vy; s.VZ2 = b2.vz;
+    s.X1 = b1.x;
+    s.Y1 = b1.y;
+    s.Z1 = b1.z;
+    s.VX1 = b1.vx;
+    s.VY1 = b1.vy;
+    s.VZ1 = b1.vz;
+    s.X2 = b2.x;
+    s.Y2 = b2.y;
+    s.Z2 = b2.z;
+    s.VX2 = b2.vx;
+    s.VY2 = b2.vy;
+    s.VZ2 = b2.vz;
     const ForceCoefficients k = ComputeForceCoefficients(b1.m, b2.m);
     s.K1 = k.K1;
     s.K2 = k.K2;
@@ -44,7 +54,7 @@ TEST(Step, FirstStepFollowsTheInverseSquareLaw) {
     struct Row {
         long double x2, y2, z2, m1, m2, dt;
     } rows[] = {
-        {2, 0, 0, 1, 1, 1},      {0, 0.5L, 0, 1, 4, 1},   {0, 0, -3, 5, 2, 0.5L},
+        {2, 0, 0, 1, 1, 1},       {0, 0.5L, 0, 1, 4, 1},     {0, 0, -3, 5, 2, 0.5L},
         {3, 4, 0, 1e3L, 2e3L, 2}, {-1, 2, -2, 7, 0.25L, 10}, {1e7L, -2e7L, 5e6L, 5.972e24L, 7.342e22L, 60},
     };
     for (const Row& r : rows) {
@@ -62,7 +72,8 @@ TEST(Step, FirstStepFollowsTheInverseSquareLaw) {
             EXPECT_NEAR(v1[axis], want1, tol1) << "axis " << axis;
             EXPECT_NEAR(v2[axis], want2, tol2) << "axis " << axis;
             EXPECT_NEAR(p1[axis], r.dt * want1, 1e-17L * std::fabs(r.dt * want1)) << "axis " << axis;
-            EXPECT_NEAR(p2[axis] - d[axis], r.dt * want2, 1e-15L * std::fabs(d[axis]) + 1e-17L * std::fabs(r.dt * want2))
+            EXPECT_NEAR(p2[axis] - d[axis], r.dt * want2,
+                        1e-15L * std::fabs(d[axis]) + 1e-17L * std::fabs(r.dt * want2))
                 << "axis " << axis;
         }
         EXPECT_EQ(s.ElapsedTime, r.dt);
@@ -80,12 +91,17 @@ struct MomentumCase {
 TEST(Step, OneStepConservesMomentumForUnequalMasses) {
     const MomentumCase cases[] = {
         {"close and fast: body 1 moves most of the gap in one step",
-         {.m = 1e10L}, {.x = 1, .y = 0.5L, .z = -0.25L, .m = 3e9L}, 1},
+         {.m = 1e10L},
+         {.x = 1, .y = 0.5L, .z = -0.25L, .m = 3e9L},
+         1},
         {"earth and moon, one minute",
          {.vy = 12.5L, .m = 5.972e24L},
-         {.x = 3.844e8L, .y = 1.5e7L, .z = -2e6L, .vx = -3, .vy = 1022, .vz = 40, .m = 7.342e22L}, 60},
+         {.x = 3.844e8L, .y = 1.5e7L, .z = -2e6L, .vx = -3, .vy = 1022, .vz = 40, .m = 7.342e22L},
+         60},
         {"sun and a comet, negative step",
-         {.x = -1e9L, .vz = 3, .m = 1.989e30L}, {.x = 4e10L, .y = -7e9L, .vx = 1e4L, .m = 2.2e14L}, -3600},
+         {.x = -1e9L, .vz = 3, .m = 1.989e30L},
+         {.x = 4e10L, .y = -7e9L, .vx = 1e4L, .m = 2.2e14L},
+         -3600},
     };
     for (const MomentumCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +188,9 @@ TEST(Step, RefusesUnusableSeparationAndChangesNothing) {
         SeparationFault fault;
     } rows[] = {
         {"both at the origin", {.m = 1}, {.m = 1}, SeparationFault::Coincident},
-        {"both at the same point", {.x = 1, .y = -2, .z = 3, .vx = 5, .m = 1}, {.x = 1, .y = -2, .z = 3, .m = 2},
+        {"both at the same point",
+         {.x = 1, .y = -2, .z = 3, .vx = 5, .m = 1},
+         {.x = 1, .y = -2, .z = 3, .m = 2},
          SeparationFault::Coincident},
         {"so close that R^3 underflows", {.m = 1}, {.x = 1e-2000L, .m = 1}, SeparationFault::Coincident},
         {"a position is NaN", {.x = kNaN, .m = 1}, {.x = 1, .m = 1}, SeparationFault::NotFinite},
@@ -216,20 +234,17 @@ TEST(Radius, OddValuesGiveZeroInfinityOrNaNWithoutTrapping) {
         long double m, ro;
         Expect expect;
     } rows[] = {
-        {0, 1, kZero},
-        {1, 0, kPosInf},
-        {0, 0, kNotANumber},
-        {-8, 1, kNotANumber},  // a negative base has no real power 1/3
-        {8, -1, kNotANumber},
-        {kNaN, 1, kNotANumber},
+        {0, 1, kZero},        {1, 0, kPosInf},
+        {0, 0, kNotANumber},  {-8, 1, kNotANumber},  // a negative base has no real power 1/3
+        {8, -1, kNotANumber}, {kNaN, 1, kNotANumber},
     };
     for (const Row& r : rows) {
         const double v = SphereRadius(r.m, r.ro);
         const std::string what = "M " + Hex(r.m) + " RO " + Hex(r.ro) + ": " + std::to_string(v);
         switch (r.expect) {
-            case kZero: EXPECT_EQ(v, 0) << what; break;
-            case kPosInf: EXPECT_TRUE(std::isinf(v) && v > 0) << what; break;
-            case kNotANumber: EXPECT_TRUE(std::isnan(v)) << what; break;
+        case kZero: EXPECT_EQ(v, 0) << what; break;
+        case kPosInf: EXPECT_TRUE(std::isinf(v) && v > 0) << what; break;
+        case kNotANumber: EXPECT_TRUE(std::isnan(v)) << what; break;
         }
     }
 }

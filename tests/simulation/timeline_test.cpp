@@ -51,8 +51,10 @@ TEST(Timeline, EveryStepReplaysToTheBitUnderEveryPolicy) {
             const std::uint64_t steps = 1500 + rng() % 1500;
             std::vector<TimelineChange> changes = RandomChanges(rng, steps, 12, start);
             if (round == 0) {
-                changes.insert(changes.begin(), {0, TimelineEventKind::Impulse, [](TimelineState& t) { t.Locals.VX1 += 1; }});
-                changes.push_back({steps, TimelineEventKind::Clock, [](TimelineState& t) { t.Locals.ElapsedTime = 7; }});
+                changes.insert(changes.begin(),
+                               {0, TimelineEventKind::Impulse, [](TimelineState& t) { t.Locals.VX1 += 1; }});
+                changes.push_back(
+                    {steps, TimelineEventKind::Clock, [](TimelineState& t) { t.Locals.ElapsedTime = 7; }});
             }
             const RecordedRun r = RecordRun(p.policy, start, steps, changes);
             // Forgetting aside, every change is an event, in order.
@@ -295,10 +297,11 @@ TEST(Timeline, TheFirstStepWhoseClockReachesATimeIsFound) {
             {1300, TimelineEventKind::Clock, [](TimelineState& t) { t.Locals.ElapsedTime = 0; }},
             {1500, TimelineEventKind::Impulse, [](TimelineState& t) { t.Locals.VX1 += 1; }},
         };
-        for (const KeyframePolicy& p : {KeyframePolicy{16, 65536, 64}, KeyframePolicy{5, 4, 64}, KeyframePolicy::NoKeyframes()}) {
+        for (const KeyframePolicy& p :
+             {KeyframePolicy{16, 65536, 64}, KeyframePolicy{5, 4, 64}, KeyframePolicy::NoKeyframes()}) {
             const RecordedRun r = RecordRun(p, start, 2000, changes);
-            const long double times[] = {0, dt, 0.5L * dt, 100 * dt, 650 * dt, 699 * dt, 699.5L * dt,
-                                         700 * dt, 900 * dt, 2000 * dt, -dt, 1e30L * dt};
+            const long double times[] = {0,           dt,       0.5L * dt, 100 * dt,  650 * dt, 699 * dt,
+                                         699.5L * dt, 700 * dt, 900 * dt,  2000 * dt, -dt,      1e30L * dt};
             for (const long double seconds : times) {
                 SCOPED_TRACE(static_cast<double>(seconds));
                 std::optional<std::uint64_t> want;

@@ -101,46 +101,49 @@ inline std::vector<TimelineChange> RandomChanges(std::mt19937_64& rng, std::uint
         const std::uint64_t step = (i > 0 && rng() % 5 == 0) ? c.back().step : at(rng);
         const long double dv = static_cast<long double>(u(rng));
         switch (rng() % 5) {
-            case 0:
-                c.push_back({step, TimelineEventKind::Impulse, [dv](TimelineState& t) {
-                                 t.Locals.VX2 += dv;
-                                 t.Locals.VZ1 -= dv / 64;
-                             }});
-                break;
-            case 1: c.push_back({step, TimelineEventKind::Clock, [](TimelineState& t) { t.Locals.ElapsedTime = 0; }}); break;
-            case 2:
-                c.push_back({step, TimelineEventKind::Reset, [start](TimelineState& t) {
-                                 const SimLocals k = t.Locals;  // coefficients, dt and clock stay
-                                 t = start;
-                                 t.Locals.K1 = k.K1;
-                                 t.Locals.K2 = k.K2;
-                                 t.Locals.dt = k.dt;
-                                 t.Locals.ElapsedTime = k.ElapsedTime;
-                             }});
-                break;
-            case 3:
-                c.push_back({step, TimelineEventKind::Edit, [dv](TimelineState& t) {
-                                 t.M1 *= 2;
-                                 t.RO2 += dv;
-                             }});
-                break;
-            default:
-                c.push_back({step, TimelineEventKind::Burn, [dv](TimelineState& t) { t.Locals.VY2 *= 1 + dv / 1000; }});
+        case 0:
+            c.push_back({step, TimelineEventKind::Impulse, [dv](TimelineState& t) {
+                             t.Locals.VX2 += dv;
+                             t.Locals.VZ1 -= dv / 64;
+                         }});
+            break;
+        case 1:
+            c.push_back({step, TimelineEventKind::Clock, [](TimelineState& t) { t.Locals.ElapsedTime = 0; }});
+            break;
+        case 2:
+            c.push_back({step, TimelineEventKind::Reset, [start](TimelineState& t) {
+                             const SimLocals k = t.Locals;  // coefficients, dt and clock stay
+                             t = start;
+                             t.Locals.K1 = k.K1;
+                             t.Locals.K2 = k.K2;
+                             t.Locals.dt = k.dt;
+                             t.Locals.ElapsedTime = k.ElapsedTime;
+                         }});
+            break;
+        case 3:
+            c.push_back({step, TimelineEventKind::Edit, [dv](TimelineState& t) {
+                             t.M1 *= 2;
+                             t.RO2 += dv;
+                         }});
+            break;
+        default:
+            c.push_back({step, TimelineEventKind::Burn, [dv](TimelineState& t) { t.Locals.VY2 *= 1 + dv / 1000; }});
         }
     }
-    std::stable_sort(c.begin(), c.end(), [](const TimelineChange& a, const TimelineChange& b) { return a.step < b.step; });
+    std::stable_sort(c.begin(), c.end(),
+                     [](const TimelineChange& a, const TimelineChange& b) { return a.step < b.step; });
     return c;
 }
 
 // The first of the twenty values where two states differ, or "".
 inline std::string StateDifference(const TimelineState& got, const TimelineState& want) {
-    static const char* names[20] = {"X1", "Y1", "Z1", "VX1", "VY1", "VZ1", "X2", "Y2", "Z2", "VX2",
-                                    "VY2", "VZ2", "K1", "K2", "dt", "ElapsedTime", "M1", "M2", "RO1", "RO2"};
+    static const char* names[20] = {"X1",  "Y1",  "Z1", "VX1", "VY1", "VZ1",         "X2", "Y2", "Z2",  "VX2",
+                                    "VY2", "VZ2", "K1", "K2",  "dt",  "ElapsedTime", "M1", "M2", "RO1", "RO2"};
     const auto a = Fields(got.Locals), b = Fields(want.Locals);
-    const long double ga[20] = {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11],
-                                a[12], a[13], a[14], a[15], got.M1, got.M2, got.RO1, got.RO2};
-    const long double wa[20] = {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11],
-                                b[12], b[13], b[14], b[15], want.M1, want.M2, want.RO1, want.RO2};
+    const long double ga[20] = {a[0],  a[1],  a[2],  a[3],  a[4],  a[5],  a[6],   a[7],   a[8],    a[9],
+                                a[10], a[11], a[12], a[13], a[14], a[15], got.M1, got.M2, got.RO1, got.RO2};
+    const long double wa[20] = {b[0],  b[1],  b[2],  b[3],  b[4],  b[5],  b[6],    b[7],    b[8],     b[9],
+                                b[10], b[11], b[12], b[13], b[14], b[15], want.M1, want.M2, want.RO1, want.RO2};
     for (int i = 0; i < 20; ++i)
         if (!SameBits(ga[i], wa[i])) return std::string(names[i]) + ": " + Hex(ga[i]) + ", expected " + Hex(wa[i]);
     return "";

@@ -58,8 +58,7 @@ TEST(TrajectoryCsv, HeaderNamesTheEnergyByTheMasses) {
     const std::string common = "step,time,x1,y1,z1,vx1,vy1,vz1,x2,y2,z2,vx2,vy2,vz2,";
     EXPECT_EQ(TrajectoryCsvHeader(EnergyKind::Total), common + "energy,energy_rel_error,px,py,pz,lz\n");
     EXPECT_EQ(TrajectoryCsvHeader(EnergyKind::None), common + "energy,energy_rel_error,px,py,pz,lz\n");
-    EXPECT_EQ(TrajectoryCsvHeader(EnergyKind::TestParticle),
-              common + "specific_energy,energy_rel_error,px,py,pz,lz\n");
+    EXPECT_EQ(TrajectoryCsvHeader(EnergyKind::TestParticle), common + "specific_energy,energy_rel_error,px,py,pz,lz\n");
     const RunSample none[1] = {};
     EXPECT_EQ(RunSamplesCsv(EnergyKind::TestParticle, std::span<const RunSample>(none, 0)),
               common + "specific_energy,energy_rel_error,px,py,pz,lz,r,v\n");
@@ -79,9 +78,9 @@ void CheckRoundTrip() {
     const std::vector<std::string> fields = Split(row, ',');
     ASSERT_EQ(fields.size(), 20u) << row;
     EXPECT_EQ(fields[0], "9007199254740993");  // a step count beyond a double's integers stays whole
-    const long double want[19] = {s.ElapsedTime, s.X1, s.Y1, s.Z1, s.VX1, s.VY1, s.VZ1, s.X2, s.Y2, s.Z2,
-                                  s.VX2, s.VY2, s.VZ2, f.Sums.Energy, drift, f.Sums.Px, f.Sums.Py, f.Sums.Pz,
-                                  f.Sums.Lz};
+    const long double want[19] = {s.ElapsedTime, s.X1,      s.Y1,      s.Z1,      s.VX1,    s.VY1, s.VZ1,
+                                  s.X2,          s.Y2,      s.Z2,      s.VX2,     s.VY2,    s.VZ2, f.Sums.Energy,
+                                  drift,         f.Sums.Px, f.Sums.Py, f.Sums.Pz, f.Sums.Lz};
     for (int i = 0; i < 19; ++i)
         EXPECT_TRUE(SameDouble(Parse(fields[1 + i]), static_cast<double>(want[i])))
             << "column " << 1 + i << ": '" << fields[1 + i] << "'";

@@ -103,11 +103,12 @@ std::string Sixteenths(int k) {
 }
 
 const std::string kProject = ft::Lines({
-    "\"PROJECT NAME\",\"\"", "\"dt\",1", "\"VIEWER POS\",1000",
-    "\"OBJECT \",1", "\"X POS\",0", "\"Y POS\",0", "\"Z POS\",0", "\"X VELOCITY\",0", "\"Y VELOCITY\",1",
-    "\"Z VELOCITY\",0", "\"MASS\",1", "\"DENSITY\",1",
-    "\"OBJECT \",2", "\"X POS\",1E+15", "\"Y POS\",0", "\"Z POS\",0", "\"X VELOCITY\",0", "\"Y VELOCITY\",0",
-    "\"Z VELOCITY\",0", "\"MASS\",0", "\"DENSITY\",1",
+    "\"PROJECT NAME\",\"\"", "\"dt\",1",         "\"VIEWER POS\",1000", "\"OBJECT \",1",
+    "\"X POS\",0",           "\"Y POS\",0",      "\"Z POS\",0",         "\"X VELOCITY\",0",
+    "\"Y VELOCITY\",1",      "\"Z VELOCITY\",0", "\"MASS\",1",          "\"DENSITY\",1",
+    "\"OBJECT \",2",         "\"X POS\",1E+15",  "\"Y POS\",0",         "\"Z POS\",0",
+    "\"X VELOCITY\",0",      "\"Y VELOCITY\",0", "\"Z VELOCITY\",0",    "\"MASS\",0",
+    "\"DENSITY\",1",
 });
 
 TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
@@ -180,7 +181,7 @@ TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
         ASSERT_TRUE(SimulationRunning()) << "START did not start a run";
         Reading prev = Read();
         ASSERT_EQ(prev.y - fieldY, prev.t - lastT) << "the run did not start from the fields";
-        long double steps = prev.t - lastT;     // steps of this run so far
+        long double steps = prev.t - lastT;    // steps of this run so far
         long double offset = prev.y - prev.t;  // y minus clock, fixed between resets
 
         const int events = int(rng() % 4);
@@ -237,8 +238,8 @@ TEST_F(ProgramTest, ThousandRunsWithChangesAtRandomMomentsLoseNothing) {
         lastT = last.t;
     }
     Progress();
-    std::printf("%d cycles: %d impulses, %d clock resets, %d body resets, %d refusals, %d runs with frames\n",
-                kCycles, impulses, clockResets, bodyResets, refusals, runsWithFrames);
+    std::printf("%d cycles: %d impulses, %d clock resets, %d body resets, %d refusals, %d runs with frames\n", kCycles,
+                impulses, clockResets, bodyResets, refusals, runsWithFrames);
     EXPECT_GT(impulses, kCycles / 2);
     EXPECT_GT(clockResets, 0);
     EXPECT_GT(bodyResets, 0);

@@ -71,8 +71,8 @@ public:
     ~TempDir() { std::filesystem::remove_all(path_); }
     std::string Write(const std::string& name, const Bytes& bytes) const {
         const std::filesystem::path p = path_ / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 std::streamsize(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return p.string();
     }
     std::filesystem::path path() const { return path_; }
@@ -131,7 +131,7 @@ TEST(BitmapPlain, IgnoresTheFieldsItDoesNotUse) {
     struct Case {
         const char* name;
         std::uint16_t bits;
-        std::size_t at;     // field offset
+        std::size_t at;  // field offset
         std::uint32_t value;
     };
     const Case cases[] = {
@@ -152,8 +152,10 @@ TEST(BitmapPlain, IgnoresTheFieldsItDoesNotUse) {
         f.width = 8;
         f.height = 3;
         Bytes file = Build(f);
-        if (c.at == 26) Put16(file, c.at, c.value);
-        else Put32(file, c.at, c.value);
+        if (c.at == 26)
+            Put16(file, c.at, c.value);
+        else
+            Put32(file, c.at, c.value);
         const BitmapImage img = Read(file);
         ASSERT_EQ(img.Status, BitmapStatus::Ok) << Describe(img);
         EXPECT_TRUE(img.PlainLayout);
@@ -174,6 +176,8 @@ TEST(BitmapConvert, EditorLayoutsGiveTheirPicture) {
         Fixture f;
         bool plain;
     };
+    // One case a line, as written.
+    // clang-format off
     const Case cases[] = {
         {"plain 24-bit 8x2", make([](Fixture& f) { f.width = 8; f.height = 2; }), true},
         {"plain 8-bit 4x3", make([](Fixture& f) { f.bits = 8; f.height = 3; }), true},
@@ -213,6 +217,7 @@ TEST(BitmapConvert, EditorLayoutsGiveTheirPicture) {
          make([](Fixture& f) { f.colorsUsed = 2; f.gapBytes = 8; }), false},
         {"last row without its padding", make([](Fixture& f) { f.width = 3; f.height = 2; }), false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes file = Build(c.f);
@@ -249,7 +254,11 @@ TEST(BitmapConvert, ConvertedFilesEqualTheirPlainTwin) {
         {"top-down", variant([](Fixture& f) { f.height = -f.height; })},
         {"32-bit", variant([](Fixture& f) { f.bits = 32; })},
         {"V5 header", variant([](Fixture& f) { f.headerBytes = 124; })},
-        {"top-down 32-bit V4", variant([](Fixture& f) { f.height = -f.height; f.bits = 32; f.headerBytes = 108; })},
+        {"top-down 32-bit V4", variant([](Fixture& f) {
+             f.height = -f.height;
+             f.bits = 32;
+             f.headerBytes = 108;
+         })},
     };
     for (const auto& t : twins) {
         SCOPED_TRACE(t.name);
@@ -284,8 +293,10 @@ TEST(BitmapRefuse, KindsTheProgramDoesNotRead) {
     };
     auto patched = [](Fixture f, std::size_t at, std::uint32_t value, bool wide = true) {
         Bytes b = Build(f);
-        if (wide) Put32(b, at, value);
-        else Put16(b, at, value);
+        if (wide)
+            Put32(b, at, value);
+        else
+            Put16(b, at, value);
         return b;
     };
     Fixture f24, f8, f32;
@@ -368,8 +379,10 @@ TEST(BitmapRefuse, LyingHeaders) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes file = Build(c.f);
-        if (c.at == 28) Put16(file, c.at, c.value);
-        else Put32(file, c.at, c.value);
+        if (c.at == 28)
+            Put16(file, c.at, c.value);
+        else
+            Put32(file, c.at, c.value);
         const BitmapImage img = Read(file);
         EXPECT_EQ(img.Status, c.want) << Describe(img);
         EXPECT_TRUE(img.Pixels.empty());
@@ -395,8 +408,8 @@ TEST(BitmapRefuse, EveryTruncationIsSafe) {
         const Bytes full = Build(f);
         const std::size_t lastRowPadding = bmptest::Stride(f) - std::size_t(f.width) * (f.bits / 8);
         for (std::size_t n = 0; n < full.size(); ++n) {
-            SCOPED_TRACE("bits " + std::to_string(f.bits) + " header " + std::to_string(f.headerBytes) +
-                         " width " + std::to_string(f.width) + ", cut at " + std::to_string(n) + " of " +
+            SCOPED_TRACE("bits " + std::to_string(f.bits) + " header " + std::to_string(f.headerBytes) + " width " +
+                         std::to_string(f.width) + ", cut at " + std::to_string(n) + " of " +
                          std::to_string(full.size()));
             const BitmapImage img = Read(Bytes(full.begin(), full.begin() + long(n)));
             if (n >= full.size() - lastRowPadding) {  // only the last row's padding is missing
@@ -494,9 +507,24 @@ TEST(BitmapFile, ReadsTheSameAsFromMemory) {
         {"\xE6\x98\x9F top-down.bmp", Build(topDown)},
         {"v5.bmp", Build(v5)},
         {"8-bit.bmp", Build(eight)},
-        {"tail.bmp", [] { Bytes b = Build(Fixture{}); b.resize(b.size() + 5000, 0x77); return b; }()},
-        {"cut.bmp", [] { Bytes b = Build(Fixture{}); b.resize(b.size() - 1); return b; }()},
-        {"headers only.bmp", [] { Bytes b = Build(Fixture{}); b.resize(60); return b; }()},
+        {"tail.bmp",
+         [] {
+             Bytes b = Build(Fixture{});
+             b.resize(b.size() + 5000, 0x77);
+             return b;
+         }()},
+        {"cut.bmp",
+         [] {
+             Bytes b = Build(Fixture{});
+             b.resize(b.size() - 1);
+             return b;
+         }()},
+        {"headers only.bmp",
+         [] {
+             Bytes b = Build(Fixture{});
+             b.resize(60);
+             return b;
+         }()},
         {"text.bmp", Bytes{'h', 'e', 'l', 'l', 'o'}},
         {"empty.bmp", Bytes{}},
     };

@@ -18,16 +18,13 @@ struct Rgb {
 
 // The picture every fixture holds; (x, y) with y = 0 the bottom row.
 inline Rgb Colour(int x, int y) {
-    return {std::uint8_t(10 + 20 * x + y), std::uint8_t(200 - 13 * y - x),
-            std::uint8_t(7 * x + 29 * y + 3)};
+    return {std::uint8_t(10 + 20 * x + y), std::uint8_t(200 - 13 * y - x), std::uint8_t(7 * x + 29 * y + 3)};
 }
 // For 8-bit files: the colour-table index at (x, y), and the table's entries.
 inline std::uint8_t Index(int x, int y, std::uint32_t entries) {
     return std::uint8_t((5u * unsigned(x) + 3u * unsigned(y) + 1u) % entries);
 }
-inline Rgb TableColour(std::uint32_t i) {
-    return {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7 + 1)};
-}
+inline Rgb TableColour(std::uint32_t i) { return {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7 + 1)}; }
 
 struct Fixture {
     std::int32_t width = 4;
@@ -35,13 +32,13 @@ struct Fixture {
     std::uint16_t bits = 24;
     std::uint32_t headerBytes = 40;
     std::uint32_t compression = 0;
-    std::uint32_t colorsUsed = 0;     // the header field as written
-    std::uint32_t tableEntries = 256; // entries actually written (8-bit only)
-    bool padRows = true;              // row stride rounded up to four bytes
-    std::uint32_t gapBytes = 0;       // bytes between colour table and pixels
+    std::uint32_t colorsUsed = 0;                   // the header field as written
+    std::uint32_t tableEntries = 256;               // entries actually written (8-bit only)
+    bool padRows = true;                            // row stride rounded up to four bytes
+    std::uint32_t gapBytes = 0;                     // bytes between colour table and pixels
     std::optional<std::uint32_t> pixelOffsetField;  // default: the true offset
     std::array<std::uint32_t, 3> masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
-    std::uint8_t fourthByte = 0x5A;   // the unused byte of 32-bit pixels
+    std::uint8_t fourthByte = 0x5A;  // the unused byte of 32-bit pixels
 };
 
 inline void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {

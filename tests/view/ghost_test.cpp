@@ -102,7 +102,8 @@ TEST_F(GhostTest, IsDrawnOnlyWhileShownAfterTheTrailsInTheGhostsColourUnlit) {
     const struct {
         std::int16_t theme, highContrast;
         COLORREF background;
-    } looks[] = {{0, 0, RGB(0, 0, 0)}, {-1, 0, RGB(230, 242, 242)}, {0, -1, RGB(0, 0, 0)}, {-1, -1, RGB(255, 255, 255)}};
+    } looks[] = {
+        {0, 0, RGB(0, 0, 0)}, {-1, 0, RGB(230, 242, 242)}, {0, -1, RGB(0, 0, 0)}, {-1, -1, RGB(255, 255, 255)}};
     for (const auto& look : looks) {
         SCOPED_TRACE(testing::Message() << "theme " << look.theme << ", high contrast " << look.highContrast);
         View.Settings.Theme = look.theme;

@@ -31,8 +31,8 @@ using Rgb = std::array<int, 3>;
     for (int i = 0; i < 3; ++i)
         if (std::abs(got[i] - want[i]) > tolerance)
             return ::testing::AssertionFailure()
-                   << "got (" << got[0] << ", " << got[1] << ", " << got[2] << "), want ("
-                   << want[0] << ", " << want[1] << ", " << want[2] << ") +-" << tolerance;
+                   << "got (" << got[0] << ", " << got[1] << ", " << got[2] << "), want (" << want[0] << ", " << want[1]
+                   << ", " << want[2] << ") +-" << tolerance;
     return ::testing::AssertionSuccess();
 }
 
@@ -117,8 +117,7 @@ protected:
     // Whether a world point shows a colour. A one-pixel line may sit half a
     // pixel off its projection, so the 3 x 3 pixels around it are tried and
     // the nearest to the colour wanted is reported.
-    static ::testing::AssertionResult Shows(double x, double y, double z, const Rgb& want,
-                                            int tolerance) {
+    static ::testing::AssertionResult Shows(double x, double y, double z, const Rgb& want, int tolerance) {
         const auto p = At(x, y, z);
         Rgb best{-999, -999, -999};
         auto distance = [&](const Rgb& c) {
@@ -134,13 +133,11 @@ protected:
         return Near(best, want, tolerance) << " at (" << x << ", " << y << ", " << z << ")";
     }
     // Whether all of the 3 x 3 pixels around a world point show a colour.
-    static ::testing::AssertionResult ShowsOnly(double x, double y, double z, const Rgb& want,
-                                                int tolerance) {
+    static ::testing::AssertionResult ShowsOnly(double x, double y, double z, const Rgb& want, int tolerance) {
         const auto p = At(x, y, z);
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
-                auto r = Near(BackPixel(int(std::lround(p[0])) + dx, int(std::lround(p[1])) + dy),
-                              want, tolerance);
+                auto r = Near(BackPixel(int(std::lround(p[0])) + dx, int(std::lround(p[1])) + dy), want, tolerance);
                 if (!r) return r << " at (" << x << ", " << y << ", " << z << ")";
             }
         return ::testing::AssertionSuccess();
@@ -155,8 +152,8 @@ TEST_F(GLViewTest, ClearColourFollowsTheTheme) {
     struct Case {
         std::int16_t theme;
         Rgb colour;
-    } cases[] = {{0, {0, 0, 0}}, {std::int16_t(~0), {230, 242, 242}}, {std::int16_t(~~0), {0, 0, 0}},
-                 {3, {230, 242, 242}}};
+    } cases[] = {
+        {0, {0, 0, 0}}, {std::int16_t(~0), {230, 242, 242}}, {std::int16_t(~~0), {0, 0, 0}}, {3, {230, 242, 242}}};
     for (const Case& c : cases) {
         View.Settings.Theme = c.theme;
         InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
@@ -171,8 +168,8 @@ TEST_F(GLViewTest, ProjectionAndViewportComeFromTheLastInitGL) {
         double distance;
         int width, height;
         double near, far;
-    } cases[] = {{1, kWidth, kHeight, 0.001, 1000}, {1.2, kWidth, kHeight, 0.0012, 1200},
-                 {250, 200, 100, 0.25, 250000}};
+    } cases[] = {
+        {1, kWidth, kHeight, 0.001, 1000}, {1.2, kWidth, kHeight, 0.0012, 1200}, {250, 200, 100, 0.25, 250000}};
     const double cot = 1 / std::tan(7.5 * std::acos(-1.0) / 180);
     for (const Case& c : cases) {
         View.Camera.ViewerDistance = c.distance;
@@ -184,7 +181,7 @@ TEST_F(GLViewTest, ProjectionAndViewportComeFromTheLastInitGL) {
         const double far = m[14] / (m[10] + 1);
         EXPECT_NEAR(near, c.near, c.near * 1e-5) << c.distance;
         EXPECT_NEAR(far, c.far, c.far * 0.1) << c.distance;  // the matrix is single precision
-        EXPECT_NEAR(m[5], cot, 1e-5);                         // 15 degrees vertically
+        EXPECT_NEAR(m[5], cot, 1e-5);                        // 15 degrees vertically
         EXPECT_NEAR(m[0], cot * c.height / c.width, 1e-5);
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
@@ -264,9 +261,12 @@ TEST_F(GLViewTest, InitGLSetsDepthLightsAndMaterial) {
     struct Int {
         GLenum name;
         GLint value;
-    } ints[] = {{GL_DEPTH_FUNC, GL_LESS},           {GL_SHADE_MODEL, GL_SMOOTH},
-                {GL_BLEND_SRC, GL_SRC_COLOR},       {GL_BLEND_DST, GL_ONE},
-                {GL_LINE_SMOOTH_HINT, GL_DONT_CARE}, {GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE},
+    } ints[] = {{GL_DEPTH_FUNC, GL_LESS},
+                {GL_SHADE_MODEL, GL_SMOOTH},
+                {GL_BLEND_SRC, GL_SRC_COLOR},
+                {GL_BLEND_DST, GL_ONE},
+                {GL_LINE_SMOOTH_HINT, GL_DONT_CARE},
+                {GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE},
                 {GL_COLOR_MATERIAL_FACE, GL_FRONT_AND_BACK},
                 {GL_COLOR_MATERIAL_PARAMETER, GL_AMBIENT_AND_DIFFUSE}};
     for (const Int& i : ints) {
@@ -324,12 +324,10 @@ TEST_F(GLViewTest, NewestTrailSegmentIsYellowAndTheTrailFadesByTheme) {
         InitGL(Ui.Layout.RenderWidth, Ui.Layout.RenderHeight);
         Draw();
         EXPECT_TRUE(Shows(1e-3, -0.5 * step, 0, c.newest, 1)) << "theme " << c.theme;
-        EXPECT_TRUE(Shows(1e-3, -5.5 * step, 0, c.middle, c.tolerance))
-            << "theme " << c.theme;
+        EXPECT_TRUE(Shows(1e-3, -5.5 * step, 0, c.middle, c.tolerance)) << "theme " << c.theme;
         // Beyond the last sample nothing is drawn.
         const Rgb background = c.theme == 0 ? Rgb{0, 0, 0} : Rgb{230, 242, 242};
-        EXPECT_TRUE(Near(BackPixel(int(At(1e-3, -12 * step, 0)[0]), int(At(1e-3, -12 * step, 0)[1])),
-                         background, 1));
+        EXPECT_TRUE(Near(BackPixel(int(At(1e-3, -12 * step, 0)[0]), int(At(1e-3, -12 * step, 0)[1])), background, 1));
     }
 }
 
@@ -575,10 +573,10 @@ TEST_F(GLViewTest, TextureHoldsTheBitmapRowsAsStored) {
         const char* name;
         bmptest::Fixture fixture;
     } cases[] = {{"rgb24.bmp", {}}, {"indexed8.bmp", [] {
-                                        bmptest::Fixture f;
-                                        f.bits = 8;
-                                        return f;
-                                    }()}};
+                                         bmptest::Fixture f;
+                                         f.bits = 8;
+                                         return f;
+                                     }()}};
     for (const Case& c : cases) {
         const std::string path = WriteFile(c.name, bmptest::Build(c.fixture));
         const unsigned name = LoadTexture(path);
@@ -614,14 +612,14 @@ TEST_F(GLViewTest, UnreadableFilesGiveNoTexture) {
         bool reported;
     } cases[] = {
         {TempDir() + "missing.bmp", true},
-        {WriteFile("text.bmp", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!',
-                                '!', '!'}),
+        {WriteFile("text.bmp", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!'}),
          false},
-        {WriteFile("four.bmp", [&] {
-             auto b = bmptest::Build(bmptest::Fixture{});
-             b[28] = 4;  // claims 4 bits a pixel
-             return b;
-         }()),
+        {WriteFile("four.bmp",
+                   [&] {
+                       auto b = bmptest::Build(bmptest::Fixture{});
+                       b[28] = 4;  // claims 4 bits a pixel
+                       return b;
+                   }()),
          false},
         {WriteFile("empty.bmp", {}), false},
         {TempDir(), false},  // a folder exists but is no bitmap
@@ -733,8 +731,10 @@ bool QuitWasPosted() {
     bool quit = false;
     MSG msg;
     for (int i = 0; i < 100 && PeekMessage(&msg, PM_REMOVE); ++i) {
-        if (msg.message == WM_QUIT) quit = true;
-        else DispatchMessage(&msg);
+        if (msg.message == WM_QUIT)
+            quit = true;
+        else
+            DispatchMessage(&msg);
     }
     return quit;
 }

@@ -33,8 +33,7 @@ inline std::int32_t HostProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 inline void RegisterRenderClass() {
     if (!IsWindowClassRegistered(kRenderWindowClass))
-        RegisterWindowClass(kRenderWindowClass, RenderProc, CS_HREDRAW | CS_VREDRAW | CS_OWNDC,
-                            Ui.Windows.hInstance);
+        RegisterWindowClass(kRenderWindowClass, RenderProc, CS_HREDRAW | CS_VREDRAW | CS_OWNDC, Ui.Windows.hInstance);
 }
 
 // The host and the render window (hGLWnd), made once; the context is current.
@@ -45,13 +44,13 @@ inline void OpenRenderWindow(int width = kWidth, int height = kHeight) {
         // Down in a corner of the virtual screen, out of the way of the
         // windows other tests read back from the screen.
         const RECT area = GetWorkArea();
-        Ui.Windows.hRenderHost = CreatePanel(nullptr, "view test", area.right - width - 20,
-                                  area.bottom - height - 20, width, height, WS_POPUP, 0, false);
+        Ui.Windows.hRenderHost = CreatePanel(nullptr, "view test", area.right - width - 20, area.bottom - height - 20,
+                                             width, height, WS_POPUP, 0, false);
         ShowPanel(Ui.Windows.hRenderHost, HostProc);
         ShowWindow(Ui.Windows.hRenderHost, SW_SHOW);
     }
-    Ui.Windows.hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_VISIBLE, 0, 0, 0,
-                                width, height, Ui.Windows.hRenderHost, 0, Ui.Windows.hInstance);
+    Ui.Windows.hGLWnd = CreateCustomWindow(kRenderWindowClass, "OpenGl", WS_CHILD | WS_VISIBLE, 0, 0, 0, width, height,
+                                           Ui.Windows.hRenderHost, 0, Ui.Windows.hInstance);
     Ui.Layout.RenderWidth = width;
     Ui.Layout.RenderHeight = height;
 }
@@ -92,8 +91,7 @@ inline std::array<int, 3> BackPixel(int x, int y) {
 
 // Where a world point lands on the window, (0, 0) the top-left, with the
 // projection of the last InitGL and the camera of the last UpdateCamera.
-inline std::array<double, 2> Project(double x, double y, double z, double eye[3],
-                                     double look[3]) {
+inline std::array<double, 2> Project(double x, double y, double z, double eye[3], double look[3]) {
     GLdouble model[16], proj[16];
     GLint viewport[4];
     glMatrixMode(GL_MODELVIEW);

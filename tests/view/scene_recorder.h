@@ -12,14 +12,33 @@ namespace scenetest {
 
 struct Event {
     enum Op {
-        PushMatrix, PopMatrix, NewList, EndList, PolygonMode, Begin, End, Color, Vertex,
-        ColorMaterial, Enable, Disable, BindTexture, Translate, NewQuadric, DrawStyle,
-        QuadricTexture, Normals, Sphere, DeleteQuadric, PointSize, BlendFunc,
+        PushMatrix,
+        PopMatrix,
+        NewList,
+        EndList,
+        PolygonMode,
+        Begin,
+        End,
+        Color,
+        Vertex,
+        ColorMaterial,
+        Enable,
+        Disable,
+        BindTexture,
+        Translate,
+        NewQuadric,
+        DrawStyle,
+        QuadricTexture,
+        Normals,
+        Sphere,
+        DeleteQuadric,
+        PointSize,
+        BlendFunc,
         DepthRange
     } op;
-    unsigned a = 0, b = 0;            // enums, names, counts
-    std::array<double, 4> v{};        // colour, vertex, translation, radius
-    bool single = false;              // vertex given in single precision
+    unsigned a = 0, b = 0;      // enums, names, counts
+    std::array<double, 4> v{};  // colour, vertex, translation, radius
+    bool single = false;        // vertex given in single precision
     const void* quadric = nullptr;
 };
 
@@ -55,12 +74,8 @@ inline void EndList() { Add({Event::EndList}); }
 inline void PolygonMode(GLenum f, GLenum m) { Add({Event::PolygonMode, f, m}); }
 inline void Begin(GLenum m) { Add({Event::Begin, m}); }
 inline void End() { Add({Event::End}); }
-inline void Color3f(GLfloat r, GLfloat g, GLfloat b) {
-    Add({Event::Color, 3, 0, {r, g, b, 1.0}});
-}
-inline void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
-    Add({Event::Color, 4, 0, {r, g, b, a}});
-}
+inline void Color3f(GLfloat r, GLfloat g, GLfloat b) { Add({Event::Color, 3, 0, {r, g, b, 1.0}}); }
+inline void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { Add({Event::Color, 4, 0, {r, g, b, a}}); }
 inline void Vertex3f(GLfloat x, GLfloat y, GLfloat z) {
     Event e{Event::Vertex, 0, 0, {x, y, z, 0}};
     e.single = true;
@@ -99,13 +114,11 @@ inline void DepthRange(GLclampd n, GLclampd f) { Add({Event::DepthRange, 0, 0, {
 }  // namespace detail
 
 inline const SceneCalls kRecorder = {
-    detail::PushMatrix,   detail::PopMatrix,      detail::NewList,     detail::EndList,
-    detail::PolygonMode,  detail::Begin,          detail::End,         detail::Color3f,
-    detail::Color4f,      detail::Vertex3f,       detail::Vertex3d,    detail::ColorMaterial,
-    detail::Enable,       detail::Disable,        detail::BindTexture, detail::Translated,
-    detail::NewQuadric,   detail::DrawStyle,      detail::QuadricTexture, detail::Normals,
-    detail::Sphere,       detail::DeleteQuadric,  detail::PointSize,   detail::BlendFunc,
-    detail::DepthRange,
+    detail::PushMatrix, detail::PopMatrix,     detail::NewList,   detail::EndList,        detail::PolygonMode,
+    detail::Begin,      detail::End,           detail::Color3f,   detail::Color4f,        detail::Vertex3f,
+    detail::Vertex3d,   detail::ColorMaterial, detail::Enable,    detail::Disable,        detail::BindTexture,
+    detail::Translated, detail::NewQuadric,    detail::DrawStyle, detail::QuadricTexture, detail::Normals,
+    detail::Sphere,     detail::DeleteQuadric, detail::PointSize, detail::BlendFunc,      detail::DepthRange,
 };
 
 // The line blocks in the order they were compiled.
@@ -116,27 +129,26 @@ inline std::vector<Block> Blocks() {
     std::vector<Event> pending;
     for (const Event& e : Events()) {
         switch (e.op) {
-            case Event::Color: colour = e.v; break;
-            case Event::Begin:
-                blocks.push_back({e.a, {}});
-                open = true;
-                pending.clear();
-                break;
-            case Event::Vertex:
-                if (open) {
-                    pending.push_back(e);
-                    pending.back().v[3] = 0;
-                    if (pending.size() == 1) {
-                        blocks.back().segments.push_back(
-                            {{e.v[0], e.v[1], e.v[2]}, {}, colour, e.single});
-                    } else {
-                        blocks.back().segments.back().to = {e.v[0], e.v[1], e.v[2]};
-                        pending.clear();
-                    }
+        case Event::Color: colour = e.v; break;
+        case Event::Begin:
+            blocks.push_back({e.a, {}});
+            open = true;
+            pending.clear();
+            break;
+        case Event::Vertex:
+            if (open) {
+                pending.push_back(e);
+                pending.back().v[3] = 0;
+                if (pending.size() == 1) {
+                    blocks.back().segments.push_back({{e.v[0], e.v[1], e.v[2]}, {}, colour, e.single});
+                } else {
+                    blocks.back().segments.back().to = {e.v[0], e.v[1], e.v[2]};
+                    pending.clear();
                 }
-                break;
-            case Event::End: open = false; break;
-            default: break;
+            }
+            break;
+        case Event::End: open = false; break;
+        default: break;
         }
     }
     return blocks;

@@ -72,17 +72,32 @@ TEST(TrailPointsFromNumberTest, RoundsHalfToEvenAndClamps) {
         long double typed;
         std::int32_t expected;
     } cases[] = {
-        {100, 100},        {250.5L, 250},   {251.5L, 252},      {250.6L, 251},
-        {250.4999L, 250},  {0.5L, 0},       {1.5L, 2},          {-0.5L, 0},
-        {-1.5L, -2},       {-2.6L, -3},     {0, 0},             {9998.5L, 9998},
-        {9999.5L, 10000},  {10000, kMaxTrailPoints},           {10000.4L, kMaxTrailPoints},
-        {12345, kMaxTrailPoints},           {2147483648.0L, kMaxTrailPoints},
-        {1e30L, kMaxTrailPoints},           {inf, kMaxTrailPoints},
-        {-1e30L, lowest},  {-inf, lowest},  {std::numeric_limits<long double>::quiet_NaN(), 0},
-        {-2147483648.0L, lowest},           {-2147483647.4L, -2147483647},
+        {100, 100},
+        {250.5L, 250},
+        {251.5L, 252},
+        {250.6L, 251},
+        {250.4999L, 250},
+        {0.5L, 0},
+        {1.5L, 2},
+        {-0.5L, 0},
+        {-1.5L, -2},
+        {-2.6L, -3},
+        {0, 0},
+        {9998.5L, 9998},
+        {9999.5L, 10000},
+        {10000, kMaxTrailPoints},
+        {10000.4L, kMaxTrailPoints},
+        {12345, kMaxTrailPoints},
+        {2147483648.0L, kMaxTrailPoints},
+        {1e30L, kMaxTrailPoints},
+        {inf, kMaxTrailPoints},
+        {-1e30L, lowest},
+        {-inf, lowest},
+        {std::numeric_limits<long double>::quiet_NaN(), 0},
+        {-2147483648.0L, lowest},
+        {-2147483647.4L, -2147483647},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TrailPointsFromNumber(c.typed), c.expected) << "typed " << double(c.typed);
+    for (const Case& c : cases) EXPECT_EQ(TrailPointsFromNumber(c.typed), c.expected) << "typed " << double(c.typed);
 }
 
 // ------------------------------------------------------------ trail buffers
@@ -117,7 +132,10 @@ TEST_F(SceneTest, ResetTrailsSizesFromTrailPointsAndPutsBodiesInSlotZero) {
     struct Case {
         std::int32_t points;
         std::int64_t capacity;
-    } cases[] = {{100, 100}, {1, 1}, {0, 0}, {-7, 0},
+    } cases[] = {{100, 100},
+                 {1, 1},
+                 {0, 0},
+                 {-7, 0},
                  {std::numeric_limits<std::int32_t>::min(), 0},
                  {kMaxTrailPoints, kMaxTrailPoints},
                  {std::numeric_limits<std::int32_t>::max(), kMaxTrailPoints}};
@@ -126,7 +144,8 @@ TEST_F(SceneTest, ResetTrailsSizesFromTrailPointsAndPutsBodiesInSlotZero) {
         Place(1, 1.25L, -2.5L, 3.75L);
         Place(2, 1e11L, 0, -4);
         ResetTrails();
-        for (const TrailBuffer* t : {&View.Trails.TrailX1, &View.Trails.TrailY1, &View.Trails.TrailZ1, &View.Trails.TrailX2, &View.Trails.TrailY2, &View.Trails.TrailZ2})
+        for (const TrailBuffer* t : {&View.Trails.TrailX1, &View.Trails.TrailY1, &View.Trails.TrailZ1,
+                                     &View.Trails.TrailX2, &View.Trails.TrailY2, &View.Trails.TrailZ2})
             EXPECT_EQ(t->Capacity(), c.capacity) << "TrailPoints " << c.points;
         EXPECT_EQ(View.Trails.TrailX1.At(0), 1.25);
         EXPECT_EQ(View.Trails.TrailY1.At(0), -2.5);
@@ -287,8 +306,10 @@ TEST_F(SceneTest, ComputeRadiusLeavesArraysShortOfTheBodyAlone) {
         }
         if (which == 1) View.Looks.Radius.resize(2);
         ComputeRadius(2);
-        if (which == 0) EXPECT_EQ(View.Looks.Radius[2], 0);
-        else EXPECT_EQ(View.Looks.Radius.size(), 2u);
+        if (which == 0)
+            EXPECT_EQ(View.Looks.Radius[2], 0);
+        else
+            EXPECT_EQ(View.Looks.Radius.size(), 2u);
     }
     CreateStateArrays();
 }
@@ -362,9 +383,8 @@ TEST_F(SceneTest, HideFlagsLeaveOutTheirBlocks) {
         std::size_t blocks;
         std::size_t spheresDrawn;
     } cases[] = {
-        {0, 0, 0, 0, 5, 2},   {-1, 0, 0, 0, 4, 2},  {0, -1, 0, 0, 3, 2},
-        {0, 0, -1, 0, 3, 2},  {0, 0, 0, -1, 5, 0},  {-1, -1, -1, -1, 0, 0},
-        {1, 0, 0, 0, 4, 2},  // any value other than 0 hides
+        {0, 0, 0, 0, 5, 2},  {-1, 0, 0, 0, 4, 2},    {0, -1, 0, 0, 3, 2}, {0, 0, -1, 0, 3, 2},
+        {0, 0, 0, -1, 5, 0}, {-1, -1, -1, -1, 0, 0}, {1, 0, 0, 0, 4, 2},  // any value other than 0 hides
     };
     for (const Case& c : cases) {
         View.Settings.HideAxes = c.axes;
@@ -372,8 +392,7 @@ TEST_F(SceneTest, HideFlagsLeaveOutTheirBlocks) {
         View.Settings.HideLines = c.lines;
         View.Settings.HideSpheres = c.spheres;
         const auto blocks = Build();
-        EXPECT_EQ(blocks.size(), c.blocks)
-            << c.axes << " " << c.trails << " " << c.lines << " " << c.spheres;
+        EXPECT_EQ(blocks.size(), c.blocks) << c.axes << " " << c.trails << " " << c.lines << " " << c.spheres;
         EXPECT_EQ(scenetest::Spheres().size(), c.spheresDrawn);
         // The list is opened and closed whatever is hidden.
         EXPECT_NE(scenetest::IndexOf(Event::NewList), std::size_t(-1));
@@ -407,7 +426,7 @@ TEST_F(SceneTest, TrailSegmentCountsFollowLengthCapacityAndEmptySlots) {
 TEST_F(SceneTest, SampleWithXExactlyZeroEndsTheTrail) {
     ResetTrails();
     Ticks(10);
-    Place(1, 0, 7, 7);  // body 1 crosses x = 0 exactly
+    Place(1, 0, 7, 7);      // body 1 crosses x = 0 exactly
     Place(2, -0.0L, 7, 7);  // negative zero is zero too
     RecordTrails();
     Ticks(4, 20);
@@ -579,8 +598,7 @@ TEST_F(SceneTest, SpheresSitAtTheTrailHeadsWithTheirTexturesAndScaledRadii) {
         const Event& e = ev[i];
         if (e.op == Event::Disable && e.a == unsigned(GL_TEXTURE_2D)) texOff = true;
         if (e.op == Event::PolygonMode && e.b == unsigned(GL_LINE)) lineMode = true;
-        if (e.op == Event::ColorMaterial && e.b == unsigned(GL_AMBIENT_AND_DIFFUSE))
-            bothTracked = true;
+        if (e.op == Event::ColorMaterial && e.b == unsigned(GL_AMBIENT_AND_DIFFUSE)) bothTracked = true;
     }
     EXPECT_TRUE(texOff);
     EXPECT_TRUE(lineMode);
@@ -633,7 +651,8 @@ protected:
     }
     // The radius that comes out `pixels` across at `distance`.
     static double RadiusFor(double pixels, double distance) {
-        const double half = std::atan(pixels / View.GL.ViewportHeight * std::tan(View.GL.FieldOfView * std::numbers::pi / 360));
+        const double half =
+            std::atan(pixels / View.GL.ViewportHeight * std::tan(View.GL.FieldOfView * std::numbers::pi / 360));
         return distance * std::sin(half);
     }
     static double DistanceOf(int body) {
@@ -685,8 +704,11 @@ TEST_F(MarkerTest, BodiesSmallerThanFourPixelsBecomeMarkersAtTheirPlaces) {
         std::vector<std::array<double, 3>> wantMarked, wantSphere;
         for (int b = 1; b <= 2; ++b) {
             if (c.hideSpheres != 0) continue;
-            const std::array<double, 3> at = b == 1 ? std::array<double, 3>{View.Trails.TrailX1.At(0), View.Trails.TrailY1.At(0), View.Trails.TrailZ1.At(0)}
-                                                    : std::array<double, 3>{View.Trails.TrailX2.At(0), View.Trails.TrailY2.At(0), View.Trails.TrailZ2.At(0)};
+            const std::array<double, 3> at =
+                b == 1 ? std::array<double, 3>{View.Trails.TrailX1.At(0), View.Trails.TrailY1.At(0),
+                                               View.Trails.TrailZ1.At(0)}
+                       : std::array<double, 3>{View.Trails.TrailX2.At(0), View.Trails.TrailY2.At(0),
+                                               View.Trails.TrailZ2.At(0)};
             ((b == 1 ? c.marker1 : c.marker2) ? wantMarked : wantSphere).push_back(at);
         }
         EXPECT_EQ(markedAt, wantMarked);
@@ -695,8 +717,8 @@ TEST_F(MarkerTest, BodiesSmallerThanFourPixelsBecomeMarkersAtTheirPlaces) {
 }
 
 TEST_F(MarkerTest, AMarkerLeavesTheSphereStateAsItFoundIt) {
-    View.Looks.Radius[1] = 0;     // a marker
-    View.Looks.Radius[2] = 3e9;   // then a sphere
+    View.Looks.Radius[1] = 0;    // a marker
+    View.Looks.Radius[2] = 3e9;  // then a sphere
     View.Looks.TexId[2] = 22;
     Build();
     const auto& ev = Events();
@@ -808,8 +830,8 @@ TEST_F(SceneTest, OrbitTurnsOnlyWithTheMiddleButtonAlone) {
         std::int32_t keys;
         bool turns;
     } cases[] = {
-        {0x10, true},          {0x10 | 0x01, false}, {0x10 | 0x02, false}, {0x10 | 0x04, false},
-        {0x10 | 0x08, false},  {0x00, false},        {0x01, false},        {0x20 | 0x10, false},
+        {0x10, true},         {0x10 | 0x01, false}, {0x10 | 0x02, false}, {0x10 | 0x04, false},
+        {0x10 | 0x08, false}, {0x00, false},        {0x01, false},        {0x20 | 0x10, false},
     };
     for (const Case& c : cases) {
         View.Camera.CamAzimuth = View.Camera.CamElevation = 0;
@@ -818,7 +840,7 @@ TEST_F(SceneTest, OrbitTurnsOnlyWithTheMiddleButtonAlone) {
         View.Camera.DragLastY = 100;
         OrbitCamera(c.keys, 50, 80);
         if (c.turns) {
-            EXPECT_DOUBLE_EQ(View.Camera.CamAzimuth, 5.0) << c.keys;  // 50 pixels left: +5 degrees
+            EXPECT_DOUBLE_EQ(View.Camera.CamAzimuth, 5.0) << c.keys;    // 50 pixels left: +5 degrees
             EXPECT_DOUBLE_EQ(View.Camera.CamElevation, 2.0) << c.keys;  // 20 pixels up: +2 degrees
         } else {
             EXPECT_EQ(View.Camera.CamAzimuth, 0.0) << c.keys;
@@ -858,9 +880,8 @@ TEST_F(SceneTest, ElevationStaysWithinLimitsAzimuthDoesNot) {
         int dy;
         double to;
     } cases[] = {
-        {0, -2000, 89},   {0, 2000, -89},  {88, -5, 88.5}, {88.5, -20, 89},
-        {-88, 30, -89},   {89, -1, 89},    {-89, 1, -89},  {89, 10, 88},
-        {0, -60000, 89},  {0, 60000, -89},
+        {0, -2000, 89}, {0, 2000, -89}, {88, -5, 88.5}, {88.5, -20, 89}, {-88, 30, -89},
+        {89, -1, 89},   {-89, 1, -89},  {89, 10, 88},   {0, -60000, 89}, {0, 60000, -89},
     };
     for (const Case& c : cases) {
         View.Camera.CamElevation = c.from;
@@ -899,7 +920,7 @@ TEST_F(ZoomTest, StepsBySinglePrecisionOnePointTwo) {
         {1, -120, 1.2000000476837158},
         {1.2000000476837158, 120, 1},
         {1, 120, 1 / 1.2000000476837158},
-        {1, -1, 1.2000000476837158},   // one message is one step
+        {1, -1, 1.2000000476837158},  // one message is one step
         {1, -32768, 1.2000000476837158},
         {1, 32767, 1 / 1.2000000476837158},
         {3.5, 0, 3.5},
@@ -948,7 +969,7 @@ TEST_F(ZoomTest, HookRunsBeforeTheRedraw) {
     Events().clear();
     ZoomCamera(-120);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(eventsAtHook, 0u);  // nothing compiled yet when the panel refreshes
+    EXPECT_EQ(eventsAtHook, 0u);                                     // nothing compiled yet when the panel refreshes
     EXPECT_NE(scenetest::IndexOf(Event::NewList), std::size_t(-1));  // then the scene
     // The redraw aimed the camera at the new distance.
     EXPECT_NEAR(std::hypot(View.Camera.EyeX, View.Camera.EyeY, View.Camera.EyeZ), View.Camera.ViewerDistance, 1e-12);
@@ -1000,8 +1021,7 @@ TEST_F(SceneTest, HighContrastKeepsEveryLineThreeToOneFromTheBackground) {
         const auto trails = TrailBlocks();
         for (const Block& b : trails) {
             ASSERT_EQ(b.segments.size(), 100u);
-            for (const auto& s : b.segments)
-                EXPECT_GE(ContrastRatio(colourRef(s.colour), c.background), 3.0);
+            for (const auto& s : b.segments) EXPECT_GE(ContrastRatio(colourRef(s.colour), c.background), 3.0);
             // Still a fade: the newest segment stands out most.
             EXPECT_GT(ContrastRatio(colourRef(b.segments.front().colour), c.background),
                       ContrastRatio(colourRef(b.segments.back().colour), c.background) + 1);
@@ -1011,8 +1031,7 @@ TEST_F(SceneTest, HighContrastKeepsEveryLineThreeToOneFromTheBackground) {
         const auto lines = Build();
         ASSERT_GE(lines.size(), 3u);  // the axes, then the two origin lines
         for (const Block& b : lines)
-            for (const auto& s : b.segments)
-                EXPECT_GE(ContrastRatio(colourRef(s.colour), c.background), 3.0);
+            for (const auto& s : b.segments) EXPECT_GE(ContrastRatio(colourRef(s.colour), c.background), 3.0);
         // Unlit: the light does not dim them where they turn from it; the
         // spheres after them are lit again.
         const auto& ev = Events();

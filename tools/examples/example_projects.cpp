@@ -277,7 +277,8 @@ std::string Duration(long double seconds) {
 
 // A number of steps and the wall-clock time they take at the typical speed.
 std::string Steps(long double steps) {
-    return Figure("%.1f~million~steps", steps / 1e6) + " (about " + Figure("%.0f~s", steps / kTypicalStepsPerSecond) + ")";
+    return Figure("%.1f~million~steps", steps / 1e6) + " (about " + Figure("%.0f~s", steps / kTypicalStepsPerSecond) +
+           ")";
 }
 
 // Reflows text to lines of at most `width` characters after `indent`. A "~"
@@ -310,40 +311,39 @@ std::vector<ExampleProject> MakeExampleProjects() {
     constexpr long double kMoon = 7.342e22L, kMoonDensity = 3344;
 
     std::vector<ExampleProject> all;
-    all.push_back(Circular(
-        "Sun-Earth.txt",
-        "The Earth on a circular orbit around the Sun, one astronomical unit apart. The Sun takes the "
-        "opposite of the Earth's momentum, so the barycentre stays at the origin: the Sun circles it too, "
-        "450~km out, well inside its own sphere.",
-        kSun, kSunDensity, kEarth, kEarthDensity, kAU));
-    all.push_back(Elliptic(
-        "Earth-Moon.txt",
-        "The Moon around the Earth on its real ellipse (semi-major axis 384~400~km, eccentricity 0.0549), "
-        "starting at perigee. The barycentre stays at rest at the origin, about 4~700~km from the "
-        "Earth's centre, so the Earth wobbles around it once a month.",
-        kEarth, kEarthDensity, kMoon, kMoonDensity, 3.844e8L, 0.0549L, true, false));
-    all.push_back(Circular(
-        "Binary-Star.txt",
-        "Two stars of one solar mass each on a circular orbit 10~million~km apart, each circling the "
-        "barycentre at the origin at half that distance.",
-        kSun, kSunDensity, kSun, kSunDensity, 1e10L));
-    all.push_back(Elliptic(
-        "Comet.txt",
-        "A comet of 2.2e14~kg around the Sun on an ellipse of eccentricity 0.9 (perihelion 0.6~au, "
-        "aphelion 11.4~au), starting at aphelion: it falls slowly, whips round the Sun and climbs back. "
-        "The ellipse is centred on the origin, so the Sun, at rest, sits 5.4~au to the right of it as the starting camera sees it.",
-        kSun, kSunDensity, 2.2e14L, 600, 0.6L * kAU / (1 - 0.9L), 0.9L, false, true));
-    all.push_back(Flyby(
-        "Flyby.txt",
-        "An interstellar visitor of 4e10~kg on a hyperbolic path past the Sun: 30~km/s when far away, "
-        "closest approach 0.25~au. It starts 2~au out on its way in and leaves for good.",
-        kSun, kSunDensity, 4e10L, 2000, 3e4L, 0.25L * kAU, 2 * kAU));
-    all.push_back(Circular(
-        "Satellite.txt",
-        "A satellite of mass 0 on a circular orbit 26~560~km from the Earth's centre (a navigation "
-        "satellite's 12-hour orbit). A body of mass 0 is a test particle: the Earth pulls it and it "
-        "does not pull back, so the Earth stays at rest at the origin.",
-        kEarth, kEarthDensity, 0, 2700, 2.656e7L));
+    all.push_back(
+        Circular("Sun-Earth.txt",
+                 "The Earth on a circular orbit around the Sun, one astronomical unit apart. The Sun takes the "
+                 "opposite of the Earth's momentum, so the barycentre stays at the origin: the Sun circles it too, "
+                 "450~km out, well inside its own sphere.",
+                 kSun, kSunDensity, kEarth, kEarthDensity, kAU));
+    all.push_back(
+        Elliptic("Earth-Moon.txt",
+                 "The Moon around the Earth on its real ellipse (semi-major axis 384~400~km, eccentricity 0.0549), "
+                 "starting at perigee. The barycentre stays at rest at the origin, about 4~700~km from the "
+                 "Earth's centre, so the Earth wobbles around it once a month.",
+                 kEarth, kEarthDensity, kMoon, kMoonDensity, 3.844e8L, 0.0549L, true, false));
+    all.push_back(
+        Circular("Binary-Star.txt",
+                 "Two stars of one solar mass each on a circular orbit 10~million~km apart, each circling the "
+                 "barycentre at the origin at half that distance.",
+                 kSun, kSunDensity, kSun, kSunDensity, 1e10L));
+    all.push_back(
+        Elliptic("Comet.txt",
+                 "A comet of 2.2e14~kg around the Sun on an ellipse of eccentricity 0.9 (perihelion 0.6~au, "
+                 "aphelion 11.4~au), starting at aphelion: it falls slowly, whips round the Sun and climbs back. "
+                 "The ellipse is centred on the origin, so the Sun, at rest, sits 5.4~au to the right of it as the "
+                 "starting camera sees it.",
+                 kSun, kSunDensity, 2.2e14L, 600, 0.6L * kAU / (1 - 0.9L), 0.9L, false, true));
+    all.push_back(Flyby("Flyby.txt",
+                        "An interstellar visitor of 4e10~kg on a hyperbolic path past the Sun: 30~km/s when far away, "
+                        "closest approach 0.25~au. It starts 2~au out on its way in and leaves for good.",
+                        kSun, kSunDensity, 4e10L, 2000, 3e4L, 0.25L * kAU, 2 * kAU));
+    all.push_back(Circular("Satellite.txt",
+                           "A satellite of mass 0 on a circular orbit 26~560~km from the Earth's centre (a navigation "
+                           "satellite's 12-hour orbit). A body of mass 0 is a test particle: the Earth pulls it and it "
+                           "does not pull back, so the Earth stays at rest at the origin.",
+                           kEarth, kEarthDensity, 0, 2700, 2.656e7L));
     return all;
 }
 

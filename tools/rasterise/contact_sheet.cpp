@@ -43,8 +43,8 @@ QFont CaptionFont() {
 
 // A skinned button: rounded body in the face colour (raised outline on
 // hover), the caption centred, the icon drawn last and centred.
-void Button(QPainter& p, const QRect& r, const QColor& face, const QString& caption,
-            const QImage& icon, Look look, int corner = 10, const QColor& text = Qt::black) {
+void Button(QPainter& p, const QRect& r, const QColor& face, const QString& caption, const QImage& icon, Look look,
+            int corner = 10, const QColor& text = Qt::black) {
     p.save();
     QPainterPath region;
     region.addRoundedRect(QRectF(r.x(), r.y(), r.width() + 1, r.height() + 1), corner / 2.0, corner / 2.0);
@@ -75,8 +75,7 @@ void Button(QPainter& p, const QRect& r, const QColor& face, const QString& capt
 }
 
 void TextButton(QPainter& p, const QRect& r, const QString& caption, bool hover = false) {
-    Button(p, r, Qt::black, caption, QImage(), Look::Normal, 2,
-           hover ? QColor(255, 255, 0) : QColor(0, 255, 255));
+    Button(p, r, Qt::black, caption, QImage(), Look::Normal, 2, hover ? QColor(255, 255, 0) : QColor(0, 255, 255));
 }
 
 void YellowLabel(QPainter& p, const QRect& r, const QString& text, int align = Qt::AlignCenter) {
@@ -130,10 +129,13 @@ void Bar(QPainter& p, const QPoint& at, Look look) {
     p.save();
     p.translate(at);
     p.drawImage(QRect(0, 0, 640, 65), Load("IMG_BACK.bmp"));
-    struct Row { int icon, x, w; QColor face; };
-    const Row rows[] = {{0, 6, 32, kFaces[0]},    {1, 40, 32, kFaces[1]},   {2, 90, 32, kFaces[2]},
-                        {3, 124, 32, kFaces[2]},  {4, 158, 32, Qt::black},  {5, 192, 32, Qt::black},
-                        {6, 506, 31, kFaces[3]},  {7, 540, 31, kFaces[3]},  {8, 600, 31, kFaces[3]}};
+    struct Row {
+        int icon, x, w;
+        QColor face;
+    };
+    const Row rows[] = {{0, 6, 32, kFaces[0]},   {1, 40, 32, kFaces[1]},  {2, 90, 32, kFaces[2]},
+                        {3, 124, 32, kFaces[2]}, {4, 158, 32, Qt::black}, {5, 192, 32, Qt::black},
+                        {6, 506, 31, kFaces[3]}, {7, 540, 31, kFaces[3]}, {8, 600, 31, kFaces[3]}};
     const char* suffix = look == Look::Hover ? "_H.png" : look == Look::Disabled ? "_D.png" : ".png";
     for (const Row& row : rows)
         Button(p, QRect(row.x, 10, row.w, row.w), row.face, kCaptions[row.icon],

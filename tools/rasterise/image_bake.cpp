@@ -24,8 +24,8 @@ QRgb Over(QRgb top, QRgb bottom) {
     const double ao = at + ab * (1.0 - at);
     if (ao <= 0.0) return qRgba(0, 0, 0, 0);
     auto mix = [&](int ct, int cb) { return Clamp255((ct * at + cb * ab * (1.0 - at)) / ao); };
-    return qRgba(mix(qRed(top), qRed(bottom)), mix(qGreen(top), qGreen(bottom)),
-                 mix(qBlue(top), qBlue(bottom)), Clamp255(ao * 255.0));
+    return qRgba(mix(qRed(top), qRed(bottom)), mix(qGreen(top), qGreen(bottom)), mix(qBlue(top), qBlue(bottom)),
+                 Clamp255(ao * 255.0));
 }
 
 // Box blur of a w x h float plane, radius r, in place (separable, edges clamp).
@@ -64,8 +64,7 @@ struct Rng {
 class ValueNoise {
 public:
     ValueNoise(int width, int height, int cell, Rng& rng)
-        : cell_(cell), cols_(width / cell + 2), rows_(height / cell + 2),
-          values_(static_cast<size_t>(cols_) * rows_) {
+        : cell_(cell), cols_(width / cell + 2), rows_(height / cell + 2), values_(static_cast<size_t>(cols_) * rows_) {
         for (double& v : values_) v = rng.Unit();
     }
     double At(double x, double y) const {
@@ -98,8 +97,8 @@ void PutLe32(QByteArray& b, std::uint32_t v) {
 QImage RenderSvg(const QByteArray& svg, int size, QString* error) {
     QSvgRenderer renderer(svg);
     if (!renderer.isValid() || size <= 0) {
-        if (error) *error = size <= 0 ? QStringLiteral("size must be positive")
-                                      : QStringLiteral("not a valid SVG document");
+        if (error)
+            *error = size <= 0 ? QStringLiteral("size must be positive") : QStringLiteral("not a valid SVG document");
         return {};
     }
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -176,8 +175,7 @@ QImage MakeDisabled(const QImage& icon) {
 
 int AvoidMappedGreys(QImage& image) {
     if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                              : QImage::Format_RGB32);
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     int nudged = 0;
     for (int y = 0; y < image.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -274,13 +272,13 @@ QByteArray EncodeBmp24(const QImage& source) {
     PutLe32(out, 40);               // info header size
     PutLe32(out, static_cast<std::uint32_t>(w));
     PutLe32(out, static_cast<std::uint32_t>(h));  // positive: bottom row first
-    PutLe16(out, 1);                // planes
-    PutLe16(out, 24);               // bits a pixel
-    PutLe32(out, 0);                // no compression
+    PutLe16(out, 1);                              // planes
+    PutLe16(out, 24);                             // bits a pixel
+    PutLe32(out, 0);                              // no compression
     PutLe32(out, pixelBytes);
-    PutLe32(out, 2835);             // 72 dots an inch, as pixels a metre
+    PutLe32(out, 2835);  // 72 dots an inch, as pixels a metre
     PutLe32(out, 2835);
-    PutLe32(out, 0);                // no colour table
+    PutLe32(out, 0);  // no colour table
     PutLe32(out, 0);
     for (int y = h - 1; y >= 0; --y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));

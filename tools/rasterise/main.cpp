@@ -13,9 +13,9 @@
 // <stem>@<N>.svg (ICON_app@16.svg) and is used for that size instead.
 #include "tools/rasterise/image_bake.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>

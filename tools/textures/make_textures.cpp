@@ -57,11 +57,11 @@ Colour Ramp(const Stop (&stops)[N], double v) {
 
 // One pixel's point on the sphere with its local frame.
 struct Sample {
-    V3 p;          // unit vector
-    double lat;    // radians, -pi/2 at the bottom row
-    double lon;    // radians, 0 .. 2 pi
+    V3 p;        // unit vector
+    double lat;  // radians, -pi/2 at the bottom row
+    double lon;  // radians, 0 .. 2 pi
     V3 east, north;
-    double step;   // angular size of one pixel row, radians
+    double step;  // angular size of one pixel row, radians
 };
 
 V3 Vec(double x, double y, double z) { return {x, y, z}; }
@@ -158,9 +158,8 @@ Colour WarmStar(const Sample& s) {
     const double filaments = 0.8 + 0.4 * (0.5 + 0.5 * Fbm(Mul(p, Vec(150, 150, 150)), 106, 2));
     light = light * (1 - 0.36 * penumbra * filaments) * (1 - 0.5 * umbra) + 0.10 * faculae;
 
-    static const Stop ramp[] = {{0.0, {0.20, 0.03, 0.0}},  {0.35, {0.62, 0.16, 0.01}},
-                                {0.60, {0.93, 0.45, 0.08}}, {0.76, {1.0, 0.66, 0.22}},
-                                {0.90, {1.0, 0.84, 0.48}},  {1.05, {1.0, 0.96, 0.80}}};
+    static const Stop ramp[] = {{0.0, {0.20, 0.03, 0.0}},  {0.35, {0.62, 0.16, 0.01}}, {0.60, {0.93, 0.45, 0.08}},
+                                {0.76, {1.0, 0.66, 0.22}}, {0.90, {1.0, 0.84, 0.48}},  {1.05, {1.0, 0.96, 0.80}}};
     return Ramp(ramp, light);
 }
 
@@ -176,8 +175,10 @@ Colour BlueStar(const Sample& s) {
     const double streaks = Ridged(p * 2.5 + w * 0.5, 113, 4);
     const double large = Fbm(p * 2.5, 114, 5);
     const double light = 0.80 + 0.09 * granule + 0.02 * fine + 0.07 * large + 0.07 * Smoothstep(0.55, 0.9, streaks);
-    static const Stop ramp[] = {{0.0, {0.05, 0.10, 0.45}},  {0.55, {0.22, 0.40, 0.92}},
-                                {0.72, {0.45, 0.64, 1.0}},  {0.86, {0.74, 0.85, 1.0}},
+    static const Stop ramp[] = {{0.0, {0.05, 0.10, 0.45}},
+                                {0.55, {0.22, 0.40, 0.92}},
+                                {0.72, {0.45, 0.64, 1.0}},
+                                {0.86, {0.74, 0.85, 1.0}},
                                 {1.0, {0.97, 0.98, 1.0}}};
     return Ramp(ramp, light);
 }
@@ -196,8 +197,10 @@ Colour EarthLike(const Sample& s) {
     Colour surface;
     if (e < 0) {
         const double d = -e;
-        static const Stop ocean[] = {{0.0, {0.10, 0.35, 0.47}}, {0.03, {0.04, 0.18, 0.37}},
-                                     {0.12, {0.02, 0.10, 0.28}}, {0.35, {0.01, 0.06, 0.19}}};
+        static const Stop ocean[] = {{0.0, {0.10, 0.35, 0.47}},
+                                     {0.03, {0.04, 0.18, 0.37}},
+                                     {0.12, {0.02, 0.10, 0.28}},
+                                     {0.35, {0.01, 0.06, 0.19}}};
         surface = Ramp(ocean, d) * (0.96 + 0.08 * Fbm(p * 8, 214, 3));
     } else {
         const double inland = Smoothstep(0.0, 0.12, e);
@@ -206,19 +209,20 @@ Colour EarthLike(const Sample& s) {
         double moisture = 0.5 + 0.55 * Fbm(p * 2.3 + warp, 207, 5);
         moisture -= 0.38 * std::exp(-std::pow((alat - 0.42) / 0.16, 2));  // subtropical dry belts
         moisture += 0.22 * std::exp(-std::pow(s.lat / 0.2, 2));           // wet tropics
-        moisture += 0.10 * (1 - inland);                                    // coasts
+        moisture += 0.10 * (1 - inland);                                  // coasts
 
         const Colour taiga{0.12, 0.21, 0.12}, forest{0.16, 0.31, 0.11}, jungle{0.08, 0.25, 0.07};
         const Colour tundra{0.46, 0.44, 0.36}, steppe{0.60, 0.55, 0.36}, sand{0.84, 0.71, 0.49};
-        const Colour green = Mix(Mix(taiga, forest, Smoothstep(0.35, 0.6, temperature)), jungle,
-                                 Smoothstep(0.82, 0.95, temperature));
-        const Colour dry = Mix(tundra, Mix(steppe, sand, Smoothstep(0.7, 0.9, temperature)),
-                               Smoothstep(0.35, 0.6, temperature));
+        const Colour green =
+            Mix(Mix(taiga, forest, Smoothstep(0.35, 0.6, temperature)), jungle, Smoothstep(0.82, 0.95, temperature));
+        const Colour dry =
+            Mix(tundra, Mix(steppe, sand, Smoothstep(0.7, 0.9, temperature)), Smoothstep(0.35, 0.6, temperature));
         surface = Mix(green, dry, Smoothstep(0.48, 0.28, moisture));
-        surface = Mix(surface, Colour{0.45, 0.41, 0.37}, Smoothstep(0.24, 0.40, height));     // rock
+        surface = Mix(surface, Colour{0.45, 0.41, 0.37}, Smoothstep(0.24, 0.40, height));       // rock
         surface = Mix(surface, Colour{0.93, 0.94, 0.96}, Smoothstep(0.30, 0.18, temperature));  // snow
         surface = surface * (0.92 + 0.16 * Fbm(p * 24, 208, 3));
-        surface = surface * std::min(1.2, Relief(s, [&](V3 q) { return 0.02 * mountains(q) * inland; }, 5.0));
+        surface = surface * std::min(1.2, Relief(
+                                              s, [&](V3 q) { return 0.02 * mountains(q) * inland; }, 5.0));
     }
     // Polar ice over land and sea, its edge broken into floes.
     const double iceEdge = (s.lat < 0 ? 1.27 : 1.35) + 0.20 * Fbm(p * 2.2 + warp, 209, 6);
@@ -325,7 +329,8 @@ Colour GasGiant(const Sample& s) {
 
     const double wave = std::sin(l * 19.0 + 2.0 * std::sin(l * 2.7) + 0.8 * std::sin(l * 6.3 + 1.0));
     // Bands lose contrast towards the poles.
-    const double beltness = 0.5 + (Smoothstep(-0.35, 0.45, wave) - 0.5) * (1 - 0.7 * Smoothstep(0.6, 1.15, std::fabs(lat)));
+    const double beltness =
+        0.5 + (Smoothstep(-0.35, 0.45, wave) - 0.5) * (1 - 0.7 * Smoothstep(0.6, 1.15, std::fabs(lat)));
     const double hue = 0.5 + 0.5 * std::sin(l * 5.3 + 1.3) * std::cos(l * 2.1);
     const Colour zone = Mix(Colour{0.95, 0.91, 0.82}, Colour{0.91, 0.82, 0.66}, hue);
     const Colour belt = Mix(Colour{0.56, 0.38, 0.25}, Colour{0.80, 0.54, 0.33}, hue);
@@ -337,8 +342,8 @@ Colour GasGiant(const Sample& s) {
     c = c * (0.93 + 0.12 * streaks + 0.12 * edge * eddies);
     c = Mix(c, Colour{0.99, 0.97, 0.93}, 0.45 * edge * Smoothstep(0.15, 0.5, eddies));
     // Dark blue-grey plumes along the equator's edges.
-    const double plumes = std::exp(-std::pow((std::fabs(l) - 0.11) / 0.04, 2)) *
-                          Smoothstep(0.1, 0.4, Fbm(Mul(p, Vec(4, 4, 14)), 505, 4));
+    const double plumes =
+        std::exp(-std::pow((std::fabs(l) - 0.11) / 0.04, 2)) * Smoothstep(0.1, 0.4, Fbm(Mul(p, Vec(4, 4, 14)), 505, 4));
     c = Mix(c, Colour{0.36, 0.40, 0.48}, 0.7 * plumes);
     // Greyer, mottled poles.
     const Colour pole = Mix(Colour{0.52, 0.53, 0.56}, Colour{0.66, 0.60, 0.54}, 0.5 + 0.5 * Fbm(p * 5, 508, 4)) *
@@ -394,7 +399,8 @@ Colour Ice(const Sample& s) {
     }
     const CraterLayers cl{620, 10.0, 2, 0.06, 0.05, 0.25, 0.6};
     double fresh = 0;
-    const double shade = Relief(s, [&](V3 q) { return Craters(q, cl, 1.0, nullptr); }, 1.0);
+    const double shade = Relief(
+        s, [&](V3 q) { return Craters(q, cl, 1.0, nullptr); }, 1.0);
     Craters(p, cl, 1.0, &fresh);
     return Mix(c * shade, Colour{0.97, 0.98, 1.0}, Clamp01(fresh));
 }
@@ -423,8 +429,10 @@ Colour Lava(const Sample& s) {
     const double lakeHeat = Mix(0.92, 0.25, plate) * (0.88 + 0.12 * Fbm(p * 30, 708, 2));
     heat = Mix(heat, lakeHeat, lake);
 
-    static const Stop glow[] = {{0.0, {0.0, 0.0, 0.0}},     {0.25, {0.35, 0.03, 0.0}},
-                                {0.55, {0.85, 0.22, 0.02}}, {0.80, {1.0, 0.55, 0.08}},
+    static const Stop glow[] = {{0.0, {0.0, 0.0, 0.0}},
+                                {0.25, {0.35, 0.03, 0.0}},
+                                {0.55, {0.85, 0.22, 0.02}},
+                                {0.80, {1.0, 0.55, 0.08}},
                                 {1.0, {1.0, 0.90, 0.50}}};
     return crust * (1 - Smoothstep(0.2, 0.6, heat)) + Ramp(glow, heat);
 }
@@ -461,8 +469,7 @@ std::vector<std::uint8_t> Paint(Colour (*paint)(const Sample&)) {
                 s.lon = 2 * kPi * (x + 0.5) / kWidth;
                 s.p = OnSphere(s.lat, s.lon);
                 s.east = Vec(-std::sin(s.lon), std::cos(s.lon), 0);
-                s.north = Vec(-std::sin(s.lat) * std::cos(s.lon), -std::sin(s.lat) * std::sin(s.lon),
-                              std::cos(s.lat));
+                s.north = Vec(-std::sin(s.lat) * std::cos(s.lon), -std::sin(s.lat) * std::sin(s.lon), std::cos(s.lat));
                 picture[std::size_t(row) * kWidth + std::size_t(x)] = paint(s);
             }
         }
@@ -514,14 +521,14 @@ bool WriteBitmap(const std::filesystem::path& path, const std::vector<std::uint8
     b[0] = 'B';
     b[1] = 'M';
     Put(b, 2, std::uint32_t(b.size()), 4);
-    Put(b, 10, 54, 4);           // pixel data straight after the headers
-    Put(b, 14, 40, 4);           // info header size
+    Put(b, 10, 54, 4);  // pixel data straight after the headers
+    Put(b, 14, 40, 4);  // info header size
     Put(b, 18, kWidth, 4);
-    Put(b, 22, kHeight, 4);      // positive: bottom-up
-    Put(b, 26, 1, 2);            // planes
-    Put(b, 28, 24, 2);           // bits per pixel
+    Put(b, 22, kHeight, 4);  // positive: bottom-up
+    Put(b, 26, 1, 2);        // planes
+    Put(b, 28, 24, 2);       // bits per pixel
     Put(b, 34, std::uint32_t(bgr.size()), 4);
-    Put(b, 38, 2835, 4);         // 72 dots per inch
+    Put(b, 38, 2835, 4);  // 72 dots per inch
     Put(b, 42, 2835, 4);
     std::copy(bgr.begin(), bgr.end(), b.begin() + 54);
     // Written beside the target and renamed, so a build stopped halfway never
@@ -549,8 +556,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(out / "texture", ec);
     if (ec) {
-        std::fprintf(stderr, "make_textures: cannot create %s: %s\n", (out / "texture").c_str(),
-                     ec.message().c_str());
+        std::fprintf(stderr, "make_textures: cannot create %s: %s\n", (out / "texture").c_str(), ec.message().c_str());
         return 1;
     }
     for (const Texture& t : kTextures) {

@@ -60,8 +60,10 @@ inline double Gradient(V3 p, std::uint64_t seed) {
         const std::uint64_t h = HashCell(ix + cx, iy + cy, iz + cz, seed);
         const double x = dx - cx, y = dy - cy, z = dz - cz;
         switch (h & 15) {  // the twelve edge directions of a cube, four doubled
-        case 0: case 12: return x + y;
-        case 1: case 13: return -x + y;
+        case 0:
+        case 12: return x + y;
+        case 1:
+        case 13: return -x + y;
         case 2: return x - y;
         case 3: return -x - y;
         case 4: return x + z;
@@ -69,7 +71,8 @@ inline double Gradient(V3 p, std::uint64_t seed) {
         case 6: return x - z;
         case 7: return -x - z;
         case 8: return y + z;
-        case 9: case 14: return -y + z;
+        case 9:
+        case 14: return -y + z;
         case 10: return y - z;
         default: return -y - z;
         }
