@@ -17,7 +17,7 @@ PACKAGES=(
   at-spi2-core python3-pyatspi
   fonts-dejavu-core fonts-liberation2
   locales-all
-  clang libclang-rt-dev clang-tidy
+  clang libclang-rt-dev clang-tidy clang-format
   # the desktop files' checks (AppStream, menu entry, manual pages), and a
   # Wayland compositor with XWayland and Qt's Wayland backend for the
   # program's run on a Wayland session

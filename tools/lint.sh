@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # clang-tidy over the product code (not the tests, tools or benchmarks)
-# with the checks of .clang-tidy; any finding fails.
+# with the checks of .clang-tidy, and the layout of every C++ file as
+# .clang-format has it; any finding fails.
 #   tools/lint.sh BUILD_DIR    a configured build with compile_commands.json
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,4 +21,12 @@ if grep -q 'warning:\|error:' "$out"; then
   exit 1
 fi
 [ "$status" = 0 ] || { cat "$out" >&2; echo "lint: clang-tidy failed (exit $status)" >&2; exit 1; }
-echo "lint: ${#files[@]} files, no findings"
+# The layout as .clang-format has it, in every C++ file of the tree.
+mapfile -t sources < <(find simulation project view platform shell panels controls batch ui resources tests bench tools \
+  \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
+if ! clang-format --dry-run --Werror "${sources[@]}" 2>"$out"; then
+  head -40 "$out" >&2
+  echo "lint: the layout differs from .clang-format (clang-format -i FILE mends it)" >&2
+  exit 1
+fi
+echo "lint: ${#files[@]} files, no findings; ${#sources[@]} files laid out as .clang-format says"
