@@ -67,6 +67,18 @@ const MomentButton kMoments[] = {
 };
 constexpr int kMomentY = 48;
 
+struct BodyButton {
+    int id;
+    int body;
+    const char* caption;
+    int x;
+    const char* tip;
+};
+const BodyButton kBodies[] = {
+    {kManBody1, 1, "OBJ 1", 298, "OBJECT 1 burns (its frame: its orbit about OBJECT 2)"},
+    {kManBody2, 2, "OBJ 2", 344, "OBJECT 2 burns (its frame: its orbit about OBJECT 1)"},
+};
+
 const char* MomentWords(BurnMoment m) {
     switch (m) {
     case BurnMoment::Now: return "now";
@@ -109,6 +121,7 @@ std::optional<long double> Number(int id, std::string& why) {
 std::optional<BurnSpec> TypedBurn(std::string& why) {
     BurnSpec b;
     b.At = ManoeuvrePanelState().When;
+    b.Body = ManoeuvrePanelState().Body;
     const auto p = Number(kManPrograde, why), n = Number(kManNormal, why), r = Number(kManRadial, why);
     if (!p || !n || !r) return std::nullopt;
     b.Dv = {*p, *n, *r};
@@ -173,7 +186,8 @@ std::string PlanText(const RecordNow& now) {
     const auto radius = Number(kManRadius, why);
     const std::optional<FirstBurn> first = TransferStart(why);
     if (!radius || !first) return "Hohmann: " + why;
-    const HohmannPlan h = PlanHohmann(now.Bodies, now.M1, now.M2, *radius, 2, first->At, first->Time);
+    const HohmannPlan h =
+        PlanHohmann(now.Bodies, now.M1, now.M2, *radius, ManoeuvrePanelState().Body, first->At, first->Time);
     if (!h.Defined) return "Hohmann: " + h.Why;
     std::string t =
         "Hohmann: dv1 " + Fig(h.Dv1) + " m/s, dv2 " + Fig(h.Dv2) + " m/s, transfer time " + Fig(h.TransferTime) + " s";
@@ -196,6 +210,11 @@ void ShowList() {
             text = "#";
             text += std::to_string(p.Id);
             text += ' ';
+            if (p.Spec.Body != 2) {
+                text += "OBJ ";
+                text += std::to_string(p.Spec.Body);
+                text += ' ';
+            }
             text += MomentWords(p.Spec.At);
             if (p.Spec.At == BurnMoment::AtTime) text += " " + Fig(p.Spec.Time) + " s";
             if (p.After != 0) text += " (after #" + std::to_string(p.After) + ")";
@@ -221,7 +240,7 @@ void Look(bool always) {
     }
     ShowList();
     const RecordNow now = ReadRecord();
-    std::string seen = std::to_string(static_cast<int>(r.When));
+    std::string seen = std::to_string(static_cast<int>(r.When)) + ' ' + std::to_string(r.Body);
     for (const FieldPlace& f : kFields) seen += FieldText(f.id) + '\n';
     if (now.Holds) seen += Bits(now.Bodies, now.M1, now.M2);
     if (!always && seen == r.Seen) return;
@@ -283,14 +302,15 @@ void Hohmann() {
     std::string why;
     const std::optional<FirstBurn> first = TransferStart(why);
     if (!first) return Refuse("HOHMANN: no transfer was scheduled", why);
-    const HohmannScheduled h = ScheduleHohmann(ReadNumber(FieldText(kManRadius)), 2, first->At, first->Time);
+    const int body = ManoeuvrePanelState().Body;
+    const HohmannScheduled h = ScheduleHohmann(ReadNumber(FieldText(kManRadius)), body, first->At, first->Time);
     if (!h.Why.empty()) return Refuse("HOHMANN: no transfer was scheduled", h.Why);
-    AfterBurnNow(h.First, 2);
+    AfterBurnNow(h.First, body);
     Look(true);
 }
 
 void Circularise(BurnMoment apsis) {
-    const CirculariseScheduled c = ScheduleCircularise(apsis);
+    const CirculariseScheduled c = ScheduleCircularise(apsis, ManoeuvrePanelState().Body);
     if (!c.Why.empty()) return Refuse("CIRCULARISE: no burn was scheduled", c.Why);
     Look(true);
 }
@@ -308,6 +328,20 @@ void Choose(BurnMoment m) {
     }
     SetWindowText(GetDlgItem(Dlg(), kManWhen), std::string("WHEN: ") + MomentWords(m));
     EnableWindow(GetDlgItem(Dlg(), kManTime), m == BurnMoment::AtTime);
+    Look(true);
+}
+
+// The chosen body lit as the chosen moment is.
+void ChooseBody(int body) {
+    ManoeuvrePanelState().Body = body;
+    constexpr LPARAM kRedraw = 0x80;
+    for (const BodyButton& b : kBodies) {
+        HWND button = GetDlgItem(Dlg(), b.id);
+        const bool chosen = b.body == body;
+        SendMessage(button, RRB_SETFACECOLOR, chosen ? RGB(0, 90, 110) : RGB(0, 0, 0), kRedraw);
+        SendMessage(button, RRB_SETTEXTCOLOR, chosen ? RGB(255, 255, 0) : RGB(0, 255, 255), kRedraw);
+        SetAccessibleName(button, std::string("MANOEUVRE body: ") + b.caption + (chosen ? " (chosen)" : ""));
+    }
     Look(true);
 }
 
@@ -349,6 +383,8 @@ void BuildManoeuvrePanel() {
     }
     for (const MomentButton& b : kMoments)
         SetUpTextButton(CreatePanelButton(d, b.id, b.caption, b.x, kMomentY, b.width, 20));
+    CreateLabel(d, kNoId, "BURNS", 298, 6, 88, 15, kLabelStyle | SS_CENTER);
+    for (const BodyButton& b : kBodies) SetUpTextButton(CreatePanelButton(d, b.id, b.caption, b.x, 22, 44, 20));
     HWND when = CreateLabel(d, kManWhen, "WHEN: now", 10, 74, 280, 16, kLabelStyle);
     SetAccessibleName(when, "MANOEUVRE when");
     HWND preview = CreateLabel(d, kManPreview, "", 10, 98, 410, 76, kLabelStyle);
@@ -377,6 +413,7 @@ namespace {
 
 void InitManoeuvrePanel(HWND panel) {
     for (const MomentButton& b : kMoments) AttachTooltip(panel, b.id, b.tip);
+    for (const BodyButton& b : kBodies) AttachTooltip(panel, b.id, b.tip);
     AttachTooltip(panel, kManApply, "Schedule the burn (at now: apply it now)");
     AttachTooltip(panel, kManHohmann,
                   "Schedule a Hohmann transfer to the radius R: a burn at the moment chosen above and one at arrival");
@@ -384,12 +421,15 @@ void InitManoeuvrePanel(HWND panel) {
     AttachTooltip(panel, kManCircPeri, "Schedule a burn that makes the orbit circular at the next periapsis");
     AttachTooltip(panel, kPanelExit, "Hide MANOEUVRE Dialog");
     Choose(ManoeuvrePanelState().When);
+    ChooseBody(ManoeuvrePanelState().Body);
     SetTimer(panel, kTimerId, kTimerMs);
 }
 
 void RunManoeuvreCommand(HWND, int id) {
     for (const MomentButton& b : kMoments)
         if (b.id == id) Choose(b.moment);
+    for (const BodyButton& b : kBodies)
+        if (b.id == id) ChooseBody(b.body);
     if (id >= kManRemove && id < kManRemove + kManoeuvreRows) {
         const std::size_t row = static_cast<std::size_t>(id - kManRemove);
         const ManoeuvrePanelRecord& r = ManoeuvrePanelState();

@@ -29,6 +29,8 @@ enum ManoeuvreId : int {
     kManAscending = 614,
     kManDescending = 615,
     kManAtTime = 616,
+    kManBody1 = 617,  // the body that burns
+    kManBody2 = 618,
     kManApply = 621,  // buttons
     kManHohmann = 622,
     kManCircApo = 623,
@@ -51,6 +53,7 @@ struct ManoeuvrePanelRecord {
     HWND Window = nullptr;
     int Shown = 0;  // SW_HIDE
     BurnMoment When = BurnMoment::Now;
+    int Body = 2;                       // the body that burns (its frame: its orbit about the other)
     std::string Seen;                   // the inputs and state the preview was made from
     std::vector<std::uint64_t> Listed;  // the Ids of the rows shown
     bool GhostShown = false;            // the view draws the preview's ghost

@@ -108,6 +108,53 @@ TEST_F(ManoeuvrePanel, ThePreviewFollowsTheTypedBurnAndApplySchedulesExactlyIt) 
     EXPECT_FALSE(PreviewGhostState().Shown);
 }
 
+// OBJ 1 chosen, the burn is OBJECT 1's in its own frame (its orbit about
+// OBJECT 2): the preview is that burn's, APPLY at now changes OBJECT 1's
+// velocity exactly as the burn does and leaves OBJECT 2's alone, a burn
+// listed says whose it is; OBJ 2 gives the burn back to OBJECT 2.
+TEST_F(ManoeuvrePanel, TheChosenBodyBurnsInItsOwnFrame) {
+    const SimLocals s = PutOrbit(0.2L);
+    const long double m1 = SimulationAccess()->M[1], m2 = SimulationAccess()->M[2];
+    pt::Press(Panel(), kManBody1);
+    pt::Press(Panel(), kManNow);
+    pt::Type(Panel(), kManPrograde, "500");
+    pt::Type(Panel(), kManNormal, "400");
+    pt::Type(Panel(), kManRadial, "30");
+    const BurnSpec b{BurnMoment::Now, 0, 1, {500, 400, 30}};
+    const std::string want = ManoeuvrePreviewText(s, m1, m2, b);
+    // The two frames share their normal, so a normal burn tilts the
+    // relative orbit the other way when OBJECT 1 makes it.
+    ASSERT_NE(want, ManoeuvrePreviewText(s, m1, m2, BurnSpec{BurnMoment::Now, 0, 2, {500, 400, 30}}));
+    ASSERT_TRUE(pt::PumpUntil([&] { return Preview() == want; })) << Preview() << "\nnot\n" << want;
+
+    SimLocals expected = s;
+    ASSERT_TRUE(ApplyBurn(expected, b).Applied);
+    pt::Press(Panel(), kManApply);
+    {
+        SimulationAccess access;
+        EXPECT_EQ(access->VX[1], expected.VX1);
+        EXPECT_EQ(access->VY[1], expected.VY1);
+        EXPECT_EQ(access->VZ[1], expected.VZ1);
+        EXPECT_NE(access->VY[1], 0);
+        EXPECT_EQ(access->VX[2], s.VX2);
+        EXPECT_EQ(access->VY[2], s.VY2);
+        EXPECT_EQ(access->VZ[2], s.VZ2);
+    }
+
+    pt::Press(Panel(), kManApoapsis);
+    pt::Press(Panel(), kManApply);
+    std::vector<PendingBurn> pending = PendingBurns();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].Spec.Body, 1);
+    EXPECT_NE(pt::TextOf(Panel(), kManRow).find("OBJ 1 at the next apoapsis"), std::string::npos)
+        << pt::TextOf(Panel(), kManRow);
+    pt::Press(Panel(), kManBody2);
+    pt::Press(Panel(), kManApply);
+    pending = PendingBurns();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[1].Spec.Body, 2);
+}
+
 TEST_F(ManoeuvrePanel, AFieldThatIsNotANumberIsRefusedNamingItAndNothingIsScheduled) {
     PutOrbit(0.2L);
     pt::Type(Panel(), kManPrograde, "abc");
