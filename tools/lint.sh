@@ -14,7 +14,9 @@ mapfile -t files < <(find simulation project view platform shell panels controls
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 status=0
-printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$out" 2>/dev/null || status=$?
+# GCC-only flags of a file (kernel.cpp's scheduling) are no finding.
+printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet \
+  --extra-arg=-Wno-ignored-optimization-argument >"$out" 2>/dev/null || status=$?
 if grep -q 'warning:\|error:' "$out"; then
   grep -A3 'warning:\|error:' "$out" >&2
   echo "lint: $(grep -c 'warning:\|error:' "$out") finding(s) in ${#files[@]} files" >&2
