@@ -10,10 +10,10 @@
 
 #include "simulation/manoeuvre.h"
 
-// "" and *out set, or why the spec is refused, naming the part:
+// "" and *out set, or why the --burn text is refused, naming its piece:
 // "--burn: at= needs now, periapsis, ... (got 'soon')".
 std::string ParseBurnSpec(std::string_view text, BurnSpec* out);
 
-// The moment as the spec writes it: "now", "apoapsis", "ascending",
+// The moment as --burn writes it: "now", "apoapsis", "ascending",
 // "15000000" (a time, to the bit) ...
 std::string BurnMomentText(const BurnSpec& b);
